@@ -1,0 +1,51 @@
+#pragma once
+// Number reading and writing shared by every subsystem.
+//
+// Settings are free text read leniently (val), whole numbers computed from reals go to the
+// nearest integer with halves to even (round_half_even), and numbers written with a digit
+// pattern such as "00000" round halves away from zero (digit_pattern).
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace grivo {
+
+// Lenient reading: leading blanks skipped, optional sign, digits, "." as decimal point whatever
+// the locale, optional exponent (E/e followed by an optional sign and digits); reading stops at
+// the first other character; a text without a number reads as 0.
+double val(std::string_view text);
+
+// Int(x): the largest whole number not above x.
+double int_floor(double x);
+
+// Nearest whole number, an exact half going to the even neighbour (10.5 -> 10, 11.5 -> 12).
+double round_half_even(double x);
+
+// Nearest whole number, halves away from zero (2.5 -> 3, -2.5 -> -3).
+double round_half_away(double x);
+
+// The number written with a pattern of `digits` zeros ("00000" is 5): brought to the nearest
+// whole number (halves away from zero), zero-padded to at least `digits` digits, a leading "-"
+// for a negative value. 12 -> "00012", 100000 -> "100000", -12 -> "-00012".
+std::string digit_pattern(double value, int digits);
+
+// A whole number in decimal with one leading blank when it is not negative: 0 -> " 0", -3 -> "-3".
+std::string with_sign_space(long long value);
+
+// A real number as the shortest decimal text with one leading blank when it is not negative
+// (" 12", " 0.83", "-1.5"); used by displays that show a computed value.
+std::string real_with_sign_space(double value);
+
+// Plain decimal text of a whole number, no blank: 12 -> "12", -3 -> "-3".
+std::string plain(long long value);
+
+// Fixed decimals with the given decimal separator: fixed_decimals(1.067, 2, ',') -> "1,07".
+// At least one digit before the separator; halves away from zero on the decimal value.
+std::string fixed_decimals(double value, int decimals, char separator = '.');
+
+// Strict reading of a whole number (blanks around allowed): true and the value when the text is
+// an integer, false otherwise ("", "1.5", "abc").
+bool strict_integer(std::string_view text, long long& out);
+
+} // namespace grivo

@@ -1,0 +1,43 @@
+#include "app/wait.h"
+
+#include "app/tick.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+#include <algorithm>
+#include <cmath>
+
+namespace grivo {
+
+void attente_ms(double ms) {
+    const WaitMarks marks = start_wait(ms);
+    QTimer wake;
+    wake.setSingleShot(true);
+    wake.setTimerType(Qt::PreciseTimer);
+    bool first = true;
+    for (;;) {
+        if (first) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            first = false;
+        } else {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
+        const std::int32_t now = tick_ms();
+        if (wait_over(marks, now)) return;
+        // Wake up just past the deadline, or just past the counter's wrap if that comes first,
+        // even when nothing else happens.
+        double left = marks.deadline - static_cast<double>(now);
+        double toWrap = 2147483647.0 - static_cast<double>(now) + 1.0;
+        int interval = static_cast<int>(std::min({std::floor(left) + 1.0, toWrap, 2147483647.0}));
+        wake.start(std::max(interval, 1));
+    }
+}
+
+void attendre_que(const std::function<bool()>& done) {
+    if (done()) return;
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    while (!done()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+} // namespace grivo
