@@ -1,0 +1,61 @@
+#pragma once
+// The parameter file (.set): 162 lines in a fixed order, one value a line, CR LF line ends,
+// followed by one more CR LF.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace grivo::config {
+
+// How a line holds its value.
+enum class Encoding {
+    Text,    // the field's text exactly as typed
+    Option,  // check box value " 0" or " 1"
+    Integer, // whole number, a leading blank when not negative (reserve_param)
+};
+
+struct SetAssignment {
+    int line;          // 1..162
+    std::string field; // "Text3", ..., "Note(1)", "Position(1)", ..., "reserve_param"
+    std::string text;  // text fields: the line as it is; options: "0" or "1";
+                       // reserve_param: the integer in decimal
+};
+
+struct SetReadResult {
+    std::vector<SetAssignment> assignments; // in line order, only the lines to apply
+                                            // (lines 18 and 151 are second copies: not listed)
+    int stoppedAtLine = 0; // 0 when all 162 lines were read; else the line that ended reading
+    bool complete() const { return stoppedAtLine == 0; }
+};
+
+// Reads the file's lines (without their line ends). Stops at the first missing line, at an
+// option line whose value is neither 0 nor 1 (read leniently, nearest whole number), and at a
+// line 160 that is not a whole number. Line 157 empty gives "6". Line 133 is read leniently to
+// the nearest whole number. Line 16 (AdressePort) is listed; the caller skips it while the port
+// is open.
+SetReadResult read_set_lines(const std::vector<std::string>& lines);
+
+// Splits a file's bytes into lines: CR LF or a lone LF end a line; the empty piece after the
+// last line end is dropped.
+std::vector<std::string> split_lines(const std::string& bytes);
+
+// Whole file content. `get(field)` gives the text of a text field or "0"/"1" for an option;
+// `reserve_param` is written back as kept. Line breaks inside a text are dropped so the layout
+// cannot shift.
+std::string write_set(const std::function<std::string(const std::string&)>& get,
+                      std::int32_t reserve_param);
+
+// The layout itself: one entry per line 1..162, in line order.
+struct SetLine {
+    int line;
+    std::string field;
+    Encoding encoding;
+};
+const std::vector<SetLine>& set_layout();
+
+// Number of lines of a parameter file.
+inline constexpr int kSetLineCount = 162;
+
+} // namespace grivo::config
