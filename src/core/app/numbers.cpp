@@ -1,8 +1,10 @@
 #include "app/numbers.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <system_error>
 
 namespace grivo {
 
@@ -32,8 +34,13 @@ double val(std::string_view t) {
         while (j < n && is_digit(t[j])) { exp += t[j++]; expDigits = true; }
         if (expDigits) buf += exp;
     }
-    double v = std::strtod(buf.c_str(), nullptr);
-    if (std::isinf(v) || std::isnan(v)) return 0.0;
+    // from_chars ignores the C locale: "." stays the decimal point whatever LC_NUMERIC says.
+    const char* first = buf.data();
+    if (*first == '+') ++first;
+    double v = 0.0;
+    auto [ptr, ec] = std::from_chars(first, buf.data() + buf.size(), v);
+    (void)ptr;
+    if (ec != std::errc() || std::isinf(v) || std::isnan(v)) return 0.0;
     return v;
 }
 
@@ -53,9 +60,10 @@ std::string digit_pattern(double value, int digits) {
     double r = round_half_away(value);
     bool neg = r < 0;
     double mag = std::fabs(r);
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%0*.0f", digits, mag);
-    std::string s = buf;
+    char buf[400];
+    auto res = std::to_chars(buf, buf + sizeof buf, mag, std::chars_format::fixed, 0);
+    std::string s(buf, res.ec == std::errc() ? res.ptr : buf);
+    if (static_cast<int>(s.size()) < digits) s.insert(0, static_cast<std::size_t>(digits) - s.size(), '0');
     return neg ? "-" + s : s;
 }
 
@@ -65,8 +73,8 @@ std::string with_sign_space(long long value) {
 
 std::string real_with_sign_space(double value) {
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.15g", value);
-    std::string s = buf;
+    auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 15);
+    std::string s(buf, res.ec == std::errc() ? res.ptr : buf);
     if (s == "-0") s = "0";
     return value < 0 && s[0] == '-' ? s : " " + s;
 }
@@ -76,10 +84,10 @@ std::string plain(long long value) { return std::to_string(value); }
 std::string fixed_decimals(double value, int decimals, char separator) {
     double scale = std::pow(10.0, decimals);
     double r = round_half_away(value * scale) / scale;
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, r);
-    std::string s = buf;
-    if (s.rfind("-0", 0) == 0 && std::strtod(buf, nullptr) == 0.0) s.erase(0, 1);
+    char buf[400];
+    auto res = std::to_chars(buf, buf + sizeof buf, r, std::chars_format::fixed, decimals);
+    std::string s(buf, res.ec == std::errc() ? res.ptr : buf);
+    if (s[0] == '-' && r == 0.0) s.erase(0, 1);
     for (char& c : s)
         if (c == '.') c = separator;
     return s;

@@ -1,6 +1,8 @@
 #include "app/numbers.h"
 
+#include <clocale>
 #include <gtest/gtest.h>
+#include <string>
 
 using namespace grivo;
 
@@ -56,4 +58,16 @@ TEST(StrictInteger, WholeNumbersOnly) {
     EXPECT_FALSE(strict_integer("", v));
     EXPECT_FALSE(strict_integer("1.5", v));
     EXPECT_FALSE(strict_integer("x", v));
+}
+
+TEST(Numbers, IgnoreTheCLocale) {
+    // The window runs under the operator's locale; reading and writing keep "." regardless.
+    const char* previous = std::setlocale(LC_NUMERIC, nullptr);
+    std::string saved = previous ? previous : "C";
+    bool french = std::setlocale(LC_NUMERIC, "fr_FR.UTF-8") || std::setlocale(LC_NUMERIC, "fr_FR");
+    if (!french) GTEST_SKIP() << "no French locale installed";
+    EXPECT_DOUBLE_EQ(val("0.083"), 0.083);
+    EXPECT_EQ(fixed_decimals(1.5, 2), "1.50");
+    EXPECT_EQ(real_with_sign_space(0.83), " 0.83");
+    std::setlocale(LC_NUMERIC, saved.c_str());
 }

@@ -1,0 +1,265 @@
+#include "score/conversion.h"
+
+#include "app/numbers.h"
+#include "config/parameter_fields.h"
+#include "score/stops.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+
+namespace grivo::score {
+
+namespace {
+
+constexpr const char* kSimulationCode = "5173";
+
+// Values fixed for the whole conversion, in punch steps.
+struct Geometry {
+    double p = 0;           // punch length
+    double h = 0;           // first punch after the note start: p / 2, halves to even
+    double f = 0;           // finger length, added to every note when the finger is on
+    double step_per_ms = 0; // punch steps of cardboard per ms of music
+    bool bridges = false;
+    double P = 0;           // bridge period
+    double bridge_from = 0; // shortest note that gets bridges
+    bool check_scale = false;
+    std::vector<double> scale; // note numbers of the tracks in use
+};
+
+double pas_perfo(const ConversionSettings& s) {
+    return val(s.NbpasY) * val(s.PasmotY);
+}
+
+std::string_view field(std::string_view line, std::size_t at, std::size_t length) {
+    return at < line.size() ? line.substr(at, length) : std::string_view{};
+}
+
+bool starts_with(std::string_view line, std::string_view code) {
+    return line.substr(0, code.size()) == code;
+}
+
+// A whole number from a real, kept inside the range of the type.
+long long whole(double x) {
+    if (!(x == x)) return 0;
+    return static_cast<long long>(std::clamp(x, -9.0e18, 9.0e18));
+}
+
+std::string default_text(const char* name) {
+    const config::FieldInfo* info = config::find_field(name);
+    return info ? info->defaultText : "";
+}
+
+bool bridges_asked(const ConversionSettings& s, char separator) {
+    double ponty = 0;
+    return locale_number(s.PontY, separator, ponty) && ponty != 0;
+}
+
+Geometry make_geometry(const ConversionSettings& s, char separator) {
+    Geometry g;
+    const double pas = pas_perfo(s);
+    g.p = longueur_poincon(s.Poincon, pas);
+    g.h = round_half_even(g.p / 2);
+    g.f = s.Check4 ? val(s.Text16) / pas : 0.0;
+    g.step_per_ms = (val(s.vitesse) / 1000) / pas;
+    g.bridges = bridges_asked(s, separator);
+    g.P = int_floor(g.p + val(s.PontY));
+    g.bridge_from = val(s.Text17) * g.p;
+    g.check_scale = s.Check5;
+    if (g.check_scale) {
+        const double n = std::min<double>(val(s.NBTouches), static_cast<double>(s.Note.size()));
+        for (int i = 1; i <= n; ++i)
+            g.scale.push_back(val(s.Note[i - 1]));
+    }
+    return g;
+}
+
+bool in_scale(const Geometry& g, double note) {
+    return std::find(g.scale.begin(), g.scale.end(), note) != g.scale.end();
+}
+
+// A hole or slot from `position` to `end`; false once the list holds too many entries.
+bool add_slot(std::vector<std::string>& entries, double position, std::string_view note,
+              double end) {
+    entries.push_back(note_start_entry(position, note, end));
+    entries.push_back(note_end_entry(end, note));
+    return entries.size() <= kMaxEntries;
+}
+
+// The entries of one "NOTE" record; false once the list holds too many entries.
+bool add_note(std::string_view line, const Geometry& g, std::vector<std::string>& entries) {
+    std::string note(field(line, 26, 5));
+    note.resize(5, ' '); // keeps the columns of the entries fixed even for a cut record
+    const double start = val(field(line, 4, 8)) * g.step_per_ms;
+    const double d = int_floor(val(field(line, 32, 5)) * g.step_per_ms);
+    const double first = start + g.h;
+    const double last = (d > g.p ? first + d - g.p : first) + g.f;
+
+    if (!g.bridges || d < g.bridge_from) return add_slot(entries, first, note, last);
+    double gate = int_floor(first / g.P) * g.P;
+    double pos = first;
+    while (gate <= last - g.P) {
+        if (!add_slot(entries, pos, note, pos)) return false;
+        gate += g.P;
+        pos = gate;
+    }
+    return add_slot(entries, pos, note, last);
+}
+
+// Bounds of the whole piece from E, the end position of the book.
+void set_end_values(double E, ConversionResult& r) {
+    r.duree_morceau = whole(int_floor(E * r.duree_pas_ms));
+    const double seconds = static_cast<double>(r.duree_morceau) / 1000;
+    const long long m = whole(int_floor(seconds / 60));
+    const long long s = whole(int_floor(seconds)) - 60 * m;
+    r.Text7 = "0";
+    r.Text8 = plain(r.duree_morceau);
+    r.Deb_perf_mn = "0";
+    r.Deb_perf_sec = "0";
+    r.Fin_perf_mn = plain(m);
+    r.Fin_perf_sec = plain(s);
+    r.reste_fin_ms = r.duree_morceau - (m * 60000 + s * 1000);
+}
+
+void set_texts(double E, char separator, ConversionResult& r) {
+    const double seconds = E * r.duree_pas_ms / 1000;
+    const long long minutes = whole(int_floor(seconds / 60));
+    const long long rest = whole(int_floor(seconds)) - 60 * minutes;
+    r.texte_duree = "Durée: " + plain(minutes) + " mn " + digit_pattern(double(rest), 2) + " s";
+    r.texte_longueur =
+        "Longueur carton: " + fixed_decimals(E * r.pas_perfo_mm / 1000, 2, separator) + " m";
+    if (r.notes_hors_gamme == 0)
+        r.Label_defautP = "Prêt à perforer - " + r.texte_duree + " - " + r.texte_longueur;
+    else
+        r.Label_defautP = "ATTENTION : " + with_sign_space(r.notes_hors_gamme) +
+                          (r.notes_hors_gamme == 1 ? " note n'est pas dans la gamme de l'orgue"
+                                                   : " notes ne sont pas dans la gamme de l'orgue");
+}
+
+ConversionResult too_many(ConversionResult r) {
+    r.status = PlanStatus::TooMany;
+    r.message = kTooManyMessage;
+    r.punch_list.clear();
+    r.List5.clear();
+    return r;
+}
+
+} // namespace
+
+ConversionSettings default_conversion_settings() {
+    ConversionSettings s;
+    s.NbpasY = default_text("NbpasY");
+    s.PasmotY = default_text("PasmotY");
+    s.vitesse = default_text("vitesse");
+    s.Poincon = default_text("Poincon");
+    s.Check4 = default_text("Check4") == "1";
+    s.Text16 = default_text("Text16");
+    s.Check5 = default_text("Check5") == "1";
+    s.NBTouches = default_text("NBTouches");
+    for (int i = 1; i <= config::kTrackCount; ++i)
+        s.Note.push_back(config::default_note(i));
+    s.PontY = default_text("PontY");
+    s.Text17 = default_text("Text17");
+    return s;
+}
+
+std::string refus_conversion(const ConversionSettings& s, char decimal_separator) {
+    const double pas = pas_perfo(s);
+    if (!(pas > 0))
+        return "Conversion impossible : le pas de perforation (Précision × Pas moteur Y) doit "
+               "être positif";
+    if (!(val(s.vitesse) > 0))
+        return "Conversion impossible : la vitesse d'avancement du carton doit être positive";
+    const double p = longueur_poincon(s.Poincon, pas);
+    if (!(p >= 1))
+        return "Conversion impossible : le poinçon doit mesurer au moins un pas de perforation";
+    double ponty = 0;
+    if (!locale_number(s.PontY, decimal_separator, ponty))
+        return "Conversion impossible : le paramètre des ponts n'est pas un nombre";
+    if (ponty != 0 && !(int_floor(p + val(s.PontY)) >= 1))
+        return "Conversion impossible : la période des ponts (poinçon + paramètre des ponts) doit "
+               "valoir au moins un pas de perforation";
+    return {};
+}
+
+ConversionResult conversion(const ConversionInput& in, std::istream& listing) {
+    ConversionResult r;
+    const ConversionSettings& s = in.settings;
+    r.pas_perfo_mm = pas_perfo(s);
+    r.duree_pas_ms = val(s.vitesse) > 0 ? r.pas_perfo_mm * 1000 / val(s.vitesse) : 0.0;
+    r.ModeSimulation = s.Text9 == kSimulationCode;
+    r.message = refus_conversion(s, in.decimal_separator);
+    if (!r.message.empty()) {
+        r.status = PlanStatus::Refused;
+        return r;
+    }
+    const Geometry g = make_geometry(s, in.decimal_separator);
+
+    std::vector<std::string> entries;
+    std::string line;
+    while (std::getline(listing, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (starts_with(line, "HEAD")) r.head_seen = true;
+        if (!starts_with(line, "NOTE")) continue;
+        if (g.check_scale && !in_scale(g, val(field(line, 26, 5)))) ++r.notes_hors_gamme;
+        if (!add_note(line, g, entries)) return too_many(std::move(r));
+    }
+
+    PunchList notes(std::move(entries));
+    const double E = notes.empty() ? 0.0 : entry_position(notes.entries().back());
+    set_end_values(E, r);
+    StopsResult stops = calcul_pas_y(std::move(notes), g.p);
+    if (stops.status != PlanStatus::Ok) return too_many(std::move(r));
+    r.punch_list = std::move(stops.list);
+    r.List5 = std::move(stops.List5);
+    r.Label9 = std::move(stops.Label9);
+    set_texts(E, in.decimal_separator, r);
+    return r;
+}
+
+ConversionResult conversion_fichier(const ConversionInput& in, const std::string& chemin_midid) {
+    std::ifstream listing(chemin_midid, std::ios::binary);
+    if (!listing) {
+        ConversionResult r;
+        r.status = PlanStatus::Refused;
+        r.message = "Impossible d'ouvrir le fichier " + chemin_midid;
+        return r;
+    }
+    return conversion(in, listing);
+}
+
+std::optional<std::string> nom_midi_de(std::string_view fichier_midi) {
+    const std::size_t slash = fichier_midi.rfind('/');
+    if (slash == std::string_view::npos) return std::nullopt;
+    std::string_view name = fichier_midi.substr(slash + 1);
+    name.remove_suffix(std::min<std::size_t>(4, name.size()));
+    return std::string(name);
+}
+
+bool locale_number(std::string_view text, char separator, double& out) {
+    std::string plain_text;
+    std::size_t i = 0, n = text.size();
+    while (i < n && text[i] == ' ')
+        ++i;
+    while (n > i && text[n - 1] == ' ')
+        --n;
+    if (i < n && (text[i] == '+' || text[i] == '-')) plain_text += text[i++];
+    bool digits = false, decimal = false;
+    for (; i < n; ++i) {
+        const char c = text[i];
+        if (c >= '0' && c <= '9') {
+            plain_text += c;
+            digits = true;
+        } else if (c == separator && !decimal) {
+            plain_text += '.';
+            decimal = true;
+        } else {
+            return false;
+        }
+    }
+    if (!digits) return false;
+    out = val(plain_text);
+    return true;
+}
+
+} // namespace grivo::score

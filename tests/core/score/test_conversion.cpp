@@ -1,0 +1,348 @@
+#include "score/conversion.h"
+
+#include "app/numbers.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+
+using namespace grivo::score;
+using grivo::digit_pattern;
+
+namespace {
+
+// A "NOTE" record and its "NOOF" as the reader writes them.
+std::string note_record(int start_ms, int note, int duration_ms) {
+    const std::string n = digit_pattern(note, 5);
+    return "NOTE " + digit_pattern(start_ms, 7) + " 000000 00001 " + n + " " +
+           digit_pattern(duration_ms, 5) + " 00100 X\r\nNOOF " +
+           digit_pattern(start_ms + duration_ms, 7) + " 000000 00001 " + n + "\r\n";
+}
+
+const std::string kEnd = "HEAD ##10000  /m/Valse.mid 01500\r\nENDF 9999999\r\n";
+
+ConversionResult convert(const std::string& listing,
+                         const ConversionSettings& s = default_conversion_settings(),
+                         char separator = '.') {
+    ConversionInput in;
+    in.settings = s;
+    in.fichier_midi = "/m/Valse.mid";
+    in.decimal_separator = separator;
+    std::istringstream text(listing);
+    return conversion(in, text);
+}
+
+ConversionSettings with(void (*change)(ConversionSettings&)) {
+    ConversionSettings s = default_conversion_settings();
+    change(s);
+    return s;
+}
+
+std::vector<std::string> without_stops(const PunchList& list) {
+    std::vector<std::string> out;
+    for (const auto& e : list.entries())
+        if (entry_keyword(e) != "PASY") out.push_back(e);
+    return out;
+}
+
+// The listing of one single hole whose first punch falls on position `e` (default settings).
+std::string hole_at(int e) {
+    return note_record(static_cast<int>(std::ceil((e - 2) * 0.83 / 0.06)), 60, 0) + kEnd;
+}
+
+} // namespace
+
+TEST(Conversion, WorkedExampleWithoutBridgesIsOneSlotWithItsStops) {
+    const ConversionResult r = convert(note_record(1000, 60, 500) + kEnd);
+    ASSERT_EQ(r.status, PlanStatus::Ok) << r.message;
+    EXPECT_EQ(without_stops(r.punch_list),
+              (std::vector<std::string>{"0000074 00060 NOTE 0000107", "0000107 00060 NTOF "}));
+    std::vector<std::string> stops;
+    for (int s = 77; s <= 104; s += 3)
+        stops.push_back(stop_entry(s));
+    EXPECT_EQ(r.List5, stops);
+    EXPECT_EQ(r.punch_list.entry(1), "0000077 ##### PASY");
+    EXPECT_EQ(r.Label9, " 12");
+    EXPECT_DOUBLE_EQ(r.pas_perfo_mm, 10 * 0.083);
+    EXPECT_TRUE(r.head_seen);
+}
+
+TEST(Conversion, WorkedExampleWithBridgesAlignsTheHolesOnThePeriod) {
+    const ConversionResult r =
+        convert(note_record(1000, 60, 500) + kEnd, with([](auto& s) { s.PontY = "2"; }));
+    ASSERT_EQ(r.status, PlanStatus::Ok) << r.message;
+    std::vector<std::string> expected;
+    for (int pos : {74, 75, 80, 85, 90, 95, 100}) {
+        expected.push_back(note_start_entry(pos, "00060", pos));
+        expected.push_back(note_end_entry(pos, "00060"));
+    }
+    expected.push_back("0000105 00060 NOTE 0000107");
+    expected.push_back("0000107 00060 NTOF ");
+    EXPECT_EQ(r.punch_list.entries(), expected);
+    EXPECT_TRUE(r.List5.empty());
+    EXPECT_EQ(r.Label9, " 16");
+}
+
+struct NoteCase {
+    const char* name;
+    int duration_ms;
+    const char* PontY;
+    bool finger;
+    std::vector<std::string> entries;
+};
+
+void PrintTo(const NoteCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class NoteShapes : public ::testing::TestWithParam<NoteCase> {};
+
+TEST_P(NoteShapes, GiveTheirHolesAndSlots) {
+    const NoteCase& c = GetParam();
+    ConversionSettings s = default_conversion_settings();
+    s.PontY = c.PontY;
+    s.Check4 = c.finger;
+    const ConversionResult r = convert(note_record(1000, 60, c.duration_ms) + kEnd, s);
+    ASSERT_EQ(r.status, PlanStatus::Ok) << r.message;
+    EXPECT_EQ(without_stops(r.punch_list), c.entries);
+}
+
+// Start 72.289 steps, first 74.289; p = 3, threshold 6 x 3 = 18 steps, finger 1.446 steps.
+INSTANTIATE_TEST_SUITE_P(
+    DefaultMachine, NoteShapes,
+    ::testing::Values(NoteCase{"ShortNoteIsASingleHole",
+                               50,
+                               "0",
+                               false,
+                               {"0000074 00060 NOTE 0000074", "0000074 00060 NTOF "}},
+                      NoteCase{"BelowThresholdHasNoBridges",
+                               240,
+                               "2",
+                               false,
+                               {"0000074 00060 NOTE 0000088", "0000088 00060 NTOF "}},
+                      NoteCase{"AtThresholdHasBridges",
+                               250,
+                               "2",
+                               false,
+                               {"0000074 00060 NOTE 0000074", "0000074 00060 NTOF ",
+                                "0000075 00060 NOTE 0000075", "0000075 00060 NTOF ",
+                                "0000080 00060 NOTE 0000080", "0000080 00060 NTOF ",
+                                "0000085 00060 NOTE 0000089", "0000089 00060 NTOF "}},
+                      NoteCase{"FingerLengthensASingleHole",
+                               50,
+                               "0",
+                               true,
+                               {"0000074 00060 NOTE 0000076", "0000076 00060 NTOF "}},
+                      NoteCase{"FingerLengthensASlot",
+                               500,
+                               "0",
+                               true,
+                               {"0000074 00060 NOTE 0000109", "0000109 00060 NTOF "}}),
+    [](const auto& info) { return info.param.name; });
+
+struct EndCase {
+    const char* name;
+    int E;
+    const char* Text8;
+    const char* mn;
+    const char* sec;
+    long long reste;
+    const char* duree;
+    const char* longueur;
+};
+
+void PrintTo(const EndCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class EndValues : public ::testing::TestWithParam<EndCase> {};
+
+TEST_P(EndValues, FollowTheLastPosition) {
+    const EndCase& c = GetParam();
+    const ConversionResult r = convert(hole_at(c.E), default_conversion_settings(), ',');
+    ASSERT_EQ(r.status, PlanStatus::Ok) << r.message;
+    ASSERT_EQ(entry_position(r.punch_list.entries().back()), c.E);
+    EXPECT_EQ(r.Text8, c.Text8);
+    EXPECT_EQ(r.duree_morceau, std::stoll(c.Text8));
+    EXPECT_EQ(r.Fin_perf_mn, c.mn);
+    EXPECT_EQ(r.Fin_perf_sec, c.sec);
+    EXPECT_EQ(r.reste_fin_ms, c.reste);
+    EXPECT_EQ(r.texte_duree, c.duree);
+    EXPECT_EQ(r.texte_longueur, c.longueur);
+    EXPECT_EQ(r.Label_defautP, std::string("Prêt à perforer - ") + c.duree + " - " + c.longueur);
+    EXPECT_EQ(r.Text7, "0");
+    EXPECT_EQ(r.Deb_perf_mn, "0");
+    EXPECT_EQ(r.Deb_perf_sec, "0");
+}
+
+INSTANTIATE_TEST_SUITE_P(DefaultMachine, EndValues,
+                         ::testing::Values(EndCase{"E1000", 1000, "13833", "0", "13", 833,
+                                                   "Durée: 0 mn 13 s", "Longueur carton: 0,83 m"},
+                                           EndCase{"E10000", 10000, "138333", "2", "18", 333,
+                                                   "Durée: 2 mn 18 s", "Longueur carton: 8,30 m"}),
+                         [](const auto& info) { return info.param.name; });
+
+TEST(Conversion, LengthUsesTheOperatorsSeparator) {
+    EXPECT_EQ(convert(hole_at(1000), default_conversion_settings(), '.').texte_longueur,
+              "Longueur carton: 0.83 m");
+}
+
+TEST(Conversion, EmptyListingEndsAtZero) {
+    const ConversionResult r = convert("");
+    ASSERT_EQ(r.status, PlanStatus::Ok);
+    EXPECT_TRUE(r.punch_list.empty());
+    EXPECT_EQ(r.Text8, "0");
+    EXPECT_EQ(r.Fin_perf_sec, "0");
+    EXPECT_EQ(r.Label9, " 0");
+    EXPECT_EQ(r.texte_duree, "Durée: 0 mn 00 s");
+    EXPECT_FALSE(r.head_seen);
+}
+
+struct ScaleCase {
+    const char* name;
+    bool check;
+    const char* NBTouches;
+    const char* message; // empty: the ready message
+};
+
+void PrintTo(const ScaleCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ScaleCheck : public ::testing::TestWithParam<ScaleCase> {};
+
+TEST_P(ScaleCheck, CountsMissingNotesAndKeepsTheirEntries) {
+    const ScaleCase& c = GetParam();
+    ConversionSettings s = default_conversion_settings();
+    s.Check5 = c.check;
+    s.NBTouches = c.NBTouches;
+    // 60 is track 6 of the default scale, 61 is on no track, 68 only on track 29.
+    const ConversionResult r = convert(note_record(1000, 60, 50) + note_record(2000, 61, 50) +
+                                           note_record(3000, 68, 50) + kEnd,
+                                       s);
+    ASSERT_EQ(r.status, PlanStatus::Ok);
+    EXPECT_EQ(r.punch_list.size(), 6u);
+    EXPECT_EQ(r.punch_list.entry(2).substr(8, 5), "00061");
+    if (*c.message)
+        EXPECT_EQ(r.Label_defautP, c.message);
+    else
+        EXPECT_EQ(r.Label_defautP.rfind("Prêt à perforer - Durée: 0 mn ", 0), 0u)
+            << r.Label_defautP;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DefaultScale, ScaleCheck,
+    ::testing::Values(ScaleCase{"Unticked", false, "29", ""},
+                      ScaleCase{"OneMissing", true, "29",
+                                "ATTENTION :  1 note n'est pas dans la gamme de l'orgue"},
+                      ScaleCase{"TracksInUseOnly", true, "28",
+                                "ATTENTION :  2 notes ne sont pas dans la gamme de l'orgue"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(Conversion, TooManyNoteEntriesGiveAnEmptyPlan) {
+    std::string listing;
+    for (int k = 0; k < 10; ++k)
+        listing += note_record(k * 100000, 60, 99999);
+    const ConversionResult r = convert(listing + kEnd, with([](auto& s) { s.PontY = "1"; }));
+    EXPECT_EQ(r.status, PlanStatus::TooMany);
+    EXPECT_EQ(r.message, "Nombre d'évènements trop important\r\nSuggestion :\r\nAugmenter le seuil "
+                         "d'insertion des ponts");
+    EXPECT_TRUE(r.punch_list.empty());
+}
+
+TEST(Conversion, TooManyStopsGiveAnEmptyPlan) {
+    std::string listing;
+    for (int k = 0; k < 14; ++k)
+        listing += note_record(k * 100000, 60, 99999);
+    const ConversionResult r = convert(listing + kEnd);
+    EXPECT_EQ(r.status, PlanStatus::TooMany);
+    EXPECT_EQ(r.message, kTooManyMessage);
+    EXPECT_TRUE(r.punch_list.empty());
+
+    std::string fewer;
+    for (int k = 0; k < 13; ++k)
+        fewer += note_record(k * 100000, 60, 99999);
+    const ConversionResult ok = convert(fewer + kEnd);
+    EXPECT_EQ(ok.status, PlanStatus::Ok);
+    EXPECT_GT(ok.punch_list.size(), 31000u);
+}
+
+struct RefusalCase {
+    const char* name;
+    const char* field;
+    const char* text;
+    const char* why;
+};
+
+void PrintTo(const RefusalCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class Refusals : public ::testing::TestWithParam<RefusalCase> {};
+
+TEST_P(Refusals, ConvertNothing) {
+    const RefusalCase& c = GetParam();
+    ConversionSettings s = default_conversion_settings();
+    std::string* fields[] = {&s.NbpasY, &s.PasmotY, &s.vitesse, &s.Poincon, &s.PontY};
+    const char* names[] = {"NbpasY", "PasmotY", "vitesse", "Poincon", "PontY"};
+    for (int i = 0; i < 5; ++i)
+        if (std::string(names[i]) == c.field) *fields[i] = c.text;
+    const ConversionResult r = convert(note_record(1000, 60, 500) + kEnd, s);
+    EXPECT_EQ(r.status, PlanStatus::Refused);
+    EXPECT_NE(r.message.find("Conversion impossible"), std::string::npos);
+    EXPECT_NE(r.message.find(c.why), std::string::npos) << r.message;
+    EXPECT_TRUE(r.punch_list.empty());
+    EXPECT_EQ(refus_conversion(s, '.'), r.message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, Refusals,
+    ::testing::Values(RefusalCase{"NoStepCount", "NbpasY", "0", "pas de perforation"},
+                      RefusalCase{"NoStepLength", "PasmotY", "abc", "pas de perforation"},
+                      RefusalCase{"NoSpeed", "vitesse", "0", "vitesse"},
+                      RefusalCase{"PunchBelowOneStep", "Poincon", "0.8", "poinçon"},
+                      RefusalCase{"BridgePeriodBelowOne", "PontY", "-3", "période des ponts"},
+                      RefusalCase{"BridgesNotANumber", "PontY", "abc", "n'est pas un nombre"},
+                      RefusalCase{"BridgesEmpty", "PontY", "", "n'est pas un nombre"},
+                      RefusalCase{"BridgesWrongSeparator", "PontY", "2,5", "n'est pas un nombre"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(Conversion, BridgeTestReadsTheWholeTextByTheOperatorsRules) {
+    const std::string listing = note_record(1000, 60, 500) + kEnd;
+    const auto bridged = convert(listing, with([](auto& s) { s.PontY = "2"; }));
+    const auto comma = convert(listing, with([](auto& s) { s.PontY = " 2,5 "; }), ',');
+    ASSERT_EQ(comma.status, PlanStatus::Ok) << comma.message;
+    EXPECT_EQ(comma.punch_list.entries(), bridged.punch_list.entries());
+    const auto zero = convert(listing, with([](auto& s) { s.PontY = "0,0"; }), ',');
+    EXPECT_EQ(zero.punch_list.entry(0), "0000074 00060 NOTE 0000107");
+
+    double v = 0;
+    EXPECT_TRUE(locale_number("-1.5", '.', v));
+    EXPECT_EQ(v, -1.5);
+    EXPECT_FALSE(locale_number("2x", '.', v));
+}
+
+TEST(Conversion, SimulationCodeAndHeadRecord) {
+    const auto sim = convert(hole_at(10), with([](auto& s) { s.Text9 = "5173"; }));
+    EXPECT_TRUE(sim.ModeSimulation);
+    EXPECT_TRUE(sim.head_seen);
+    const auto plain = convert(note_record(1000, 60, 0), with([](auto& s) { s.Text9 = "51730"; }));
+    EXPECT_FALSE(plain.ModeSimulation);
+    EXPECT_FALSE(plain.head_seen);
+    EXPECT_EQ(plain.punch_list.size(), 2u);
+}
+
+TEST(Conversion, UnreadableListingIsRefused) {
+    ConversionInput in;
+    in.settings = default_conversion_settings();
+    const auto r = conversion_fichier(in, "/nonexistent/midid.dat");
+    EXPECT_EQ(r.status, PlanStatus::Refused);
+    EXPECT_EQ(r.message, "Impossible d'ouvrir le fichier /nonexistent/midid.dat");
+}
+
+TEST(Conversion, MidiNameDropsFolderAndExtension) {
+    EXPECT_EQ(nom_midi_de("/home/a/Valse.mid"), "Valse");
+    EXPECT_EQ(nom_midi_de("/a/ab"), "");
+    EXPECT_EQ(nom_midi_de("Valse.mid"), std::nullopt);
+}

@@ -1,0 +1,277 @@
+#include "machine.h"
+
+#include "app/numbers.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <utility>
+
+namespace grivo::sim {
+
+namespace {
+
+// Arguments beyond this magnitude are clamped so that positions and durations stay finite.
+constexpr long long argument_limit = 1'000'000'000;
+
+// The number after the two-letter code: "00012" is 12, "-0012" is -12, "xxxxx" (or anything
+// without a leading number) is 0.
+long long argument_of(std::string_view frame) {
+    const std::string text(frame.size() > 2 ? frame.substr(2) : std::string_view{});
+    const long long n = std::strtoll(text.c_str(), nullptr, 10);
+    return std::clamp(n, -argument_limit, argument_limit);
+}
+
+long long sign(long long n) {
+    return (n > 0) - (n < 0);
+}
+
+// Where an axis stands after `fraction` (0..1) of the way from `from` to `to`, whole steps only.
+long long part_way(long long from, long long to, double fraction) {
+    return from + static_cast<long long>(std::trunc(static_cast<double>(to - from) * fraction));
+}
+
+} // namespace
+
+Machine::Machine(MachineSettings settings) : settings_(std::move(settings)) {}
+
+void Machine::receive(std::string_view frame, double now_ms) {
+    if (line_dropped_) return;
+    ++frames_;
+    if (frames_ == settings_.faults.coupure) {
+        line_dropped_ = true;
+        return;
+    }
+    advance(now_ms);
+    if (frame.empty()) {
+        answer_lone_lf();
+        advance(now_ms);
+        return;
+    }
+    const std::string_view code = frame.substr(0, std::min<std::size_t>(2, frame.size()));
+    const long long n = argument_of(frame);
+    // "NU" and unknown frames change nothing.
+    if (!motion(code, n) && !parameter(code, n)) immediate(code, n, now_ms);
+    advance(now_ms);
+}
+
+bool Machine::motion(std::string_view code, long long n) {
+    if (code == "MX" || code == "mX")
+        enqueue(Kind::MoveX, n);
+    else if (code == "Mx" || code == "mx")
+        enqueue(Kind::MoveX, -n);
+    else if (code == "MY")
+        enqueue(Kind::MoveY, n);
+    else if (code == "CZ" || code == "cZ")
+        enqueue(Kind::Punch, 0);
+    else if (code == "OR" || code == "oR")
+        enqueue(Kind::Origin, 0);
+    else
+        return false;
+    return true;
+}
+
+bool Machine::parameter(std::string_view code, long long n) {
+    if (code == "PX")
+        params_.px = n;
+    else if (code == "PY")
+        params_.py = n;
+    else if (code == "OX")
+        params_.ox = n;
+    else if (code == "IZ")
+        params_.iz = n;
+    else if (code == "MZ")
+        params_.mz = n;
+    else if (code == "PW") {
+        params_.pw = n;
+        params_.impulsions_hachees = true;
+    } else if (code == "Pw")
+        params_.impulsions_hachees = false;
+    else if (code == "CP")
+        params_.deux_capteurs = true;
+    else if (code == "cp")
+        params_.deux_capteurs = false;
+    else
+        return false;
+    return true;
+}
+
+void Machine::immediate(std::string_view code, long long n, double now_ms) {
+    if (code == "ZX")
+        cancel_all(now_ms);
+    else if (code == "ON")
+        reply(++on_queries_ <= settings_.faults.b_on ? 'B' : 'A');
+    else if (code == "VD")
+        lf_answers_.push_back({settings_.capteurs, false});
+    else if (code == "AG")
+        groupe_ouvert_ = true;
+    else if (code == "ZG")
+        groupe_ouvert_ = false;
+    else if (code == "rd") {
+        eeprom_address_ = static_cast<int>(((n % 1024) + 1024) % 1024);
+        output_ += static_cast<char>(settings_.eeprom[eeprom_address_]);
+    } else if (code == "wr") {
+        settings_.eeprom[eeprom_address_] = static_cast<std::uint8_t>(n & 0xFF);
+        eeprom_written_ = true;
+        reply('A');
+    }
+}
+
+// Ends the commands whose time is over and starts the queued ones, each at the end of the one
+// before it (or now when the machine was idle); a command of no duration ends at once.
+void Machine::advance(double now_ms) {
+    double t = now_ms;
+    for (;;) {
+        if (running_) {
+            if (running_->end_ms > now_ms) return;
+            const Command done = *running_;
+            running_.reset();
+            finish(done);
+            t = done.end_ms;
+            continue;
+        }
+        const bool value_owed = std::any_of(lf_answers_.begin(), lf_answers_.end(),
+                                            [](const LfAnswer& a) { return a.holds_queue; });
+        if (value_owed || queue_.empty()) return;
+        Command c = queue_.front();
+        queue_.pop_front();
+        start(c, t);
+        running_ = c;
+    }
+}
+
+std::optional<double> Machine::next_deadline() const {
+    if (!running_) return std::nullopt;
+    return running_->end_ms;
+}
+
+std::string Machine::take_output() {
+    return std::exchange(output_, {});
+}
+
+std::vector<Hole> Machine::take_holes() {
+    return std::exchange(holes_, {});
+}
+
+bool Machine::take_eeprom_written() {
+    return std::exchange(eeprom_written_, false);
+}
+
+void Machine::enqueue(Kind kind, long long steps) {
+    Command c{kind, steps};
+    c.outcome = scripted_outcome(kind);
+    queue_.push_back(c);
+}
+
+// The fault counters count frames in arrival order; the fault shows when the command is served.
+Machine::Outcome Machine::scripted_outcome(Kind kind) {
+    const FaultScript& f = settings_.faults;
+    const bool b = ++motions_ == f.b_mouvement;
+    bool c = false, silent = false, loss = false;
+    if (kind == Kind::Punch) {
+        ++punches_;
+        c = punches_ == f.c_poincon;
+        silent = punches_ == f.muet_poincon;
+    }
+    if (kind == Kind::MoveX) loss = ++x_moves_ == f.perte_k;
+    if (b) return Outcome::NotAtRest;
+    if (silent) return Outcome::Silent;
+    if (c) return Outcome::CycleFailed;
+    if (loss) return Outcome::StepLoss;
+    return Outcome::Done;
+}
+
+void Machine::start(Command& c, double now_ms) {
+    c.start_ms = now_ms;
+    c.from = axis(c.kind);
+    if (c.outcome == Outcome::NotAtRest) { // refused at once: nothing moves
+        c.end_ms = now_ms;
+        c.target = c.from;
+        return;
+    }
+    c.end_ms = now_ms + duration_ms(c);
+    switch (c.kind) {
+    case Kind::MoveX:
+        c.target = c.from + c.steps;
+        if (c.outcome == Outcome::StepLoss)
+            c.target -= sign(c.steps) * settings_.faults.perte_v; // ends short of the target
+        break;
+    case Kind::MoveY:
+        c.target = c.from + c.steps;
+        break;
+    case Kind::Origin:
+        c.target = params_.ox;
+        break;
+    case Kind::Punch:
+        c.target = c.from;
+        break;
+    }
+}
+
+double Machine::duration_ms(const Command& c) const {
+    const auto non_negative = [](long long v) { return static_cast<double>(std::max(v, 0LL)); };
+    double ms = 0;
+    switch (c.kind) {
+    case Kind::MoveX:
+        ms = std::fabs(double(c.steps)) * non_negative(params_.px) / 1000.0;
+        break;
+    case Kind::MoveY:
+        ms = std::fabs(double(c.steps)) * non_negative(params_.py) / 1000.0;
+        break;
+    case Kind::Origin:
+        ms = std::fabs(double(x_)) * non_negative(params_.px) / 1000.0;
+        break;
+    case Kind::Punch:
+        ms = non_negative(params_.iz) + non_negative(params_.mz);
+        break;
+    }
+    return ms * std::max(settings_.vitesse, 0.0);
+}
+
+void Machine::finish(const Command& c) {
+    axis(c.kind) = c.target;
+    switch (c.outcome) {
+    case Outcome::Done:
+        if (c.kind == Kind::Punch) holes_.push_back({x_, y_});
+        reply('A');
+        break;
+    case Outcome::CycleFailed:
+        reply('C');
+        break; // the stroke failed: no hole
+    case Outcome::Silent:
+        break; // the stroke hangs: no hole, no reply
+    case Outcome::StepLoss:
+        reply('D');
+        lf_answers_.push_back({digit_pattern(settings_.faults.perte_v, 5), true});
+        break;
+    case Outcome::NotAtRest:
+        reply('B');
+        break;
+    }
+}
+
+// The running command stops where it is and every queued one is dropped; each is answered "A"
+// so that no sender waits for a reply that will not come.
+void Machine::cancel_all(double now_ms) {
+    if (running_) {
+        const Command& c = *running_;
+        const double span = c.end_ms - c.start_ms;
+        const double fraction = span > 0 ? std::clamp((now_ms - c.start_ms) / span, 0.0, 1.0) : 1.0;
+        if (c.kind != Kind::Punch) axis(c.kind) = part_way(c.from, c.target, fraction);
+        running_.reset();
+        reply('A');
+    }
+    for (std::size_t i = 0; i < queue_.size(); ++i)
+        reply('A');
+    queue_.clear();
+}
+
+// A lone LF asks for the oldest value owed; outside an exchange it is ignored (this also takes
+// the LF the host sends after a step-loss value or after an EEPROM read reply).
+void Machine::answer_lone_lf() {
+    if (lf_answers_.empty()) return;
+    output_ += lf_answers_.front().text;
+    lf_answers_.pop_front();
+}
+
+} // namespace grivo::sim

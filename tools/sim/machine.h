@@ -1,0 +1,148 @@
+#pragma once
+// The simulated machine: head position X, cardboard position Y, punch, parameters, EEPROM and
+// the scripted faults. Pure logic without I/O: frames go in with the time they arrived, reply
+// bytes and punched holes come out, and the caller asks when the running command ends.
+//
+// Motion commands (X moves, Y moves, punch strokes, origin searches) run one at a time; one that
+// arrives while another runs waits in a FIFO. Every other frame acts at once.
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace grivo::sim {
+
+inline constexpr std::size_t eeprom_size = 1024;
+using EepromImage = std::array<std::uint8_t, eeprom_size>;
+
+// Faults given on the command line. K counts from 1; 0 means the fault is not scripted.
+struct FaultScript {
+    int b_mouvement = 0;  // "B" to the K-th move or punch frame
+    int c_poincon = 0;    // "C" to the K-th punch frame
+    int muet_poincon = 0; // no reply to the K-th punch frame
+    int perte_k = 0;      // the K-th X move loses perte_v steps and replies "D"
+    int perte_v = 0;
+    int b_on = 0;    // "B" to the first K readiness queries
+    int coupure = 0; // the line drops after the K-th frame
+};
+
+struct MachineSettings {
+    double vitesse = 1.0;           // time scale: 1 real time, 0 instant
+    std::string capteurs = "xOxxx"; // answer to a sensor query
+    FaultScript faults;
+    EepromImage eeprom = filled_eeprom();
+
+    static EepromImage filled_eeprom() {
+        EepromImage image;
+        image.fill(0xFF);
+        return image;
+    }
+};
+
+// Values the host uploads; each acts at once and is kept.
+struct Parameters {
+    long long px = 0;                // µs per X step
+    long long py = 0;                // µs per Y step
+    long long ox = 0;                // X position given to the head by an origin search
+    long long iz = 0;                // punch pulse, ms
+    long long mz = 0;                // delay after the punch pulse, ms
+    long long pw = 0;                // share of each X pulse held at zero, percent
+    bool impulsions_hachees = false; // chopped X pulses ("PW" on, "Pw" off)
+    bool deux_capteurs = false;      // two-sensor mode ("CP" on, "cp" off)
+};
+
+struct Hole {
+    long long x;
+    long long y;
+};
+
+class Machine {
+public:
+    explicit Machine(MachineSettings settings);
+
+    // One frame received at `now_ms` (the bytes before its LF; empty for a lone LF).
+    void receive(std::string_view frame, double now_ms);
+    // Ends the commands whose time is over at `now_ms` and starts the next ones.
+    void advance(double now_ms);
+    // When the running command ends; nothing when idle or waiting for the host.
+    std::optional<double> next_deadline() const;
+
+    // Bytes to send to the host since the last call.
+    std::string take_output();
+    // Holes punched since the last call.
+    std::vector<Hole> take_holes();
+    // True once when the EEPROM was written since the last call.
+    bool take_eeprom_written();
+    // The scripted line drop has happened: the caller closes the line.
+    bool line_dropped() const { return line_dropped_; }
+
+    long long x() const { return x_; }
+    long long y() const { return y_; }
+    bool poincon_au_repos() const { return !running_ || running_->kind != Kind::Punch; }
+    bool groupe_ouvert() const { return groupe_ouvert_; }
+    const Parameters& parameters() const { return params_; }
+    const EepromImage& eeprom() const { return settings_.eeprom; }
+
+private:
+    enum class Kind { MoveX, MoveY, Punch, Origin };
+    enum class Outcome { Done, NotAtRest, CycleFailed, Silent, StepLoss };
+
+    struct Command {
+        Kind kind;
+        long long steps = 0; // signed: the direction is in the sign
+        Outcome outcome = Outcome::Done;
+        // Filled when the command starts.
+        double start_ms = 0;
+        double end_ms = 0;
+        long long from = 0;   // X or Y at the start
+        long long target = 0; // X or Y at the end
+    };
+
+    struct LfAnswer {
+        std::string text;
+        bool holds_queue; // a step-loss value: no command starts before it is sent
+    };
+
+    // The three kinds of frames; the first two return false for a code not theirs.
+    bool motion(std::string_view code, long long n);
+    bool parameter(std::string_view code, long long n);
+    void immediate(std::string_view code, long long n, double now_ms);
+    void enqueue(Kind kind, long long steps);
+    Outcome scripted_outcome(Kind kind);
+    void start(Command& c, double now_ms);
+    void finish(const Command& c);
+    void cancel_all(double now_ms);
+    void answer_lone_lf();
+    void reply(char letter) { output_ += letter; }
+    long long& axis(Kind kind) { return kind == Kind::MoveY ? y_ : x_; }
+    double duration_ms(const Command& c) const;
+
+    MachineSettings settings_;
+    Parameters params_;
+    long long x_ = 0;
+    long long y_ = 0;
+    bool groupe_ouvert_ = false;
+    int eeprom_address_ = 0;
+
+    std::optional<Command> running_;
+    std::deque<Command> queue_;
+    // Texts sent on the next lone LFs, oldest first (a step-loss value, the sensors).
+    std::deque<LfAnswer> lf_answers_;
+
+    int frames_ = 0;
+    int motions_ = 0;
+    int punches_ = 0;
+    int x_moves_ = 0;
+    int on_queries_ = 0;
+    bool line_dropped_ = false;
+    bool eeprom_written_ = false;
+
+    std::string output_;
+    std::vector<Hole> holes_;
+};
+
+} // namespace grivo::sim

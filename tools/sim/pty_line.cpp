@@ -1,0 +1,120 @@
+#include "pty_line.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace grivo::sim {
+
+namespace {
+
+std::string system_error(const std::string& what) {
+    return what + " : " + std::strerror(errno);
+}
+
+bool make_raw(int fd) {
+    termios t{};
+    if (tcgetattr(fd, &t) != 0) return false;
+    cfmakeraw(&t);
+    cfsetispeed(&t, B57600);
+    cfsetospeed(&t, B57600);
+    t.c_cflag |= CLOCAL | CREAD;
+    return tcsetattr(fd, TCSANOW, &t) == 0;
+}
+
+} // namespace
+
+bool PtyLine::open(std::string& error) {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master_ < 0) {
+        error = system_error("posix_openpt");
+        return false;
+    }
+    if (grantpt(master_) != 0 || unlockpt(master_) != 0) {
+        error = system_error("grantpt/unlockpt");
+        return false;
+    }
+    const char* name = ptsname(master_);
+    if (!name) {
+        error = system_error("ptsname");
+        return false;
+    }
+    slave_path_ = name;
+    slave_ = ::open(name, O_RDWR | O_NOCTTY);
+    if (slave_ < 0) {
+        error = system_error("ouverture de " + slave_path_);
+        return false;
+    }
+    if (!make_raw(slave_)) {
+        error = system_error("mode brut de " + slave_path_);
+        return false;
+    }
+    const int flags = fcntl(master_, F_GETFL);
+    if (flags < 0 || fcntl(master_, F_SETFL, flags | O_NONBLOCK) != 0) {
+        error = system_error("O_NONBLOCK");
+        return false;
+    }
+    return true;
+}
+
+void PtyLine::close() {
+    if (master_ >= 0) ::close(master_);
+    if (slave_ >= 0) ::close(slave_);
+    master_ = slave_ = -1;
+}
+
+std::string PtyLine::read_available() {
+    char buffer[4096];
+    const ssize_t n = ::read(master_, buffer, sizeof buffer);
+    return n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : std::string();
+}
+
+void PtyLine::write(std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(master_, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return; // line full or gone: the rest is dropped
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+bool PortLink::create(const std::string& folder, int n, const std::string& target,
+                      std::string& error) {
+    const std::string path = folder + "/COM" + std::to_string(n);
+    struct stat st {};
+    if (lstat(path.c_str(), &st) == 0 && !S_ISLNK(st.st_mode)) {
+        error = path + " existe et n'est pas un lien";
+        return false;
+    }
+    // A link made aside and renamed over the name: users never see a half-made one.
+    const std::string temporary =
+        folder + "/.COM" + std::to_string(n) + "." + std::to_string(getpid()) + ".tmp";
+    ::unlink(temporary.c_str());
+    if (symlink(target.c_str(), temporary.c_str()) != 0) {
+        error = system_error("lien " + temporary);
+        return false;
+    }
+    if (rename(temporary.c_str(), path.c_str()) != 0) {
+        error = system_error("lien " + path);
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    path_ = path;
+    target_ = target;
+    return true;
+}
+
+void PortLink::remove() {
+    if (path_.empty()) return;
+    char buffer[4096];
+    const ssize_t n = readlink(path_.c_str(), buffer, sizeof buffer - 1);
+    if (n >= 0 && std::string(buffer, static_cast<std::size_t>(n)) == target_)
+        ::unlink(path_.c_str());
+    path_.clear();
+}
+
+} // namespace grivo::sim

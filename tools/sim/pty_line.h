@@ -1,0 +1,57 @@
+#pragma once
+// The line to the host: a pseudo-terminal whose slave side plays the controller's serial port.
+//
+// The master stays with the simulator, non-blocking: a reply that finds the line full (nobody
+// reading) is dropped instead of stopping the simulator. The simulator also keeps one slave
+// descriptor of its own, so that a host closing and reopening the port never hangs the line up.
+
+#include <string>
+#include <string_view>
+
+namespace grivo::sim {
+
+class PtyLine {
+public:
+    PtyLine() = default;
+    ~PtyLine() { close(); }
+    PtyLine(const PtyLine&) = delete;
+    PtyLine& operator=(const PtyLine&) = delete;
+
+    // Creates the pseudo-terminal, raw at 57600 baud; false with `error` on failure.
+    bool open(std::string& error);
+    void close();
+
+    int master_fd() const { return master_; }
+    const std::string& slave_path() const { return slave_path_; }
+
+    // The bytes the host wrote since the last read (possibly none).
+    std::string read_available();
+    // Sends to the host; what does not fit in the line now is dropped.
+    void write(std::string_view bytes);
+
+private:
+    int master_ = -1;
+    int slave_ = -1;
+    std::string slave_path_;
+};
+
+// The link <folder>/COM<n> to the slave device, made only once the line is ready and removed
+// at the end (unless it was replaced by another in the meantime).
+class PortLink {
+public:
+    PortLink() = default;
+    ~PortLink() { remove(); }
+    PortLink(const PortLink&) = delete;
+    PortLink& operator=(const PortLink&) = delete;
+
+    // Creates the link, replacing a stale link of the same name; refuses to replace anything
+    // that is not a link. False with `error` on failure.
+    bool create(const std::string& folder, int n, const std::string& target, std::string& error);
+    void remove();
+
+private:
+    std::string path_;
+    std::string target_;
+};
+
+} // namespace grivo::sim

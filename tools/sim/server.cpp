@@ -1,0 +1,136 @@
+#include "server.h"
+
+#include "frame_splitter.h"
+#include "machine.h"
+#include "pty_line.h"
+#include "sim_files.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <poll.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+namespace grivo::sim {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class Server {
+public:
+    Server(const SimOptions& options, int stop_fd)
+        : options_(options), stop_fd_(stop_fd), machine_(options.machine) {}
+
+    int run();
+
+private:
+    double now_ms() const {
+        return std::chrono::duration<double, std::milli>(Clock::now() - started_).count();
+    }
+    // Waits for bytes, a stop signal or the end of the running command; false to stop.
+    bool wait_and_serve();
+    void take_frames(double now);
+    void deliver();
+    int fail(const std::string& message);
+
+    const SimOptions& options_;
+    int stop_fd_;
+    Clock::time_point started_ = Clock::now();
+    Machine machine_;
+    FrameSplitter splitter_;
+    PtyLine line_;
+    PortLink link_;
+    LineFile journal_;
+    LineFile book_;
+};
+
+int Server::fail(const std::string& message) {
+    std::fprintf(stderr, "grivo-sim: %s\n", message.c_str());
+    return 1;
+}
+
+int Server::run() {
+    std::string error;
+    if (!journal_.open(options_.journal, LineFile::Mode::Truncate))
+        return fail("journal " + options_.journal + " : " + std::strerror(errno));
+    if (!book_.open(options_.livre, LineFile::Mode::Append))
+        return fail("livre " + options_.livre + " : " + std::strerror(errno));
+    if (!line_.open(error)) return fail(error);
+    if (!link_.create(options_.dossier, options_.port, line_.slave_path(), error))
+        return fail(error);
+    std::printf("grivo-sim: COM%d -> %s\n", options_.port, line_.slave_path().c_str());
+    std::fflush(stdout);
+
+    while (wait_and_serve()) {
+    }
+    // Closing the master first: the host sees the line drop before the link goes.
+    line_.close();
+    link_.remove();
+    return 0;
+}
+
+bool Server::wait_and_serve() {
+    timespec limit{};
+    timespec* timeout = nullptr;
+    if (const auto deadline = machine_.next_deadline()) {
+        // At most an hour at a time: a far deadline is simply waited for in several turns.
+        const double wait_ms = std::clamp(*deadline - now_ms(), 0.0, 3.6e6);
+        const auto ns = static_cast<long long>(std::ceil(wait_ms * 1e6));
+        limit.tv_sec = static_cast<time_t>(ns / 1'000'000'000);
+        limit.tv_nsec = static_cast<long>(ns % 1'000'000'000);
+        timeout = &limit;
+    }
+    pollfd fds[2] = {{line_.master_fd(), POLLIN, 0}, {stop_fd_, POLLIN, 0}};
+    if (ppoll(fds, 2, timeout, nullptr) < 0 && errno != EINTR) {
+        fail(std::string("poll : ") + std::strerror(errno));
+        return false;
+    }
+    if (fds[1].revents & POLLIN) {
+        signalfd_siginfo info;
+        [[maybe_unused]] const ssize_t n = read(stop_fd_, &info, sizeof info);
+        return false;
+    }
+    if (fds[0].revents & POLLIN) {
+        take_frames(now_ms());
+        if (machine_.line_dropped()) return false;
+    } else if (fds[0].revents & (POLLERR | POLLNVAL)) {
+        fail("le pseudo-terminal ne répond plus");
+        return false;
+    }
+    machine_.advance(now_ms());
+    deliver();
+    return true;
+}
+
+void Server::take_frames(double now) {
+    for (const std::string& frame : splitter_.feed(line_.read_available())) {
+        journal_.write_line(journal_line(now, frame));
+        machine_.receive(frame, now);
+        if (machine_.line_dropped()) return;
+        deliver();
+    }
+}
+
+// The book line of a hole is written before its reply, so a host that has the reply finds the
+// hole in the book; the EEPROM image, slower to save, after the reply.
+void Server::deliver() {
+    for (const Hole& hole : machine_.take_holes())
+        book_.write_line(book_line(hole));
+    line_.write(machine_.take_output());
+    if (machine_.take_eeprom_written() && !options_.eeprom.empty() &&
+        !save_eeprom(options_.eeprom, machine_.eeprom()))
+        fail("EEPROM " + options_.eeprom + " : " + std::strerror(errno));
+}
+
+} // namespace
+
+int run_server(const SimOptions& options, int stop_signal_fd) {
+    return Server(options, stop_signal_fd).run();
+}
+
+} // namespace grivo::sim
