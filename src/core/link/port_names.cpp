@@ -1,0 +1,45 @@
+#include "link/port_names.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+namespace grivo::link {
+
+std::string port_path(int n, std::string_view portsFolder,
+                      const std::function<bool(const std::string&)>& exists) {
+    const std::string number = std::to_string(n);
+    if (!portsFolder.empty()) {
+        std::string folder(portsFolder);
+        if (folder.back() != '/') folder += '/';
+        return folder + "COM" + number;
+    }
+    const std::string acm = "/dev/ttyACM" + number;
+    if (exists(acm)) return acm;
+    return "/dev/ttyUSB" + number;
+}
+
+std::string port_path(int n) {
+    const char* folder = std::getenv("GRIVO_PORTS");
+    return port_path(n, folder ? folder : "", [](const std::string& p) {
+        std::error_code ec;
+        return std::filesystem::exists(p, ec);
+    });
+}
+
+std::optional<int> port_number_of_device(std::string_view name) {
+    for (std::string_view prefix : {"ttyACM", "ttyUSB", "COM"}) {
+        if (name.substr(0, prefix.size()) != prefix) continue;
+        std::string_view digits = name.substr(prefix.size());
+        if (digits.empty() || digits.size() > 9) return std::nullopt;
+        int n = 0;
+        for (char c : digits) {
+            if (c < '0' || c > '9') return std::nullopt;
+            n = n * 10 + (c - '0');
+        }
+        return n;
+    }
+    return std::nullopt;
+}
+
+} // namespace grivo::link

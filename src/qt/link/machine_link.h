@@ -1,0 +1,100 @@
+#pragma once
+// The serial link to the controller: line set-up, command frames, and the receive state that
+// the waiting operations poll.
+//
+// Single-threaded. Bytes read from the port are queued in the receive state and delivered one
+// receive event per event-loop pass (one character, or five in data mode), so a sender waiting
+// in attente_reponse sees every reply even when several arrive in one burst. The waits block in
+// the event loop (no CPU while nothing happens); other handlers run nested inside them.
+
+#include "link/receive_state.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <chrono>
+#include <functional>
+
+class QSerialPort;
+
+namespace grivo {
+
+class MachineLink : public QObject {
+    Q_OBJECT
+public:
+    explicit MachineLink(QObject* parent = nullptr);
+    ~MachineLink() override;
+
+    // Port by number: $GRIVO_PORTS/COM<n> when GRIVO_PORTS is set, else /dev/ttyACM<n> if it
+    // exists, else /dev/ttyUSB<n>.
+    bool setPortNumber(int n); // false while open (the number is set only while closed)
+    int portNumber() const;
+    QString portPath() const; // device path the number names now
+
+    bool open(); // false on failure (no such port, busy): link stays closed
+    void close();
+    bool isOpen() const;       // false once the line was lost, even before the port closes
+    QString lastError() const; // French text of the last failure, for service messages
+
+    // Line set-up of a freshly opened port: 57,600 8N1, no flow control, 400 ms DTR/RTS pulse,
+    // 500 ms settle. False (and no wait) when the port is not open, or when the line was lost
+    // during the set-up.
+    bool configuration_port();
+
+    void envoi_trame(const char* code);                              // no argument: "xxxxx"
+    void envoi_trame(const char* code, const QString& argumentText); // lenient reading
+    void envoi_trame(const char* code, double argument);
+    void envoi_fin_ligne(); // a lone LF
+
+    void effacement_reponses(unsigned flags);
+    // Waits until one of `flags` is set, or *ownFlag (if given) becomes true; true then. Returns
+    // false at once, without waiting, when the port is closed or the line was lost (and false as
+    // soon as the line is lost during the wait): no reply can come.
+    bool attente_reponse(unsigned flags, const bool* ownFlag = nullptr);
+
+    void mode_donnee();
+    void mode_caractere();
+    // One value exchange: data mode, lone LF, wait for five characters, character mode. Empty
+    // when the line is closed or lost before the value came.
+    QString lecture_valeur();
+
+    void debut_commande(); // "AG", then 250 ms
+    void fin_commande();   // "ZG", then 25 ms
+
+    // Receive state (flags, ReplyChar, DataMode, DataValue, DataReady), read and written by the
+    // other subsystems.
+    link::ReceiveState& state();
+    const link::ReceiveState& state() const;
+
+    // Benchmarks only: waits spin on processEvents() instead of blocking, for comparison.
+    void setSpinWaitForBench(bool spin);
+    // When the last bytes were read from the port (for turnaround measurements).
+    std::chrono::steady_clock::time_point lastBytesReceivedAt() const;
+
+signals:
+    // Once per loss of an open line: the device went away, the pty was closed, a write failed.
+    // The link reports closed from then on; a send on a port never opened emits nothing.
+    void lineLost();
+    void frameSent(const QByteArray& bytes); // every write to an open port, for tests and displays
+
+private:
+    void send(const std::string& bytes);
+    void readIncoming();
+    void scheduleDelivery();
+    void deliverOne();
+    void markLost(const QString& why);
+    void finishLoss();
+    bool wait(const std::function<bool()>& done);
+
+    QSerialPort* port_;
+    int portNumber_ = 0;
+    bool lost_ = false;        // the line went away: no byte passes any more
+    bool lossPending_ = false; // the port of a lost line is still to be closed
+    bool deliveryPosted_ = false;
+    bool spinWait_ = false;
+    QString lastError_;
+    link::ReceiveState state_;
+    std::chrono::steady_clock::time_point lastReceived_{};
+};
+
+} // namespace grivo

@@ -1,0 +1,188 @@
+// MachineLink against the simulated controller over a real pseudo-terminal.
+#include "link/machine_link.h"
+#include "sim_process.h"
+
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+#include <optional>
+
+using grivo::MachineLink;
+using grivo::test::Deadline;
+using grivo::test::SimProcess;
+
+namespace {
+
+constexpr unsigned all_replies =
+    grivo::ReplyA | grivo::ReplyB | grivo::ReplyC | grivo::ReplyD | grivo::ReplyOtherFlag;
+
+unsigned flags_of(const grivo::link::ReceiveState& s) {
+    return (s.ReplyA ? grivo::ReplyA : 0u) | (s.ReplyB ? grivo::ReplyB : 0u) |
+           (s.ReplyC ? grivo::ReplyC : 0u) | (s.ReplyD ? grivo::ReplyD : 0u) |
+           (s.ReplyOther ? grivo::ReplyOtherFlag : 0u);
+}
+
+class LinkWithSim : public ::testing::Test {
+protected:
+    // Starts the simulator with `options` and opens the link on its port.
+    void connectTo(const QStringList& options) {
+        ASSERT_TRUE(sim.start(options)) << sim.error().toStdString();
+        ASSERT_TRUE(link.setPortNumber(1));
+        ASSERT_TRUE(link.open()) << link.lastError().toStdString();
+    }
+
+    // Sends one frame the way every sender does (send, clear, wait) and returns the flags set.
+    unsigned exchange(const char* code, std::optional<double> argument = std::nullopt) {
+        if (argument)
+            link.envoi_trame(code, *argument);
+        else
+            link.envoi_trame(code);
+        link.effacement_reponses(all_replies);
+        Deadline limit;
+        const bool replied = link.attente_reponse(all_replies, limit.flag());
+        EXPECT_TRUE(replied && !limit.expired()) << "no reply to " << code;
+        return flags_of(link.state());
+    }
+
+    // lecture_valeur with a generous limit: past it the link is closed, which ends the wait.
+    QString readValue() {
+        Deadline limit(grivo::test::sim_wait_limit_ms, [this] { link.close(); });
+        QString value = link.lecture_valeur();
+        EXPECT_FALSE(limit.expired()) << "no value came";
+        return value;
+    }
+
+    SimProcess sim;
+    MachineLink link;
+};
+
+TEST_F(LinkWithSim, LineSetUpKeepsThePortOpenOnAPseudoTerminal) {
+    ASSERT_NO_FATAL_FAILURE(connectTo({"--vitesse", "0"}));
+    QSignalSpy lost(&link, &MachineLink::lineLost);
+    EXPECT_TRUE(link.configuration_port()) << link.lastError().toStdString();
+    EXPECT_TRUE(link.isOpen());
+    EXPECT_EQ(exchange("MY", 1), unsigned(grivo::ReplyA));
+    EXPECT_EQ(lost.count(), 0);
+
+    EXPECT_FALSE(link.setPortNumber(2)) << "the number is set only while closed";
+    EXPECT_EQ(link.portNumber(), 1);
+    link.close();
+    EXPECT_FALSE(link.isOpen());
+    EXPECT_TRUE(link.setPortNumber(2));
+}
+
+TEST_F(LinkWithSim, OpenFailsOnAMissingOrBusyPort) {
+    ASSERT_NO_FATAL_FAILURE(connectTo({"--vitesse", "0"}));
+    MachineLink other;
+    other.setPortNumber(1);
+    EXPECT_FALSE(other.open());
+    EXPECT_FALSE(other.isOpen());
+    EXPECT_TRUE(other.lastError().contains("COM1")) << other.lastError().toStdString();
+
+    other.setPortNumber(9);
+    EXPECT_FALSE(other.open());
+    EXPECT_FALSE(other.isOpen());
+    EXPECT_TRUE(other.lastError().contains("COM9")) << other.lastError().toStdString();
+    EXPECT_TRUE(link.isOpen());
+}
+
+TEST_F(LinkWithSim, FramesReachTheControllerByteExact) {
+    ASSERT_NO_FATAL_FAILURE(connectTo({"--vitesse", "0"}));
+    QSignalSpy sent(&link, &MachineLink::frameSent);
+    EXPECT_EQ(exchange("MY", 4000), unsigned(grivo::ReplyA));
+    link.envoi_trame("ZX");
+    EXPECT_EQ(exchange("MY", 100000), unsigned(grivo::ReplyA));
+    link.envoi_trame("NU");
+    link.envoi_trame("PX", QStringLiteral("12abc"));
+    ASSERT_TRUE(sim.waitForFrames(5));
+    EXPECT_EQ(sim.frames(), QStringList({"MY04000", "ZXxxxxx", "MY100000", "NUxxxxx", "PX00012"}));
+    ASSERT_EQ(sent.count(), 5);
+    EXPECT_EQ(sent.at(0).at(0).toByteArray(), QByteArray("MY04000\n"));
+    EXPECT_EQ(sent.at(2).at(0).toByteArray(), QByteArray("MY100000\n"));
+}
+
+struct ReplyCase {
+    const char* name;
+    QStringList options;
+    const char* code;
+    std::optional<double> argument;
+    unsigned expected;
+};
+
+class ReplyLetters : public LinkWithSim, public ::testing::WithParamInterface<ReplyCase> {};
+
+TEST_P(ReplyLetters, RaiseTheirOwnFlagOnly) {
+    const ReplyCase& c = GetParam();
+    QStringList options{"--vitesse", "0"};
+    ASSERT_NO_FATAL_FAILURE(connectTo(options + c.options));
+    link.state().ReplyOther = true; // any reply wipes it
+    EXPECT_EQ(exchange(c.code, c.argument), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, ReplyLetters,
+    ::testing::Values(ReplyCase{"done", {}, "MY", 10, grivo::ReplyA},
+                      ReplyCase{"punchNotAtRest", {"--b-mouvement", "1"}, "MX", 10, grivo::ReplyB},
+                      ReplyCase{
+                          "cycleFailed", {"--c-poincon", "1"}, "CZ", std::nullopt, grivo::ReplyC},
+                      ReplyCase{"stepsLost", {"--perte", "1:12"}, "MX", 100, grivo::ReplyD},
+                      ReplyCase{"notReady", {"--b-on", "1"}, "ON", std::nullopt, grivo::ReplyB}),
+    [](const ::testing::TestParamInfo<ReplyCase>& info) { return info.param.name; });
+
+TEST_F(LinkWithSim, ValueExchangeAfterAStepLoss) {
+    ASSERT_NO_FATAL_FAILURE(connectTo({"--vitesse", "0", "--perte", "1:12"}));
+    ASSERT_EQ(exchange("MX", 100), unsigned(grivo::ReplyD));
+    EXPECT_EQ(readValue(), QStringLiteral("00012"));
+    EXPECT_FALSE(link.state().DataMode);
+    EXPECT_TRUE(link.state().ReplyD) << "data mode leaves the letter flags alone";
+    link.envoi_fin_ligne();
+    EXPECT_EQ(exchange("MX", 1), unsigned(grivo::ReplyA));
+    ASSERT_TRUE(sim.waitForFrames(4));
+    EXPECT_EQ(sim.frames(), QStringList({"MX00100", "LF", "LF", "MX00001"}));
+}
+
+TEST_F(LinkWithSim, SensorStateIsReadAsOneValue) {
+    ASSERT_NO_FATAL_FAILURE(connectTo({"--vitesse", "0", "--capteurs", "OxOxO"}));
+    link.envoi_trame("VD");
+    EXPECT_EQ(readValue(), QStringLiteral("OxOxO"));
+    EXPECT_FALSE(link.state().DataMode);
+    EXPECT_FALSE(link.state().ReplyOther) << "the value's characters are not replies";
+    EXPECT_EQ(exchange("MY", 1), unsigned(grivo::ReplyA));
+}
+
+// After the simulator dropped the line, a send does not end the program and no wait starts.
+TEST_F(LinkWithSim, SendAfterTheLineWasDropped) {
+    ASSERT_NO_FATAL_FAILURE(connectTo({"--vitesse", "0", "--coupure", "1"}));
+    QSignalSpy lost(&link, &MachineLink::lineLost);
+    link.envoi_trame("NU");
+    ASSERT_TRUE(sim.waitForExit());
+    EXPECT_EQ(sim.exitCode(), 0);
+
+    link.envoi_trame("MX", 1);
+    link.effacement_reponses(all_replies);
+    Deadline limit;
+    EXPECT_FALSE(link.attente_reponse(grivo::ReplyA, limit.flag()));
+    EXPECT_FALSE(limit.expired());
+    EXPECT_FALSE(link.isOpen());
+    EXPECT_TRUE(readValue().isEmpty());
+    EXPECT_TRUE(lost.count() == 1 || lost.wait(grivo::test::sim_wait_limit_ms));
+    EXPECT_EQ(lost.count(), 1);
+}
+
+// A line dropped while a sender waits ends the wait.
+TEST_F(LinkWithSim, LineDroppedDuringAWait) {
+    ASSERT_NO_FATAL_FAILURE(connectTo({"--vitesse", "0", "--coupure", "1"}));
+    QSignalSpy lost(&link, &MachineLink::lineLost);
+    link.envoi_trame("NU");
+    Deadline limit;
+    EXPECT_FALSE(link.attente_reponse(grivo::ReplyA, limit.flag()));
+    EXPECT_FALSE(limit.expired());
+    EXPECT_FALSE(link.isOpen());
+    link.envoi_trame("MX", 1);
+    EXPECT_FALSE(link.attente_reponse(grivo::ReplyA, limit.flag()));
+    EXPECT_FALSE(limit.expired());
+    EXPECT_TRUE(lost.count() == 1 || lost.wait(grivo::test::sim_wait_limit_ms));
+    EXPECT_EQ(lost.count(), 1);
+}
+
+} // namespace
