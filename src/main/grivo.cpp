@@ -1,0 +1,56 @@
+// The Grivo window.
+//   grivo [--dossier DIR]   DIR is the program folder (parameter files, Temp/, contexts)
+
+#include "app/captures.h"
+#include "app/form1.h"
+#include "app/paths.h"
+#include "config/parameter_file.h"
+
+#include <QApplication>
+#include <QTimer>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+// Removes "NAME VALUE" from args and returns VALUE, or "" when the option is absent.
+std::string take_option(std::vector<std::string>& args, const std::string& name) {
+    for (std::size_t i = 0; i + 1 < args.size(); ++i) {
+        if (args[i] != name) continue;
+        std::string value = args[i + 1];
+        args.erase(args.begin() + static_cast<long>(i), args.begin() + static_cast<long>(i) + 2);
+        return value;
+    }
+    return {};
+}
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+        !qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        std::fprintf(stderr, "grivo: pas d'affichage, fenêtre hors écran (offscreen)\n");
+    }
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("Grivo");
+
+    std::vector<std::string> args(argv + 1, argv + argc);
+    const std::string folder =
+        grivo::choose_program_folder(args, QCoreApplication::applicationDirPath().toStdString());
+    // Hidden option: pictures of the window, then exit (no exit sequence).
+    const std::string captures = take_option(args, "--captures");
+
+    grivo::Form1 window(folder);
+    if (!captures.empty()) return grivo::captures_ecran(window, QString::fromStdString(captures));
+
+    window.show();
+    // Start-up options that act on the shown window (--demo, --parametres) go here.
+    // --parametres FILE.set: that file loaded as a selection in File1 would, from its own folder,
+    // once the event loop runs.
+    if (const std::string set = take_option(args, "--parametres"); !set.empty()) {
+        const QString path = QString::fromLocal8Bit(set.c_str());
+        QTimer::singleShot(0, &window, [&window, path] { window.parameterFile->loadFile(path); });
+    }
+
+    return app.exec();
+}

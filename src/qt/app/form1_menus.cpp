@@ -1,0 +1,83 @@
+// The menu bar of the main window: entries in order, with their names, captions, shortcuts
+// and start states. The handlers of other subsystems connect to these actions.
+
+#include "app/exit_sequence.h"
+#include "app/form1.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+
+namespace grivo {
+
+namespace {
+QAction* entry(QMenu* menu, const char* name, const QString& caption, const QKeySequence& keys,
+               bool enabled) {
+    QAction* a = menu->addAction(caption);
+    a->setObjectName(QString::fromUtf8(name));
+    if (!keys.isEmpty()) a->setShortcut(keys);
+    a->setEnabled(enabled);
+    return a;
+}
+
+QAction* separator(QMenu* menu, const char* name) {
+    QAction* a = menu->addSeparator();
+    a->setObjectName(QString::fromUtf8(name));
+    return a;
+}
+
+QMenu* menu(QMenuBar* bar, const char* name, const QString& caption) {
+    QMenu* m = bar->addMenu(caption);
+    m->setObjectName(QString::fromUtf8(name));
+    return m;
+}
+} // namespace
+
+void Form1::buildMenus() {
+    QMenuBar* bar = menuBar();
+
+    Fichier = menu(bar, "Fichier", "Fichier");
+    Ouvre_midi =
+        entry(Fichier, "Ouvre_midi", "Ouvrir Fichier Midi...", QKeySequence("Ctrl+O"), false);
+    Sauve_param = entry(Fichier, "Sauve_param", "Sauver Paramètres", QKeySequence("Ctrl+S"), false);
+    separe1 = separator(Fichier, "separe1");
+    Sauve_contexte =
+        entry(Fichier, "Sauve_contexte", "Sauver Contexte", QKeySequence("Ctrl+C"), false);
+    Restitue_contexte =
+        entry(Fichier, "Restitue_contexte", "Restituer Contexte", QKeySequence("Ctrl+R"), true);
+    separe2 = separator(Fichier, "separe2");
+    perfo_retard = entry(Fichier, "perfo_retard", "Perforation différée...", {}, false);
+    separe4 = separator(Fichier, "separe4");
+    quitter = entry(Fichier, "quitter", "Quitter", {}, true);
+
+    fenetre = menu(bar, "fenetre", "Fenêtre");
+    fenetre_perforation =
+        entry(fenetre, "fenetre_perforation", "Perforation", QKeySequence("F1"), true);
+    separe3 = separator(fenetre, "separe3");
+    fenetre_moteurs =
+        entry(fenetre, "fenetre_moteurs", "Moteurs et poinçon", QKeySequence("F2"), true);
+    fenetre_notes =
+        entry(fenetre, "fenetre_notes", "Définition des notes", QKeySequence("F3"), true);
+
+    Programmation = menu(bar, "Programmation", "Outils");
+    Atmega328 = Programmation->addMenu("Programmation Atmega");
+    Atmega328->setObjectName("Atmega328");
+    Prog_uno_rev3 = entry(Atmega328, "Prog_uno_rev3", "Uno - Uno rev3", {}, true);
+    Prog_duemilanove = entry(Atmega328, "Prog_duemilanove", "Duemilanove", {}, true);
+    Prog_nano = entry(Atmega328, "Prog_nano", "Nano", {}, true);
+
+    affiche_doc = bar->addAction("Aide");
+    affiche_doc->setObjectName("affiche_doc");
+    apropos = bar->addAction("A propos");
+    apropos->setObjectName("apropos");
+
+    connect(quitter, &QAction::triggered, this, [this] { exitSequence->run(); });
+    connect(fenetre_perforation, &QAction::triggered, this,
+            [this] { fenetre_perforation_Click(); });
+    connect(fenetre_moteurs, &QAction::triggered, this, [this] { fenetre_moteurs_Click(); });
+    connect(fenetre_notes, &QAction::triggered, this, [this] { fenetre_notes_Click(); });
+    connect(affiche_doc, &QAction::triggered, this, [this] { affiche_doc_Click(); });
+    connect(apropos, &QAction::triggered, this, [this] { apropos_Click(); });
+}
+
+} // namespace grivo

@@ -1,0 +1,32 @@
+#pragma once
+// The About box: what the program is, its version, the terms of use, credits, two web links,
+// and the small hidden button that shows the number of holes punched.
+
+#include <QWidget>
+
+class QLabel;
+class QPushButton;
+
+namespace grivo {
+
+class Form1;
+
+class Form3 : public QWidget {
+    Q_OBJECT
+public:
+    // A window of its own (modeless), child of the main window so that it goes with it.
+    explicit Form3(Form1& owner);
+
+    QLabel* Label6 = nullptr;       // web link
+    QLabel* Label7 = nullptr;       // web link
+    QPushButton* nb_trou = nullptr; // hidden until a run or a pause shows it
+
+    // Writes the number of holes punched since the start of the piece into the service line
+    // and hides the button again.
+    void nb_trou_Click();
+
+private:
+    Form1& owner_;
+};
+
+} // namespace grivo

@@ -1,0 +1,66 @@
+#pragma once
+// Opening a MIDI file from the window: the choice of the file (dialog, next file of a sequence
+// or the file of a restored context), the reader with the progress bar, the conversion into the
+// punch list and the displays that follow it (List3, List5, Label9, the bounds, the service
+// message, "Perforer").
+
+#include "score/conversion.h"
+#include "score/punch_list.h"
+
+#include <QObject>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace grivo {
+
+class Form1;
+
+// Values of the last conversion that the run, the run control and the context file read.
+struct ScoreValues {
+    std::string fichier_midi;      // full path of the file converted (set by a restore before)
+    std::string nom_midi;          // its name without folder and without its last four characters
+    double duree_pas_ms = 0;       // ms of music per punch step
+    long long duree_morceau = 0;   // end of the piece in ms (Text8)
+    long long reste_fin_ms = 0;    // part of duree_morceau below the whole second
+    int notes_hors_gamme = 0;      // notes the scale lacks (counted when Check5 is ticked)
+    score::PunchList PunchList;    // the plan of the book, the text of List3
+    std::int16_t code_lecture = 0; // status of the last read of a MIDI file
+    std::string message_lecture;
+};
+
+// The conversion settings as the window's fields hold them.
+score::ConversionSettings conversion_settings(const Form1& f);
+
+// The operator's decimal separator (that of the default QLocale), '.' unless it is ','.
+char decimal_separator();
+
+class ScoreImport : public QObject {
+    Q_OBJECT
+public:
+    // Connects the menu entry Ouvre_midi.
+    explicit ScoreImport(Form1& f);
+
+    ScoreValues valeurs;
+
+    // Chooses the file (see RestitutionEnCours and SuiteFichiers), reads and converts it. A
+    // start while one is already running (during its wait) is ignored.
+    void Ouvre_midi_Click();
+    bool enCours() const { return enCours_; }
+
+private:
+    // The file to convert; nothing when the dialog was cancelled.
+    std::optional<std::string> choix_fichier();
+    void lecture();
+    void affichage(const score::ConversionResult& r);
+    void montrer_plan(const score::PunchList& plan, const std::vector<std::string>& stops,
+                      const std::string& label9);
+    void abandon_trop_d_evenements();
+    void message_operateur(const std::string& text);
+
+    Form1& f_;
+    bool enCours_ = false;
+};
+
+} // namespace grivo

@@ -1,0 +1,68 @@
+// The exit sequence with the port closed: nothing is sent, every window is closed, and the
+// process terminator runs once however many close requests arrive.
+
+#include "app/exit_sequence.h"
+#include "app/form1.h"
+#include "app/form3.h"
+#include "link/machine_link.h"
+
+#include <QAction>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using namespace grivo;
+
+namespace {
+struct Session {
+    QTemporaryDir dir;
+    Form1 f{dir.path().toStdString()};
+    int terminations = 0;
+    int frames = 0;
+    Session() {
+        f.exitSequence->terminator = [this] { ++terminations; };
+        QObject::connect(f.SComm1, &MachineLink::frameSent, [this] { ++frames; });
+        f.show();
+        f.apropos->trigger();
+    }
+};
+
+enum class Request { Quitter, CloseBox };
+
+void request(Form1& f, Request r) {
+    if (r == Request::Quitter)
+        f.quitter->trigger();
+    else
+        f.close();
+}
+} // namespace
+
+TEST(ExitSequence, QuitterAndTheCloseBoxRunTheSequenceOnce) {
+    for (const auto& [first, second] : {std::pair{Request::Quitter, Request::CloseBox},
+                                        std::pair{Request::CloseBox, Request::CloseBox},
+                                        std::pair{Request::CloseBox, Request::Quitter}}) {
+        Session t;
+        request(t.f, first);
+        request(t.f, second);
+        EXPECT_EQ(t.terminations, 1);
+        EXPECT_EQ(t.frames, 0);
+        EXPECT_FALSE(t.f.isVisible());
+        EXPECT_FALSE(t.f.form3()->isVisible());
+        EXPECT_FALSE(t.f.SComm1->isOpen());
+    }
+}
+
+TEST(ExitSequence, ACloseRequestDuringTheWaitDoesNotStartItAgain) {
+    Session t;
+    Form1& f = t.f;
+    int closesDuringWait = 0;
+    // A second request arrives while the sequence waits its 400 ms.
+    QTimer::singleShot(0, &f, [&] {
+        ++closesDuringWait;
+        f.close();
+        f.quitter->trigger();
+    });
+    f.quitter->trigger();
+    EXPECT_EQ(closesDuringWait, 1);
+    EXPECT_EQ(t.terminations, 1);
+}
