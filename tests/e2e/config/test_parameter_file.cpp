@@ -1,0 +1,279 @@
+// Parameter files saved from the window and loaded back into it: every stored field, the
+// reactions that run as the lines are written, short and damaged files, the port kept while
+// connected, and files that cannot be read.
+#include "../link/window_with_sim.h"
+
+#include "app/backgrounds.h"
+#include "config/parameter_file.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QListWidget>
+#include <QPushButton>
+
+using namespace grivo;
+using namespace grivo::test;
+
+namespace {
+
+constexpr int kNoStop = 0;
+
+bool is_second_copy(int line) {
+    return line == 18 || line == 151;
+}
+
+// Every stored field different from its design default: texts "1000 + line", options the other
+// way round. Check4 keeps its default, since ticking it rewrites NbpasY and PontY.
+SetValues distinct_set(const std::string& port) {
+    SetValues s = default_set();
+    for (const config::SetLine& l : config::set_layout()) {
+        if (l.field == "reserve_param" || is_second_copy(l.line)) continue;
+        if (l.encoding == config::Encoding::Option) {
+            if (l.field != "Check4") s[l.field] = s[l.field] == "1" ? "0" : "1";
+        } else {
+            s[l.field] = std::to_string(1000 + l.line);
+        }
+    }
+    s["AdressePort"] = port;
+    return s;
+}
+
+// The stored fields of the window: those of lines before `stopLine` as in `file`, the later
+// ones as in `before` (every one as in `file` when nothing stopped the reading).
+void expect_fields(Form1& f, const SetValues& file, const SetValues& before, int stopLine) {
+    for (const config::SetLine& l : config::set_layout()) {
+        if (l.field == "reserve_param" || is_second_copy(l.line)) continue;
+        const bool read = stopLine == kNoStop || l.line < stopLine;
+        EXPECT_EQ(field_text(f, l.field), (read ? file : before).at(l.field))
+            << l.field << " (line " << l.line << ")";
+    }
+}
+
+SetValues window_fields(Form1& f) {
+    SetValues s;
+    for (const config::SetLine& l : config::set_layout())
+        if (l.field != "reserve_param") s[l.field] = field_text(f, l.field);
+    return s;
+}
+
+// Writes `bytes` as `name` in the program folder and selects it in File1.
+void select_file(WindowWithSim& w, const QString& name, const QByteArray& bytes) {
+    ASSERT_TRUE(write_file(w.programFolder.filePath(name), bytes));
+    w.f->refreshFile1();
+    const auto items = w.f->File1->findItems(name, Qt::MatchExactly);
+    ASSERT_EQ(items.size(), 1);
+    w.f->File1->setCurrentItem(items.first());
+}
+
+// The steps after the reading ran.
+void expect_ready_for_a_score(Form1& f) {
+    EXPECT_TRUE(f.Ouvre_midi->isEnabled());
+    EXPECT_TRUE(f.Avance->isEnabled());
+    EXPECT_FALSE(f.nom_note[60].empty()); // the note names are built
+}
+
+QByteArray with_line(QByteArray bytes, int line, const QByteArray& text) {
+    QList<QByteArray> lines = bytes.split('\n');
+    lines[line - 1] = text + '\r';
+    return lines.join('\n');
+}
+
+TEST(ParameterFile, SaveThenLoadGivesBackEveryStoredField) {
+    WindowWithSim w;
+    w.makeWindow();
+    Form1& f = *w.f;
+    const SetValues file = distinct_set("1016");
+    for (const auto& [field, text] : file) {
+        QWidget* widget = f.findChild<QWidget*>(QString::fromStdString(field));
+        if (auto* box = qobject_cast<QCheckBox*>(widget)) box->setChecked(text == "1");
+        if (auto* edit = qobject_cast<QLineEdit*>(widget))
+            edit->setText(QString::fromStdString(text));
+    }
+    f.v.reserve_param = -7;
+    f.v.fichier_param = "ancien.set";
+    f.fenetre_moteurs_Click(); // enables the menu entry
+    const QString target = w.programFolder.filePath("instrument.set");
+
+    f.Sauve_param->trigger(); // no answer queued: cancelled
+    EXPECT_FALSE(QFile::exists(target));
+    w.dialogs.saveAnswers.push_back(target);
+    f.Sauve_param->trigger();
+
+    ASSERT_EQ(w.dialogs.filters.size(), 2);
+    EXPECT_EQ(w.dialogs.filters.last(), ParameterFile::kFiltre);
+    EXPECT_EQ(w.dialogs.initialPaths.last(),
+              QString::fromStdString(f.v.chemin_appli) + "ancien.set");
+    EXPECT_EQ(f.v.fichier_param, "ancien.set");
+    EXPECT_FALSE(f.File1->findItems("instrument.set", Qt::MatchExactly).isEmpty());
+    QFile saved(target);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QByteArray bytes = saved.readAll();
+    EXPECT_EQ(bytes, set_file_bytes(file, -7));
+    const QList<QByteArray> lines = bytes.split('\n');
+    ASSERT_EQ(lines.size(), 164); // 162 lines, the empty line 163, nothing after its CR LF
+    EXPECT_EQ(lines[16], "1017\r");
+    EXPECT_EQ(lines[17], "1017\r");
+    EXPECT_EQ(lines[150], lines[161]);
+
+    Form1 g(w.programFolder.path().toStdString());
+    g.setDialogs(&w.dialogs);
+    g.exitSequence->terminator = [] {};
+    g.File1->setCurrentItem(g.File1->findItems("instrument.set", Qt::MatchExactly).first());
+    expect_fields(g, file, {}, kNoStop);
+    EXPECT_EQ(g.v.reserve_param, -7);
+    EXPECT_EQ(g.v.fichier_param, "instrument.set");
+    EXPECT_EQ(g.Label_defautP->text(), "Ouvrir un fichier Midi");
+    EXPECT_TRUE(g.Ouvre_midi->isEnabled());
+    EXPECT_TRUE(g.Avance->isEnabled());
+}
+
+TEST(ParameterFile, ASaveThatCannotBeWrittenSaysSoAndRestoresThePointer) {
+    WindowWithSim w;
+    w.makeWindow();
+    Form1& f = *w.f;
+    f.fenetre_moteurs_Click();
+    const QString target = w.programFolder.filePath("absent/instrument.set");
+    w.dialogs.saveAnswers.push_back(target);
+    f.Sauve_param->trigger();
+    EXPECT_FALSE(QFile::exists(target));
+    EXPECT_TRUE(
+        f.Label_defautP->text().startsWith("Enregistrement impossible du fichier de paramètres"));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+struct DamageCase {
+    const char* name;
+    int stopLine;   // the line that ends the reading
+    bool truncated; // the file ends before that line
+    QByteArray bad; // else the text of that line
+};
+
+class DamagedFile : public ::testing::TestWithParam<DamageCase> {};
+
+TEST_P(DamagedFile, LoadsTheLinesBeforeTheDamageAndStillConnects) {
+    const DamageCase& c = GetParam();
+    WindowWithSim w;
+    ASSERT_TRUE(w.start(7)) << w.sim.error().toStdString();
+    Form1& f = *w.f;
+    const SetValues before = window_fields(f);
+    const SetValues file = distinct_set("7");
+    const QByteArray bytes = c.truncated ? set_file_bytes(file, 0, c.stopLine - 1)
+                                         : with_line(set_file_bytes(file), c.stopLine, c.bad);
+
+    select_file(w, "abime.set", bytes);
+
+    expect_fields(f, file, before, c.stopLine);
+    // The reading did not complete: dcycle_pwm is not greyed whatever valid_pwm holds.
+    EXPECT_TRUE(f.dcycle_pwm->isEnabled());
+    expect_ready_for_a_score(f);
+    EXPECT_TRUE(w.connected());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Damage, DamagedFile,
+    ::testing::Values(DamageCase{"short", 101, true, {}},          // 100 lines: up to Note(40)
+                      DamageCase{"emptyValidPwm", 160, false, ""}, // the strict line
+                      DamageCase{"fractionValidPwm", 160, false, " 1.5"},
+                      DamageCase{"optionTwo", 153, false, " 2"}), // a value no box takes
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ParameterFile, CompleteFileWithoutChoppedPulsesGreysTheDutyCycle) {
+    WindowWithSim w;
+    w.makeWindow();
+    Form1& f = *w.f;
+    ASSERT_TRUE(f.dcycle_pwm->isEnabled());
+    select_file(w, "defaut.set", set_file_bytes(default_set()));
+    EXPECT_FALSE(f.dcycle_pwm->isEnabled());
+    EXPECT_EQ(background(f.dcycle_pwm), greyBackground());
+}
+
+TEST(ParameterFile, LoadingWhileConnectedKeepsThePortAndUploadsAgain) {
+    WindowWithSim w;
+    ASSERT_TRUE(w.start(10)) << w.sim.error().toStdString();
+    Form1& f = *w.f;
+    f.connectionManager->ouverture_port();
+    ASSERT_TRUE(w.connected());
+    SetValues file = default_set();
+    file["AdressePort"] = "3";
+    select_file(w, "autre_port.set", set_file_bytes(file));
+    EXPECT_EQ(f.AdressePort->text(), "10");
+    EXPECT_TRUE(w.connected());
+    EXPECT_EQ(w.journal(), kDefaultUpload + kDefaultUpload);
+}
+
+TEST(ParameterFile, MechanicalReadingSetsItsOwnPrecisionOnlyWhenItBecomesTicked) {
+    WindowWithSim w;
+    w.makeWindow();
+    Form1& f = *w.f;
+    SetValues file = default_set();
+    file["Check4"] = "1";
+    file["NbpasY"] = "10";
+    file["PontY"] = "2";
+    select_file(w, "mecanique.set", set_file_bytes(file));
+    EXPECT_TRUE(f.Check4->isChecked());
+    EXPECT_EQ(f.NbpasY->text(), "1");
+    EXPECT_EQ(f.PontY->text(), "0");
+
+    f.parameterFile->load(); // the same file again: the box is already ticked
+    EXPECT_EQ(f.NbpasY->text(), "10");
+    EXPECT_EQ(f.PontY->text(), "2");
+}
+
+TEST(ParameterFile, ReverseOrderRemindsTheTalonOncePerChange) {
+    WindowWithSim w;
+    w.makeWindow();
+    Form1& f = *w.f;
+    SetValues file = default_set();
+    file["Check6"] = "1";
+    select_file(w, "inverse.set", set_file_bytes(file));
+    f.parameterFile->load();
+    EXPECT_EQ(w.dialogs.messages, QStringList{"Penser à vérifier la valeur du talon"});
+}
+
+TEST(ParameterFile, AFileThatCannotBeOpenedLeavesTheSetAsItIs) {
+    WindowWithSim w;
+    w.makeWindow();
+    Form1& f = *w.f;
+    f.VitesseX->setText("4321");
+    const SetValues before = window_fields(f);
+    f.v.RestitutionEnCours = true;
+    f.v.fichier_param = "disparu.set";
+    f.parameterFile->load();
+    EXPECT_EQ(window_fields(f), before);
+    EXPECT_EQ(f.Label_defautP->text(), "Fichier de paramètres introuvable : disparu.set");
+    EXPECT_FALSE(f.Ouvre_midi->isEnabled());
+    EXPECT_FALSE(f.Avance->isEnabled());
+
+    // The context restore's entry with a file that is there.
+    ASSERT_TRUE(write_file(w.programFolder.filePath("disparu.set"), set_file_bytes(default_set())));
+    f.parameterFile->load();
+    EXPECT_EQ(f.VitesseX->text(), "5000");
+    EXPECT_EQ(f.Label_defautP->text(), "Ouverture d'un fichier Midi");
+    expect_ready_for_a_score(f);
+}
+
+TEST(ParameterFile, AFileGivenByPathIsReadFromItsOwnFolder) {
+    WindowWithSim w;
+    w.makeWindow();
+    Form1& f = *w.f;
+    QTemporaryDir elsewhere;
+    SetValues file = default_set();
+    file["VitesseX"] = "6100";
+    const QString path = elsewhere.filePath("ailleurs.set");
+    ASSERT_TRUE(write_file(path, set_file_bytes(file)));
+    f.parameterFile->loadFile(path);
+    EXPECT_EQ(f.v.fichier_param, "ailleurs.set");
+    EXPECT_EQ(f.VitesseX->text(), "6100");
+    EXPECT_EQ(f.Label_defautP->text(), "Ouvrir un fichier Midi");
+
+    // In the program folder the file also becomes the selection of the list.
+    file["VitesseX"] = "6200";
+    ASSERT_TRUE(write_file(w.programFolder.filePath("ici.set"), set_file_bytes(file)));
+    f.refreshFile1();
+    f.parameterFile->loadFile(w.programFolder.filePath("ici.set"));
+    EXPECT_EQ(f.VitesseX->text(), "6200");
+    ASSERT_NE(f.File1->currentItem(), nullptr);
+    EXPECT_EQ(f.File1->currentItem()->text(), "ici.set");
+}
+
+} // namespace

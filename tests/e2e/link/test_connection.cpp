@@ -1,0 +1,133 @@
+// Opening and closing the link to the simulated controller: port search, device arrival and
+// removal (called directly and through the watch of the ports folder), indicators and pointer.
+#include "app/clickable_label.h"
+#include "link/device_watcher.h"
+#include "window_with_sim.h"
+
+#include <QApplication>
+#include <QTest>
+
+using namespace grivo;
+using namespace grivo::test;
+
+namespace {
+
+const QString kDetected = QStringLiteral("Carte arduino détectée\r\n");
+
+bool pointer_normal() {
+    return QApplication::overrideCursor() == nullptr;
+}
+
+void click_port_label(Form1& f) {
+    QTest::mouseClick(f.Label3, Qt::LeftButton);
+}
+
+TEST(PortSearch, FindsTheSimulatorOfferedAsCom7) {
+    WindowWithSim w;
+    ASSERT_TRUE(w.start(7)) << w.sim.error().toStdString();
+    Form1& f = *w.f;
+    click_port_label(f);
+    EXPECT_EQ(f.AdressePort->text(), "7");
+    EXPECT_TRUE(w.connected());
+    EXPECT_FALSE(f.connectionManager->RechercheEnCours);
+    EXPECT_TRUE(pointer_normal());
+    EXPECT_EQ(w.journal(), kDefaultUpload);
+
+    // While the link is open a click does nothing: no new open, no new upload.
+    click_port_label(f);
+    EXPECT_EQ(f.AdressePort->text(), "7");
+    EXPECT_TRUE(w.connected());
+    EXPECT_EQ(w.journal(), kDefaultUpload);
+}
+
+TEST(PortSearch, WithoutAnyPortEndsDisconnectedAtZero) {
+    WindowWithSim w;
+    w.makeWindow();
+    Form1& f = *w.f;
+    click_port_label(f);
+    EXPECT_EQ(f.AdressePort->text(), "0");
+    EXPECT_TRUE(w.disconnected());
+    EXPECT_FALSE(f.connectionManager->RechercheEnCours);
+    EXPECT_TRUE(pointer_normal());
+}
+
+struct ArrivalCase {
+    const char* name;
+    int type;
+    int identifier;
+    const char* device;
+    bool taken;    // the message and the port number follow
+    bool connects; // ... and the link opens
+};
+
+class Arrival : public ::testing::TestWithParam<ArrivalCase> {};
+
+TEST_P(Arrival, OfASerialPortOpensTheLinkOnIt) {
+    const ArrivalCase& c = GetParam();
+    WindowWithSim w;
+    ASSERT_TRUE(w.start(7)) << w.sim.error().toStdString();
+    Form1& f = *w.f;
+    f.Label_defautP->setText("Ouvrir un fichier de paramètres");
+    const QColor before = f.Shape1->color();
+
+    f.connectionManager->arrivee_peripherique(c.type, c.identifier, c.device);
+
+    EXPECT_TRUE(pointer_normal());
+    if (!c.taken) {
+        EXPECT_EQ(f.Label_defautP->text(), "Ouvrir un fichier de paramètres");
+        EXPECT_EQ(f.AdressePort->text(), "10");
+        EXPECT_FALSE(f.SComm1->isOpen());
+        EXPECT_EQ(f.Shape1->color(), before);
+        return;
+    }
+    EXPECT_EQ(f.Label_defautP->text(), "Ouvrir un fichier de paramètres" + kDetected);
+    EXPECT_EQ(f.AdressePort->text(), QString(c.device).mid(3));
+    if (c.connects) {
+        EXPECT_TRUE(w.connected());
+        EXPECT_EQ(w.journal(), kDefaultUpload);
+    } else {
+        EXPECT_TRUE(w.disconnected());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Devices, Arrival,
+    ::testing::Values(
+        ArrivalCase{"com7", DeviceWatcher::kTypePortSerie, 0, "COM7", true, true},
+        ArrivalCase{"absentCom5", DeviceWatcher::kTypePortSerie, 0, "COM5", true, false},
+        ArrivalCase{"disk", 2, 0, "sdb1", false, false},
+        ArrivalCase{"otherIdentifier", DeviceWatcher::kTypePortSerie, 1, "COM7", false, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Removal, OfAnyDeviceDisconnects) {
+    WindowWithSim w;
+    ASSERT_TRUE(w.start(10)) << w.sim.error().toStdString();
+    Form1& f = *w.f;
+    f.connectionManager->ouverture_port();
+    ASSERT_TRUE(w.connected());
+    f.connectionManager->retrait_peripherique();
+    EXPECT_TRUE(w.disconnected());
+    EXPECT_TRUE(pointer_normal());
+    // The port was released: another link can take it.
+    MachineLink other;
+    other.setPortNumber(10);
+    EXPECT_TRUE(other.open()) << other.lastError().toStdString();
+}
+
+TEST(HotPlug, APortAppearingInThePortsFolderConnectsAndItsDisappearanceDisconnects) {
+    WindowWithSim w;
+    w.makeWindow(); // watching the ports folder before the simulator offers its port
+    Form1& f = *w.f;
+    ASSERT_FALSE(f.connectionManager->deviceWatcher()->dossierPorts().isEmpty());
+    ASSERT_TRUE(w.sim.start({"--vitesse", "0"}, 7)) << w.sim.error().toStdString();
+    EXPECT_TRUE(WindowWithSim::waitFor([&] { return w.connected(); }));
+    EXPECT_EQ(f.AdressePort->text(), "7");
+    EXPECT_TRUE(f.Label_defautP->text().endsWith(kDetected));
+    EXPECT_EQ(w.journal(), kDefaultUpload);
+
+    w.sim.stop(); // the simulator removes its link
+    EXPECT_TRUE(WindowWithSim::waitFor([&] { return w.disconnected(); }));
+    EXPECT_TRUE(pointer_normal());
+}
+
+} // namespace

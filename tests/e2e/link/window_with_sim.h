@@ -1,0 +1,146 @@
+#pragma once
+// The main window in a temporary program folder, beside a simulated controller whose ports
+// folder is GRIVO_PORTS. The simulator starts first, so the window's device watcher takes its
+// port as already there (no arrival), and the window goes before the simulator at the end.
+
+#include "app/dialogs.h"
+#include "app/exit_sequence.h"
+#include "app/form1.h"
+#include "app/indicator.h"
+#include "app/wait.h"
+#include "config/parameter_fields.h"
+#include "config/set_file.h"
+#include "link/connection_manager.h"
+#include "link/machine_link.h"
+#include "sim_process.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <functional>
+#include <gtest/gtest.h>
+#include <map>
+#include <memory>
+#include <ostream>
+#include <string>
+
+// Readable failures: texts of the journal and of the fields.
+inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
+
+namespace grivo::test {
+
+// The frames of a connection with the design defaults.
+inline const QStringList kDefaultUpload{"NUxxxxx", "PX05000", "PY07500", "OX00220",
+                                        "IZ00002", "MZ00012", "cpxxxxx"};
+
+// A frame no sender uses: once the journal holds it, every frame sent before it is there too.
+inline const char* const kMarker = "ZZ";
+inline const QString kMarkerFrame = QStringLiteral("ZZxxxxx");
+
+class WindowWithSim {
+public:
+    // GRIVO_PORTS always names a folder of the test, so no real device is ever tried.
+    WindowWithSim() { qputenv("GRIVO_PORTS", sim.folder().toUtf8()); }
+
+    // The simulator on `port` (instant answers), then the window.
+    bool start(int port, const QStringList& options = {}) {
+        if (!sim.start(QStringList{"--vitesse", "0"} + options, port)) return false;
+        makeWindow();
+        return true;
+    }
+    // The window alone: no port is offered.
+    void makeWindow() {
+        f = std::make_unique<Form1>(programFolder.path().toStdString());
+        f->setDialogs(&dialogs);
+        f->exitSequence->terminator = [] {};
+    }
+
+    // Every frame the controller received so far, in order, the markers left out. A marker is
+    // sent and waited for first, so every frame sent before the call is there.
+    QStringList journal() {
+        f->SComm1->envoi_trame(kMarker);
+        const int wanted = ++markers_;
+        QStringList frames = sim.frames();
+        // The journal file is watched by the simulator process helper: wait one line at a time.
+        while (frames.count(kMarkerFrame) < wanted) {
+            if (!sim.waitForFrames(static_cast<int>(frames.size()) + 1)) {
+                ADD_FAILURE() << "the marker frame never reached the simulator";
+                break;
+            }
+            frames = sim.frames();
+        }
+        frames.removeAll(kMarkerFrame);
+        return frames;
+    }
+
+    // Processes events until `done()` or a generous limit; true when done.
+    static bool waitFor(const std::function<bool()>& done) {
+        Deadline limit;
+        attendre_que([&] { return done() || limit.expired(); });
+        return done();
+    }
+
+    bool connected() const {
+        return f->SComm1->isOpen() && f->Shape1->color() == ConnectionManager::couleurConnecte() &&
+               f->Shape2->color() == ConnectionManager::couleurConnecte();
+    }
+    bool disconnected() const {
+        return !f->SComm1->isOpen() &&
+               f->Shape1->color() == ConnectionManager::couleurDeconnecte() &&
+               f->Shape2->color() == ConnectionManager::couleurDeconnecte();
+    }
+
+    QTemporaryDir programFolder;
+    SimProcess sim;
+    ScriptedDialogs dialogs;
+    std::unique_ptr<Form1> f;
+
+private:
+    int markers_ = 0;
+};
+
+// A parameter set as field texts ("1"/"0" for options), from the design defaults.
+using SetValues = std::map<std::string, std::string>;
+
+inline SetValues default_set() {
+    SetValues s;
+    for (const config::FieldInfo& info : config::parameter_fields())
+        s[info.name] = info.defaultText;
+    for (int i = 1; i <= config::kTrackCount; ++i) {
+        s["Note(" + std::to_string(i) + ")"] = config::default_note(i);
+        s["Position(" + std::to_string(i) + ")"] = config::default_position(i);
+    }
+    return s;
+}
+
+// The file content of a set, cut to its first `lines` lines when given.
+inline QByteArray set_file_bytes(const SetValues& s, std::int32_t reserve = 0, int lines = -1) {
+    const std::string all =
+        config::write_set([&](const std::string& f) { return s.at(f); }, reserve);
+    QByteArray bytes(all.data(), static_cast<qsizetype>(all.size()));
+    if (lines < 0) return bytes;
+    qsizetype end = 0;
+    for (int i = 0; i < lines; ++i)
+        end = bytes.indexOf("\r\n", end) + 2;
+    return bytes.left(end);
+}
+
+inline bool write_file(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// The text of a stored field of the window ("1"/"0" for options).
+inline std::string field_text(Form1& f, const std::string& field) {
+    QWidget* w = f.findChild<QWidget*>(QString::fromStdString(field));
+    if (auto* box = qobject_cast<QCheckBox*>(w)) return box->isChecked() ? "1" : "0";
+    if (auto* edit = qobject_cast<QLineEdit*>(w)) return edit->text().toStdString();
+    ADD_FAILURE() << "no field " << field;
+    return {};
+}
+
+} // namespace grivo::test
