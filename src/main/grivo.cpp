@@ -1,13 +1,19 @@
 // The Grivo window.
-//   grivo [--dossier DIR]   DIR is the program folder (parameter files, Temp/, contexts)
+//   grivo [--dossier DIR] [--parametres FILE.set]
+//     DIR is the program folder (parameter files, Temp/, contexts); FILE.set is loaded at start.
+//   grivo --demo
+//     the window against a simulated machine, with the bundled instrument and tune loaded.
 
 #include "app/captures.h"
+#include "app/demo.h"
 #include "app/form1.h"
 #include "app/paths.h"
 #include "config/parameter_file.h"
 
 #include <QApplication>
 #include <QTimer>
+#include <algorithm>
+#include <clocale>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -33,10 +39,29 @@ int main(int argc, char** argv) {
     }
     QApplication app(argc, argv);
     QApplication::setApplicationName("Grivo");
+    // Qt sets the C locale from the environment; numbers in files and frames keep ".".
+    std::setlocale(LC_NUMERIC, "C");
 
     std::vector<std::string> args(argv + 1, argv + argc);
-    const std::string folder =
-        grivo::choose_program_folder(args, QCoreApplication::applicationDirPath().toStdString());
+    const QString shipped = QCoreApplication::applicationDirPath();
+    std::string folder = grivo::choose_program_folder(args, shipped.toStdString());
+
+    // --demo: a program folder of its own and a simulated machine on COM7.
+    grivo::Demo demo;
+    const auto demoFlag = std::find(args.begin(), args.end(), std::string("--demo"));
+    const bool demoMode = demoFlag != args.end();
+    if (demoMode) {
+        args.erase(demoFlag);
+        QString error;
+        const QString demoFolder = demo.prepareFolder(shipped, &error);
+        if (demoFolder.isEmpty() || !demo.startMachine(shipped, &error)) {
+            std::fprintf(stderr, "grivo --demo: %s\n", error.toLocal8Bit().constData());
+            return 1;
+        }
+        folder = demoFolder.toStdString();
+        std::fprintf(stderr, "grivo --demo: machine simulée sur COM%d, dossier %s\n",
+                     grivo::Demo::kPort, folder.c_str());
+    }
     // Hidden option: pictures of the window, then exit (no exit sequence).
     const std::string captures = take_option(args, "--captures");
 
@@ -44,6 +69,7 @@ int main(int argc, char** argv) {
     if (!captures.empty()) return grivo::captures_ecran(window, QString::fromStdString(captures));
 
     window.show();
+    if (demoMode) QTimer::singleShot(0, &window, [&window, &demo] { demo.run(window); });
     // Start-up options that act on the shown window (--demo, --parametres) go here.
     // --parametres FILE.set: that file loaded as a selection in File1 would, from its own folder,
     // once the event loop runs.

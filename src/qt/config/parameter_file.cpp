@@ -6,7 +6,7 @@
 #include "config/set_file.h"
 #include "link/connection_manager.h"
 #include "link/machine_link.h"
-#include "link/mouse_pointer.h"
+#include "app/mouse_pointer.h"
 #include "link/parameter_upload.h"
 
 #include <QAction>

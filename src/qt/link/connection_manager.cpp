@@ -7,7 +7,7 @@
 #include "app/wait.h"
 #include "link/device_watcher.h"
 #include "link/machine_link.h"
-#include "link/mouse_pointer.h"
+#include "app/mouse_pointer.h"
 #include "link/parameter_upload.h"
 
 #include <QColor>

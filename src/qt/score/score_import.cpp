@@ -3,6 +3,7 @@
 #include "app/dialogs.h"
 #include "app/form1.h"
 #include "app/numbers.h"
+#include "app/mouse_pointer.h"
 #include "app/wait.h"
 #include "config/parameter_fields.h"
 #include "score/midi_reader.h"
@@ -45,8 +46,8 @@ int progress_int(long long n) {
 // The busy pointer while the handler works, put back on every way out.
 class BusyPointer {
 public:
-    BusyPointer() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyPointer() { QApplication::restoreOverrideCursor(); }
+    BusyPointer() { pointeur_occupe(); }
+    ~BusyPointer() { pointeur_normal(); }
     BusyPointer(const BusyPointer&) = delete;
     BusyPointer& operator=(const BusyPointer&) = delete;
 };

@@ -1,4 +1,4 @@
-#include "link/mouse_pointer.h"
+#include "app/mouse_pointer.h"
 
 #include <QApplication>
 

@@ -1,0 +1,44 @@
+#pragma once
+// grivo --demo: the whole job without a machine. A grivo-sim started beside the program offers
+// a serial port in a temporary folder (GRIVO_PORTS), the bundled example instrument (Demo.set)
+// is loaded, which connects to it, and the bundled tune (Demo.mid) is converted, ready for
+// "Perforer".
+
+#include <QObject>
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+
+namespace grivo {
+
+class Form1;
+
+class Demo : public QObject {
+    Q_OBJECT
+public:
+    // Port number written in Demo.set.
+    static constexpr int kPort = 7;
+
+    Demo();
+    ~Demo() override;
+
+    // The program folder of the demo: a new temporary folder holding copies of Demo.set,
+    // Demo.mid and Grivo.htm taken from `shippedDir` (the folder of the executable).
+    // Empty with `error` set when something is missing.
+    QString prepareFolder(const QString& shippedDir, QString* error);
+
+    // Starts grivo-sim (found beside the executable, else on PATH) on the ports folder, sets
+    // GRIVO_PORTS and waits until COM<kPort> exists. The simulator ends with this program.
+    bool startMachine(const QString& shippedDir, QString* error);
+
+    // Loads Demo.set as a click in File1 would, then converts Demo.mid without the dialog.
+    void run(Form1& window);
+
+    QString folder() const { return dir_.path(); }
+
+private:
+    QTemporaryDir dir_;
+    QProcess sim_;
+};
+
+} // namespace grivo
