@@ -128,6 +128,12 @@ int main() {
                 kNoteTracks + 1, kNotes, kTempos, ours.median, ours.best,
                 std::round(kNotes / (ours.median / 1000) / 1000) * 1000, entries);
 
+    const Timing read = time_runs([&] { return lecture_midi(midi, listing).code_lecture == 0; });
+    const Timing convert =
+        time_runs([&] { return conversion_fichier(in, listing).status == PlanStatus::Ok; });
+    std::printf("score_import: stages median: read %.1f ms, conversion with stops %.1f ms\n",
+                read.median, convert.median);
+
     if (on_path("midicsv")) {
         const Timing theirs = time_runs([&] { return run_midicsv(midi); });
         if (theirs.median > 0)

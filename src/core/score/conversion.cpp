@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 
 namespace grivo::score {
@@ -36,8 +37,79 @@ std::string_view field(std::string_view line, std::size_t at, std::size_t length
 }
 
 bool starts_with(std::string_view line, std::string_view code) {
-    return line.substr(0, code.size()) == code;
+    return line.size() >= code.size() && std::memcmp(line.data(), code.data(), code.size()) == 0;
 }
+
+// Val of a field of the listing. Its usual text, blanks then at most 15 digits and no decimals
+// or exponent after them, is read directly; anything else by val.
+double field_value(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size() && text[i] == ' ')
+        ++i;
+    const std::size_t first_digit = i;
+    long long whole = 0;
+    for (; i < text.size() && i - first_digit < 15; ++i) {
+        const unsigned digit = static_cast<unsigned char>(text[i]) - unsigned{'0'};
+        if (digit > 9) break;
+        whole = whole * 10 + digit;
+    }
+    const std::size_t digits = i - first_digit;
+    const bool more = i < text.size() && (text[i] == '.' || text[i] == 'e' || text[i] == 'E' ||
+                                          (text[i] >= '0' && text[i] <= '9'));
+    return digits == 0 || more ? val(text) : static_cast<double>(whole);
+}
+
+// Lines of a listing without their end ("\n" and one "\r" before it), read in large pieces.
+class ListingLines {
+public:
+    explicit ListingLines(std::istream& in) : in_(in), buf_(kPiece) {}
+
+    bool next(std::string_view& line) {
+        for (;;) {
+            const char* from = buf_.data() + begin_;
+            const void* nl = std::memchr(from, '\n', end_ - begin_);
+            if (nl != nullptr) {
+                const auto length = static_cast<std::size_t>(static_cast<const char*>(nl) - from);
+                line = without_cr(std::string_view(from, length));
+                begin_ += length + 1;
+                return true;
+            }
+            if (!fetch()) break;
+        }
+        // The last line without its "\n", when there is one.
+        if (begin_ == end_) return false;
+        line = without_cr(std::string_view(buf_.data() + begin_, end_ - begin_));
+        begin_ = end_;
+        return true;
+    }
+
+private:
+    static constexpr std::size_t kPiece = 64 * 1024;
+
+    static std::string_view without_cr(std::string_view line) {
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        return line;
+    }
+
+    // Keeps the unfinished line at the front and reads more after it; false at the end.
+    bool fetch() {
+        if (done_) return false;
+        std::memmove(buf_.data(), buf_.data() + begin_, end_ - begin_);
+        end_ -= begin_;
+        begin_ = 0;
+        if (buf_.size() - end_ < kPiece / 2) buf_.resize(buf_.size() * 2);
+        in_.read(buf_.data() + end_, static_cast<std::streamsize>(buf_.size() - end_));
+        const auto got = static_cast<std::size_t>(std::max<std::streamsize>(0, in_.gcount()));
+        end_ += got;
+        done_ = got == 0;
+        return got != 0;
+    }
+
+    std::istream& in_;
+    std::vector<char> buf_;
+    std::size_t begin_ = 0, end_ = 0;
+    bool done_ = false;
+};
 
 // A whole number from a real, kept inside the range of the type.
 long long whole(double x) {
@@ -79,19 +151,20 @@ bool in_scale(const Geometry& g, double note) {
 }
 
 // A hole or slot from `position` to `end`; false once the list holds too many entries.
-bool add_slot(std::vector<std::string>& entries, double position, std::string_view note,
-              double end) {
-    entries.push_back(note_start_entry(position, note, end));
-    entries.push_back(note_end_entry(end, note));
+bool add_slot(EntryTable& entries, double position, std::string_view note, double end) {
+    entries.add_note_start(position, note, end);
+    entries.add_note_end(end, note);
     return entries.size() <= kMaxEntries;
 }
 
 // The entries of one "NOTE" record; false once the list holds too many entries.
-bool add_note(std::string_view line, const Geometry& g, std::vector<std::string>& entries) {
-    std::string note(field(line, 26, 5));
-    note.resize(5, ' '); // keeps the columns of the entries fixed even for a cut record
-    const double start = val(field(line, 4, 8)) * g.step_per_ms;
-    const double d = int_floor(val(field(line, 32, 5)) * g.step_per_ms);
+bool add_note(std::string_view line, const Geometry& g, EntryTable& entries) {
+    char note_text[5] = {' ', ' ', ' ', ' ', ' '}; // fixed columns even for a cut record
+    const std::string_view note_field = field(line, 26, 5);
+    std::copy(note_field.begin(), note_field.end(), note_text);
+    const std::string_view note(note_text, sizeof note_text);
+    const double start = field_value(field(line, 4, 8)) * g.step_per_ms;
+    const double d = int_floor(field_value(field(line, 32, 5)) * g.step_per_ms);
     const double first = start + g.h;
     const double last = (d > g.p ? first + d - g.p : first) + g.f;
 
@@ -195,18 +268,21 @@ ConversionResult conversion(const ConversionInput& in, std::istream& listing) {
     }
     const Geometry g = make_geometry(s, in.decimal_separator);
 
-    std::vector<std::string> entries;
-    std::string line;
-    while (std::getline(listing, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+    // The notes give at most kMaxEntries + 2 entries (a slot past kMaxEntries ends the
+    // conversion): room for them is taken at once, which costs only the pages the entries use.
+    EntryTable notes;
+    notes.reserve(kMaxEntries + 2);
+    ListingLines lines(listing);
+    std::string_view line;
+    while (lines.next(line)) {
         if (starts_with(line, "HEAD")) r.head_seen = true;
         if (!starts_with(line, "NOTE")) continue;
-        if (g.check_scale && !in_scale(g, val(field(line, 26, 5)))) ++r.notes_hors_gamme;
-        if (!add_note(line, g, entries)) return too_many(std::move(r));
+        if (g.check_scale && !in_scale(g, field_value(field(line, 26, 5)))) ++r.notes_hors_gamme;
+        if (!add_note(line, g, notes)) return too_many(std::move(r));
     }
 
-    PunchList notes(std::move(entries));
-    const double E = notes.empty() ? 0.0 : entry_position(notes.entries().back());
+    notes.sort();
+    const double E = notes.empty() ? 0.0 : notes.position(notes.size() - 1);
     set_end_values(E, r);
     StopsResult stops = calcul_pas_y(std::move(notes), g.p);
     if (stops.status != PlanStatus::Ok) return too_many(std::move(r));

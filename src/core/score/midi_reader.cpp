@@ -1,6 +1,7 @@
 #include "score/midi_reader.h"
 
 #include "app/numbers.h"
+#include "score/decimal_digits.h"
 
 #include <algorithm>
 #include <array>
@@ -8,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <string_view>
 
 namespace grivo::score {
 
@@ -40,12 +42,8 @@ public:
     void first_block() { fill(); }
 
     int get() {
-        if (pos_ >= kBlockStep && len_ >= kBlockStep) next_block();
-        if (pos_ >= len_) {
-            failed_ = true;
-            return 0;
-        }
-        return buf_[pos_++];
+        if (pos_ < std::min(len_, kBlockStep)) return buf_[pos_++];
+        return get_at_block_end();
     }
 
     std::uint32_t get_be(int bytes) {
@@ -82,6 +80,16 @@ public:
     }
 
 private:
+    // get() once the bytes before the next block are used up: kept out of line so that get()
+    // itself stays small enough to be inlined.
+    [[gnu::noinline]] int get_at_block_end() {
+        if (at_end()) {
+            failed_ = true;
+            return 0;
+        }
+        return buf_[pos_++];
+    }
+
     bool at_end() {
         if (pos_ >= kBlockStep && len_ >= kBlockStep) next_block();
         return pos_ >= len_;
@@ -133,57 +141,70 @@ private:
     bool failed_ = false;
 };
 
+// 10^0 to 10^19, every power of ten an unsigned 64-bit number holds.
+constexpr auto kPow10 = [] {
+    std::array<unsigned long long, 20> powers{1};
+    for (std::size_t i = 1; i < powers.size(); ++i)
+        powers[i] = powers[i - 1] * 10;
+    return powers;
+}();
+
+// The number whose w last digits a field of width w shows: v itself below 10^w; from 10^w up,
+// the digits of v + 10^w after its first one, cut to w.
+std::uint32_t field_digits(long long v, int w) {
+    unsigned long long u = static_cast<unsigned long long>(std::max(v, 0LL));
+    if (u < kPow10[w]) return static_cast<std::uint32_t>(u);
+    u += kPow10[w];
+    int digits = w + 1;
+    while (digits < static_cast<int>(kPow10.size()) && u >= kPow10[digits])
+        ++digits;
+    return static_cast<std::uint32_t>(u / kPow10[digits - 1 - w] % kPow10[w]);
+}
+
+// Pieces of a record written at p, each giving the end of what it wrote.
+char* put_text(char* p, std::string_view s) {
+    std::memcpy(p, s.data(), s.size());
+    return p + s.size();
+}
+
+// " " and a field of width W (at most 7) showing v.
+template <int W> char* put_field(char* p, long long v) {
+    *p = ' ';
+    write_digits<W>(p + 1, field_digits(v, W));
+    return p + 1 + W;
+}
+
+char* put_end_line(char* p) {
+    p[0] = '\r';
+    p[1] = '\n';
+    return p + 2;
+}
+
 // Records of the listing, gathered in a local buffer and handed to the stream in large pieces.
 class ListingWriter {
 public:
     explicit ListingWriter(std::ostream& out) : out_(out), buf_(new char[kCapacity]) {}
     ~ListingWriter() { flush(); }
 
-    void code(const char* c) { text(c, std::strlen(c)); }
-    void text(const std::string& s) { text(s.data(), s.size()); }
-    void text(const char* s, std::size_t n) {
-        if (n > kCapacity / 2) {
+    void text(std::string_view s) {
+        if (s.size() > kCapacity / 2) {
             flush();
-            out_.write(s, static_cast<std::streamsize>(n));
+            out_.write(s.data(), static_cast<std::streamsize>(s.size()));
             return;
         }
-        std::memcpy(room(n), s, n);
-        len_ += n;
+        commit(put_text(room(s.size()), s));
     }
-    void space() {
-        *room(1) = ' ';
-        ++len_;
-    }
+    void space() { text(" "); }
+    template <int W> void field(long long v) { commit(put_field<W>(room(1 + W), v)); }
+    void end_line() { commit(put_end_line(room(2))); }
 
-    // " " and a field of width w: v + 10^w in decimal without its first digit, cut to w.
-    void field(long long v, int w) {
-        static constexpr unsigned long long kPow10[] = {
-            1ULL, 10ULL, 100ULL, 1000ULL, 10000ULL, 100000ULL, 1000000ULL, 10000000ULL};
-        char* p = room(static_cast<std::size_t>(w) + 1);
-        *p++ = ' ';
-        unsigned long long u = static_cast<unsigned long long>(std::max(v, 0LL));
-        if (u >= kPow10[w]) {
-            // From 10^w up, the digits of v + 10^w after its first one, cut to w.
-            u += kPow10[w];
-            int n = 1;
-            for (unsigned long long x = u; x >= 10; x /= 10)
-                ++n;
-            for (int drop = n - 1 - w; drop > 0; --drop)
-                u /= 10;
-        }
-        for (int i = w - 1; i >= 0; --i) {
-            p[i] = static_cast<char>('0' + u % 10);
-            u /= 10;
-        }
-        len_ += static_cast<std::size_t>(w) + 1;
+    // Room for n bytes (at most half the buffer) after what is written; commit(end) keeps what
+    // was written there, up to `end`.
+    char* room(std::size_t n) {
+        if (len_ + n > kCapacity) flush();
+        return buf_.get() + len_;
     }
-
-    void end_line() {
-        char* p = room(2);
-        p[0] = '\r';
-        p[1] = '\n';
-        len_ += 2;
-    }
+    void commit(const char* end) { len_ = static_cast<std::size_t>(end - buf_.get()); }
 
     void flush() {
         if (len_ != 0) out_.write(buf_.get(), static_cast<std::streamsize>(len_));
@@ -192,11 +213,6 @@ public:
 
 private:
     static constexpr std::size_t kCapacity = 64 * 1024;
-
-    char* room(std::size_t n) {
-        if (len_ + n > kCapacity) flush();
-        return buf_.get() + len_;
-    }
 
     std::ostream& out_;
     std::unique_ptr<char[]> buf_;
@@ -274,10 +290,10 @@ private:
     void note_off(int channel, int note);
 
     // Starts a record: its code, time and tick.
-    void record(const char* code) {
-        out_.code(code);
-        out_.field(whole_ms(time_now()), 7);
-        out_.field(tick_, 6);
+    void record(std::string_view code) {
+        out_.text(code);
+        out_.field<7>(whole_ms(time_now()));
+        out_.field<6>(tick_);
     }
 
     BlockInput& in_;
@@ -317,12 +333,12 @@ ReadStatus MidiReader::run(const std::string& path_for_head) {
         if (!read_track(format_ == 1 ? static_cast<int>(i) : static_cast<int>(i) + 1))
             return finish();
     }
-    out_.code("HEAD ##10000 ");
+    out_.text("HEAD ##10000 ");
     out_.space();
     out_.text(path_for_head);
-    out_.field(latest_end_, 5);
+    out_.field<5>(latest_end_);
     out_.end_line();
-    out_.code("ENDF 9999999");
+    out_.text("ENDF 9999999");
     out_.end_line();
     return finish();
 }
@@ -438,20 +454,20 @@ MidiReader::Step MidiReader::channel_event(int status, int first_data) {
         record("PBEN");
         break;
     }
-    out_.field(channel, 5);
+    out_.field<5>(channel);
     if (kind == 0xE0) {
-        out_.field(b * 128 + a, 5);
+        out_.field<5>(b * 128 + a);
     } else {
-        out_.field(a, 5);
-        if (two) out_.field(b, 5);
+        out_.field<5>(a);
+        if (two) out_.field<5>(b);
     }
     out_.end_line();
     return Step::next;
 }
 
 MidiReader::Step MidiReader::system_event(int status) {
-    static const char* const kPlainCodes[] = {"F4XX", "F5XX", "F6XX", "F7XX", "F8XX", "F9XX",
-                                              "FAXX", "FBXX", "FCXX", "FDXX", "FEXX"};
+    static constexpr std::string_view kPlainCodes[] = {
+        "F4XX", "F5XX", "F6XX", "F7XX", "F8XX", "F9XX", "FAXX", "FBXX", "FCXX", "FDXX", "FEXX"};
     switch (status) {
     case 0xF0:
         for (;;) {
@@ -464,7 +480,7 @@ MidiReader::Step MidiReader::system_event(int status) {
         const int a = in_.get();
         if (in_.failed()) return fail_eof();
         record(status == 0xF1 ? "MQTR" : "SNGS");
-        out_.field(a, 5);
+        out_.field<5>(a);
         break;
     }
     case 0xF2: {
@@ -472,7 +488,7 @@ MidiReader::Step MidiReader::system_event(int status) {
         const int b = in_.get();
         if (in_.failed()) return fail_eof();
         record("SNGP");
-        out_.field(b * 128 + a, 5);
+        out_.field<5>(b * 128 + a);
         break;
     }
     case 0xFF:
@@ -486,8 +502,8 @@ MidiReader::Step MidiReader::system_event(int status) {
 }
 
 MidiReader::Step MidiReader::meta_event() {
-    static const char* const kTextCodes[] = {"TEXT", "AUTH", "TNAM", "INST",
-                                             "LYRC", "MARK", "CUEP"};
+    static constexpr std::string_view kTextCodes[] = {"TEXT", "AUTH", "TNAM", "INST",
+                                                      "LYRC", "MARK", "CUEP"};
     const int type = in_.get();
     const int l1 = in_.get();
     int length = l1;
@@ -504,7 +520,7 @@ MidiReader::Step MidiReader::meta_event() {
     case 0x00:
         if (!read_data(2)) return fail_eof();
         record("SEQN");
-        out_.field(d[0] * 256 + d[1], 5);
+        out_.field<5>(d[0] * 256 + d[1]);
         break;
     case 0x01:
     case 0x02:
@@ -534,22 +550,22 @@ MidiReader::Step MidiReader::meta_event() {
         if (!read_data(5)) return fail_eof();
         record("SMPT");
         for (int i = 0; i < 5; ++i)
-            out_.field(d[i], 5);
+            out_.field<5>(d[i]);
         break;
     case 0x58:
         if (!read_data(4)) return fail_eof();
         if (d[1] <= 5) denominator_ = 1 << d[1];
         record("TIME");
-        out_.field(d[0], 5);
-        out_.field(denominator_, 5);
-        out_.field(d[2], 5);
-        out_.field(d[3], 5);
+        out_.field<5>(d[0]);
+        out_.field<5>(denominator_);
+        out_.field<5>(d[2]);
+        out_.field<5>(d[3]);
         break;
     case 0x59:
         if (!read_data(2)) return fail_eof();
         record("KEYS");
-        out_.field(d[0], 5);
-        out_.field(d[1], 5);
+        out_.field<5>(d[0]);
+        out_.field<5>(d[1]);
         break;
     default:
         in_.skip(static_cast<std::uint64_t>(length));
@@ -563,7 +579,7 @@ MidiReader::Step MidiReader::meta_event() {
 MidiReader::Step MidiReader::tempo_change(std::int32_t tempo) {
     if (format_ == 1 && track_number_ != 0) return Step::next;
     record("TEMP");
-    out_.field(tempo, 7);
+    out_.field<7>(tempo);
     out_.end_line();
     const int slot = format_ == 1 ? ++format1_last_ : map_pos_;
     map_[slot] = {tick_, tempo};
@@ -583,34 +599,40 @@ void MidiReader::note_on(int channel, int note, int velocity) {
     ++n.count;
 }
 
+// Longest "NOTE" record and its "NOOF", line ends included.
+constexpr std::size_t kNoteRecordsMost = 50 + 33;
+
 void MidiReader::note_off(int channel, int note) {
-    static const char* const kNames[] = {"C",  "C#", "D",  "D#", "E",  "F",
-                                         "F#", "G",  "G#", "A",  "A#", "B"};
-    static const char* const kOctaves[] = {"-2", "-1", "0", "1", "2", "3", "4", "5", "6", "7", "8"};
+    static constexpr std::string_view kNames[] = {"C",  "C#", "D",  "D#", "E",  "F",
+                                                  "F#", "G",  "G#", "A",  "A#", "B"};
+    static constexpr std::string_view kOctaves[] = {"-2", "-1", "0", "1", "2", "3",
+                                                    "4",  "5",  "6", "7", "8"};
     if (note > 127) return;
     NoteState& n = notes_[channel - 1][note];
     if (!n.sounding || --n.count > 0) return;
     const long long start = whole_ms(n.start);
     const long long end = whole_ms(time_now());
 
-    out_.code("NOTE");
-    out_.field(start, 7);
-    out_.field(tick_, 6);
-    out_.field(channel, 5);
-    out_.field(note, 5);
-    out_.field(end - start, 5);
-    out_.field(n.velocity, 5);
-    out_.space();
-    out_.code(kNames[note % 12]);
-    out_.code(kOctaves[note / 12]);
-    out_.end_line();
+    // Both records, written straight into the buffer.
+    char* p = out_.room(kNoteRecordsMost);
+    p = put_text(p, "NOTE");
+    p = put_field<7>(p, start);
+    p = put_field<6>(p, tick_);
+    p = put_field<5>(p, channel);
+    p = put_field<5>(p, note);
+    p = put_field<5>(p, end - start);
+    p = put_field<5>(p, n.velocity);
+    p = put_text(p, " ");
+    p = put_text(p, kNames[note % 12]);
+    p = put_text(p, kOctaves[note / 12]);
+    p = put_end_line(p);
 
-    out_.code("NOOF");
-    out_.field(end, 7);
-    out_.field(tick_, 6);
-    out_.field(channel, 5);
-    out_.field(note, 5);
-    out_.end_line();
+    p = put_text(p, "NOOF");
+    p = put_field<7>(p, end);
+    p = put_field<6>(p, tick_);
+    p = put_field<5>(p, channel);
+    p = put_field<5>(p, note);
+    out_.commit(put_end_line(p));
 
     n = NoteState{};
     latest_end_ = std::max(latest_end_, end);
@@ -661,15 +683,44 @@ ReadStatus lecture_midi_stream(const std::function<std::size_t(char*, std::size_
     return reader->run(path_for_head);
 }
 
+namespace {
+
+// The listing file, opened for writing from its start. An existing listing is written over in
+// place and cut to its new length by end_listing: emptying it first would free all its pages
+// only to take them again at once.
+std::fstream open_listing(const std::string& path) {
+    std::fstream listing(path, std::ios::binary | std::ios::in | std::ios::out);
+    if (!listing) listing.open(path, std::ios::binary | std::ios::out | std::ios::trunc);
+    return listing;
+}
+
+// Ends the listing where the writing stopped; false when it could not all be written.
+bool end_listing(std::fstream& listing, const std::string& path) {
+    listing.flush();
+    const std::streamoff length = listing ? static_cast<std::streamoff>(listing.tellp()) : -1;
+    listing.close();
+    if (length < 0) return false;
+    std::error_code not_regular;
+    if (!std::filesystem::is_regular_file(path, not_regular)) return true; // a device: no length
+    std::error_code ec;
+    std::filesystem::resize_file(path, static_cast<std::uintmax_t>(length), ec);
+    return !ec;
+}
+
+} // namespace
+
 ReadStatus lecture_midi(const std::string& fichier_midi, const std::string& chemin_midid,
                         const ReaderProgress& progress) {
-    std::ofstream listing(chemin_midid, std::ios::binary | std::ios::trunc);
+    std::fstream listing = open_listing(chemin_midid);
     if (!listing) return {kCannotCreate, "Impossible de créer le fichier " + chemin_midid};
 
     std::error_code ec;
     std::ifstream midi;
     if (!std::filesystem::is_directory(fichier_midi, ec)) midi.open(fichier_midi, std::ios::binary);
-    if (!midi) return {kCannotOpen, "Impossible d'ouvrir le fichier Midi " + fichier_midi};
+    if (!midi) {
+        end_listing(listing, chemin_midid); // left empty
+        return {kCannotOpen, "Impossible d'ouvrir le fichier Midi " + fichier_midi};
+    }
 
     midi.seekg(0, std::ios::end);
     const long long size = std::max<long long>(0, static_cast<long long>(midi.tellg()));
@@ -680,8 +731,7 @@ ReadStatus lecture_midi(const std::string& fichier_midi, const std::string& chem
     };
     ReadStatus status = lecture_midi_stream(read, size, fichier_midi, listing, progress);
 
-    listing.flush();
-    if (!listing && status.code_lecture == 0)
+    if (!end_listing(listing, chemin_midid) && status.code_lecture == 0)
         return {kCannotCreate, "Impossible de créer le fichier " + chemin_midid};
     return status;
 }

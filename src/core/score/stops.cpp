@@ -6,15 +6,22 @@ namespace grivo::score {
 
 namespace {
 
-// Appends the stops of the gap from a to b: a + p, a + 2p ... the last at or beyond b - p and
-// below b. False as soon as there are too many.
-bool add_gap_stops(double a, double b, double p, std::vector<std::string>& stops) {
+// Adds the stops of the gap from a to b: a + p, a + 2p ... the last at or beyond b - p and
+// below b; `added` counts them. False as soon as there are too many.
+bool add_gap_stops(double a, double b, double p, EntryTable& table, std::size_t& added) {
     for (double s = a; s < b - p;) {
         s += p;
-        stops.push_back(stop_entry(s));
-        if (stops.size() > kMaxEntries) return false;
+        table.add_stop(s);
+        if (++added > kMaxEntries) return false;
     }
     return true;
+}
+
+StopsResult too_many() {
+    StopsResult r;
+    r.status = PlanStatus::TooMany;
+    r.message = kTooManyMessage;
+    return r;
 }
 
 } // namespace
@@ -24,6 +31,10 @@ double longueur_poincon(std::string_view Poincon, double pas_perfo_mm) {
 }
 
 StopsResult calcul_pas_y(PunchList list, double p) {
+    return calcul_pas_y(EntryTable(list.entries()), p);
+}
+
+StopsResult calcul_pas_y(EntryTable table, double p) {
     StopsResult r;
     if (!(p >= 1)) {
         r.status = PlanStatus::Refused;
@@ -31,25 +42,22 @@ StopsResult calcul_pas_y(PunchList list, double p) {
                     "perforation";
         return r;
     }
+    table.sort();
+    // The stops go after the entries, in the order found, until the final sort.
+    const std::size_t n = table.size();
+    std::size_t stops = 0;
     int under_way = 0;
-    const auto& entries = list.entries();
-    double b = entries.empty() ? 0.0 : entry_position(entries.front());
-    for (std::size_t k = 0; k < entries.size(); ++k) {
+    double b = n == 0 ? 0.0 : table.position(0);
+    for (std::size_t k = 0; k < n; ++k) {
         const double a = b;
-        b = k + 1 < entries.size() ? entry_position(entries[k + 1]) : 0.0;
-        const std::string_view keyword = entry_keyword(entries[k]);
-        if (keyword == "NOTE") ++under_way;
-        if (keyword == "NTOF") --under_way;
-        if (under_way > 0 && b - a > p && !add_gap_stops(a, b, p, r.List5)) {
-            r.status = PlanStatus::TooMany;
-            r.message = kTooManyMessage;
-            r.List5.clear();
-            return r;
-        }
+        b = k + 1 < n ? table.position(k + 1) : 0.0;
+        if (table.opens_note(k)) ++under_way;
+        if (table.closes_note(k)) --under_way;
+        if (under_way > 0 && b - a > p && !add_gap_stops(a, b, p, table, stops)) return too_many();
     }
-    list.merge(r.List5);
-    r.Label9 = with_sign_space(static_cast<long long>(list.size()));
-    r.list = std::move(list);
+    r.List5 = table.texts(n);
+    r.list = PunchList(std::move(table));
+    r.Label9 = with_sign_space(static_cast<long long>(r.list.size()));
     return r;
 }
 

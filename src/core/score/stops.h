@@ -24,5 +24,7 @@ struct StopsResult {
 // The stops of `list` for punch length p, and the list with them merged in. Refused when p is
 // below 1 (the stops would never end); TooMany past kMaxEntries stops.
 StopsResult calcul_pas_y(PunchList list, double p);
+// The same on a table of entries, sorted first when it is not.
+StopsResult calcul_pas_y(EntryTable table, double p);
 
 } // namespace grivo::score
