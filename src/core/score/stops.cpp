@@ -57,6 +57,8 @@ StopsResult calcul_pas_y(EntryTable table, double p) {
     }
     r.List5 = table.texts(n);
     r.list = PunchList(std::move(table));
+    // Notes and stops may each stay within the limit and still overflow the list together.
+    if (r.list.size() > kMaxEntries) return too_many();
     r.Label9 = with_sign_space(static_cast<long long>(r.list.size()));
     return r;
 }

@@ -147,3 +147,16 @@ TEST(Stops, PunchLengthIsWholeStepsOfThePunch) {
     EXPECT_EQ(longueur_poincon("0.8", 0.83), 0);
     EXPECT_EQ(longueur_poincon("4,9", 1), 4);
 }
+
+TEST(Stops, NotesAndStopsTogetherOverTheLimit) {
+    // 10,000 slots of 9 steps with p = 3: 20,000 note entries and 20,000 stops, each below the
+    // limit, 40,000 together.
+    std::vector<std::string> entries;
+    for (int i = 0; i < 10000; ++i) {
+        entries.push_back(note_start_entry(20.0 * i, "00060", 20.0 * i + 9));
+        entries.push_back(note_end_entry(20.0 * i + 9, "00060"));
+    }
+    const StopsResult r = calcul_pas_y(PunchList(entries), 3);
+    EXPECT_EQ(r.status, PlanStatus::TooMany);
+    EXPECT_EQ(r.message, kTooManyMessage);
+}
