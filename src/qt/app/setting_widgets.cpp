@@ -7,6 +7,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 
 namespace grivo {
 
@@ -60,6 +61,14 @@ void add_setting_row(QGridLayout* grid, int row, int col, QWidget* field, const 
         grid->addWidget(field, row, col + 1);
     }
     if (!unit.isEmpty()) grid->addWidget(make_label(unit, parent), row, col + 2);
+}
+
+QPushButton* make_button(const char* objectName, const QString& caption, QWidget* parent,
+                         const QString& tip) {
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(QString::fromUtf8(objectName));
+    if (!tip.isEmpty()) b->setToolTip(tip);
+    return b;
 }
 
 QGroupBox* make_frame(const char* objectName, const QString& caption, QWidget* parent) {

@@ -8,6 +8,7 @@ class QCheckBox;
 class QGridLayout;
 class QGroupBox;
 class QLabel;
+class QPushButton;
 class QLineEdit;
 class QWidget;
 
@@ -31,6 +32,10 @@ void add_setting_row(QGridLayout* grid, int row, int col, QWidget* field, const 
 // A frame with its caption and a compact grid inside.
 QGroupBox* make_frame(const char* objectName, const QString& caption, QWidget* parent);
 QGridLayout* frame_grid(QGroupBox* frame);
+
+// A command button with its objectName, caption and tooltip (none when `tip` is empty).
+QPushButton* make_button(const char* objectName, const QString& caption, QWidget* parent,
+                         const QString& tip = {});
 
 // A line edit with a fixed width for short numbers.
 void set_short_width(QLineEdit* e, int characters);

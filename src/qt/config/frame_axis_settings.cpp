@@ -19,11 +19,6 @@
 namespace grivo {
 
 namespace {
-QPushButton* button(const char* name, const QString& caption, QWidget* parent) {
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(QString::fromUtf8(name));
-    return b;
-}
 
 void build_y_settings(Form1& f, QWidget* page) {
     f.Frame4 = make_frame("Frame4", "Paramètres Y", page);
@@ -65,7 +60,7 @@ void build_bridge_setting(Form1& f, QWidget* page) {
     QGridLayout* g = frame_grid(f.Frame8);
     f.PontY = make_setting_edit("PontY", f.Frame8);
     set_short_width(f.PontY, 4);
-    f.Def_ponts = button("Def_ponts", "Définir", f.Frame8);
+    f.Def_ponts = make_button("Def_ponts", "Définir", f.Frame8);
     g->addWidget(f.PontY, 0, 0);
     g->addWidget(f.Def_ponts, 1, 0, 1, 2);
     g->setColumnStretch(1, 1);
@@ -90,8 +85,8 @@ void build_bridge_planner(Form1& f, QWidget* page) {
          {"- Définir mini et maxi", "- Calculer", "- Sélectionner", "- Appliquer"})
         g->addWidget(make_label(QString::fromUtf8(step), p), r++, 0, 1, 3);
 
-    f.Calculer_ponts_Y = button("Calculer_ponts_Y", "Calculer", p);
-    f.Appliquer_ponts = button("Appliquer_ponts", "Appliquer", p);
+    f.Calculer_ponts_Y = make_button("Calculer_ponts_Y", "Calculer", p);
+    f.Appliquer_ponts = make_button("Appliquer_ponts", "Appliquer", p);
     g->addWidget(f.Calculer_ponts_Y, 1, 3);
     g->addWidget(f.Appliquer_ponts, 3, 3);
 

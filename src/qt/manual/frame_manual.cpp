@@ -20,12 +20,6 @@
 namespace grivo {
 
 namespace {
-QPushButton* button(const char* name, const QString& caption, const QString& tip, QWidget* parent) {
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(QString::fromUtf8(name));
-    b->setToolTip(tip);
-    return b;
-}
 
 CaptionLabel* counter(const char* name, QWidget* parent) {
     auto* l = new CaptionLabel("0", parent);
@@ -74,12 +68,13 @@ void build_axes(Form1& f, QWidget* page) {
     g->addWidget(make_label("Y", p), 0, 2, Qt::AlignRight);
     g->addWidget(f.LabelY, 0, 3);
 
-    f.CommandeX_P = button("CommandeX_P", "X", "Déplacement X de Nb Pas X", p);
-    f.CommandeX_M = button("CommandeX_M", "X-", "Déplacement X- de Nb Pas X", p);
-    f.CommandeY_M = button("CommandeY_M", "Y", "Déplacement Y de Nb Pas Y", p);
-    f.CommandeZ_M = button("CommandeZ_M", "Z", "Perforation", p);
-    f.OrigineX_M = button("OrigineX_M", "OrigineX", "Recherche de l'origine sur l'axe X", p);
-    f.RAZ = button("RAZ", "RAZ", "Annulation de toutes les commandes envoyées à la machine", p);
+    f.CommandeX_P = make_button("CommandeX_P", "X", p, "Déplacement X de Nb Pas X");
+    f.CommandeX_M = make_button("CommandeX_M", "X-", p, "Déplacement X- de Nb Pas X");
+    f.CommandeY_M = make_button("CommandeY_M", "Y", p, "Déplacement Y de Nb Pas Y");
+    f.CommandeZ_M = make_button("CommandeZ_M", "Z", p, "Perforation");
+    f.OrigineX_M = make_button("OrigineX_M", "OrigineX", p, "Recherche de l'origine sur l'axe X");
+    f.RAZ =
+        make_button("RAZ", "RAZ", p, "Annulation de toutes les commandes envoyées à la machine");
     auto* commands = new QHBoxLayout;
     commands->setSpacing(3);
     for (QPushButton* b :
@@ -146,8 +141,8 @@ void build_detectors(Form1& f, QWidget* page) {
     f.Label67 = make_label(setting_label(f.Check1), p, "Label67");
     f.Check1->setText(QString());
     add_with_caption(g, 0, 0, f.Check1, f.Label67);
-    f.visu_detecteurs = button("visu_detecteurs", "Visualisation des détecteurs",
-                               "Validation de l'affichage des détecteurs", p);
+    f.visu_detecteurs = make_button("visu_detecteurs", "Visualisation des détecteurs", p,
+                                    "Validation de l'affichage des détecteurs");
     g->addWidget(f.visu_detecteurs, 1, 0, 1, 2);
 
     f.Poin_B = indicator("Poin_B", "Etat du capteur bas (Rouge = capteur démasqué)", p);
@@ -167,11 +162,12 @@ void build_calibration(Form1& f, QWidget* page) {
     f.Calibration_axes = make_frame("Calibration_axes", "Calibration", page);
     QGridLayout* g = frame_grid(f.Calibration_axes);
     QWidget* p = f.Calibration_axes;
-    f.CalibrerX = button("CalibrerX", "Cal. X", "Aide à la calibration du moteur X", p);
-    f.CalibrerY = button("CalibrerY", "Cal. Y", "Aide à la calibration du moteur Y", p);
+    f.CalibrerX = make_button("CalibrerX", "Cal. X", p, "Aide à la calibration du moteur X");
+    f.CalibrerY = make_button("CalibrerY", "Cal. Y", p, "Aide à la calibration du moteur Y");
     f.CalibrerZ =
-        button("CalibrerZ", "Cal. Z", "Aide à la calibration du dispositif de perforation", p);
-    f.Stop_cal = button("Stop_cal", "Arrêt calibration", "Arrêt d'un processus de calibration", p);
+        make_button("CalibrerZ", "Cal. Z", p, "Aide à la calibration du dispositif de perforation");
+    f.Stop_cal =
+        make_button("Stop_cal", "Arrêt calibration", p, "Arrêt d'un processus de calibration");
     f.Calibration = new QLineEdit("Attente calibration", p);
     f.Calibration->setObjectName("Calibration");
     f.Calibration->setReadOnly(true);
@@ -188,9 +184,9 @@ void build_manual_frames(Form1& f, QWidget* page) {
     build_axes(f, page);
     build_detectors(f, page);
     build_calibration(f, page);
-    f.Origine_N = button("Origine_N", "Origine", "Activation de la recherche d'origine", page);
+    f.Origine_N = make_button("Origine_N", "Origine", page, "Activation de la recherche d'origine");
     f.Perfoman =
-        button("Perfoman", "Perforer", "Perforation à l'endroit où se trouve la tête", page);
+        make_button("Perfoman", "Perforer", page, "Perforation à l'endroit où se trouve la tête");
 }
 
 } // namespace grivo

@@ -31,13 +31,6 @@ QLabel* value_label(const char* name, QWidget* parent) {
     return l;
 }
 
-QPushButton* button(const char* name, const QString& caption, const QString& tip, QWidget* parent) {
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(QString::fromUtf8(name));
-    b->setToolTip(tip);
-    return b;
-}
-
 QListWidget* hidden_list(const char* name, QWidget* parent) {
     auto* l = new QListWidget(parent);
     l->setObjectName(QString::fromUtf8(name));
@@ -112,9 +105,9 @@ void build_bounds(Form1& f, QGridLayout* outer) {
 
 void build_run_buttons(Form1& f, QGridLayout* outer) {
     QWidget* p = f.Frame3;
-    f.Command11 = button("Command11", "Perforer", "Lancement de la perforation", p);
-    f.Command12 = button("Command12", "Pause", "Suspend ou reprend la perforation", p);
-    f.Avance = button("Avance", "Avance", "Avance du carton en continu", p);
+    f.Command11 = make_button("Command11", "Perforer", p, "Lancement de la perforation");
+    f.Command12 = make_button("Command12", "Pause", p, "Suspend ou reprend la perforation");
+    f.Avance = make_button("Avance", "Avance", p, "Avance du carton en continu");
     for (QPushButton* b : {f.Command11, f.Command12, f.Avance})
         b->setEnabled(false);
     outer->addWidget(f.Command11, 3, 0);
@@ -157,7 +150,7 @@ void build_off_screen(Form1& f) {
     f.Text7->setToolTip("Début de perforation en ms");
     f.Text8 = edit("Text8", QString(), p);
     f.Text8->setToolTip("Fin de perforation en ms");
-    f.Command7 = button("Command7", "calcul  PasY", QString(), p);
+    f.Command7 = make_button("Command7", "calcul  PasY", p);
     for (QWidget* w : std::initializer_list<QWidget*>{f.Text7, f.Text8, f.Command7})
         w->hide();
     f.List3 = hidden_list("List3", p);
