@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the MIDI reader and converts the listing it wrote with the default
 // settings, bridges on and off: nothing may crash or hang.
 #include "score/conversion.h"
+#include "byte_source.h"
 #include "score/midi_reader.h"
 
 #include <algorithm>
@@ -22,13 +23,7 @@ bool plan_is_sound(const ConversionResult& r) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    std::size_t pos = 0;
-    const auto source = [&](char* buf, std::size_t n) {
-        const std::size_t k = std::min(n, size - pos);
-        if (k != 0) std::memcpy(buf, data + pos, k);
-        pos += k;
-        return k;
-    };
+    const auto source = byte_source(data, size);
     std::ostringstream listing;
     lecture_midi_stream(source, static_cast<long long>(size), "/fuzz/f.mid", listing);
 

@@ -1,4 +1,5 @@
 // Feeds arbitrary bytes to the MIDI reader; the listing is discarded.
+#include "byte_source.h"
 #include "score/midi_reader.h"
 
 #include <algorithm>
@@ -18,13 +19,7 @@ protected:
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    std::size_t pos = 0;
-    const auto source = [&](char* buf, std::size_t n) {
-        const std::size_t k = std::min(n, size - pos);
-        if (k != 0) std::memcpy(buf, data + pos, k);
-        pos += k;
-        return k;
-    };
+    const auto source = byte_source(data, size);
     DiscardBuf sink;
     std::ostream out(&sink);
     const grivo::score::ReadStatus s =
