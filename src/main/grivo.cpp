@@ -4,14 +4,18 @@
 //   grivo --demo
 //     the window against a simulated machine, with the bundled instrument and tune loaded.
 
-#include "app/captures.h"
-#include "app/demo.h"
-#include "app/form1.h"
 #include "app/paths.h"
+#include "app/processes.h"
 #include "config/parameter_file.h"
+#include "window/captures.h"
+#include "window/demo.h"
+#include "window/form1.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QTimer>
+#include <QTranslator>
 #include <algorithm>
 #include <clocale>
 #include <cstdio>
@@ -41,6 +45,11 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName("Grivo");
     // Qt sets the C locale from the environment; numbers in files and frames keep ".".
     std::setlocale(LC_NUMERIC, "C");
+    // The window speaks French: Qt's own dialogs and buttons too ("Annuler", "Oui"/"Non").
+    QTranslator qtFrench;
+    if (qtFrench.load(QLocale(QLocale::French), "qtbase", "_",
+                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(&qtFrench);
 
     std::vector<std::string> args(argv + 1, argv + argc);
     const QString shipped = QCoreApplication::applicationDirPath();
@@ -65,7 +74,8 @@ int main(int argc, char** argv) {
     // Hidden option: pictures of the window, then exit (no exit sequence).
     const std::string captures = take_option(args, "--captures");
 
-    grivo::Form1 window(folder);
+    // Leaving the program ends every process of it, this one last.
+    grivo::Form1 window(folder, {[] { grivo::arret_processus("grivo"); }});
     if (!captures.empty()) return grivo::captures_ecran(window, QString::fromStdString(captures));
 
     window.show();
@@ -73,10 +83,9 @@ int main(int argc, char** argv) {
     // Start-up options that act on the shown window (--demo, --parametres) go here.
     // --parametres FILE.set: that file loaded as a selection in File1 would, from its own folder,
     // once the event loop runs.
-    if (const std::string set = take_option(args, "--parametres"); !set.empty()) {
-        const QString path = QString::fromLocal8Bit(set.c_str());
-        QTimer::singleShot(0, &window, [&window, path] { window.parameterFile->loadFile(path); });
-    }
+    // The path keeps the bytes of the command line: a name need not be valid UTF-8.
+    if (const std::string set = take_option(args, "--parametres"); !set.empty())
+        QTimer::singleShot(0, &window, [&window, set] { window.parameterFile->loadFile(set); });
 
     return app.exec();
 }

@@ -13,46 +13,46 @@ QString qtFilter(const QString& pipeFilter) {
     return out.join(";;");
 }
 
-void QtDialogs::message(QWidget* parent, const QString& text, const QString& title) {
+void QtDialogs::message(const QString& text, const QString& title) {
     QMessageBox box(QMessageBox::NoIcon, title.isEmpty() ? QStringLiteral("Grivo") : title, text,
-                    QMessageBox::Ok, parent);
+                    QMessageBox::Ok, parent_);
     box.exec();
 }
 
-bool QtDialogs::yesNo(QWidget* parent, const QString& text, bool defaultYes) {
+bool QtDialogs::yesNo(const QString& text, bool defaultYes) {
     QMessageBox box(QMessageBox::Question, QStringLiteral("Grivo"), text,
-                    QMessageBox::Yes | QMessageBox::No, parent);
+                    QMessageBox::Yes | QMessageBox::No, parent_);
     box.setDefaultButton(defaultYes ? QMessageBox::Yes : QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
 }
 
-std::optional<QString> QtDialogs::input(QWidget* parent, const QString& prompt,
+std::optional<QString> QtDialogs::input(const QString& prompt,
                                         const QString& defaultAnswer) {
     bool ok = false;
-    QString s = QInputDialog::getText(parent, QStringLiteral("Grivo"), prompt, QLineEdit::Normal,
+    QString s = QInputDialog::getText(parent_, QStringLiteral("Grivo"), prompt, QLineEdit::Normal,
                                       defaultAnswer, &ok);
     if (!ok) return std::nullopt;
     return s;
 }
 
-QStringList QtDialogs::openFiles(QWidget* parent, const QString& initialPath,
+QStringList QtDialogs::openFiles(const QString& initialPath,
                                  const QString& filter, bool multiple) {
     if (multiple)
-        return QFileDialog::getOpenFileNames(parent, QString(), initialPath, qtFilter(filter));
-    QString f = QFileDialog::getOpenFileName(parent, QString(), initialPath, qtFilter(filter));
+        return QFileDialog::getOpenFileNames(parent_, QString(), initialPath, qtFilter(filter));
+    QString f = QFileDialog::getOpenFileName(parent_, QString(), initialPath, qtFilter(filter));
     return f.isEmpty() ? QStringList() : QStringList{f};
 }
 
-std::optional<QString> QtDialogs::saveFile(QWidget* parent, const QString& initialPath,
+std::optional<QString> QtDialogs::saveFile(const QString& initialPath,
                                            const QString& filter) {
-    QString f = QFileDialog::getSaveFileName(parent, QString(), initialPath, qtFilter(filter));
+    QString f = QFileDialog::getSaveFileName(parent_, QString(), initialPath, qtFilter(filter));
     if (f.isEmpty()) return std::nullopt;
     return f;
 }
 
-void ScriptedDialogs::message(QWidget*, const QString& text, const QString&) { messages << text; }
+void ScriptedDialogs::message(const QString& text, const QString&) { messages << text; }
 
-bool ScriptedDialogs::yesNo(QWidget*, const QString& text, bool) {
+bool ScriptedDialogs::yesNo(const QString& text, bool) {
     questions << text;
     if (yesNoAnswers.empty()) return false;
     bool a = yesNoAnswers.front();
@@ -60,7 +60,7 @@ bool ScriptedDialogs::yesNo(QWidget*, const QString& text, bool) {
     return a;
 }
 
-std::optional<QString> ScriptedDialogs::input(QWidget*, const QString& prompt, const QString&) {
+std::optional<QString> ScriptedDialogs::input(const QString& prompt, const QString&) {
     questions << prompt;
     if (inputAnswers.empty()) return std::nullopt;
     auto a = inputAnswers.front();
@@ -68,7 +68,7 @@ std::optional<QString> ScriptedDialogs::input(QWidget*, const QString& prompt, c
     return a;
 }
 
-QStringList ScriptedDialogs::openFiles(QWidget*, const QString& initialPath,
+QStringList ScriptedDialogs::openFiles(const QString& initialPath,
                                        const QString& filter, bool) {
     filters << filter;
     initialPaths << initialPath;
@@ -78,7 +78,7 @@ QStringList ScriptedDialogs::openFiles(QWidget*, const QString& initialPath,
     return a;
 }
 
-std::optional<QString> ScriptedDialogs::saveFile(QWidget*, const QString& initialPath,
+std::optional<QString> ScriptedDialogs::saveFile(const QString& initialPath,
                                                  const QString& filter) {
     filters << filter;
     initialPaths << initialPath;

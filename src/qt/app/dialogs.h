@@ -1,6 +1,6 @@
 #pragma once
 // Message boxes, the input box and the file dialogs, behind one small interface so that tests
-// and automation answer them without a person.
+// and automation answer them without a person. The dialogs open over the main window.
 
 #include <QString>
 #include <QStringList>
@@ -15,34 +15,39 @@ class Dialogs {
 public:
     virtual ~Dialogs() = default;
     // A message box with one OK button.
-    virtual void message(QWidget* parent, const QString& text, const QString& title = {}) = 0;
+    virtual void message(const QString& text, const QString& title = {}) = 0;
     // A Yes/No box; `defaultYes` chooses the default button. True for Yes.
-    virtual bool yesNo(QWidget* parent, const QString& text, bool defaultYes) = 0;
+    virtual bool yesNo(const QString& text, bool defaultYes) = 0;
     // An input box; nullopt when cancelled.
-    virtual std::optional<QString> input(QWidget* parent, const QString& prompt,
+    virtual std::optional<QString> input(const QString& prompt,
                                          const QString& defaultAnswer) = 0;
     // Open dialog; `filter` in the "Label (*.x)|*.x|..." form. Empty list when cancelled.
-    virtual QStringList openFiles(QWidget* parent, const QString& initialPath,
+    virtual QStringList openFiles(const QString& initialPath,
                                   const QString& filter, bool multiple) = 0;
     // Save dialog with the overwrite prompt; nullopt when cancelled.
-    virtual std::optional<QString> saveFile(QWidget* parent, const QString& initialPath,
+    virtual std::optional<QString> saveFile(const QString& initialPath,
                                             const QString& filter) = 0;
 };
 
 // "Fichiers (*.set)|*.set|Tous (*.*)|*.*|" -> "Fichiers (*.set);;Tous (*.*)".
 QString qtFilter(const QString& pipeFilter);
 
-// The real dialogs of Qt.
+// The real dialogs of Qt, over `parent`.
 class QtDialogs final : public Dialogs {
 public:
-    void message(QWidget* parent, const QString& text, const QString& title) override;
-    bool yesNo(QWidget* parent, const QString& text, bool defaultYes) override;
-    std::optional<QString> input(QWidget* parent, const QString& prompt,
+    explicit QtDialogs(QWidget* parent) : parent_(parent) {}
+
+    void message(const QString& text, const QString& title) override;
+    bool yesNo(const QString& text, bool defaultYes) override;
+    std::optional<QString> input(const QString& prompt,
                                  const QString& defaultAnswer) override;
-    QStringList openFiles(QWidget* parent, const QString& initialPath, const QString& filter,
+    QStringList openFiles(const QString& initialPath, const QString& filter,
                           bool multiple) override;
-    std::optional<QString> saveFile(QWidget* parent, const QString& initialPath,
+    std::optional<QString> saveFile(const QString& initialPath,
                                     const QString& filter) override;
+
+private:
+    QWidget* parent_;
 };
 
 // Answers queued in advance; every question is recorded. With no queued answer a Yes/No box
@@ -59,14 +64,43 @@ public:
     QStringList filters;    // filters of the file dialogs, in order
     QStringList initialPaths;
 
-    void message(QWidget* parent, const QString& text, const QString& title) override;
-    bool yesNo(QWidget* parent, const QString& text, bool defaultYes) override;
-    std::optional<QString> input(QWidget* parent, const QString& prompt,
+    void message(const QString& text, const QString& title) override;
+    bool yesNo(const QString& text, bool defaultYes) override;
+    std::optional<QString> input(const QString& prompt,
                                  const QString& defaultAnswer) override;
-    QStringList openFiles(QWidget* parent, const QString& initialPath, const QString& filter,
+    QStringList openFiles(const QString& initialPath, const QString& filter,
                           bool multiple) override;
-    std::optional<QString> saveFile(QWidget* parent, const QString& initialPath,
+    std::optional<QString> saveFile(const QString& initialPath,
                                     const QString& filter) override;
+};
+
+// The dialogs in use: Qt's own until another set is put in (tests, automation). Subsystems keep
+// a reference to this one, so the set can change after they are made.
+class DialogsInUse final : public Dialogs {
+public:
+    explicit DialogsInUse(Dialogs& initial) : current_(&initial), initial_(&initial) {}
+    void use(Dialogs* d) { current_ = d ? d : initial_; }
+
+    void message(const QString& text, const QString& title) override {
+        current_->message(text, title);
+    }
+    bool yesNo(const QString& text, bool defaultYes) override {
+        return current_->yesNo(text, defaultYes);
+    }
+    std::optional<QString> input(const QString& prompt, const QString& defaultAnswer) override {
+        return current_->input(prompt, defaultAnswer);
+    }
+    QStringList openFiles(const QString& initialPath, const QString& filter,
+                          bool multiple) override {
+        return current_->openFiles(initialPath, filter, multiple);
+    }
+    std::optional<QString> saveFile(const QString& initialPath, const QString& filter) override {
+        return current_->saveFile(initialPath, filter);
+    }
+
+private:
+    Dialogs* current_;
+    Dialogs* initial_;
 };
 
 } // namespace grivo

@@ -1,9 +1,9 @@
 #include "app/form3.h"
 
-#include "app/form1.h"
+#include "app/message_lines.h"
+#include "app/shared_values.h"
 
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -27,7 +27,8 @@ QLabel* link(const char* name, const QString& url, const QString& caption, QWidg
 }
 } // namespace
 
-Form3::Form3(Form1& owner) : QWidget(&owner, Qt::Window), owner_(owner) {
+Form3::Form3(QWidget& mainWindow, MessageLines& messages, const SharedValues& values)
+    : QWidget(&mainWindow, Qt::Window), messages_(messages), v_(values) {
     setObjectName("Form3");
     setWindowTitle("A propos...");
     QFont small = font();
@@ -67,8 +68,8 @@ Form3::Form3(Form1& owner) : QWidget(&owner, Qt::Window), owner_(owner) {
 }
 
 void Form3::nb_trou_Click() {
-    owner_.Label_defautP->setText(QString::number(owner_.v.nb_perforations) +
-                                  " perforations depuis le début du morceau");
+    messages_.service(QString::number(v_.nb_perforations) +
+                      " perforations depuis le début du morceau");
     nb_trou->hide();
 }
 

@@ -9,13 +9,14 @@ class QPushButton;
 
 namespace grivo {
 
-class Form1;
+class MessageLines;
+struct SharedValues;
 
 class Form3 : public QWidget {
     Q_OBJECT
 public:
     // A window of its own (modeless), child of the main window so that it goes with it.
-    explicit Form3(Form1& owner);
+    Form3(QWidget& mainWindow, MessageLines& messages, const SharedValues& values);
 
     QLabel* Label6 = nullptr;       // web link
     QLabel* Label7 = nullptr;       // web link
@@ -26,7 +27,8 @@ public:
     void nb_trou_Click();
 
 private:
-    Form1& owner_;
+    MessageLines& messages_;
+    const SharedValues& v_;
 };
 
 } // namespace grivo

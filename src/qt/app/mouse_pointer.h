@@ -9,3 +9,16 @@ void pointeur_normal(); // normal pointer; nothing when it is already normal
 bool pointeur_est_occupe();
 
 } // namespace grivo
+
+namespace grivo {
+
+// The busy pointer for the length of a handler, the normal one on every way out.
+class BusyPointer {
+public:
+    BusyPointer() { pointeur_occupe(); }
+    ~BusyPointer() { pointeur_normal(); }
+    BusyPointer(const BusyPointer&) = delete;
+    BusyPointer& operator=(const BusyPointer&) = delete;
+};
+
+} // namespace grivo

@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -83,6 +84,15 @@ QGridLayout* frame_grid(QGroupBox* frame) {
     grid->setHorizontalSpacing(4);
     grid->setVerticalSpacing(2);
     return grid;
+}
+
+void add_with_caption(QGridLayout* g, int row, int col, QWidget* mark, QLabel* caption,
+                      int columns) {
+    auto* box = new QHBoxLayout;
+    box->setSpacing(4);
+    box->addWidget(mark);
+    box->addWidget(caption, 1);
+    g->addLayout(box, row, col, 1, columns);
 }
 
 void set_short_width(QLineEdit* e, int characters) {

@@ -37,6 +37,10 @@ QGridLayout* frame_grid(QGroupBox* frame);
 QPushButton* make_button(const char* objectName, const QString& caption, QWidget* parent,
                          const QString& tip = {});
 
+// A lamp or indicator and its caption side by side in a grid cell.
+void add_with_caption(QGridLayout* g, int row, int col, QWidget* mark, QLabel* caption,
+                      int columns = 1);
+
 // A line edit with a fixed width for short numbers.
 void set_short_width(QLineEdit* e, int characters);
 

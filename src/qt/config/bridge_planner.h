@@ -8,19 +8,36 @@
 
 namespace grivo {
 
-class Form1;
+class BridgePlannerPanel;
+class BridgeSettingPanel;
+class Dialogs;
+class YSettingsPanel;
+
+// Where the planner is shown: in place of "Calibration" and "Détecteurs" (the page decides).
+class PlannerPlace {
+public:
+    virtual ~PlannerPlace() = default;
+    virtual void ouverture_calcul_ponts() = 0;
+    // Closes the planner without applying anything; the caption of Def_ponts back to "Définir".
+    virtual void fermeture_calcul_ponts() = 0;
+};
 
 class BridgePlanner : public QObject {
     Q_OBJECT
 public:
-    explicit BridgePlanner(Form1& f);
+    BridgePlanner(BridgeSettingPanel& Frame8, BridgePlannerPanel& Calc_ponts, YSettingsPanel& Frame4,
+                  PlannerPlace& place, Dialogs& dialogs, QObject* parent = nullptr);
 
     void Def_ponts_Click();        // "Définir": open; "OK": close, then apply
     void Calculer_ponts_Y_Click(); // both lists filled again, or emptied with a refusal shown
     void Appliquer_ponts_Click();  // the selected row's counts into NbpasY and PontY
 
 private:
-    Form1& f_;
+    BridgeSettingPanel& frame8_;
+    BridgePlannerPanel& planner_;
+    YSettingsPanel& frame4_;
+    PlannerPlace& place_;
+    Dialogs& dialogs_;
 };
 
 } // namespace grivo

@@ -2,23 +2,25 @@
 
 #include "app/backgrounds.h"
 #include "app/dialogs.h"
-#include "app/form1.h"
+#include "app/file_list.h"
+#include "app/file_names.h"
+#include "app/files.h"
+#include "app/message_lines.h"
+#include "app/mouse_pointer.h"
+#include "app/shared_values.h"
+#include "config/option_reactions.h"
 #include "config/set_file.h"
+#include "config/settings_fields.h"
 #include "link/connection_manager.h"
 #include "link/machine_link.h"
-#include "app/mouse_pointer.h"
 #include "link/parameter_upload.h"
 
 #include <QAction>
 #include <QCheckBox>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QSignalBlocker>
+#include <sys/stat.h>
 #include <utility>
 
 namespace grivo {
@@ -28,7 +30,7 @@ const QString ParameterFile::kFiltre = QStringLiteral("Fichiers (*.set)|*.set|To
 namespace {
 constexpr int kLineAdressePort = 16;
 // A parameter file is about 1 KiB; anything past this cannot hold more of its 162 lines.
-constexpr qint64 kLargestRead = 1 << 20;
+constexpr std::size_t kLargestRead = 1 << 20;
 
 // Files are 8-bit text.
 std::string bytes_of(const QString& text) {
@@ -36,67 +38,97 @@ std::string bytes_of(const QString& text) {
     return {b.constData(), static_cast<std::size_t>(b.size())};
 }
 
-QString with_separator(const QString& folder) {
-    return folder.endsWith('/') ? folder : folder + '/';
+std::string with_separator(std::string folder) {
+    if (folder.empty() || folder.back() != '/') folder += '/';
+    return folder;
+}
+
+// The name of a File1 entry, as the file system has it.
+std::string entry_name(const QListWidgetItem* item) {
+    const QByteArray b = item->data(Qt::UserRole).toByteArray();
+    return {b.constData(), static_cast<std::size_t>(b.size())};
+}
+
+bool same_folder(const std::string& a, const std::string& b) {
+    struct stat sa {}, sb {};
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
 }
 } // namespace
 
-ParameterFile::ParameterFile(Form1& f) : QObject(&f), f_(f) {
-    connect(f.Sauve_param, &QAction::triggered, this, [this] { Sauve_param_Click(); });
-    connect(f.File1, &QListWidget::currentItemChanged, this, [this] { load(); });
+ParameterFile::ParameterFile(SettingsFields& fields, SharedValues& v, MessageLines& messages,
+                             Dialogs& dialogs, const Controls& controls, OptionReactions& notes,
+                             ConnectionManager& connection, ParameterUpload& upload,
+                             MachineLink& link, QObject* parent)
+    : QObject(parent), fields_(fields), v_(v), messages_(messages), dialogs_(dialogs),
+      c_(controls), notes_(notes), connection_(connection), upload_(upload), link_(link) {
+    connect(c_.Sauve_param, &QAction::triggered, this, [this] { Sauve_param_Click(); });
+    // Only the operator's choice loads: focus, activation and changes made by the program do not.
+    connect(c_.File1, &FileList::fileChosen, this, [this] { load(); });
+    refreshFile1();
 }
 
-QWidget* ParameterFile::champ(const std::string& field) const {
-    return f_.findChild<QWidget*>(QString::fromStdString(field));
+void ParameterFile::refreshFile1() {
+    FileList* list = c_.File1;
+    // Refreshing is not a choice of the operator: no selection signal, the current file kept.
+    const QSignalBlocker quiet(list);
+    const std::string current = list->currentItem() ? entry_name(list->currentItem()) : "";
+    list->clear();
+    for (const std::string& name : files_with_suffix(v_.chemin_appli, ".set")) {
+        auto* item = new QListWidgetItem(shown_name(name), list);
+        item->setData(Qt::UserRole, QByteArray(name.data(), static_cast<qsizetype>(name.size())));
+        if (!current.empty() && name == current) list->setCurrentItem(item);
+    }
 }
 
 void ParameterFile::Sauve_param_Click() {
-    const QString initial = QString::fromStdString(f_.v.chemin_appli + f_.v.fichier_param);
-    const std::optional<QString> path = f_.dialogs->saveFile(&f_, initial, kFiltre);
+    const QString initial = shown_name(v_.chemin_appli + v_.fichier_param);
+    const std::optional<QString> path = dialogs_.saveFile(initial, kFiltre);
     if (!path || path->isEmpty()) return;
-    pointeur_occupe();
-    const std::string content = config::write_set(
-        [this](const std::string& field) -> std::string {
-            QWidget* w = champ(field);
-            if (auto* box = qobject_cast<QCheckBox*>(w)) return box->isChecked() ? "1" : "0";
-            if (auto* edit = qobject_cast<QLineEdit*>(w)) return bytes_of(edit->text());
-            return {};
-        },
-        f_.v.reserve_param);
-    QSaveFile file(*path);
-    const bool saved = file.open(QIODevice::WriteOnly) &&
-                       file.write(content.data(), static_cast<qint64>(content.size())) ==
-                           static_cast<qint64>(content.size()) &&
-                       file.commit();
-    pointeur_normal();
-    // The operator must not believe the set is kept when it is not.
-    if (!saved)
-        f_.Label_defautP->setText(
-            QStringLiteral("Enregistrement impossible du fichier de paramètres : ") +
-            QDir::toNativeSeparators(*path));
-    f_.refreshFile1();
+    bool saved = false;
+    {
+        BusyPointer busy;
+        const std::string content = config::write_set(
+            [this](const std::string& field) -> std::string {
+                QWidget* w = fields_.champ(field);
+                if (auto* box = qobject_cast<QCheckBox*>(w)) return box->isChecked() ? "1" : "0";
+                if (auto* edit = qobject_cast<QLineEdit*>(w)) return bytes_of(edit->text());
+                return {};
+            },
+            v_.reserve_param);
+        saved = write_file_atomically(path_bytes(*path), content);
+    }
+    // The operator must not believe the set is kept when it is not: the service line is on
+    // another page, so a message box says it where the operator is.
+    if (!saved) {
+        const QString text =
+            QStringLiteral("Enregistrement impossible du fichier de paramètres : ") + *path;
+        messages_.service(text);
+        dialogs_.message(text);
+    }
+    refreshFile1();
 }
 
 void ParameterFile::load() {
-    const QListWidgetItem* item = f_.File1->currentItem();
-    request({QString::fromStdString(f_.v.chemin_appli), item ? item->text() : QString()});
+    const QListWidgetItem* item = c_.File1->currentItem();
+    request({with_separator(v_.chemin_appli), item ? entry_name(item) : std::string()});
 }
 
-void ParameterFile::loadFile(const QString& path) {
-    const QFileInfo file(path);
-    const QString folder = with_separator(file.absolutePath());
-    const QString appFolder = QString::fromStdString(f_.v.chemin_appli);
-    if (QDir(folder).canonicalPath() == QDir(appFolder).canonicalPath()) {
-        const auto items = f_.File1->findItems(file.fileName(), Qt::MatchExactly);
-        const QSignalBlocker quiet(f_.File1);
-        if (!items.isEmpty()) f_.File1->setCurrentItem(items.first());
+void ParameterFile::loadFile(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = with_separator(slash == std::string::npos ? "." : path.substr(0, slash));
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (same_folder(folder, v_.chemin_appli)) {
+        const QSignalBlocker quiet(c_.File1);
+        for (int i = 0; i < c_.File1->count(); ++i)
+            if (entry_name(c_.File1->item(i)) == name) c_.File1->setCurrentRow(i);
     }
-    request({folder, file.fileName()});
+    request({folder, name});
 }
 
 void ParameterFile::request(const Request& r) {
     if (loading_) {
-        // Asked for from inside a load (a selection made during its waits): it comes next.
+        // Asked for from inside a load (a choice made during its waits): it comes next.
         next_ = r;
         return;
     }
@@ -107,25 +139,22 @@ void ParameterFile::request(const Request& r) {
 }
 
 void ParameterFile::run(const Request& r) {
-    SharedValues& v = f_.v;
+    SharedValues& v = v_;
     v.AnnulationDemandee = false;
-    if (!v.RestitutionEnCours) v.fichier_param = r.name.toStdString();
+    if (!v.RestitutionEnCours) v.fichier_param = r.name;
     if (v.fichier_param.empty()) return;
 
-    const QString name = QString::fromStdString(v.fichier_param);
-    QFile file(r.folder + name);
-    if (!file.open(QIODevice::ReadOnly)) {
+    const QString name = shown_name(v.fichier_param);
+    const FileRead file = read_regular_file(r.folder + v.fichier_param, kLargestRead);
+    if (file.status != FileReadStatus::Ok) {
         // Nothing is loaded and nothing else happens: the set stays as it is.
-        f_.Label_defautP->setText(
-            (file.exists() ? QStringLiteral("Lecture impossible du fichier de paramètres : ")
-                           : QStringLiteral("Fichier de paramètres introuvable : ")) +
-            name);
+        messages_.service((file.status == FileReadStatus::Missing
+                               ? QStringLiteral("Fichier de paramètres introuvable : ")
+                               : QStringLiteral("Lecture impossible du fichier de paramètres : ")) +
+                          name);
         return;
     }
-    const QByteArray bytes = file.read(kLargestRead);
-    file.close();
-    const config::SetReadResult read =
-        config::read_set_lines(config::split_lines(std::string(bytes.constData(), bytes.size())));
+    const config::SetReadResult read = config::read_set_lines(config::split_lines(file.bytes));
 
     // Each write runs the field's own change reaction before the next line.
     for (const config::SetAssignment& a : read.assignments) {
@@ -133,26 +162,27 @@ void ParameterFile::run(const Request& r) {
             v.reserve_param = static_cast<std::int32_t>(std::stol(a.text));
             continue;
         }
-        if (a.line == kLineAdressePort && f_.SComm1->isOpen()) continue;
-        QWidget* w = champ(a.field);
+        if (a.line == kLineAdressePort && link_.isOpen()) continue;
+        QWidget* w = fields_.champ(a.field);
         if (auto* box = qobject_cast<QCheckBox*>(w))
             box->setChecked(a.text == "1");
         else if (auto* edit = qobject_cast<QLineEdit*>(w))
             edit->setText(
                 QString::fromLatin1(a.text.data(), static_cast<qsizetype>(a.text.size())));
     }
-    if (read.complete() && !f_.valid_pwm->isChecked()) {
-        f_.dcycle_pwm->setEnabled(false);
-        setGreyBackground(f_.dcycle_pwm);
+    if (read.complete() && !fields_.check("valid_pwm")->isChecked()) {
+        QLineEdit* dcycle = fields_.edit("dcycle_pwm");
+        dcycle->setEnabled(false);
+        setGreyBackground(dcycle);
     }
 
-    f_.Ouvre_midi->setEnabled(true);
-    f_.construction_nom_note();
-    f_.Label_defautP->setText(v.RestitutionEnCours ? QStringLiteral("Ouverture d'un fichier Midi")
-                                                   : QStringLiteral("Ouvrir un fichier Midi"));
-    f_.Avance->setEnabled(true);
-    f_.connectionManager->ouverture_port();
-    if (f_.SComm1->isOpen()) f_.parameterUpload->param_arduino();
+    c_.Ouvre_midi->setEnabled(true);
+    notes_.construction_nom_note();
+    messages_.service(v.RestitutionEnCours ? QStringLiteral("Ouverture d'un fichier Midi")
+                                           : QStringLiteral("Ouvrir un fichier Midi"));
+    c_.Avance->setEnabled(true);
+    connection_.ouverture_port();
+    if (link_.isOpen()) upload_.param_arduino();
 }
 
 } // namespace grivo

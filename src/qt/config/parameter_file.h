@@ -1,7 +1,8 @@
 #pragma once
-// The parameter file (.set) of the window: saved from the menu entry Sauve_param, loaded by a
-// selection in File1 (a click or the arrow keys), by the context restore (through
-// fichier_param while RestitutionEnCours is set) and by the start-up option --parametres.
+// The parameter file (.set) of the window: saved from the menu entry Sauve_param, loaded when
+// the operator chooses a file in File1 (a click, the current file included, or a move with the
+// arrow keys), by the context restore (through fichier_param while RestitutionEnCours is set)
+// and by the start-up option --parametres.
 //
 // A load writes the stored fields one line after the other, so that each field's own change
 // reaction runs as it is written, then enables the score opening, rebuilds the note names,
@@ -12,45 +13,76 @@
 #include <optional>
 #include <string>
 
-class QWidget;
+class QAction;
+class QPushButton;
 
 namespace grivo {
 
-class Form1;
+class ConnectionManager;
+class Dialogs;
+class FileList;
+class MachineLink;
+class MessageLines;
+class OptionReactions;
+class ParameterUpload;
+class SettingsFields;
+struct SharedValues;
 
 class ParameterFile : public QObject {
     Q_OBJECT
 public:
     static const QString kFiltre; // "Fichiers (*.set)|*.set|Tous (*.*)|*.*|"
 
-    explicit ParameterFile(Form1& f);
+    // The controls the load and the save use besides the fields of the set.
+    struct Controls {
+        FileList* File1;
+        QAction* Sauve_param;
+        QAction* Ouvre_midi;
+        QPushButton* Avance;
+    };
+
+    ParameterFile(SettingsFields& fields, SharedValues& v, MessageLines& messages,
+                  Dialogs& dialogs, const Controls& controls, OptionReactions& notes,
+                  ConnectionManager& connection, ParameterUpload& upload, MachineLink& link,
+                  QObject* parent = nullptr);
 
     // Save dialog (initial name chemin_appli + fichier_param), then the whole set written in
     // one piece: a temporary file in the same folder renamed over the target, so the previous
     // file stays whole if anything fails. fichier_param is not changed.
     void Sauve_param_Click();
 
-    // The load from chemin_appli: the file selected in File1 (the list's selection handler), or
+    // The load from chemin_appli: the file current in File1 (the operator's choice), or
     // fichier_param while RestitutionEnCours is set (the entry of the context restore).
     void load();
 
-    // --parametres: the file at `path`, read from its own folder; fichier_param takes its name.
-    // When that folder is chemin_appli the file is also made the current entry of File1.
-    void loadFile(const QString& path);
+    // --parametres: the file at `path` (the file system's bytes), read from its own folder;
+    // fichier_param takes its name. When that folder is chemin_appli the file is also made the
+    // current entry of File1.
+    void loadFile(const std::string& path);
+
+    // File1 lists the "*.set" files of chemin_appli again; the current file is kept.
+    void refreshFile1();
 
     bool chargementEnCours() const { return loading_; }
 
 private:
     struct Request {
-        QString folder; // followed by a separator
-        QString name;   // fichier_param unless RestitutionEnCours
+        std::string folder; // followed by a separator
+        std::string name;   // fichier_param unless RestitutionEnCours
     };
     // Runs one load; a load asked for while one runs follows it.
     void request(const Request& r);
     void run(const Request& r);
-    QWidget* champ(const std::string& field) const;
 
-    Form1& f_;
+    SettingsFields& fields_;
+    SharedValues& v_;
+    MessageLines& messages_;
+    Dialogs& dialogs_;
+    Controls c_;
+    OptionReactions& notes_;
+    ConnectionManager& connection_;
+    ParameterUpload& upload_;
+    MachineLink& link_;
     bool loading_ = false;
     std::optional<Request> next_;
 };

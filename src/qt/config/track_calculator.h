@@ -7,12 +7,19 @@
 
 namespace grivo {
 
-class Form1;
+class Dialogs;
+class ScalePanel;
+class SerialAxesPanel;
+class TrackCalculatorPanel;
+class XSettingsPanel;
+struct SharedValues;
 
 class TrackCalculator : public QObject {
     Q_OBJECT
 public:
-    explicit TrackCalculator(Form1& f);
+    TrackCalculator(TrackCalculatorPanel& Calcul_X, ScalePanel& Frame2, XSettingsPanel& Frame7,
+                    SerialAxesPanel& Frame1, const SharedValues& v, Dialogs& dialogs,
+                    QObject* parent = nullptr);
 
     void Valcalc_Click();        // selected: the five controls of the calculator enabled
     void Calculer_pas_X_Click(); // positions written (or the refusal shown), then locked
@@ -21,7 +28,12 @@ public:
 
 private:
     void verrouillage(bool locked); // the five controls disabled (true) or enabled together
-    Form1& f_;
+    TrackCalculatorPanel& calc_;
+    ScalePanel& scale_;
+    XSettingsPanel& x_;
+    SerialAxesPanel& hidden_;
+    const SharedValues& v_;
+    Dialogs& dialogs_;
 };
 
 } // namespace grivo

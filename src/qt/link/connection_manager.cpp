@@ -1,11 +1,12 @@
 #include "link/connection_manager.h"
 
 #include "app/clickable_label.h"
-#include "app/form1.h"
+#include "app/message_lines.h"
 #include "app/indicator.h"
 #include "app/numbers.h"
 #include "app/wait.h"
 #include "link/device_watcher.h"
+#include "link/interface_panel.h"
 #include "link/machine_link.h"
 #include "app/mouse_pointer.h"
 #include "link/parameter_upload.h"
@@ -29,9 +30,14 @@ int port_number(const QLineEdit* box) {
 }
 } // namespace
 
-ConnectionManager::ConnectionManager(Form1& f) : QObject(&f), f_(f) {
-    connect(f.AdressePort, &QLineEdit::textChanged, this, [this] { AdressePort_Change(); });
-    connect(f.Label3, &ClickableLabel::clicked, this, [this] { Label3_Click(); });
+ConnectionManager::ConnectionManager(MachineLink& link, InterfacePanel& Frame5, Indicator& Shape2,
+                                     MessageLines& messages, ParameterUpload& upload,
+                                     QObject* parent)
+    : QObject(parent), link_(link), frame5_(Frame5), shape2_(Shape2), messages_(messages),
+      upload_(upload) {
+    connect(Frame5.AdressePort, &QLineEdit::textChanged, this, [this] { AdressePort_Change(); });
+    connect(Frame5.Label3, &ClickableLabel::clicked, this, [this] { Label3_Click(); });
+    connect(&link, &MachineLink::lineLost, this, &ConnectionManager::ligne_perdue);
     watcher_ = new DeviceWatcher(this);
     connect(watcher_, &DeviceWatcher::arrivee, this, &ConnectionManager::arrivee_peripherique);
     connect(watcher_, &DeviceWatcher::retrait, this, &ConnectionManager::retrait_peripherique);
@@ -48,13 +54,13 @@ const QColor& ConnectionManager::couleurDeconnecte() {
 }
 
 void ConnectionManager::couleur_indicateurs(const QColor& c) {
-    f_.Shape1->setColor(c);
-    f_.Shape2->setColor(c);
+    frame5_.Shape1->setColor(c);
+    shape2_.setColor(c);
 }
 
 bool ConnectionManager::ouvrir_sur_adresse() {
-    MachineLink& link = *f_.SComm1;
-    if (!link.setPortNumber(port_number(f_.AdressePort))) return false;
+    MachineLink& link = link_;
+    if (!link.setPortNumber(port_number(frame5_.AdressePort))) return false;
     if (!link.open()) return false;
     connexion_on();
     return true;
@@ -62,67 +68,73 @@ bool ConnectionManager::ouvrir_sur_adresse() {
 
 void ConnectionManager::ouverture_port() {
     ouvrir_sur_adresse();
-    if (!f_.SComm1->isOpen()) connexion_off();
+    if (!link_.isOpen()) connexion_off();
 }
 
 void ConnectionManager::connexion_on() {
     // A line set-up that fails (the line went away meanwhile) skips the rest: the open paths
     // then find the port closed and disconnect.
-    if (!f_.SComm1->configuration_port()) return;
+    if (!link_.configuration_port()) return;
     couleur_indicateurs(couleurConnecte());
     RechercheEnCours = false;
-    f_.parameterUpload->param_arduino();
+    upload_.param_arduino();
     pointeur_normal();
 }
 
 void ConnectionManager::connexion_off() {
     // Also releases the port of a line that was lost but not closed yet.
-    f_.SComm1->close();
+    link_.close();
     couleur_indicateurs(couleurDeconnecte());
     pointeur_normal();
 }
 
 void ConnectionManager::AdressePort_Change() {
     if (!RechercheEnCours) {
-        if (f_.SComm1->isOpen()) f_.SComm1->close();
+        if (link_.isOpen()) link_.close();
         ouvrir_sur_adresse();
     }
-    if (!f_.SComm1->isOpen()) connexion_off();
+    if (!link_.isOpen()) connexion_off();
 }
 
 void ConnectionManager::arrivee_peripherique(int type, int identifiant, const QString& nom) {
     if (type != DeviceWatcher::kTypePortSerie || identifiant != 0) return;
-    f_.Label_defautP->setText(f_.Label_defautP->text() + kCardDetected);
+    messages_.service(messages_.serviceText() + kCardDetected);
     pointeur_occupe();
-    f_.AdressePort->setText(nom.mid(3)); // a change reopens the link on that number
-    if (!f_.SComm1->isOpen()) ouvrir_sur_adresse();
+    frame5_.AdressePort->setText(nom.mid(3)); // a change reopens the link on that number
+    if (!link_.isOpen()) ouvrir_sur_adresse();
     // An open that failed here leaves the link marked disconnected, as every open path does.
-    if (!f_.SComm1->isOpen()) connexion_off();
+    if (!link_.isOpen()) connexion_off();
 }
 
 void ConnectionManager::retrait_peripherique() {
     connexion_off();
 }
 
+void ConnectionManager::ligne_perdue() {
+    connexion_off();
+    messages_.service(QStringLiteral("Liaison perdue avec la machine (port COM%1)")
+                          .arg(link_.portNumber()));
+}
+
 void ConnectionManager::Label3_Click() {
     // A second click during a search would start a second search inside the first.
-    if (f_.SComm1->isOpen() || RechercheEnCours) return;
-    MachineLink& link = *f_.SComm1;
-    f_.AdressePort->setText(QString::number(kFirstSearchedPort));
+    if (link_.isOpen() || RechercheEnCours) return;
+    MachineLink& link = link_;
+    frame5_.AdressePort->setText(QString::number(kFirstSearchedPort));
     RechercheEnCours = true;
     pointeur_occupe();
     while (RechercheEnCours) {
         // Probe with the link itself; its failures are only a "no".
-        const int n = port_number(f_.AdressePort);
+        const int n = port_number(frame5_.AdressePort);
         if (link.setPortNumber(n)) link.open();
         if (link.isOpen()) {
             link.close();
-            link.setPortNumber(port_number(f_.AdressePort));
+            link.setPortNumber(port_number(frame5_.AdressePort));
             link.open();
             RechercheEnCours = false;
             connexion_on();
         } else if (n > 0) {
-            f_.AdressePort->setText(QString::number(n - 1));
+            frame5_.AdressePort->setText(QString::number(n - 1));
         } else {
             RechercheEnCours = false;
             connexion_off();

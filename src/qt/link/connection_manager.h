@@ -13,13 +13,20 @@
 namespace grivo {
 
 class DeviceWatcher;
-class Form1;
+class Indicator;
+class InterfacePanel;
+class MachineLink;
+class MessageLines;
+class ParameterUpload;
 
 class ConnectionManager : public QObject {
     Q_OBJECT
 public:
-    // Connects the AdressePort change, the Label3 click and the device notifications.
-    explicit ConnectionManager(Form1& f);
+    // Connects the AdressePort change, the Label3 click, the device notifications and the loss
+    // of the line. Shape1 is in Frame5, Shape2 in the frame "Contrôle".
+    ConnectionManager(MachineLink& link, InterfacePanel& Frame5, Indicator& Shape2,
+                      MessageLines& messages, ParameterUpload& upload,
+                      QObject* parent = nullptr);
 
     void ouverture_port(); // open on AdressePort, connect; disconnected when it did not open
     void connexion_on();   // line set-up, green, search over, parameters uploaded, pointer normal
@@ -32,6 +39,9 @@ public:
     // identifier 0) named "COM<n>" is taken on arrival; any removal disconnects.
     void arrivee_peripherique(int type, int identifiant, const QString& nom);
     void retrait_peripherique();
+    // The open line went away (device unplugged, controller gone): disconnected, and the
+    // service line names the port.
+    void ligne_perdue();
 
     bool RechercheEnCours = false; // a port search is running
 
@@ -45,7 +55,11 @@ private:
     bool ouvrir_sur_adresse();
     void couleur_indicateurs(const QColor& c);
 
-    Form1& f_;
+    MachineLink& link_;
+    InterfacePanel& frame5_;
+    Indicator& shape2_;
+    MessageLines& messages_;
+    ParameterUpload& upload_;
     DeviceWatcher* watcher_ = nullptr;
 };
 

@@ -1,12 +1,17 @@
 #include "score/score_import.h"
 
 #include "app/dialogs.h"
-#include "app/form1.h"
-#include "app/numbers.h"
+#include "app/file_names.h"
+#include "app/message_lines.h"
 #include "app/mouse_pointer.h"
+#include "app/numbers.h"
+#include "app/shared_values.h"
 #include "app/wait.h"
 #include "config/parameter_fields.h"
+#include "config/settings_fields.h"
+#include "score/import_message.h"
 #include "score/midi_reader.h"
+#include "score/perforation_panel.h"
 
 #include <QAction>
 #include <QApplication>
@@ -35,49 +40,53 @@ QString q(const std::string& s) {
     return QString::fromStdString(s);
 }
 
-std::string text(const QLineEdit* e) {
-    return e->text().toStdString();
-}
-
 int progress_int(long long n) {
     return static_cast<int>(std::clamp<long long>(n, 0, INT_MAX));
 }
 
-// The busy pointer while the handler works, put back on every way out.
-class BusyPointer {
-public:
-    BusyPointer() { pointeur_occupe(); }
-    ~BusyPointer() { pointeur_normal(); }
-    BusyPointer(const BusyPointer&) = delete;
-    BusyPointer& operator=(const BusyPointer&) = delete;
-};
+// A file of the sequence, as the file system names it (its text, for an entry put in the list
+// without its bytes).
+std::string entry_path(const QListWidgetItem* item) {
+    const QVariant bytes = item->data(Qt::UserRole);
+    if (!bytes.isValid()) return path_bytes(item->text());
+    const QByteArray b = bytes.toByteArray();
+    return {b.constData(), static_cast<std::size_t>(b.size())};
+}
 
 } // namespace
 
-score::ConversionSettings conversion_settings(const Form1& f) {
+score::ConversionSettings conversion_settings(const SettingsFields& fields) {
     score::ConversionSettings s;
-    s.NbpasY = text(f.NbpasY);
-    s.PasmotY = text(f.PasmotY);
-    s.vitesse = text(f.vitesse);
-    s.Poincon = text(f.Poincon);
-    s.Check4 = f.Check4->isChecked();
-    s.Text16 = text(f.Text16);
-    s.Check5 = f.Check5->isChecked();
-    s.NBTouches = text(f.NBTouches);
+    s.NbpasY = fields.text("NbpasY");
+    s.PasmotY = fields.text("PasmotY");
+    s.vitesse = fields.text("vitesse");
+    s.Poincon = fields.text("Poincon");
+    s.Check4 = fields.text("Check4") == "1";
+    s.Text16 = fields.text("Text16");
+    s.Check5 = fields.text("Check5") == "1";
+    s.NBTouches = fields.text("NBTouches");
     for (int i = 1; i <= config::kTrackCount; ++i)
-        s.Note.push_back(text(f.Note[i]));
-    s.PontY = text(f.PontY);
-    s.Text17 = text(f.Text17);
-    s.Text9 = text(f.Text9);
+        s.Note.push_back(fields.text("Note(" + std::to_string(i) + ")"));
+    s.PontY = fields.text("PontY");
+    s.Text17 = fields.text("Text17");
     return s;
+}
+
+void ajout_fichier(QListWidget& Liste_fichiers, const std::string& path) {
+    auto* item = new QListWidgetItem(shown_name(path), &Liste_fichiers);
+    item->setData(Qt::UserRole, QByteArray(path.data(), static_cast<qsizetype>(path.size())));
 }
 
 char decimal_separator() {
     return QLocale().decimalPoint() == QStringLiteral(",") ? ',' : '.';
 }
 
-ScoreImport::ScoreImport(Form1& f) : QObject(&f), f_(f) {
-    connect(f.Ouvre_midi, &QAction::triggered, this, [this] { Ouvre_midi_Click(); });
+ScoreImport::ScoreImport(SettingsFields& fields, SharedValues& v, PerforationPanel& Frame3,
+                         QAction& Ouvre_midi, QAction& perfo_retard, MessageLines& messages,
+                         Dialogs& dialogs, QObject* parent)
+    : QObject(parent), fields_(fields), v_(v), frame3_(Frame3), Ouvre_midi_(Ouvre_midi),
+      perfo_retard_(perfo_retard), messages_(messages), dialogs_(dialogs) {
+    connect(&Ouvre_midi, &QAction::triggered, this, [this] { Ouvre_midi_Click(); });
 }
 
 void ScoreImport::Ouvre_midi_Click() {
@@ -89,26 +98,27 @@ void ScoreImport::Ouvre_midi_Click() {
 }
 
 std::optional<std::string> ScoreImport::choix_fichier() {
-    SharedValues& v = f_.v;
+    SharedValues& v = v_;
     if (v.RestitutionEnCours) return valeurs.fichier_midi;
     if (!v.SuiteFichiers) {
-        f_.Liste_fichiers->clear();
-        const QStringList chosen = f_.dialogs->openFiles(&f_, QString(), kFiltreMidi, true);
+        frame3_.Liste_fichiers->clear();
+        const QStringList chosen = dialogs_.openFiles(QString(), kFiltreMidi, true);
         if (chosen.isEmpty()) return std::nullopt;
-        f_.Liste_fichiers->addItems(chosen);
+        for (const QString& path : chosen) ajout_fichier(*frame3_.Liste_fichiers, path_bytes(path));
         v.fichiers_restants = chosen.size();
         v.index_fichier = 0;
     }
-    const QListWidgetItem* item = f_.Liste_fichiers->item(v.index_fichier);
-    return item ? item->text().toStdString() : std::string();
+    const QListWidgetItem* item = frame3_.Liste_fichiers->item(v.index_fichier);
+    return item ? entry_path(item) : std::string();
 }
 
 void ScoreImport::lecture() {
-    SharedValues& v = f_.v;
+    SharedValues& v = v_;
     // Settings that cannot give a plan are refused before anything is chosen or read.
-    const std::string refus = score::refus_conversion(conversion_settings(f_), decimal_separator());
+    const std::string refus =
+        score::refus_conversion(conversion_settings(fields_), decimal_separator());
     if (!refus.empty()) {
-        f_.Label_defautP->setText(q(refus));
+        messages_.service(q(refus));
         return;
     }
     const std::optional<std::string> choisi = choix_fichier();
@@ -119,12 +129,12 @@ void ScoreImport::lecture() {
 
     BusyPointer busy;
     // The old plan must not be punched while the new one is being made.
-    const bool perforer = f_.Command11->isEnabled();
-    const bool differee = f_.perfo_retard->isEnabled();
-    f_.Command11->setEnabled(false);
-    f_.perfo_retard->setEnabled(false);
+    const bool perforer = frame3_.Command11->isEnabled();
+    const bool differee = perfo_retard_.isEnabled();
+    frame3_.Command11->setEnabled(false);
+    perfo_retard_.setEnabled(false);
 
-    QProgressBar* gauge = f_.gauge1;
+    QProgressBar* gauge = frame3_.gauge1;
     score::ReaderProgress progress;
     progress.setMaximum = [gauge](long long n) { gauge->setMaximum(progress_int(n)); };
     progress.setValue = [gauge](long long n) {
@@ -137,21 +147,22 @@ void ScoreImport::lecture() {
     valeurs.message_lecture = lu.message_lecture;
     if (lu.code_lecture != 0) message_operateur(lu.message_lecture);
 
-    f_.Label_defautP->setText(kAnalyse);
+    messages_.service(kAnalyse);
     QPointer<ScoreImport> alive(this);
     attente_ms(kAttenteAnalyseMs);
     if (!alive) return;
 
-    const score::ConversionInput in{conversion_settings(f_), valeurs.fichier_midi,
-                                    decimal_separator()};
+    score::ConversionInput in{conversion_settings(fields_), valeurs.fichier_midi,
+                              decimal_separator()};
+    in.settings.Text9 = frame3_.Frame6->Text9->text().toStdString();
     const score::ConversionResult r = score::conversion_fichier(in, v.chemin_midid);
     QFile::remove(q(v.chemin_midid));
 
     switch (r.status) {
     case score::PlanStatus::Refused:
-        f_.Label_defautP->setText(q(r.message));
-        f_.Command11->setEnabled(perforer);
-        f_.perfo_retard->setEnabled(differee);
+        messages_.service(q(r.message));
+        frame3_.Command11->setEnabled(perforer);
+        perfo_retard_.setEnabled(differee);
         return;
     case score::PlanStatus::TooMany:
         v.pas_perfo_mm = r.pas_perfo_mm;
@@ -165,27 +176,35 @@ void ScoreImport::lecture() {
 }
 
 void ScoreImport::affichage(const score::ConversionResult& r) {
-    SharedValues& v = f_.v;
+    SharedValues& v = v_;
     v.pas_perfo_mm = r.pas_perfo_mm;
     valeurs.duree_pas_ms = r.duree_pas_ms;
     valeurs.notes_hors_gamme = r.notes_hors_gamme;
-    if (r.head_seen) f_.Label4->setText(q(valeurs.fichier_midi));
+    // The name of the file whose plan is shown, whether its listing was complete or not.
+    frame3_.Label4->setText(shown_name(valeurs.fichier_midi));
 
-    f_.Text7->setText(q(r.Text7));
-    f_.Text8->setText(q(r.Text8));
+    frame3_.Text7->setText(q(r.Text7));
+    frame3_.Text8->setText(q(r.Text8));
     valeurs.duree_morceau = r.duree_morceau;
-    f_.Deb_perf_mn->setText(q(r.Deb_perf_mn));
-    f_.Deb_perf_sec->setText(q(r.Deb_perf_sec));
-    f_.Fin_perf_mn->setText(q(r.Fin_perf_mn));
-    f_.Fin_perf_sec->setText(q(r.Fin_perf_sec));
+    frame3_.Deb_perf_mn->setText(q(r.Deb_perf_mn));
+    frame3_.Deb_perf_sec->setText(q(r.Deb_perf_sec));
+    frame3_.Fin_perf_mn->setText(q(r.Fin_perf_mn));
+    frame3_.Fin_perf_sec->setText(q(r.Fin_perf_sec));
     valeurs.reste_fin_ms = r.reste_fin_ms;
     v.FinModifiee = false; // the bounds just written are the whole piece, not an edit
 
     montrer_plan(r.punch_list, r.List5, r.Label9);
-    f_.Label_defautP->setText(q(r.Label_defautP));
+    const bool plan = !r.punch_list.empty();
+    if (valeurs.code_lecture != 0)
+        messages_.service(q(score::message_lecture_incomplete(r.texte_duree, r.texte_longueur)));
+    else if (!plan)
+        messages_.service(score::kPlanVide);
+    else
+        messages_.service(q(r.Label_defautP));
     v.ModeSimulation = r.ModeSimulation;
-    f_.Command11->setEnabled(true);
-    f_.perfo_retard->setEnabled(true);
+    // An empty plan has nothing to punch.
+    frame3_.Command11->setEnabled(plan);
+    perfo_retard_.setEnabled(plan);
 }
 
 void ScoreImport::montrer_plan(const score::PunchList& plan, const std::vector<std::string>& stops,
@@ -202,27 +221,27 @@ void ScoreImport::montrer_plan(const score::PunchList& plan, const std::vector<s
         list->addItems(items);
         list->setUpdatesEnabled(true);
     };
-    fill(f_.List5, stops);
-    fill(f_.List3, plan.entries());
+    fill(frame3_.List5, stops);
+    fill(frame3_.List3, plan.entries());
     if (!stops.empty()) {
-        f_.gauge1->setMaximum(progress_int(static_cast<long long>(stops.size())));
-        f_.gauge1->setValue(progress_int(static_cast<long long>(stops.size()) - 1));
+        frame3_.gauge1->setMaximum(progress_int(static_cast<long long>(stops.size())));
+        frame3_.gauge1->setValue(progress_int(static_cast<long long>(stops.size()) - 1));
     }
-    f_.gauge1->setValue(0);
-    f_.Label9->setText(q(label9));
+    frame3_.gauge1->setValue(0);
+    frame3_.Label9->setText(q(label9));
 }
 
 void ScoreImport::abandon_trop_d_evenements() {
     message_operateur(score::kTooManyMessage);
     montrer_plan({}, {}, with_sign_space(0));
-    f_.Command11->setEnabled(false);
-    f_.perfo_retard->setEnabled(false);
-    f_.Label_defautP->setText(kAbandon);
+    frame3_.Command11->setEnabled(false);
+    perfo_retard_.setEnabled(false);
+    messages_.service(kAbandon);
 }
 
 void ScoreImport::message_operateur(const std::string& text) {
     QApplication::setOverrideCursor(Qt::ArrowCursor);
-    f_.dialogs->message(&f_, q(text));
+    dialogs_.message(q(text));
     QApplication::restoreOverrideCursor();
 }
 

@@ -13,9 +13,16 @@
 #include <string>
 #include <vector>
 
+class QAction;
+class QListWidget;
+
 namespace grivo {
 
-class Form1;
+class Dialogs;
+class MessageLines;
+class PerforationPanel;
+class SettingsFields;
+struct SharedValues;
 
 // Values of the last conversion that the run, the run control and the context file read.
 struct ScoreValues {
@@ -31,7 +38,10 @@ struct ScoreValues {
 };
 
 // The conversion settings as the window's fields hold them.
-score::ConversionSettings conversion_settings(const Form1& f);
+score::ConversionSettings conversion_settings(const SettingsFields& fields);
+
+// Appends a file of a sequence to Liste_fichiers: `path` as the file system names it.
+void ajout_fichier(QListWidget& Liste_fichiers, const std::string& path);
 
 // The operator's decimal separator (that of the default QLocale), '.' unless it is ','.
 char decimal_separator();
@@ -39,8 +49,11 @@ char decimal_separator();
 class ScoreImport : public QObject {
     Q_OBJECT
 public:
-    // Connects the menu entry Ouvre_midi.
-    explicit ScoreImport(Form1& f);
+    // Connects the menu entry Ouvre_midi; perfo_retard ("Perforation différée...") is enabled
+    // with "Perforer".
+    ScoreImport(SettingsFields& fields, SharedValues& v, PerforationPanel& Frame3,
+                QAction& Ouvre_midi, QAction& perfo_retard, MessageLines& messages,
+                Dialogs& dialogs, QObject* parent = nullptr);
 
     ScoreValues valeurs;
 
@@ -59,7 +72,13 @@ private:
     void abandon_trop_d_evenements();
     void message_operateur(const std::string& text);
 
-    Form1& f_;
+    SettingsFields& fields_;
+    SharedValues& v_;
+    PerforationPanel& frame3_;
+    QAction& Ouvre_midi_;
+    QAction& perfo_retard_;
+    MessageLines& messages_;
+    Dialogs& dialogs_;
     bool enCours_ = false;
 };
 

@@ -1,8 +1,8 @@
 // The exit sequence with the port open, against the simulated controller: the command group
 // is closed ("ZGxxxxx" is the last frame), the port is closed, the terminator runs once.
 
-#include "app/exit_sequence.h"
-#include "app/form1.h"
+#include "window/exit_sequence.h"
+#include "window_parts.h"
 #include "link/machine_link.h"
 #include "sim_process.h"
 
@@ -23,7 +23,7 @@ TEST(ExitWithThePortOpen, ClosesTheCommandGroupThenThePort) {
     ASSERT_TRUE(f.SComm1->open()) << f.SComm1->lastError().toStdString();
     f.show();
 
-    f.quitter->trigger();
+    f.menus->quitter->trigger();
     f.close(); // the window's own close request after the sequence: nothing more
 
     EXPECT_EQ(terminations, 1);

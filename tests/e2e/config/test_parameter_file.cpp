@@ -56,20 +56,17 @@ SetValues window_fields(Form1& f) {
     return s;
 }
 
-// Writes `bytes` as `name` in the program folder and selects it in File1.
+// Writes `bytes` as `name` in the program folder and clicks it in File1.
 void select_file(WindowWithSim& w, const QString& name, const QByteArray& bytes) {
     ASSERT_TRUE(write_file(w.programFolder.filePath(name), bytes));
-    w.f->refreshFile1();
-    const auto items = w.f->File1->findItems(name, Qt::MatchExactly);
-    ASSERT_EQ(items.size(), 1);
-    w.f->File1->setCurrentItem(items.first());
+    ASSERT_TRUE(click_file(*w.f, name));
 }
 
 // The steps after the reading ran.
 void expect_ready_for_a_score(Form1& f) {
-    EXPECT_TRUE(f.Ouvre_midi->isEnabled());
-    EXPECT_TRUE(f.Avance->isEnabled());
-    EXPECT_FALSE(f.nom_note[60].empty()); // the note names are built
+    EXPECT_TRUE(f.menus->Ouvre_midi->isEnabled());
+    EXPECT_TRUE(f.Frame3->Avance->isEnabled());
+    EXPECT_FALSE(f.optionReactions->nom_note()[60].empty()); // the note names are built
 }
 
 QByteArray with_line(QByteArray bytes, int line, const QByteArray& text) {
@@ -91,20 +88,20 @@ TEST(ParameterFile, SaveThenLoadGivesBackEveryStoredField) {
     }
     f.v.reserve_param = -7;
     f.v.fichier_param = "ancien.set";
-    f.fenetre_moteurs_Click(); // enables the menu entry
+    f.pages->fenetre_moteurs_Click(); // enables the menu entry
     const QString target = w.programFolder.filePath("instrument.set");
 
-    f.Sauve_param->trigger(); // no answer queued: cancelled
+    f.menus->Sauve_param->trigger(); // no answer queued: cancelled
     EXPECT_FALSE(QFile::exists(target));
     w.dialogs.saveAnswers.push_back(target);
-    f.Sauve_param->trigger();
+    f.menus->Sauve_param->trigger();
 
     ASSERT_EQ(w.dialogs.filters.size(), 2);
     EXPECT_EQ(w.dialogs.filters.last(), ParameterFile::kFiltre);
     EXPECT_EQ(w.dialogs.initialPaths.last(),
               QString::fromStdString(f.v.chemin_appli) + "ancien.set");
     EXPECT_EQ(f.v.fichier_param, "ancien.set");
-    EXPECT_FALSE(f.File1->findItems("instrument.set", Qt::MatchExactly).isEmpty());
+    EXPECT_FALSE(f.Frame3->Frame6->File1->findItems("instrument.set", Qt::MatchExactly).isEmpty());
     QFile saved(target);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     const QByteArray bytes = saved.readAll();
@@ -118,26 +115,26 @@ TEST(ParameterFile, SaveThenLoadGivesBackEveryStoredField) {
     Form1 g(w.programFolder.path().toStdString());
     g.setDialogs(&w.dialogs);
     g.exitSequence->terminator = [] {};
-    g.File1->setCurrentItem(g.File1->findItems("instrument.set", Qt::MatchExactly).first());
+    ASSERT_TRUE(click_file(g, "instrument.set"));
     expect_fields(g, file, {}, kNoStop);
     EXPECT_EQ(g.v.reserve_param, -7);
     EXPECT_EQ(g.v.fichier_param, "instrument.set");
-    EXPECT_EQ(g.Label_defautP->text(), "Ouvrir un fichier Midi");
-    EXPECT_TRUE(g.Ouvre_midi->isEnabled());
-    EXPECT_TRUE(g.Avance->isEnabled());
+    EXPECT_EQ(g.Frame3->Label_defautP->text(), "Ouvrir un fichier Midi");
+    EXPECT_TRUE(g.menus->Ouvre_midi->isEnabled());
+    EXPECT_TRUE(g.Frame3->Avance->isEnabled());
 }
 
 TEST(ParameterFile, ASaveThatCannotBeWrittenSaysSoAndRestoresThePointer) {
     WindowWithSim w;
     w.makeWindow();
     Form1& f = *w.f;
-    f.fenetre_moteurs_Click();
+    f.pages->fenetre_moteurs_Click();
     const QString target = w.programFolder.filePath("absent/instrument.set");
     w.dialogs.saveAnswers.push_back(target);
-    f.Sauve_param->trigger();
+    f.menus->Sauve_param->trigger();
     EXPECT_FALSE(QFile::exists(target));
     EXPECT_TRUE(
-        f.Label_defautP->text().startsWith("Enregistrement impossible du fichier de paramètres"));
+        f.Frame3->Label_defautP->text().startsWith("Enregistrement impossible du fichier de paramètres"));
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
@@ -164,7 +161,7 @@ TEST_P(DamagedFile, LoadsTheLinesBeforeTheDamageAndStillConnects) {
 
     expect_fields(f, file, before, c.stopLine);
     // The reading did not complete: dcycle_pwm is not greyed whatever valid_pwm holds.
-    EXPECT_TRUE(f.dcycle_pwm->isEnabled());
+    EXPECT_TRUE(f.axe->dcycle_pwm->isEnabled());
     expect_ready_for_a_score(f);
     EXPECT_TRUE(w.connected());
 }
@@ -181,10 +178,10 @@ TEST(ParameterFile, CompleteFileWithoutChoppedPulsesGreysTheDutyCycle) {
     WindowWithSim w;
     w.makeWindow();
     Form1& f = *w.f;
-    ASSERT_TRUE(f.dcycle_pwm->isEnabled());
+    ASSERT_TRUE(f.axe->dcycle_pwm->isEnabled());
     select_file(w, "defaut.set", set_file_bytes(default_set()));
-    EXPECT_FALSE(f.dcycle_pwm->isEnabled());
-    EXPECT_EQ(background(f.dcycle_pwm), greyBackground());
+    EXPECT_FALSE(f.axe->dcycle_pwm->isEnabled());
+    EXPECT_EQ(background(f.axe->dcycle_pwm), greyBackground());
 }
 
 TEST(ParameterFile, LoadingWhileConnectedKeepsThePortAndUploadsAgain) {
@@ -196,7 +193,7 @@ TEST(ParameterFile, LoadingWhileConnectedKeepsThePortAndUploadsAgain) {
     SetValues file = default_set();
     file["AdressePort"] = "3";
     select_file(w, "autre_port.set", set_file_bytes(file));
-    EXPECT_EQ(f.AdressePort->text(), "10");
+    EXPECT_EQ(f.Frame5->AdressePort->text(), "10");
     EXPECT_TRUE(w.connected());
     EXPECT_EQ(w.journal(), kDefaultUpload + kDefaultUpload);
 }
@@ -210,13 +207,13 @@ TEST(ParameterFile, MechanicalReadingSetsItsOwnPrecisionOnlyWhenItBecomesTicked)
     file["NbpasY"] = "10";
     file["PontY"] = "2";
     select_file(w, "mecanique.set", set_file_bytes(file));
-    EXPECT_TRUE(f.Check4->isChecked());
-    EXPECT_EQ(f.NbpasY->text(), "1");
-    EXPECT_EQ(f.PontY->text(), "0");
+    EXPECT_TRUE(f.Frame9->Check4->isChecked());
+    EXPECT_EQ(f.Frame4->NbpasY->text(), "1");
+    EXPECT_EQ(f.Frame8->PontY->text(), "0");
 
     f.parameterFile->load(); // the same file again: the box is already ticked
-    EXPECT_EQ(f.NbpasY->text(), "10");
-    EXPECT_EQ(f.PontY->text(), "2");
+    EXPECT_EQ(f.Frame4->NbpasY->text(), "10");
+    EXPECT_EQ(f.Frame8->PontY->text(), "2");
 }
 
 TEST(ParameterFile, ReverseOrderRemindsTheTalonOncePerChange) {
@@ -234,21 +231,21 @@ TEST(ParameterFile, AFileThatCannotBeOpenedLeavesTheSetAsItIs) {
     WindowWithSim w;
     w.makeWindow();
     Form1& f = *w.f;
-    f.VitesseX->setText("4321");
+    f.axe->VitesseX->setText("4321");
     const SetValues before = window_fields(f);
     f.v.RestitutionEnCours = true;
     f.v.fichier_param = "disparu.set";
     f.parameterFile->load();
     EXPECT_EQ(window_fields(f), before);
-    EXPECT_EQ(f.Label_defautP->text(), "Fichier de paramètres introuvable : disparu.set");
-    EXPECT_FALSE(f.Ouvre_midi->isEnabled());
-    EXPECT_FALSE(f.Avance->isEnabled());
+    EXPECT_EQ(f.Frame3->Label_defautP->text(), "Fichier de paramètres introuvable : disparu.set");
+    EXPECT_FALSE(f.menus->Ouvre_midi->isEnabled());
+    EXPECT_FALSE(f.Frame3->Avance->isEnabled());
 
     // The context restore's entry with a file that is there.
     ASSERT_TRUE(write_file(w.programFolder.filePath("disparu.set"), set_file_bytes(default_set())));
     f.parameterFile->load();
-    EXPECT_EQ(f.VitesseX->text(), "5000");
-    EXPECT_EQ(f.Label_defautP->text(), "Ouverture d'un fichier Midi");
+    EXPECT_EQ(f.axe->VitesseX->text(), "5000");
+    EXPECT_EQ(f.Frame3->Label_defautP->text(), "Ouverture d'un fichier Midi");
     expect_ready_for_a_score(f);
 }
 
@@ -261,19 +258,19 @@ TEST(ParameterFile, AFileGivenByPathIsReadFromItsOwnFolder) {
     file["VitesseX"] = "6100";
     const QString path = elsewhere.filePath("ailleurs.set");
     ASSERT_TRUE(write_file(path, set_file_bytes(file)));
-    f.parameterFile->loadFile(path);
+    f.parameterFile->loadFile(path.toStdString());
     EXPECT_EQ(f.v.fichier_param, "ailleurs.set");
-    EXPECT_EQ(f.VitesseX->text(), "6100");
-    EXPECT_EQ(f.Label_defautP->text(), "Ouvrir un fichier Midi");
+    EXPECT_EQ(f.axe->VitesseX->text(), "6100");
+    EXPECT_EQ(f.Frame3->Label_defautP->text(), "Ouvrir un fichier Midi");
 
     // In the program folder the file also becomes the selection of the list.
     file["VitesseX"] = "6200";
     ASSERT_TRUE(write_file(w.programFolder.filePath("ici.set"), set_file_bytes(file)));
-    f.refreshFile1();
-    f.parameterFile->loadFile(w.programFolder.filePath("ici.set"));
-    EXPECT_EQ(f.VitesseX->text(), "6200");
-    ASSERT_NE(f.File1->currentItem(), nullptr);
-    EXPECT_EQ(f.File1->currentItem()->text(), "ici.set");
+    f.parameterFile->refreshFile1();
+    f.parameterFile->loadFile(w.programFolder.filePath("ici.set").toStdString());
+    EXPECT_EQ(f.axe->VitesseX->text(), "6200");
+    ASSERT_NE(f.Frame3->Frame6->File1->currentItem(), nullptr);
+    EXPECT_EQ(f.Frame3->Frame6->File1->currentItem()->text(), "ici.set");
 }
 
 } // namespace

@@ -19,7 +19,7 @@ bool pointer_normal() {
 }
 
 void click_port_label(Form1& f) {
-    QTest::mouseClick(f.Label3, Qt::LeftButton);
+    QTest::mouseClick(f.Frame5->Label3, Qt::LeftButton);
 }
 
 TEST(PortSearch, FindsTheSimulatorOfferedAsCom7) {
@@ -27,7 +27,7 @@ TEST(PortSearch, FindsTheSimulatorOfferedAsCom7) {
     ASSERT_TRUE(w.start(7)) << w.sim.error().toStdString();
     Form1& f = *w.f;
     click_port_label(f);
-    EXPECT_EQ(f.AdressePort->text(), "7");
+    EXPECT_EQ(f.Frame5->AdressePort->text(), "7");
     EXPECT_TRUE(w.connected());
     EXPECT_FALSE(f.connectionManager->RechercheEnCours);
     EXPECT_TRUE(pointer_normal());
@@ -35,7 +35,7 @@ TEST(PortSearch, FindsTheSimulatorOfferedAsCom7) {
 
     // While the link is open a click does nothing: no new open, no new upload.
     click_port_label(f);
-    EXPECT_EQ(f.AdressePort->text(), "7");
+    EXPECT_EQ(f.Frame5->AdressePort->text(), "7");
     EXPECT_TRUE(w.connected());
     EXPECT_EQ(w.journal(), kDefaultUpload);
 }
@@ -45,7 +45,7 @@ TEST(PortSearch, WithoutAnyPortEndsDisconnectedAtZero) {
     w.makeWindow();
     Form1& f = *w.f;
     click_port_label(f);
-    EXPECT_EQ(f.AdressePort->text(), "0");
+    EXPECT_EQ(f.Frame5->AdressePort->text(), "0");
     EXPECT_TRUE(w.disconnected());
     EXPECT_FALSE(f.connectionManager->RechercheEnCours);
     EXPECT_TRUE(pointer_normal());
@@ -67,21 +67,21 @@ TEST_P(Arrival, OfASerialPortOpensTheLinkOnIt) {
     WindowWithSim w;
     ASSERT_TRUE(w.start(7)) << w.sim.error().toStdString();
     Form1& f = *w.f;
-    f.Label_defautP->setText("Ouvrir un fichier de paramètres");
-    const QColor before = f.Shape1->color();
+    f.Frame3->Label_defautP->setText("Ouvrir un fichier de paramètres");
+    const QColor before = f.Frame5->Shape1->color();
 
     f.connectionManager->arrivee_peripherique(c.type, c.identifier, c.device);
 
     EXPECT_TRUE(pointer_normal());
     if (!c.taken) {
-        EXPECT_EQ(f.Label_defautP->text(), "Ouvrir un fichier de paramètres");
-        EXPECT_EQ(f.AdressePort->text(), "10");
+        EXPECT_EQ(f.Frame3->Label_defautP->text(), "Ouvrir un fichier de paramètres");
+        EXPECT_EQ(f.Frame5->AdressePort->text(), "10");
         EXPECT_FALSE(f.SComm1->isOpen());
-        EXPECT_EQ(f.Shape1->color(), before);
+        EXPECT_EQ(f.Frame5->Shape1->color(), before);
         return;
     }
-    EXPECT_EQ(f.Label_defautP->text(), "Ouvrir un fichier de paramètres" + kDetected);
-    EXPECT_EQ(f.AdressePort->text(), QString(c.device).mid(3));
+    EXPECT_EQ(f.Frame3->Label_defautP->text(), "Ouvrir un fichier de paramètres" + kDetected);
+    EXPECT_EQ(f.Frame5->AdressePort->text(), QString(c.device).mid(3));
     if (c.connects) {
         EXPECT_TRUE(w.connected());
         EXPECT_EQ(w.journal(), kDefaultUpload);
@@ -121,8 +121,8 @@ TEST(HotPlug, APortAppearingInThePortsFolderConnectsAndItsDisappearanceDisconnec
     ASSERT_FALSE(f.connectionManager->deviceWatcher()->dossierPorts().isEmpty());
     ASSERT_TRUE(w.sim.start({"--vitesse", "0"}, 7)) << w.sim.error().toStdString();
     EXPECT_TRUE(WindowWithSim::waitFor([&] { return w.connected(); }));
-    EXPECT_EQ(f.AdressePort->text(), "7");
-    EXPECT_TRUE(f.Label_defautP->text().endsWith(kDetected));
+    EXPECT_EQ(f.Frame5->AdressePort->text(), "7");
+    EXPECT_TRUE(f.Frame3->Label_defautP->text().endsWith(kDetected));
     EXPECT_EQ(w.journal(), kDefaultUpload);
 
     w.sim.stop(); // the simulator removes its link

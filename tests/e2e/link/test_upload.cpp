@@ -33,13 +33,13 @@ enum class Page { Perforation, Moteurs, Notes };
 void show_page(Form1& f, Page p) {
     switch (p) {
     case Page::Perforation:
-        f.fenetre_perforation_Click();
+        f.pages->fenetre_perforation_Click();
         break;
     case Page::Moteurs:
-        f.fenetre_moteurs_Click();
+        f.pages->fenetre_moteurs_Click();
         break;
     case Page::Notes:
-        f.fenetre_notes_Click();
+        f.pages->fenetre_notes_Click();
         break;
     }
 }
@@ -54,8 +54,8 @@ class TypingVitesseX : public Uploads, public ::testing::WithParamInterface<Typi
 
 TEST_P(TypingVitesseX, SendsOneFramePerKeystrokeOnlyOnAMachinePage) {
     show_page(*w.f, GetParam().page);
-    typeOver(w.f->VitesseX, "5200");
-    ASSERT_EQ(w.f->VitesseX->text(), "5200");
+    typeOver(w.f->axe->VitesseX, "5200");
+    ASSERT_EQ(w.f->axe->VitesseX->text(), "5200");
     EXPECT_EQ(w.journal(), kDefaultUpload + GetParam().sent);
 }
 
@@ -69,18 +69,18 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Uploads, EachSentBoxUsesItsOwnCodeAndNothingGoesOutWhileDisconnected) {
     Form1& f = *w.f;
-    f.fenetre_moteurs_Click();
-    f.Check2->setChecked(false); // TempoZ editable
-    typeOver(f.VitesseY, "8");
-    typeOver(f.Text_origineX, "9");
-    typeOver(f.TempoZ, "3");
-    typeOver(f.MaxZ, "4");
-    f.MaxZ->setText("12abc"); // written by code: the leading number is sent
+    f.pages->fenetre_moteurs_Click();
+    f.axe->Check2->setChecked(false); // TempoZ editable
+    typeOver(f.axe->VitesseY, "8");
+    typeOver(f.axe->Text_origineX, "9");
+    typeOver(f.axe->TempoZ, "3");
+    typeOver(f.axe->MaxZ, "4");
+    f.axe->MaxZ->setText("12abc"); // written by code: the leading number is sent
     const QStringList live{"PY00008", "OX00009", "IZ00003", "MZ00004", "MZ00012"};
     EXPECT_EQ(w.journal(), kDefaultUpload + live);
 
     f.connectionManager->connexion_off();
-    typeOver(f.VitesseX, "7");
+    typeOver(f.axe->VitesseX, "7");
     f.connectionManager->ouverture_port();
     ASSERT_TRUE(w.connected());
     // Only the upload of the new connection, which carries the value typed meanwhile.
@@ -91,39 +91,39 @@ TEST_F(Uploads, EachSentBoxUsesItsOwnCodeAndNothingGoesOutWhileDisconnected) {
 
 TEST_F(Uploads, ValidPwmDecidesTheDutyCycleFrameAndGreysTheBox) {
     Form1& f = *w.f;
-    f.fenetre_moteurs_Click();
-    f.valid_pwm->click();
-    EXPECT_TRUE(f.dcycle_pwm->isEnabled());
-    EXPECT_EQ(background(f.dcycle_pwm), normalBackground());
-    f.valid_pwm->click();
-    EXPECT_FALSE(f.dcycle_pwm->isEnabled());
-    EXPECT_EQ(background(f.dcycle_pwm), greyBackground());
+    f.pages->fenetre_moteurs_Click();
+    f.axe->valid_pwm->click();
+    EXPECT_TRUE(f.axe->dcycle_pwm->isEnabled());
+    EXPECT_EQ(background(f.axe->dcycle_pwm), normalBackground());
+    f.axe->valid_pwm->click();
+    EXPECT_FALSE(f.axe->dcycle_pwm->isEnabled());
+    EXPECT_EQ(background(f.axe->dcycle_pwm), greyBackground());
     EXPECT_EQ(w.journal(), (kDefaultUpload + QStringList{"PW00020", "Pwxxxxx"}));
 
     // Written by code on the page "Perforation": the boxes stay as they were, nothing is sent.
-    f.fenetre_perforation_Click();
-    f.valid_pwm->setChecked(true);
-    f.Check1->setChecked(true);
-    EXPECT_FALSE(f.dcycle_pwm->isEnabled());
-    EXPECT_TRUE(f.Check2->isChecked());
+    f.pages->fenetre_perforation_Click();
+    f.axe->valid_pwm->setChecked(true);
+    f.Detecteur->Check1->setChecked(true);
+    EXPECT_FALSE(f.axe->dcycle_pwm->isEnabled());
+    EXPECT_TRUE(f.axe->Check2->isChecked());
     EXPECT_EQ(w.journal(), (kDefaultUpload + QStringList{"PW00020", "Pwxxxxx"}));
 }
 
 TEST_F(Uploads, TwoSensorModeTogglesTheAutomaticCycle) {
     Form1& f = *w.f;
-    f.fenetre_moteurs_Click();
-    ASSERT_TRUE(f.Check2->isChecked());
-    ASSERT_FALSE(f.TempoZ->isEnabled());
-    f.Check1->click();
-    EXPECT_FALSE(f.Check2->isChecked());
-    EXPECT_TRUE(f.TempoZ->isEnabled());
-    EXPECT_EQ(background(f.TempoZ), normalBackground());
+    f.pages->fenetre_moteurs_Click();
+    ASSERT_TRUE(f.axe->Check2->isChecked());
+    ASSERT_FALSE(f.axe->TempoZ->isEnabled());
+    f.Detecteur->Check1->click();
+    EXPECT_FALSE(f.axe->Check2->isChecked());
+    EXPECT_TRUE(f.axe->TempoZ->isEnabled());
+    EXPECT_EQ(background(f.axe->TempoZ), normalBackground());
     EXPECT_EQ(w.journal(), (kDefaultUpload + QStringList{"CPxxxxx"}));
 
-    f.Check1->click();
-    EXPECT_TRUE(f.Check2->isChecked());
-    EXPECT_FALSE(f.TempoZ->isEnabled());
-    EXPECT_EQ(background(f.TempoZ), greyBackground());
+    f.Detecteur->Check1->click();
+    EXPECT_TRUE(f.axe->Check2->isChecked());
+    EXPECT_FALSE(f.axe->TempoZ->isEnabled());
+    EXPECT_EQ(background(f.axe->TempoZ), greyBackground());
     EXPECT_EQ(w.journal(), (kDefaultUpload + QStringList{"CPxxxxx", "cpxxxxx"}));
 }
 
@@ -161,12 +161,9 @@ TEST_P(LoadUpload, ConnectsOnTheFilesPortAndUploadsItsValues) {
     ASSERT_TRUE(write_file(w.programFolder.filePath("orgue.set"),
                            set_file_bytes(machine_set(port.toLatin1().constData()))));
     Form1& f = *w.f;
-    f.refreshFile1();
-    const auto items = f.File1->findItems("orgue.set", Qt::MatchExactly);
-    ASSERT_EQ(items.size(), 1);
-    f.File1->setCurrentItem(items.first());
+    ASSERT_TRUE(click_file(f, "orgue.set"));
     EXPECT_TRUE(w.connected());
-    EXPECT_EQ(f.AdressePort->text(), port);
+    EXPECT_EQ(f.Frame5->AdressePort->text(), port);
     EXPECT_EQ(w.journal(), c.journal);
 }
 

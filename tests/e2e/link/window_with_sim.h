@@ -4,8 +4,8 @@
 // port as already there (no arrival), and the window goes before the simulator at the end.
 
 #include "app/dialogs.h"
-#include "app/exit_sequence.h"
-#include "app/form1.h"
+#include "window/exit_sequence.h"
+#include "window_parts.h"
 #include "app/indicator.h"
 #include "app/wait.h"
 #include "config/parameter_fields.h"
@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QTemporaryDir>
+#include <QTest>
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
@@ -85,13 +86,13 @@ public:
     }
 
     bool connected() const {
-        return f->SComm1->isOpen() && f->Shape1->color() == ConnectionManager::couleurConnecte() &&
-               f->Shape2->color() == ConnectionManager::couleurConnecte();
+        return f->SComm1->isOpen() && f->Frame5->Shape1->color() == ConnectionManager::couleurConnecte() &&
+               f->Frame3->Frame6->Shape2->color() == ConnectionManager::couleurConnecte();
     }
     bool disconnected() const {
         return !f->SComm1->isOpen() &&
-               f->Shape1->color() == ConnectionManager::couleurDeconnecte() &&
-               f->Shape2->color() == ConnectionManager::couleurDeconnecte();
+               f->Frame5->Shape1->color() == ConnectionManager::couleurDeconnecte() &&
+               f->Frame3->Frame6->Shape2->color() == ConnectionManager::couleurDeconnecte();
     }
 
     QTemporaryDir programFolder;
@@ -102,6 +103,20 @@ public:
 private:
     int markers_ = 0;
 };
+
+// The operator clicks the parameter file `name` in File1 (the list is refreshed first). False
+// when the list does not hold it.
+inline bool click_file(Form1& f, const QString& name) {
+    f.parameterFile->refreshFile1();
+    FileList* list = f.Frame3->Frame6->File1;
+    const auto items = list->findItems(name, Qt::MatchExactly);
+    if (items.isEmpty()) return false;
+    if (!f.isVisible()) f.show();
+    list->scrollToItem(items.first());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualItemRect(items.first()).center());
+    return true;
+}
 
 // A parameter set as field texts ("1"/"0" for options), from the design defaults.
 using SetValues = std::map<std::string, std::string>;

@@ -1,7 +1,7 @@
 // The About box: created once and kept, modeless, its links, and the punch-count button.
 
-#include "app/exit_sequence.h"
-#include "app/form1.h"
+#include "window/exit_sequence.h"
+#include "window_parts.h"
 #include "app/form3.h"
 
 #include <QAction>
@@ -24,14 +24,14 @@ struct AboutTest : ::testing::Test {
 } // namespace
 
 TEST_F(AboutTest, OpensModelessAndIsKept) {
-    f.apropos->trigger();
+    f.menus->apropos->trigger();
     Form3* about = f.form3();
     EXPECT_TRUE(about->isVisible());
     EXPECT_TRUE(about->isWindow());
     EXPECT_EQ(about->windowModality(), Qt::NonModal);
     EXPECT_EQ(about->windowTitle(), "A propos...");
     about->close();
-    f.apropos->trigger();
+    f.menus->apropos->trigger();
     EXPECT_EQ(f.form3(), about);
     EXPECT_TRUE(about->isVisible());
     EXPECT_EQ(f.findChildren<Form3*>().size(), 1);
@@ -48,6 +48,6 @@ TEST_F(AboutTest, CounterButtonWritesTheHolesAndHidesItself) {
     f.v.nb_perforations = 250;
     about->nb_trou->show();
     about->nb_trou->click();
-    EXPECT_EQ(f.Label_defautP->text(), "250 perforations depuis le début du morceau");
+    EXPECT_EQ(f.Frame3->Label_defautP->text(), "250 perforations depuis le début du morceau");
     EXPECT_TRUE(about->nb_trou->isHidden());
 }

@@ -5,8 +5,8 @@
 #include "app/backgrounds.h"
 #include "app/clickable_label.h"
 #include "app/dialogs.h"
-#include "app/exit_sequence.h"
-#include "app/form1.h"
+#include "window/exit_sequence.h"
+#include "window_parts.h"
 #include "app/indicator.h"
 #include "config/parameter_fields.h"
 
@@ -106,9 +106,9 @@ TEST_F(Window, EveryNamedControlExistsWithItsKind) {
         }
     }
     EXPECT_EQ(f->Detecteur->objectName(), "Détecteur");
-    EXPECT_EQ(f->Det_L[4]->objectName(), "Det_L(4)");
-    EXPECT_EQ(f->Note[40]->objectName(), "Note(40)");
-    EXPECT_EQ(f->perfo[63]->objectName(), "perfo(63)");
+    EXPECT_EQ(f->Detecteur->Det_L[4]->objectName(), "Det_L(4)");
+    EXPECT_EQ(f->Frame2->Note[40]->objectName(), "Note(40)");
+    EXPECT_EQ(f->Frame2->perfo[63]->objectName(), "perfo(63)");
 }
 
 TEST_F(Window, EverySettingHoldsItsDesignDefaultAndTip) {
@@ -127,13 +127,13 @@ TEST_F(Window, EverySettingHoldsItsDesignDefaultAndTip) {
             EXPECT_EQ(edit->text(), QString::fromUtf8(info.defaultText));
         }
     }
-    EXPECT_EQ(f->Note[1]->text(), "57");
-    EXPECT_EQ(f->Position[29]->text(), "490");
-    EXPECT_EQ(f->Note[30]->text(), "0");
-    EXPECT_EQ(f->Position[63]->text(), "0");
-    EXPECT_EQ(f->Check3->text(), "Do Ré mi");
-    EXPECT_EQ(f->Label67->text(), "Compat. Tamsel");
-    EXPECT_EQ(f->Label3->text(), "Numéro du port COM");
+    EXPECT_EQ(f->Frame2->Note[1]->text(), "57");
+    EXPECT_EQ(f->Frame2->Position[29]->text(), "490");
+    EXPECT_EQ(f->Frame2->Note[30]->text(), "0");
+    EXPECT_EQ(f->Frame2->Position[63]->text(), "0");
+    EXPECT_EQ(f->Frame9->Check3->text(), "Do Ré mi");
+    EXPECT_EQ(f->Detecteur->Label67->text(), "Compat. Tamsel");
+    EXPECT_EQ(f->Frame5->Label3->text(), "Numéro du port COM");
 }
 
 TEST_F(Window, ButtonsHaveTheirCaptionsTipsAndStartStates) {
@@ -148,30 +148,30 @@ TEST_F(Window, ButtonsHaveTheirCaptionsTipsAndStartStates) {
 }
 
 TEST_F(Window, InitialEnablingAndBackgrounds) {
-    for (QWidget* w : std::initializer_list<QWidget*>{f->NBTouches, f->Text12, f->Text13, f->Check6,
-                                                      f->Text16, f->TempoZ})
+    for (QWidget* w : std::initializer_list<QWidget*>{f->Calcul_X->NBTouches, f->Calcul_X->Text12, f->Calcul_X->Text13, f->Calcul_X->Check6,
+                                                      f->Frame9->Text16, f->axe->TempoZ})
         EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
-    EXPECT_TRUE(f->dcycle_pwm->isEnabled());
-    EXPECT_EQ(background(f->TempoZ), greyBackground());
-    EXPECT_EQ(background(f->dcycle_pwm), normalBackground());
+    EXPECT_TRUE(f->axe->dcycle_pwm->isEnabled());
+    EXPECT_EQ(background(f->axe->TempoZ), greyBackground());
+    EXPECT_EQ(background(f->axe->dcycle_pwm), normalBackground());
     EXPECT_NE(greyBackground(), normalBackground());
-    EXPECT_EQ(background(f->E[5]), QColor(Qt::white));
-    EXPECT_EQ(background(f->E[7]), QColor(Qt::white));
+    EXPECT_EQ(background(f->axe->E[5]), QColor(Qt::white));
+    EXPECT_EQ(background(f->axe->E[7]), QColor(Qt::white));
 }
 
 TEST_F(Window, MessageLinesAndHiddenControls) {
-    EXPECT_EQ(f->Label_defautP->text(),
+    EXPECT_EQ(f->Frame3->Label_defautP->text(),
               "Sélectionner un fichier de paramètres (*.set) ou menu  Fenêtre ");
-    EXPECT_EQ(f->Label_defautP->toolTip(), "Messages de service ");
-    EXPECT_TRUE(f->Label_defautP->isReadOnly());
-    EXPECT_EQ(f->Label_defautP->alignment() & Qt::AlignHCenter, Qt::AlignHCenter);
-    EXPECT_TRUE(f->Label_defaut->text().isEmpty());
-    EXPECT_EQ(f->Calibration->text(), "Attente calibration");
-    EXPECT_EQ(f->List3->toolTip(), "NoteOn en PasY");
-    EXPECT_EQ(f->ReferenceX->toolTip(), "Décalage butée carton");
+    EXPECT_EQ(f->Frame3->Label_defautP->toolTip(), "Messages de service ");
+    EXPECT_TRUE(f->Frame3->Label_defautP->isReadOnly());
+    EXPECT_EQ(f->Frame3->Label_defautP->alignment() & Qt::AlignHCenter, Qt::AlignHCenter);
+    EXPECT_TRUE(f->axe->Label_defaut->text().isEmpty());
+    EXPECT_EQ(f->Calibration_axes->Calibration->text(), "Attente calibration");
+    EXPECT_EQ(f->Frame3->List3->toolTip(), "NoteOn en PasY");
+    EXPECT_EQ(f->Frame1->ReferenceX->toolTip(), "Décalage butée carton");
     for (QWidget* w :
-         std::initializer_list<QWidget*>{f->List3, f->List5, f->Liste_fichiers, f->Liste_pont_int,
-                                         f->Text7, f->Text8, f->Command7, f->Frame1})
+         std::initializer_list<QWidget*>{f->Frame3->List3, f->Frame3->List5, f->Frame3->Liste_fichiers, f->Calc_ponts->Liste_pont_int,
+                                         f->Frame3->Text7, f->Frame3->Text8, f->Frame3->Command7, f->Frame1})
         EXPECT_TRUE(w->isHidden()) << w->objectName().toStdString();
     EXPECT_EQ(f->Frame1->title(), "Axes (port série)");
 }
@@ -186,13 +186,13 @@ TEST_F(Window, TimersAreStoppedWithTheirIntervals) {
 }
 
 TEST_F(Window, ManualCommandsAreSwitchedTogether) {
-    const QPushButton* five[] = {f->CommandeX_P, f->CommandeX_M, f->CommandeY_M, f->CommandeZ_M,
-                                 f->OrigineX_M};
-    f->Disabled_commande();
+    const QPushButton* five[] = {f->axe->CommandeX_P, f->axe->CommandeX_M, f->axe->CommandeY_M, f->axe->CommandeZ_M,
+                                 f->axe->OrigineX_M};
+    f->axe->Disabled_commande();
     for (const QPushButton* b : five)
         EXPECT_FALSE(b->isEnabled()) << b->text().toStdString();
-    EXPECT_TRUE(f->RAZ->isEnabled());
-    f->Enabled_commande();
+    EXPECT_TRUE(f->axe->RAZ->isEnabled());
+    f->axe->Enabled_commande();
     for (const QPushButton* b : five)
         EXPECT_TRUE(b->isEnabled()) << b->text().toStdString();
 }
@@ -208,19 +208,19 @@ TEST_F(Window, StartUpSetsThePathsAndListsTheParameterFiles) {
     EXPECT_EQ(f->v.chemin_appli, base);
     EXPECT_EQ(f->v.chemin_midid, base + "Temp/midid.dat");
     EXPECT_TRUE(QFileInfo(folder.filePath("Temp")).isDir());
-    ASSERT_EQ(f->File1->count(), 2);
-    EXPECT_EQ(f->File1->item(0)->text(), "B.SET");
-    EXPECT_EQ(f->File1->item(1)->text(), "orgue.set");
+    ASSERT_EQ(f->Frame3->Frame6->File1->count(), 2);
+    EXPECT_EQ(f->Frame3->Frame6->File1->item(0)->text(), "B.SET");
+    EXPECT_EQ(f->Frame3->Frame6->File1->item(1)->text(), "orgue.set");
 
     // A refresh shows a new file and keeps the current one without a new selection signal.
-    f->File1->setCurrentRow(1);
+    f->Frame3->Frame6->File1->setCurrentRow(1);
     int selections = 0;
-    QObject::connect(f->File1, &QListWidget::currentItemChanged, [&] { ++selections; });
+    QObject::connect(f->Frame3->Frame6->File1, &QListWidget::currentItemChanged, [&] { ++selections; });
     QFile added(folder.filePath("autre.set"));
     ASSERT_TRUE(added.open(QIODevice::WriteOnly));
-    f->refreshFile1();
-    EXPECT_EQ(f->File1->count(), 3);
-    ASSERT_NE(f->File1->currentItem(), nullptr);
-    EXPECT_EQ(f->File1->currentItem()->text(), "orgue.set");
+    f->parameterFile->refreshFile1();
+    EXPECT_EQ(f->Frame3->Frame6->File1->count(), 3);
+    ASSERT_NE(f->Frame3->Frame6->File1->currentItem(), nullptr);
+    EXPECT_EQ(f->Frame3->Frame6->File1->currentItem()->text(), "orgue.set");
     EXPECT_EQ(selections, 0);
 }

@@ -1,8 +1,8 @@
 // The exit sequence with the port closed: nothing is sent, every window is closed, and the
 // process terminator runs once however many close requests arrive.
 
-#include "app/exit_sequence.h"
-#include "app/form1.h"
+#include "window/exit_sequence.h"
+#include "window_parts.h"
 #include "app/form3.h"
 #include "link/machine_link.h"
 
@@ -23,7 +23,7 @@ struct Session {
         f.exitSequence->terminator = [this] { ++terminations; };
         QObject::connect(f.SComm1, &MachineLink::frameSent, [this] { ++frames; });
         f.show();
-        f.apropos->trigger();
+        f.menus->apropos->trigger();
     }
 };
 
@@ -31,7 +31,7 @@ enum class Request { Quitter, CloseBox };
 
 void request(Form1& f, Request r) {
     if (r == Request::Quitter)
-        f.quitter->trigger();
+        f.menus->quitter->trigger();
     else
         f.close();
 }
@@ -60,9 +60,9 @@ TEST(ExitSequence, ACloseRequestDuringTheWaitDoesNotStartItAgain) {
     QTimer::singleShot(0, &f, [&] {
         ++closesDuringWait;
         f.close();
-        f.quitter->trigger();
+        f.menus->quitter->trigger();
     });
-    f.quitter->trigger();
+    f.menus->quitter->trigger();
     EXPECT_EQ(closesDuringWait, 1);
     EXPECT_EQ(t.terminations, 1);
 }

@@ -2,8 +2,8 @@
 // and enabled states.
 
 #include "app/dialogs.h"
-#include "app/exit_sequence.h"
-#include "app/form1.h"
+#include "window/exit_sequence.h"
+#include "window_parts.h"
 
 #include <QAction>
 #include <QMenu>
@@ -68,17 +68,17 @@ TEST_F(MenuTest, EntriesHaveTheirCaptionShortcutAndStartState) {
 TEST_F(MenuTest, MenusHoldTheirEntriesInOrder) {
     EXPECT_EQ(names(f.menuBar()->actions()),
               QStringList({"Fichier", "fenetre", "Programmation", "affiche_doc", "apropos"}));
-    EXPECT_EQ(f.Fichier->title(), "Fichier");
-    EXPECT_EQ(f.fenetre->title(), "Fenêtre");
-    EXPECT_EQ(f.Programmation->title(), "Outils");
-    EXPECT_EQ(f.Atmega328->title(), "Programmation Atmega");
-    EXPECT_EQ(names(f.Fichier->actions()),
+    EXPECT_EQ(f.menus->Fichier->title(), "Fichier");
+    EXPECT_EQ(f.menus->fenetre->title(), "Fenêtre");
+    EXPECT_EQ(f.menus->Programmation->title(), "Outils");
+    EXPECT_EQ(f.menus->Atmega328->title(), "Programmation Atmega");
+    EXPECT_EQ(names(f.menus->Fichier->actions()),
               QStringList({"Ouvre_midi", "Sauve_param", "separe1", "Sauve_contexte",
                            "Restitue_contexte", "separe2", "perfo_retard", "separe4", "quitter"}));
-    EXPECT_EQ(names(f.fenetre->actions()),
+    EXPECT_EQ(names(f.menus->fenetre->actions()),
               QStringList({"fenetre_perforation", "separe3", "fenetre_moteurs", "fenetre_notes"}));
-    EXPECT_EQ(names(f.Programmation->actions()), QStringList({"Atmega328"}));
-    EXPECT_EQ(names(f.Atmega328->actions()),
+    EXPECT_EQ(names(f.menus->Programmation->actions()), QStringList({"Atmega328"}));
+    EXPECT_EQ(names(f.menus->Atmega328->actions()),
               QStringList({"Prog_uno_rev3", "Prog_duemilanove", "Prog_nano"}));
     for (const char* s : {"separe1", "separe2", "separe3", "separe4"})
         EXPECT_TRUE(f.findChild<QAction*>(s)->isSeparator()) << s;

@@ -2,8 +2,8 @@
 // detector poll stopped, the bridge planner closed without applying.
 
 #include "app/dialogs.h"
-#include "app/exit_sequence.h"
-#include "app/form1.h"
+#include "window/exit_sequence.h"
+#include "window_parts.h"
 
 #include <QAction>
 #include <QGroupBox>
@@ -33,9 +33,9 @@ struct Window {
 enum class Page { None, Perforation, Moteurs, Notes };
 
 void show(Form1& f, Page p) {
-    if (p == Page::Perforation) f.fenetre_perforation->trigger();
-    if (p == Page::Moteurs) f.fenetre_moteurs->trigger();
-    if (p == Page::Notes) f.fenetre_notes->trigger();
+    if (p == Page::Perforation) f.menus->fenetre_perforation->trigger();
+    if (p == Page::Moteurs) f.menus->fenetre_moteurs->trigger();
+    if (p == Page::Notes) f.menus->fenetre_notes->trigger();
 }
 
 const char* const kFrames[] = {"Frame3",    "Frame2", "Calcul_X",         "Frame9",    "Origine_N",
@@ -89,8 +89,8 @@ TEST(Pages, EachSwitchSetsFramesSizeMenusAndFlags) {
             EXPECT_EQ(!frame->isHidden(), c.shown.count(name) == 1) << name;
         }
         EXPECT_EQ(f.size(), pixels(f, c.twips));
-        EXPECT_EQ(f.Ouvre_midi->isEnabled(), c.ouvreMidi);
-        EXPECT_EQ(f.Sauve_param->isEnabled(), c.sauveParam);
+        EXPECT_EQ(f.menus->Ouvre_midi->isEnabled(), c.ouvreMidi);
+        EXPECT_EQ(f.menus->Sauve_param->isEnabled(), c.sauveParam);
         EXPECT_FALSE(f.v.AnnulationDemandee);
         EXPECT_EQ(f.Timer1->isActive(), c.timer1Running);
     }
@@ -104,33 +104,33 @@ TEST(Pages, WindowStartsOnThePerforationPageWithoutItsSideEffects) {
                   std::string(name) == "Frame3")
             << name;
     EXPECT_EQ(f.size(), pixels(f, {6810, 5700}));
-    EXPECT_FALSE(f.Ouvre_midi->isEnabled());
+    EXPECT_FALSE(f.menus->Ouvre_midi->isEnabled());
 }
 
 TEST(Pages, MotorsPageComputesThePunchStepLength) {
     Window w;
-    w.f->NbpasY->setText("20");
-    w.f->PasmotY->setText("0.1,5"); // the comma ends the number
-    w.f->fenetre_moteurs->trigger();
+    w.f->Frame4->NbpasY->setText("20");
+    w.f->Frame4->PasmotY->setText("0.1,5"); // the comma ends the number
+    w.f->menus->fenetre_moteurs->trigger();
     EXPECT_DOUBLE_EQ(w.f->v.pas_perfo_mm, 2.0);
 }
 
 TEST(Pages, MotorsPageClosesTheBridgePlannerWithoutApplying) {
     Window w;
     Form1& f = *w.f;
-    f.fenetre_moteurs->trigger();
+    f.menus->fenetre_moteurs->trigger();
     // The planner open, as "Définir" leaves it.
     f.Calc_ponts->show();
     f.Calibration_axes->hide();
     f.Detecteur->hide();
-    f.Def_ponts->setText("OK");
-    f.NbpasY->setText("7");
-    f.PontY->setText("3");
-    f.fenetre_moteurs->trigger();
+    f.Frame8->Def_ponts->setText("OK");
+    f.Frame4->NbpasY->setText("7");
+    f.Frame8->PontY->setText("3");
+    f.menus->fenetre_moteurs->trigger();
     EXPECT_TRUE(f.Calc_ponts->isHidden());
     EXPECT_FALSE(f.Calibration_axes->isHidden());
     EXPECT_FALSE(f.Detecteur->isHidden());
-    EXPECT_EQ(f.Def_ponts->text(), "Définir");
-    EXPECT_EQ(f.NbpasY->text(), "7");
-    EXPECT_EQ(f.PontY->text(), "3");
+    EXPECT_EQ(f.Frame8->Def_ponts->text(), "Définir");
+    EXPECT_EQ(f.Frame4->NbpasY->text(), "7");
+    EXPECT_EQ(f.Frame8->PontY->text(), "3");
 }

@@ -2,8 +2,8 @@
 // "Détecteurs", the list of solutions, and applying the selected one to NbpasY and PontY.
 
 #include "app/dialogs.h"
-#include "app/exit_sequence.h"
-#include "app/form1.h"
+#include "window/exit_sequence.h"
+#include "window_parts.h"
 
 #include <QAction>
 #include <QGroupBox>
@@ -26,31 +26,31 @@ struct Session {
     Session() {
         f.setDialogs(&dialogs);
         f.exitSequence->terminator = [] {};
-        f.fenetre_moteurs->trigger();
+        f.menus->fenetre_moteurs->trigger();
     }
     ~Session() { QLocale::setDefault(locale); }
 
     bool open() const {
-        return f.Def_ponts->text() == "OK" && !f.Calc_ponts->isHidden() &&
+        return f.Frame8->Def_ponts->text() == "OK" && !f.Calc_ponts->isHidden() &&
                f.Calibration_axes->isHidden() && f.Detecteur->isHidden();
     }
     bool closed() const {
-        return f.Def_ponts->text() == "Définir" && f.Calc_ponts->isHidden() &&
+        return f.Frame8->Def_ponts->text() == "Définir" && f.Calc_ponts->isHidden() &&
                !f.Calibration_axes->isHidden() && !f.Detecteur->isHidden();
     }
     void openAndCalculate() {
-        f.Def_ponts->click();
-        f.Calculer_ponts_Y->click();
+        f.Frame8->Def_ponts->click();
+        f.Calc_ponts->Calculer_ponts_Y->click();
     }
     // Index of the solution whose hidden row carries the counts a and b ("      10      02").
     int rowOf(const QString& counts) const {
-        for (int i = 0; i < f.Liste_pont_int->count(); ++i)
-            if (f.Liste_pont_int->item(i)->text().endsWith(counts)) return i;
+        for (int i = 0; i < f.Calc_ponts->Liste_pont_int->count(); ++i)
+            if (f.Calc_ponts->Liste_pont_int->item(i)->text().endsWith(counts)) return i;
         return -1;
     }
     void expectCounts(const char* nbpasY, const char* pontY) const {
-        EXPECT_EQ(f.NbpasY->text(), nbpasY);
-        EXPECT_EQ(f.PontY->text(), pontY);
+        EXPECT_EQ(f.Frame4->NbpasY->text(), nbpasY);
+        EXPECT_EQ(f.Frame8->PontY->text(), pontY);
     }
 };
 
@@ -75,48 +75,48 @@ TEST(BridgePlanner, DefaultsListTheSolutionsInTheDisplayLocale) {
         ASSERT_TRUE(s.closed());
         s.openAndCalculate();
         EXPECT_TRUE(s.open());
-        ASSERT_EQ(s.f.Liste_pont->count(), 23);
-        ASSERT_EQ(s.f.Liste_pont_int->count(), 23);
-        EXPECT_EQ(s.f.Liste_pont->item(0)->text(), c.row);
-        EXPECT_EQ(s.f.Liste_pont_int->item(0)->text(), c.rowInt);
+        ASSERT_EQ(s.f.Calc_ponts->Liste_pont->count(), 23);
+        ASSERT_EQ(s.f.Calc_ponts->Liste_pont_int->count(), 23);
+        EXPECT_EQ(s.f.Calc_ponts->Liste_pont->item(0)->text(), c.row);
+        EXPECT_EQ(s.f.Calc_ponts->Liste_pont_int->item(0)->text(), c.rowInt);
         EXPECT_TRUE(s.dialogs.messages.isEmpty());
     }
 }
 
 TEST(BridgePlanner, AppliquerWritesTheSelectedCountsAndTheSelectionStays) {
     Session s;
-    s.f.NbpasY->setText("7");
+    s.f.Frame4->NbpasY->setText("7");
     s.openAndCalculate();
     const int row = s.rowOf(kA10B2);
     ASSERT_GE(row, 0);
-    EXPECT_TRUE(s.f.Liste_pont->item(row)->text().startsWith("        1.15 "));
-    s.f.Liste_pont->setCurrentRow(row);
-    s.f.Appliquer_ponts->click();
+    EXPECT_TRUE(s.f.Calc_ponts->Liste_pont->item(row)->text().startsWith("        1.15 "));
+    s.f.Calc_ponts->Liste_pont->setCurrentRow(row);
+    s.f.Calc_ponts->Appliquer_ponts->click();
     s.expectCounts("10", "2");
 
     // Closing with "OK" applies the selection again; it is still there after reopening.
-    s.f.NbpasY->setText("7");
-    s.f.PontY->setText("0");
-    s.f.Def_ponts->click();
+    s.f.Frame4->NbpasY->setText("7");
+    s.f.Frame8->PontY->setText("0");
+    s.f.Frame8->Def_ponts->click();
     EXPECT_TRUE(s.closed());
     s.expectCounts("10", "2");
-    s.f.NbpasY->setText("7");
-    s.f.Def_ponts->click();
+    s.f.Frame4->NbpasY->setText("7");
+    s.f.Frame8->Def_ponts->click();
     EXPECT_TRUE(s.open());
-    EXPECT_EQ(s.f.Liste_pont->currentRow(), row);
-    s.f.Appliquer_ponts->click();
+    EXPECT_EQ(s.f.Calc_ponts->Liste_pont->currentRow(), row);
+    s.f.Calc_ponts->Appliquer_ponts->click();
     s.expectCounts("10", "2");
 }
 
 TEST(BridgePlanner, NothingSelectedChangesNothing) {
     Session s;
-    s.f.NbpasY->setText("7");
-    s.f.PontY->setText("3");
+    s.f.Frame4->NbpasY->setText("7");
+    s.f.Frame8->PontY->setText("3");
     s.openAndCalculate();
-    ASSERT_EQ(s.f.Liste_pont->count(), 23);
-    s.f.Appliquer_ponts->click();
+    ASSERT_EQ(s.f.Calc_ponts->Liste_pont->count(), 23);
+    s.f.Calc_ponts->Appliquer_ponts->click();
     s.expectCounts("7", "3");
-    s.f.Def_ponts->click();
+    s.f.Frame8->Def_ponts->click();
     EXPECT_TRUE(s.closed());
     s.expectCounts("7", "3");
 }
@@ -124,12 +124,12 @@ TEST(BridgePlanner, NothingSelectedChangesNothing) {
 TEST(BridgePlanner, MotorsPageClosesWithoutApplying) {
     Session s;
     s.openAndCalculate();
-    s.f.Liste_pont->setCurrentRow(0); // a = 1, b = 13
-    s.f.fenetre_moteurs->trigger();
+    s.f.Calc_ponts->Liste_pont->setCurrentRow(0); // a = 1, b = 13
+    s.f.menus->fenetre_moteurs->trigger();
     EXPECT_TRUE(s.closed());
     s.expectCounts("10", "0");
     // The next click opens the frame again rather than applying.
-    s.f.Def_ponts->click();
+    s.f.Frame8->Def_ponts->click();
     EXPECT_TRUE(s.open());
     s.expectCounts("10", "0");
 }
@@ -145,12 +145,12 @@ TEST(BridgePlanner, ImpossibleStepsEmptyTheLists) {
         SCOPED_TRACE(std::string(c.pasmotY) + " / " + c.poincon);
         Session s;
         s.openAndCalculate();
-        ASSERT_EQ(s.f.Liste_pont->count(), 23);
-        s.f.PasmotY->setText(c.pasmotY);
-        s.f.Poincon->setText(c.poincon);
-        s.f.Calculer_ponts_Y->click();
-        EXPECT_EQ(s.f.Liste_pont->count(), 0);
-        EXPECT_EQ(s.f.Liste_pont_int->count(), 0);
+        ASSERT_EQ(s.f.Calc_ponts->Liste_pont->count(), 23);
+        s.f.Frame4->PasmotY->setText(c.pasmotY);
+        s.f.Frame4->Poincon->setText(c.poincon);
+        s.f.Calc_ponts->Calculer_ponts_Y->click();
+        EXPECT_EQ(s.f.Calc_ponts->Liste_pont->count(), 0);
+        EXPECT_EQ(s.f.Calc_ponts->Liste_pont_int->count(), 0);
         EXPECT_EQ(s.dialogs.messages.size(), c.messages);
     }
 }

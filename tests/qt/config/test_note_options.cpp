@@ -4,8 +4,8 @@
 
 #include "app/backgrounds.h"
 #include "app/dialogs.h"
-#include "app/exit_sequence.h"
-#include "app/form1.h"
+#include "window/exit_sequence.h"
+#include "window_parts.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -44,17 +44,17 @@ TEST(NoteOptions, Check3RenamesTheNotesAndItsCaption) {
     for (Way way : kWays) {
         Session s;
         Form1& f = s.f;
-        EXPECT_TRUE(f.nom_note[60].empty());
-        EXPECT_EQ(f.Check3->text(), "Do Ré mi");
-        change(f.Check3, false, way);
-        EXPECT_EQ(f.Check3->text(), "  A B C ");
-        EXPECT_EQ(f.nom_note[64], "E");
-        EXPECT_EQ(f.nom_note[70], "A#");
-        change(f.Check3, true, way);
-        EXPECT_EQ(f.Check3->text(), "Do Ré Mi ");
-        EXPECT_EQ(f.nom_note[60], "Do");
-        EXPECT_EQ(f.nom_note[119], "Si");
-        EXPECT_TRUE(f.nom_note[120].empty());
+        EXPECT_TRUE(f.optionReactions->nom_note()[60].empty());
+        EXPECT_EQ(f.Frame9->Check3->text(), "Do Ré mi");
+        change(f.Frame9->Check3, false, way);
+        EXPECT_EQ(f.Frame9->Check3->text(), "  A B C ");
+        EXPECT_EQ(f.optionReactions->nom_note()[64], "E");
+        EXPECT_EQ(f.optionReactions->nom_note()[70], "A#");
+        change(f.Frame9->Check3, true, way);
+        EXPECT_EQ(f.Frame9->Check3->text(), "Do Ré Mi ");
+        EXPECT_EQ(f.optionReactions->nom_note()[60], "Do");
+        EXPECT_EQ(f.optionReactions->nom_note()[119], "Si");
+        EXPECT_TRUE(f.optionReactions->nom_note()[120].empty());
     }
 }
 
@@ -62,26 +62,26 @@ TEST(NoteOptions, Check4PreparesMechanicalReading) {
     for (Way way : kWays) {
         Session s;
         Form1& f = s.f;
-        f.NbpasY->setText("10");
-        f.PontY->setText("2");
-        change(f.Check4, true, way);
-        EXPECT_TRUE(f.Text16->isEnabled());
-        EXPECT_EQ(f.NbpasY->text(), "1");
-        EXPECT_EQ(f.PontY->text(), "0");
-        f.NbpasY->setText("7");
-        f.PontY->setText("3");
-        change(f.Check4, false, way);
-        EXPECT_FALSE(f.Text16->isEnabled());
-        EXPECT_EQ(f.NbpasY->text(), "7");
-        EXPECT_EQ(f.PontY->text(), "3");
+        f.Frame4->NbpasY->setText("10");
+        f.Frame8->PontY->setText("2");
+        change(f.Frame9->Check4, true, way);
+        EXPECT_TRUE(f.Frame9->Text16->isEnabled());
+        EXPECT_EQ(f.Frame4->NbpasY->text(), "1");
+        EXPECT_EQ(f.Frame8->PontY->text(), "0");
+        f.Frame4->NbpasY->setText("7");
+        f.Frame8->PontY->setText("3");
+        change(f.Frame9->Check4, false, way);
+        EXPECT_FALSE(f.Frame9->Text16->isEnabled());
+        EXPECT_EQ(f.Frame4->NbpasY->text(), "7");
+        EXPECT_EQ(f.Frame8->PontY->text(), "3");
     }
 }
 
 TEST(NoteOptions, Check6RemindsTheTalonEitherWay) {
     for (Way way : kWays) {
         Session s;
-        change(s.f.Check6, true, way);
-        change(s.f.Check6, false, way);
+        change(s.f.Calcul_X->Check6, true, way);
+        change(s.f.Calcul_X->Check6, false, way);
         EXPECT_EQ(s.dialogs.messages, QStringList({"Penser à vérifier la valeur du talon",
                                                    "Penser à vérifier la valeur du talon"}));
     }
@@ -91,11 +91,11 @@ TEST(NoteOptions, Check2DecidesWhetherThePulseCanBeEdited) {
     for (Way way : kWays) {
         Session s;
         Form1& f = s.f;
-        change(f.Check2, false, way);
-        EXPECT_TRUE(f.TempoZ->isEnabled());
-        EXPECT_EQ(background(f.TempoZ), normalBackground());
-        change(f.Check2, true, way);
-        EXPECT_FALSE(f.TempoZ->isEnabled());
-        EXPECT_EQ(background(f.TempoZ), greyBackground());
+        change(f.axe->Check2, false, way);
+        EXPECT_TRUE(f.axe->TempoZ->isEnabled());
+        EXPECT_EQ(background(f.axe->TempoZ), normalBackground());
+        change(f.axe->Check2, true, way);
+        EXPECT_FALSE(f.axe->TempoZ->isEnabled());
+        EXPECT_EQ(background(f.axe->TempoZ), greyBackground());
     }
 }

@@ -2,8 +2,8 @@
 // track positions in order and locks it again; and the millimetre displays of the axis panel.
 
 #include "app/dialogs.h"
-#include "app/exit_sequence.h"
-#include "app/form1.h"
+#include "window/exit_sequence.h"
+#include "window_parts.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -28,26 +28,26 @@ struct Session {
         f.setDialogs(&dialogs);
         f.exitSequence->terminator = [] {};
         for (int i = 1; i <= 63; ++i) {
-            f.Position[i]->setText("-");
-            QObject::connect(f.Position[i], &QLineEdit::textChanged,
+            f.Frame2->Position[i]->setText("-");
+            QObject::connect(f.Frame2->Position[i], &QLineEdit::textChanged,
                              [this, i] { writes.push_back(i); });
         }
     }
 
     std::vector<QWidget*> lockable() const {
-        return {f.Calculer_pas_X, f.Text12, f.Text13, f.NBTouches, f.Check6};
+        return {f.Calcul_X->Calculer_pas_X, f.Calcul_X->Text12, f.Calcul_X->Text13, f.Calcul_X->NBTouches, f.Calcul_X->Check6};
     }
     bool locked() const {
         for (QWidget* w : lockable())
             if (w->isEnabled()) return false;
-        return !f.Valcalc->isChecked();
+        return !f.Calcul_X->Valcalc->isChecked();
     }
     bool unlocked() const {
         for (QWidget* w : lockable())
             if (!w->isEnabled()) return false;
-        return f.Valcalc->isChecked();
+        return f.Calcul_X->Valcalc->isChecked();
     }
-    QString position(int i) const { return f.Position[i]->text(); }
+    QString position(int i) const { return f.Frame2->Position[i]->text(); }
 };
 } // namespace
 
@@ -56,10 +56,10 @@ TEST(TrackCalculator, DefaultsGiveTheTracksInWriteOrder) {
         SCOPED_TRACE(reverse ? "reverse" : "normal");
         Session s;
         ASSERT_TRUE(s.locked());
-        s.f.Valcalc->click();
+        s.f.Calcul_X->Valcalc->click();
         ASSERT_TRUE(s.unlocked());
-        s.f.Check6->setChecked(reverse);
-        s.f.Calculer_pas_X->click();
+        s.f.Calcul_X->Check6->setChecked(reverse);
+        s.f.Calcul_X->Calculer_pas_X->click();
 
         std::vector<int> order;
         for (int k = 1; k <= 29; ++k) {
@@ -75,18 +75,18 @@ TEST(TrackCalculator, DefaultsGiveTheTracksInWriteOrder) {
 
 TEST(TrackCalculator, CalculerNeedsValiderAgain) {
     Session s;
-    s.f.Valcalc->click();
-    s.f.Calculer_pas_X->click();
+    s.f.Calcul_X->Valcalc->click();
+    s.f.Calcul_X->Calculer_pas_X->click();
     ASSERT_TRUE(s.locked());
     s.writes.clear();
-    s.f.Text12->setText("0");
-    s.f.Calculer_pas_X->click(); // disabled: nothing happens
+    s.f.Calcul_X->Text12->setText("0");
+    s.f.Calcul_X->Calculer_pas_X->click(); // disabled: nothing happens
     EXPECT_TRUE(s.writes.empty());
     EXPECT_EQ(s.position(1), "30");
 
-    s.f.Valcalc->click();
+    s.f.Calcul_X->Valcalc->click();
     EXPECT_TRUE(s.unlocked());
-    s.f.Calculer_pas_X->click();
+    s.f.Calcul_X->Calculer_pas_X->click();
     EXPECT_EQ(s.position(1), "0");
     EXPECT_EQ(s.position(2), "20");
 }
@@ -101,10 +101,10 @@ TEST(TrackCalculator, RefusalsWriteNothingAndLockAgain) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.nbTouches) + " / " + c.text11);
         Session s;
-        s.f.Valcalc->click();
-        s.f.NBTouches->setText(c.nbTouches);
-        s.f.Text11->setText(c.text11);
-        s.f.Calculer_pas_X->click();
+        s.f.Calcul_X->Valcalc->click();
+        s.f.Calcul_X->NBTouches->setText(c.nbTouches);
+        s.f.Frame7->Text11->setText(c.text11);
+        s.f.Calcul_X->Calculer_pas_X->click();
         EXPECT_TRUE(s.writes.empty());
         ASSERT_EQ(s.dialogs.messages.size(), c.messages);
         if (c.messages) {
@@ -116,13 +116,13 @@ TEST(TrackCalculator, RefusalsWriteNothingAndLockAgain) {
 
 TEST(TrackCalculator, AxisPanelShowsMillimetres) {
     Session s;
-    s.f.Text2->setText("100");
-    EXPECT_EQ(s.f.Label1[0]->text(), " 23");
-    s.f.Text2->setText("-10");
-    EXPECT_EQ(s.f.Label1[0]->text(), "-2.3");
+    s.f.Frame1->Text2->setText("100");
+    EXPECT_EQ(s.f.Frame1->Label1[0]->text(), " 23");
+    s.f.Frame1->Text2->setText("-10");
+    EXPECT_EQ(s.f.Frame1->Label1[0]->text(), "-2.3");
 
-    s.f.fenetre_moteurs->trigger(); // computes pas_perfo_mm: 10 x 0.083 mm
-    s.f.Text4->setText("100");
-    EXPECT_EQ(s.f.Label1[1]->text(), " 83");
-    EXPECT_EQ(s.f.Label1[0]->text(), "-2.3");
+    s.f.menus->fenetre_moteurs->trigger(); // computes pas_perfo_mm: 10 x 0.083 mm
+    s.f.Frame1->Text4->setText("100");
+    EXPECT_EQ(s.f.Frame1->Label1[1]->text(), " 83");
+    EXPECT_EQ(s.f.Frame1->Label1[0]->text(), "-2.3");
 }

@@ -3,8 +3,8 @@
 // into that folder.
 
 #include "app/dialogs.h"
-#include "app/exit_sequence.h"
-#include "app/form1.h"
+#include "window/exit_sequence.h"
+#include "window_parts.h"
 #include "score/score_import.h"
 #include "score/smf_builder.h"
 

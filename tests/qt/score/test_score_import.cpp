@@ -32,102 +32,102 @@ TEST(ScoreImportChoice, ThreeFilesFromTheDialogThenTheNextOneWithoutIt) {
 
     EXPECT_EQ(s.dialogs.filters, QStringList{kFilter});
     EXPECT_EQ(s.dialogs.initialPaths, QStringList{QString()});
-    EXPECT_EQ(items(f.Liste_fichiers), chosen);
+    EXPECT_EQ(items(f.Frame3->Liste_fichiers), chosen);
     EXPECT_EQ(f.v.fichiers_restants, 3);
     EXPECT_EQ(f.v.index_fichier, 0);
-    EXPECT_EQ(f.Label4->text(), chosen[0]);
+    EXPECT_EQ(f.Frame3->Label4->text(), chosen[0]);
     EXPECT_EQ(s.valeurs().nom_midi, "premier");
-    EXPECT_TRUE(holds_note(f.List3, "00062"));
+    EXPECT_TRUE(holds_note(f.Frame3->List3, "00062"));
 
     f.v.SuiteFichiers = true;
     f.v.index_fichier = 1;
     f.scoreImport->Ouvre_midi_Click();
     EXPECT_EQ(s.dialogs.filters.size(), 1); // no second dialog
-    EXPECT_EQ(items(f.Liste_fichiers), chosen);
+    EXPECT_EQ(items(f.Frame3->Liste_fichiers), chosen);
     EXPECT_EQ(f.v.fichiers_restants, 3);
     EXPECT_EQ(s.valeurs().fichier_midi, chosen[1].toStdString());
-    EXPECT_EQ(f.Label4->text(), chosen[1]);
-    EXPECT_TRUE(holds_note(f.List3, "00064"));
-    EXPECT_FALSE(holds_note(f.List3, "00062"));
+    EXPECT_EQ(f.Frame3->Label4->text(), chosen[1]);
+    EXPECT_TRUE(holds_note(f.Frame3->List3, "00064"));
+    EXPECT_FALSE(holds_note(f.Frame3->List3, "00062"));
 }
 
 TEST(ScoreImportChoice, RestoreConvertsItsFileAndKeepsTheSequence) {
     ImportSession s;
     Form1& f = s.f;
     const QString restored = s.write("repris.mid", chord({67}));
-    fill(f.Liste_fichiers, {"/ailleurs/a.mid", "/ailleurs/b.mid"});
+    fill(f.Frame3->Liste_fichiers, {"/ailleurs/a.mid", "/ailleurs/b.mid"});
     f.v.index_fichier = 1;
     f.v.fichiers_restants = 2;
     f.v.RestitutionEnCours = true;
     f.v.SuiteFichiers = true;
     s.valeurs().fichier_midi = restored.toStdString();
-    f.Text9->setText("5173");
+    f.Frame3->Frame6->Text9->setText("5173");
     f.scoreImport->Ouvre_midi_Click();
 
     EXPECT_TRUE(s.dialogs.filters.isEmpty());
-    EXPECT_EQ(items(f.Liste_fichiers), (QStringList{"/ailleurs/a.mid", "/ailleurs/b.mid"}));
+    EXPECT_EQ(items(f.Frame3->Liste_fichiers), (QStringList{"/ailleurs/a.mid", "/ailleurs/b.mid"}));
     EXPECT_EQ(f.v.index_fichier, 1);
     EXPECT_EQ(f.v.fichiers_restants, 2);
-    EXPECT_EQ(f.Label4->text(), restored);
+    EXPECT_EQ(f.Frame3->Label4->text(), restored);
     EXPECT_EQ(s.valeurs().nom_midi, "repris");
-    EXPECT_TRUE(holds_note(f.List3, "00067"));
+    EXPECT_TRUE(holds_note(f.Frame3->List3, "00067"));
     EXPECT_TRUE(f.v.ModeSimulation);
-    EXPECT_TRUE(f.Command11->isEnabled());
+    EXPECT_TRUE(f.Frame3->Command11->isEnabled());
 }
 
 TEST(ScoreImportChoice, CancelClearsTheFileListAndNothingElse) {
     ImportSession s;
     Form1& f = s.f;
-    fill(f.Liste_fichiers, {"/ailleurs/a.mid", "/ailleurs/b.mid"});
-    fill(f.List3, {"ancien"});
+    fill(f.Frame3->Liste_fichiers, {"/ailleurs/a.mid", "/ailleurs/b.mid"});
+    fill(f.Frame3->List3, {"ancien"});
     f.v.index_fichier = 1;
     f.v.fichiers_restants = 2;
     s.valeurs().fichier_midi = "/ailleurs/b.mid";
-    f.Label4->setText("avant");
-    const QString message = f.Label_defautP->text();
-    f.Ouvre_midi->setEnabled(true);
-    f.Ouvre_midi->trigger(); // no answer queued: the dialog is cancelled
+    f.Frame3->Label4->setText("avant");
+    const QString message = f.Frame3->Label_defautP->text();
+    f.menus->Ouvre_midi->setEnabled(true);
+    f.menus->Ouvre_midi->trigger(); // no answer queued: the dialog is cancelled
 
     EXPECT_EQ(s.dialogs.filters, QStringList{kFilter});
-    EXPECT_EQ(f.Liste_fichiers->count(), 0);
+    EXPECT_EQ(f.Frame3->Liste_fichiers->count(), 0);
     EXPECT_EQ(f.v.index_fichier, 1);
     EXPECT_EQ(f.v.fichiers_restants, 2);
     EXPECT_EQ(s.valeurs().fichier_midi, "/ailleurs/b.mid");
-    EXPECT_EQ(f.Label4->text(), "avant");
-    EXPECT_EQ(f.Label_defautP->text(), message);
-    EXPECT_EQ(items(f.List3), QStringList{"ancien"});
+    EXPECT_EQ(f.Frame3->Label4->text(), "avant");
+    EXPECT_EQ(f.Frame3->Label_defautP->text(), message);
+    EXPECT_EQ(items(f.Frame3->List3), QStringList{"ancien"});
     EXPECT_FALSE(s.f.scoreImport->enCours());
 }
 
 TEST(ScoreImportChoice, SettingsWithoutAPlanAreRefusedBeforeAnyChoice) {
     struct Case {
-        QLineEdit* Form1::*field;
+        const char* field;
         const char* text;
         bool perforer; // "Perforer" before, and so after
     };
     const Case cases[] = {
-        {&Form1::Poincon, "0.5", true}, // punch shorter than a punch step
-        {&Form1::vitesse, "0", false},
-        {&Form1::PontY, "deux", true},
-        {&Form1::PontY, "-3", false}, // bridge period 0
+        {"Poincon", "0.5", true}, // punch shorter than a punch step
+        {"vitesse", "0", false},
+        {"PontY", "deux", true},
+        {"PontY", "-3", false}, // bridge period 0
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         ImportSession s;
         Form1& f = s.f;
         s.dialogs.openAnswers.push_back({s.write("morceau.mid", chord({60}))});
-        fill(f.Liste_fichiers, {"/ailleurs/a.mid"});
-        fill(f.List3, {"ancien"});
-        f.Command11->setEnabled(c.perforer);
-        (f.*c.field)->setText(c.text);
+        fill(f.Frame3->Liste_fichiers, {"/ailleurs/a.mid"});
+        fill(f.Frame3->List3, {"ancien"});
+        f.Frame3->Command11->setEnabled(c.perforer);
+        f.fields->edit(c.field)->setText(c.text);
         f.scoreImport->Ouvre_midi_Click();
 
-        EXPECT_TRUE(f.Label_defautP->text().startsWith("Conversion impossible : "))
-            << f.Label_defautP->text().toStdString();
+        EXPECT_TRUE(f.Frame3->Label_defautP->text().startsWith("Conversion impossible : "))
+            << f.Frame3->Label_defautP->text().toStdString();
         EXPECT_TRUE(s.dialogs.filters.isEmpty());
-        EXPECT_EQ(items(f.Liste_fichiers), QStringList{"/ailleurs/a.mid"});
-        EXPECT_EQ(items(f.List3), QStringList{"ancien"});
-        EXPECT_EQ(f.Command11->isEnabled(), c.perforer);
+        EXPECT_EQ(items(f.Frame3->Liste_fichiers), QStringList{"/ailleurs/a.mid"});
+        EXPECT_EQ(items(f.Frame3->List3), QStringList{"ancien"});
+        EXPECT_EQ(f.Frame3->Command11->isEnabled(), c.perforer);
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     }
 }

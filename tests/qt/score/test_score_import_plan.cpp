@@ -55,15 +55,15 @@ TEST(ScoreImportPlan, WorkedExampleThroughTheMenu) {
     QTimer::singleShot(0, &f, [&] {
         during.seen = true;
         if (const QCursor* c = QApplication::overrideCursor()) during.cursor = c->shape();
-        during.message = f.Label_defautP->text();
-        during.perforer = f.Command11->isEnabled();
-        during.gaugeMax = f.gauge1->maximum();
-        during.gaugeValue = f.gauge1->value();
+        during.message = f.Frame3->Label_defautP->text();
+        during.perforer = f.Frame3->Command11->isEnabled();
+        during.gaugeMax = f.Frame3->gauge1->maximum();
+        during.gaugeValue = f.Frame3->gauge1->value();
         s.dialogs.openAnswers.push_back({path});
         f.scoreImport->Ouvre_midi_Click(); // ignored: one is running
     });
-    f.Ouvre_midi->setEnabled(true);
-    f.Ouvre_midi->trigger();
+    f.menus->Ouvre_midi->setEnabled(true);
+    f.menus->Ouvre_midi->trigger();
 
     ASSERT_TRUE(during.seen);
     EXPECT_EQ(during.cursor, Qt::WaitCursor);
@@ -74,33 +74,33 @@ TEST(ScoreImportPlan, WorkedExampleThroughTheMenu) {
     EXPECT_EQ(s.dialogs.filters.size(), 1);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 
-    EXPECT_EQ(items(f.List3), slot_74_107("00060"));
-    EXPECT_EQ(items(f.List5), slot_74_107("00060").mid(1, 10));
+    EXPECT_EQ(items(f.Frame3->List3), slot_74_107("00060"));
+    EXPECT_EQ(items(f.Frame3->List5), slot_74_107("00060").mid(1, 10));
     EXPECT_EQ(s.valeurs().PunchList.size(), 12u);
     EXPECT_EQ(QString::fromStdString(s.valeurs().PunchList.entry(11)), "0000107 00060 NTOF ");
-    EXPECT_EQ(f.Label9->text(), " 12");
-    EXPECT_EQ(f.gauge1->maximum(), 10);
-    EXPECT_EQ(f.gauge1->value(), 0);
+    EXPECT_EQ(f.Frame3->Label9->text(), " 12");
+    EXPECT_EQ(f.Frame3->gauge1->maximum(), 10);
+    EXPECT_EQ(f.Frame3->gauge1->value(), 0);
 
     // E = 107 punch steps of 13.8333 ms: 1480 ms of music, 0.0888 m of cardboard.
-    EXPECT_EQ(f.Label_defautP->text(),
+    EXPECT_EQ(f.Frame3->Label_defautP->text(),
               "Prêt à perforer - Durée: 0 mn 01 s - Longueur carton: 0,09 m");
-    EXPECT_EQ(f.Text7->text(), "0");
-    EXPECT_EQ(f.Text8->text(), "1480");
+    EXPECT_EQ(f.Frame3->Text7->text(), "0");
+    EXPECT_EQ(f.Frame3->Text8->text(), "1480");
     EXPECT_EQ(s.valeurs().duree_morceau, 1480);
     EXPECT_EQ(s.valeurs().reste_fin_ms, 480);
     EXPECT_NEAR(s.valeurs().duree_pas_ms, 13.8333, 1e-4);
     EXPECT_NEAR(f.v.pas_perfo_mm, 0.83, 1e-9);
-    EXPECT_EQ(f.Deb_perf_mn->text(), "0");
-    EXPECT_EQ(f.Deb_perf_sec->text(), "0");
-    EXPECT_EQ(f.Fin_perf_mn->text(), "0");
-    EXPECT_EQ(f.Fin_perf_sec->text(), "1");
+    EXPECT_EQ(f.Frame3->Deb_perf_mn->text(), "0");
+    EXPECT_EQ(f.Frame3->Deb_perf_sec->text(), "0");
+    EXPECT_EQ(f.Frame3->Fin_perf_mn->text(), "0");
+    EXPECT_EQ(f.Frame3->Fin_perf_sec->text(), "1");
     EXPECT_FALSE(f.v.FinModifiee);
     EXPECT_FALSE(f.v.ModeSimulation);
-    EXPECT_EQ(f.Label4->text(), path);
+    EXPECT_EQ(f.Frame3->Label4->text(), path);
     EXPECT_EQ(s.valeurs().nom_midi, "exemple");
-    EXPECT_TRUE(f.Command11->isEnabled());
-    EXPECT_TRUE(f.perfo_retard->isEnabled());
+    EXPECT_TRUE(f.Frame3->Command11->isEnabled());
+    EXPECT_TRUE(f.menus->perfo_retard->isEnabled());
     EXPECT_FALSE(QFile::exists(QString::fromStdString(f.v.chemin_midid)));
     EXPECT_TRUE(s.dialogs.messages.isEmpty());
 }
@@ -109,20 +109,20 @@ TEST(ScoreImportPlan, NotesOutsideTheScaleAreCountedOnlyWithCheck5) {
     ImportSession s;
     Form1& f = s.f;
     const std::string bytes = chord({60, 61}); // 61 is not in the design scale
-    f.Check5->setChecked(true);
+    f.Frame9->Check5->setChecked(true);
     open_one(s, "hors_gamme.mid", bytes);
-    EXPECT_EQ(f.Label_defautP->text(), "ATTENTION :  1 note n'est pas dans la gamme de l'orgue");
+    EXPECT_EQ(f.Frame3->Label_defautP->text(), "ATTENTION :  1 note n'est pas dans la gamme de l'orgue");
     EXPECT_EQ(s.valeurs().notes_hors_gamme, 1);
-    EXPECT_TRUE(items(f.List3).contains("0000074 00061 NOTE 0000107"));
-    EXPECT_TRUE(items(f.List3).contains("0000107 00061 NTOF "));
-    EXPECT_EQ(f.Label9->text(), " 14");
+    EXPECT_TRUE(items(f.Frame3->List3).contains("0000074 00061 NOTE 0000107"));
+    EXPECT_TRUE(items(f.Frame3->List3).contains("0000107 00061 NTOF "));
+    EXPECT_EQ(f.Frame3->Label9->text(), " 14");
 
-    f.Check5->setChecked(false);
+    f.Frame9->Check5->setChecked(false);
     open_one(s, "hors_gamme.mid", bytes);
-    EXPECT_EQ(f.Label_defautP->text(),
+    EXPECT_EQ(f.Frame3->Label_defautP->text(),
               "Prêt à perforer - Durée: 0 mn 01 s - Longueur carton: 0.09 m");
     EXPECT_EQ(s.valeurs().notes_hors_gamme, 0);
-    EXPECT_EQ(f.Label9->text(), " 14");
+    EXPECT_EQ(f.Frame3->Label9->text(), " 14");
 }
 
 TEST(ScoreImportPlan, TooManyEntriesAbandonTheConversionAndKeepTheProgram) {
@@ -130,39 +130,72 @@ TEST(ScoreImportPlan, TooManyEntriesAbandonTheConversionAndKeepTheProgram) {
     Form1& f = s.f;
     // Bridge period of one punch step: a minute of one note at 600 mm/s is a hole at every one
     // of some 43,000 punch steps.
-    f.vitesse->setText("600");
-    f.PontY->setText("-2");
-    fill(f.List3, {"ancien"});
+    f.Frame4->vitesse->setText("600");
+    f.Frame8->PontY->setText("-2");
+    fill(f.Frame3->List3, {"ancien"});
     s.valeurs().PunchList = score::PunchList({"ancien"});
-    f.Command11->setEnabled(true);
-    f.perfo_retard->setEnabled(true);
+    f.Frame3->Command11->setEnabled(true);
+    f.menus->perfo_retard->setEnabled(true);
     open_one(s, "long.mid", chord({60}, 0, 60000));
 
     EXPECT_EQ(s.dialogs.messages,
               QStringList{"Nombre d'évènements trop important\r\nSuggestion :\r\nAugmenter le "
                           "seuil d'insertion des ponts"});
-    EXPECT_EQ(f.Label_defautP->text(), "Conversion abandonnée : trop d'évènements");
-    EXPECT_EQ(f.List3->count(), 0);
+    EXPECT_EQ(f.Frame3->Label_defautP->text(), "Conversion abandonnée : trop d'évènements");
+    EXPECT_EQ(f.Frame3->List3->count(), 0);
     EXPECT_TRUE(s.valeurs().PunchList.empty());
-    EXPECT_EQ(f.Label9->text(), " 0");
-    EXPECT_FALSE(f.Command11->isEnabled());
-    EXPECT_FALSE(f.perfo_retard->isEnabled());
+    EXPECT_EQ(f.Frame3->Label9->text(), " 0");
+    EXPECT_FALSE(f.Frame3->Command11->isEnabled());
+    EXPECT_FALSE(f.menus->perfo_retard->isEnabled());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_FALSE(s.f.scoreImport->enCours());
 }
 
-TEST(ScoreImportPlan, ReaderFailureIsShownAndWhatWasReadIsConverted) {
+TEST(ScoreImportPlan, ReaderFailureIsShownAndWhatWasReadIsConvertedButNotAnnouncedReady) {
     ImportSession s;
     Form1& f = s.f;
-    f.Label4->setText("avant");
-    open_one(s, "tronque.mid", chord({60}, 1000, 500, false));
+    f.Frame3->Label4->setText("avant");
+    const QString path = open_one(s, "tronque.mid", chord({60}, 1000, 500, false));
 
     EXPECT_EQ(s.valeurs().code_lecture, 1);
     ASSERT_EQ(s.dialogs.messages.size(), 1);
     EXPECT_EQ(s.dialogs.messages[0], QString::fromStdString(s.valeurs().message_lecture));
     EXPECT_TRUE(s.dialogs.messages[0].startsWith("*** Midifile corrupt, unexpected EOF.\r\n"));
-    EXPECT_EQ(items(f.List3), slot_74_107("00060"));
-    EXPECT_TRUE(f.Label_defautP->text().startsWith("Prêt à perforer - "));
-    EXPECT_EQ(f.Label4->text(), "avant"); // the listing has no HEAD record
-    EXPECT_TRUE(f.Command11->isEnabled());
+    EXPECT_EQ(items(f.Frame3->List3), slot_74_107("00060"));
+    EXPECT_EQ(f.Frame3->Label_defautP->text(),
+              "Lecture incomplète du fichier Midi - Durée: 0 mn 01 s - Longueur carton: 0.09 m");
+    // The listing has no HEAD record, yet the plan shown is this file's.
+    EXPECT_EQ(f.Frame3->Label4->text(), path);
+    EXPECT_TRUE(f.Frame3->Command11->isEnabled());
+}
+
+TEST(ScoreImportPlan, AReadThatGivesNoPlanLeavesPunchingDisabled) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* message;
+    };
+    score::SmfBuilder empty(0, 500);
+    empty.endOfTrack();
+    const Case cases[] = {
+        {"texte.mid", "pas un fichier midi", "Lecture incomplète du fichier Midi - "},
+        {"coupe.mid", chord({60}, 1000, 500, false).substr(0, 30),
+         "Lecture incomplète du fichier Midi - "},
+        {"vide.mid", empty.bytes(), "Aucune note à perforer dans ce fichier Midi"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ImportSession s;
+        Form1& f = s.f;
+        f.Frame3->Command11->setEnabled(true);
+        f.menus->perfo_retard->setEnabled(true);
+        const QString path = open_one(s, c.name, c.bytes);
+        EXPECT_EQ(f.Frame3->List3->count(), 0);
+        EXPECT_TRUE(f.Frame3->Label_defautP->text().startsWith(c.message))
+            << f.Frame3->Label_defautP->text().toStdString();
+        EXPECT_FALSE(f.Frame3->Label_defautP->text().contains("Prêt à perforer"));
+        EXPECT_FALSE(f.Frame3->Command11->isEnabled());
+        EXPECT_FALSE(f.menus->perfo_retard->isEnabled());
+        EXPECT_EQ(f.Frame3->Label4->text(), path);
+    }
 }

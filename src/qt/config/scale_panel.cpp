@@ -1,8 +1,5 @@
-// Page "Définition des notes": the scale, one row per track with its note button, its MIDI
-// note number and its X position, in columns of tracks.
+#include "config/scale_panel.h"
 
-#include "app/form1.h"
-#include "app/frame_builders.h"
 #include "app/setting_widgets.h"
 #include "config/parameter_fields.h"
 
@@ -32,12 +29,12 @@ QLineEdit* track_edit(const QString& name, const std::string& text, int digits, 
 }
 } // namespace
 
-void build_scale_frame(Form1& f, QWidget* page) {
-    f.Frame2 =
-        make_frame("Frame2", "Numéros notes Midi et Nb pas X par rapport au bord du carton", page);
-    QGridLayout* g = frame_grid(f.Frame2);
+ScalePanel::ScalePanel(QWidget* page)
+    : QGroupBox("Numéros notes Midi et Nb pas X par rapport au bord du carton", page) {
+    setObjectName("Frame2");
+    QGridLayout* g = frame_grid(this);
     g->setHorizontalSpacing(2);
-    QWidget* p = f.Frame2;
+    QWidget* p = this;
     const int columns = (config::kTrackCount + kRows - 1) / kRows;
     for (int c = 0; c < columns; ++c) {
         g->addWidget(make_label("Note", p), 0, c * kCellColumns + 1, Qt::AlignCenter);
@@ -48,15 +45,15 @@ void build_scale_frame(Form1& f, QWidget* page) {
         const int row = 1 + (i - 1) % kRows;
         const int col = (i - 1) / kRows * kCellColumns;
         const QString index = QString::number(i);
-        f.perfo[i] = new QPushButton(index, p);
-        f.perfo[i]->setObjectName("perfo(" + index + ")");
-        f.perfo[i]->setFixedSize(f.perfo[i]->fontMetrics().horizontalAdvance("00") + 10,
-                                 row_height(f.perfo[i]));
-        f.Note[i] = track_edit("Note(" + index + ")", config::default_note(i), 3, p);
-        f.Position[i] = track_edit("Position(" + index + ")", config::default_position(i), 4, p);
-        g->addWidget(f.perfo[i], row, col, Qt::AlignRight);
-        g->addWidget(f.Note[i], row, col + 1);
-        g->addWidget(f.Position[i], row, col + 2);
+        perfo[i] = new QPushButton(index, p);
+        perfo[i]->setObjectName("perfo(" + index + ")");
+        perfo[i]->setFixedSize(perfo[i]->fontMetrics().horizontalAdvance("00") + 10,
+                                 row_height(perfo[i]));
+        Note[i] = track_edit("Note(" + index + ")", config::default_note(i), 3, p);
+        Position[i] = track_edit("Position(" + index + ")", config::default_position(i), 4, p);
+        g->addWidget(perfo[i], row, col, Qt::AlignRight);
+        g->addWidget(Note[i], row, col + 1);
+        g->addWidget(Position[i], row, col + 2);
     }
     g->setRowStretch(kRows + 1, 1);
 }

@@ -1,8 +1,4 @@
-// The menu bar of the main window: entries in order, with their names, captions, shortcuts
-// and start states. The handlers of other subsystems connect to these actions.
-
-#include "app/exit_sequence.h"
-#include "app/form1.h"
+#include "app/menus.h"
 
 #include <QAction>
 #include <QMenu>
@@ -33,9 +29,7 @@ QMenu* menu(QMenuBar* bar, const char* name, const QString& caption) {
 }
 } // namespace
 
-void Form1::buildMenus() {
-    QMenuBar* bar = menuBar();
-
+Menus::Menus(QMenuBar* bar) : QObject(bar) {
     Fichier = menu(bar, "Fichier", "Fichier");
     Ouvre_midi =
         entry(Fichier, "Ouvre_midi", "Ouvrir Fichier Midi...", QKeySequence("Ctrl+O"), false);
@@ -70,14 +64,6 @@ void Form1::buildMenus() {
     affiche_doc->setObjectName("affiche_doc");
     apropos = bar->addAction("A propos");
     apropos->setObjectName("apropos");
-
-    connect(quitter, &QAction::triggered, this, [this] { exitSequence->run(); });
-    connect(fenetre_perforation, &QAction::triggered, this,
-            [this] { fenetre_perforation_Click(); });
-    connect(fenetre_moteurs, &QAction::triggered, this, [this] { fenetre_moteurs_Click(); });
-    connect(fenetre_notes, &QAction::triggered, this, [this] { fenetre_notes_Click(); });
-    connect(affiche_doc, &QAction::triggered, this, [this] { affiche_doc_Click(); });
-    connect(apropos, &QAction::triggered, this, [this] { apropos_Click(); });
 }
 
 } // namespace grivo

@@ -1,9 +1,9 @@
-#include "app/demo.h"
+#include "window/demo.h"
 
-#include "app/form1.h"
-#include "app/wait.h"
 #include "config/parameter_file.h"
+#include "score/perforation_panel.h"
 #include "score/score_import.h"
+#include "window/form1.h"
 
 #include <QDir>
 #include <QFile>
@@ -72,11 +72,12 @@ bool Demo::startMachine(const QString& shippedDir, QString* error) {
 }
 
 void Demo::run(Form1& window) {
-    const auto found = window.File1->findItems("Demo.set", Qt::MatchExactly);
-    if (!found.isEmpty()) window.File1->setCurrentItem(found.first());
+    window.parameterFile->loadFile(QFile::encodeName(QDir(dir_.path()).filePath("Demo.set"))
+                                       .toStdString());
     // The tune as the next file of a one-file sequence: converted without the dialog.
-    window.Liste_fichiers->clear();
-    window.Liste_fichiers->addItem(QDir(dir_.path()).filePath("Demo.mid"));
+    window.Frame3->Liste_fichiers->clear();
+    ajout_fichier(*window.Frame3->Liste_fichiers,
+                  QFile::encodeName(QDir(dir_.path()).filePath("Demo.mid")).toStdString());
     window.v.fichiers_restants = 1;
     window.v.index_fichier = 0;
     window.v.SuiteFichiers = true;

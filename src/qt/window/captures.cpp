@@ -1,7 +1,9 @@
-#include "app/captures.h"
+#include "window/captures.h"
 
-#include "app/form1.h"
 #include "app/form3.h"
+#include "app/menus.h"
+#include "config/axis_settings_panels.h"
+#include "window/form1.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -29,19 +31,19 @@ int captures_ecran(Form1& f, const QString& folder) {
     if (!dir.mkpath(".")) return 1;
     f.show();
     bool ok = true;
-    f.fenetre_perforation->trigger();
+    f.menus->fenetre_perforation->trigger();
     ok &= capture(&f, dir, "perforation.png");
-    f.fenetre_moteurs->trigger();
+    f.menus->fenetre_moteurs->trigger();
     ok &= capture(&f, dir, "moteurs.png");
-    f.fenetre_notes->trigger();
+    f.menus->fenetre_notes->trigger();
     ok &= capture(&f, dir, "notes.png");
-    f.fenetre_moteurs->trigger();
-    f.Def_ponts->click();
-    f.Calculer_ponts_Y->click(); // the solutions of the current settings
+    f.menus->fenetre_moteurs->trigger();
+    f.Frame8->Def_ponts->click();
+    f.Calc_ponts->Calculer_ponts_Y->click(); // the solutions of the current settings
     if (f.Calc_ponts->isHidden())
         std::fprintf(stderr, "grivo: le calcul des ponts ne s'ouvre pas\n");
     ok &= capture(&f, dir, "ponts.png");
-    f.apropos->trigger();
+    f.menus->apropos->trigger();
     ok &= capture(f.form3(), dir, "apropos.png");
     return ok ? 0 : 1;
 }

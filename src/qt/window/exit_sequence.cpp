@@ -1,26 +1,25 @@
-#include "app/exit_sequence.h"
+#include "window/exit_sequence.h"
 
-#include "app/form1.h"
-#include "app/processes.h"
 #include "app/wait.h"
 #include "link/machine_link.h"
 
 #include <QList>
 #include <QPointer>
 #include <QWidget>
+#include <utility>
 
 namespace grivo {
 
-ExitSequence::ExitSequence(Form1& window)
-    : terminator([] { arret_processus("grivo"); }), window_(window) {}
+ExitSequence::ExitSequence(MachineLink& link, QWidget& mainWindow,
+                           std::function<void()> terminator)
+    : QObject(&mainWindow), terminator(std::move(terminator)), link_(link), window_(mainWindow) {}
 
 void ExitSequence::run() {
     if (started_) return;
     started_ = true;
-    MachineLink& link = *window_.SComm1;
-    if (link.isOpen()) link.fin_commande();
+    if (link_.isOpen()) link_.fin_commande();
     attente_ms(400);
-    if (link.isOpen()) link.close();
+    if (link_.isOpen()) link_.close();
     // Every window of the program: the About box, the EEPROM utility, then the main window.
     QList<QPointer<QWidget>> windows;
     for (QWidget* w : window_.findChildren<QWidget*>())

@@ -1,0 +1,123 @@
+#include "app/files.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace grivo {
+
+namespace {
+bool ends_with_ignoring_case(const std::string& s, const std::string& suffix) {
+    return s.size() >= suffix.size() &&
+           strncasecmp(s.c_str() + s.size() - suffix.size(), suffix.c_str(), suffix.size()) == 0;
+}
+} // namespace
+
+bool is_regular_file(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+FileRead read_regular_file(const std::string& path, std::size_t max_bytes) {
+    FileRead r;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        r.status = errno == ENOENT || errno == ENOTDIR ? FileReadStatus::Missing
+                                                       : FileReadStatus::Unreadable;
+        return r;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        r.status = FileReadStatus::NotRegular;
+        return r;
+    }
+    // Non-blocking, so that a file swapped for a FIFO after the check cannot hang the caller.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        r.status = FileReadStatus::Unreadable;
+        return r;
+    }
+    struct stat opened {};
+    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+        ::close(fd);
+        r.status = FileReadStatus::NotRegular;
+        return r;
+    }
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            ::close(fd);
+            r.bytes.clear();
+            r.status = FileReadStatus::Unreadable;
+            return r;
+        }
+        if (r.bytes.size() + static_cast<std::size_t>(n) > max_bytes) {
+            ::close(fd);
+            r.bytes.clear();
+            r.status = FileReadStatus::TooLarge;
+            return r;
+        }
+        r.bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    r.status = FileReadStatus::Ok;
+    return r;
+}
+
+bool write_file_atomically(const std::string& path, const std::string& bytes) {
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    std::string temporary = (slash == std::string::npos ? std::string("./") : folder) +
+                            ".grivo-XXXXXX";
+    const int fd = ::mkstemp(temporary.data());
+    if (fd < 0) return false;
+    bool ok = true;
+    std::size_t done = 0;
+    while (ok && done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        ok = n > 0;
+        if (ok) done += static_cast<std::size_t>(n);
+    }
+    ok = ok && ::fsync(fd) == 0;
+    // The new file keeps the permissions a plain creation would give (mkstemp makes it 0600).
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    struct stat previous {};
+    const mode_t mode = ::stat(path.c_str(), &previous) == 0 ? (previous.st_mode & 07777)
+                                                             : (0666 & ~mask);
+    ok = ::fchmod(fd, mode) == 0 && ok;
+    ok = ::close(fd) == 0 && ok;
+    if (ok && ::rename(temporary.c_str(), path.c_str()) == 0) return true;
+    ::unlink(temporary.c_str());
+    return false;
+}
+
+std::vector<std::string> files_with_suffix(const std::string& folder, const std::string& suffix) {
+    std::vector<std::string> names;
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return names;
+    std::string base = folder;
+    if (!base.empty() && base.back() != '/') base += '/';
+    while (const dirent* e = ::readdir(dir)) {
+        const std::string name = e->d_name;
+        if (name == "." || name == ".." || !ends_with_ignoring_case(name, suffix)) continue;
+        if (is_regular_file(base + name)) names.push_back(name);
+    }
+    ::closedir(dir);
+    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+        const int c = strcasecmp(a.c_str(), b.c_str());
+        return c != 0 ? c < 0 : a < b;
+    });
+    return names;
+}
+
+} // namespace grivo

@@ -1,0 +1,206 @@
+#include "window/form1.h"
+
+#include "app/dialogs.h"
+#include "app/documentation.h"
+#include "app/file_list.h"
+#include "app/form3.h"
+#include "app/menus.h"
+#include "app/message_lines.h"
+#include "app/paths.h"
+#include "app/twips.h"
+#include "config/axis_settings_panels.h"
+#include "config/bridge_planner.h"
+#include "config/note_tools_panels.h"
+#include "config/option_reactions.h"
+#include "config/parameter_file.h"
+#include "config/scale_panel.h"
+#include "config/settings_fields.h"
+#include "config/track_calculator.h"
+#include "link/connection_manager.h"
+#include "link/interface_panel.h"
+#include "link/machine_link.h"
+#include "link/parameter_upload.h"
+#include "manual/manual_panels.h"
+#include "run/axes_panel.h"
+#include "score/perforation_panel.h"
+#include "score/score_import.h"
+#include "window/exit_sequence.h"
+#include "window/pages.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QShortcut>
+#include <QTimer>
+#include <QUrl>
+
+namespace grivo {
+
+namespace {
+// Frame places in twips, written as pixels at 96 DPI (15 twips a pixel). The left part of the
+// window is the width of the page "Perforation"; the right-hand column lies beyond it.
+constexpr QRect at96(int x, int y, int w, int h) {
+    return {x * 15, y * 15, w * 15, h * 15};
+}
+} // namespace
+
+Form1::Form1(const std::string& programFolder, Platform platform, QWidget* parent)
+    : QMainWindow(parent) {
+    setObjectName("Form1");
+    setWindowTitle("Grivo");
+    QFont small = font();
+    small.setPointSize(8);
+    setFont(small);
+
+    qtDialogs_ = std::make_unique<QtDialogs>(this);
+    dialogs_ = std::make_unique<DialogsInUse>(*qtDialogs_);
+    SComm1 = new MachineLink(this);
+    SComm1->setObjectName("SComm1");
+
+    const WorkingPaths paths = make_working_paths(programFolder);
+    v.chemin_appli = paths.chemin_appli;
+    v.chemin_midid = paths.chemin_midid;
+
+    buildTimers();
+    buildPanels();
+    attachSubsystems(std::move(platform));
+    connectMenus();
+}
+
+Form1::~Form1() = default;
+
+Dialogs& Form1::dialogs() {
+    return *dialogs_;
+}
+
+void Form1::setDialogs(Dialogs* d) {
+    dialogs_->use(d);
+}
+
+void Form1::buildTimers() {
+    auto timer = [this](const char* name, int ms) {
+        auto* t = new QTimer(this);
+        t->setObjectName(QString::fromUtf8(name));
+        t->setInterval(ms);
+        return t;
+    };
+    WD_timer = timer("WD_timer", 1000);
+    Timer1 = timer("Timer1", 100);
+    Timer2 = timer("Timer2", 30000);
+}
+
+void Form1::buildPanels() {
+    menus = new Menus(menuBar());
+    auto* page = new QWidget(this);
+    page->setObjectName("pages");
+    setCentralWidget(page);
+    Frame3 = new PerforationPanel(page);
+    Frame2 = new ScalePanel(page);
+    Calcul_X = new TrackCalculatorPanel(page);
+    Frame9 = new OptionsPanel(page);
+    notePage = new NotePageButtons(page);
+    Frame4 = new YSettingsPanel(page);
+    Frame7 = new XSettingsPanel(page);
+    Frame8 = new BridgeSettingPanel(page);
+    Calc_ponts = new BridgePlannerPanel(page);
+    Frame1 = new SerialAxesPanel(page);
+    Frame5 = new InterfacePanel(page);
+    axe = new AxesPanel(page);
+    Detecteur = new DetectorPanel(page);
+    Calibration_axes = new CalibrationPanel(page);
+    placeFrames();
+
+    // The page "Perforation" before any switch: only "Fichier Midi" in view.
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             Frame2, Calcul_X, Frame9, notePage->Origine_N, notePage->Perfoman, Frame4, Frame5,
+             Frame7, Frame8, axe, Detecteur, Calibration_axes, Calc_ponts, Frame1})
+        w->hide();
+    resize(twips_to_pixels(this, QSize(6810, 5700)));
+
+    auto* eeprom = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_E), this);
+    connect(eeprom, &QShortcut::activated, this, &Form1::utilitaireEepromDemande);
+}
+
+void Form1::placeFrames() {
+    const std::pair<QWidget*, QRect> places[] = {
+        {Frame3, at96(3, 1, 448, 352)},
+        {Frame2, at96(3, 1, 448, 416)},
+        {axe, at96(3, 1, 300, 252)},
+        {Frame4, at96(306, 1, 145, 168)},
+        {Frame5, at96(306, 172, 145, 81)},
+        {Detecteur, at96(3, 256, 220, 160)},
+        {Calibration_axes, at96(226, 256, 225, 160)},
+        {Calc_ponts, at96(3, 256, 448, 160)},
+        {Frame1, at96(3, 1, 300, 200)},
+        // Right-hand column.
+        {Calcul_X, at96(455, 1, 108, 172)},
+        {Frame9, at96(455, 176, 108, 150)},
+        {notePage->Origine_N, at96(459, 334, 100, 26)},
+        {notePage->Perfoman, at96(459, 366, 100, 26)},
+        {Frame7, at96(455, 1, 108, 96)},
+        {Frame8, at96(455, 100, 108, 80)},
+    };
+    for (const auto& [w, rect] : places)
+        w->setGeometry(twips_to_pixels(this, rect));
+}
+
+void Form1::attachSubsystems(Platform platform) {
+    messages = new MessageLines(*Frame3->Label_defautP, *axe->Label_defaut, this);
+    fields = std::make_unique<SettingsFields>(*this);
+    pages = new PageSwitcher(*this,
+                             {*Frame3, *Frame2, *Calcul_X, *Frame9, *notePage, *Frame4, *Frame5,
+                              *Frame7, *axe, *Detecteur, *Calibration_axes, *Frame8, *Calc_ponts},
+                             *menus, *Timer1, v);
+    exitSequence = new ExitSequence(*SComm1, *this, std::move(platform.terminator));
+
+    parameterUpload = new ParameterUpload(
+        *SComm1,
+        {axe->VitesseX, axe->VitesseY, axe->Text_origineX, axe->TempoZ, axe->MaxZ,
+         axe->dcycle_pwm, axe->valid_pwm, Detecteur->Check1, axe->Check2},
+        [this] { return pages->pageMachineAffichee(); }, this);
+    connectionManager =
+        new ConnectionManager(*SComm1, *Frame5, *Frame3->Frame6->Shape2, *messages,
+                              *parameterUpload, this);
+    optionReactions =
+        new OptionReactions(*Frame9, *Calcul_X, *Frame4, *Frame8, dialogs(), this);
+    parameterFile = new ParameterFile(
+        *fields, v, *messages, dialogs(),
+        {Frame3->Frame6->File1, menus->Sauve_param, menus->Ouvre_midi, Frame3->Avance},
+        *optionReactions, *connectionManager, *parameterUpload, *SComm1, this);
+    trackCalculator =
+        new TrackCalculator(*Calcul_X, *Frame2, *Frame7, *Frame1, v, dialogs(), this);
+    bridgePlanner = new BridgePlanner(*Frame8, *Calc_ponts, *Frame4, *pages, dialogs(), this);
+    scoreImport = new ScoreImport(*fields, v, *Frame3, *menus->Ouvre_midi, *menus->perfo_retard,
+                                  *messages, dialogs(), this);
+}
+
+void Form1::connectMenus() {
+    connect(menus->quitter, &QAction::triggered, this, [this] { exitSequence->run(); });
+    connect(menus->affiche_doc, &QAction::triggered, this, [this] {
+        // Failures are not reported: without a program for HTML files nothing happens.
+        const QString file = documentation_file(QString::fromStdString(v.chemin_appli),
+                                                QCoreApplication::applicationDirPath());
+        QDesktopServices::openUrl(QUrl::fromLocalFile(file));
+    });
+    connect(menus->apropos, &QAction::triggered, this, [this] {
+        Form3* about = form3();
+        about->show();
+        about->raise();
+        about->activateWindow();
+    });
+}
+
+Form3* Form1::form3() {
+    if (!form3_) form3_ = new Form3(*this, *messages, v);
+    return form3_;
+}
+
+void Form1::closeEvent(QCloseEvent* e) {
+    exitSequence->run(); // does nothing when the sequence itself closes the window
+    e->accept();
+}
+
+} // namespace grivo

@@ -1,0 +1,123 @@
+#pragma once
+// The main window. It owns the panels (one per frame, each building and owning its widgets),
+// the serial link, the timers and the values shared by the subsystems, and composes: each
+// subsystem object receives the panels and services it uses in its constructor.
+
+#include "app/shared_values.h"
+
+#include <QMainWindow>
+#include <functional>
+#include <memory>
+#include <string>
+
+class QTimer;
+
+namespace grivo {
+
+class AxesPanel;
+class BridgePlanner;
+class BridgePlannerPanel;
+class BridgeSettingPanel;
+class CalibrationPanel;
+class ConnectionManager;
+class DetectorPanel;
+class Dialogs;
+class DialogsInUse;
+class ExitSequence;
+class Form3;
+class InterfacePanel;
+class MachineLink;
+class Menus;
+class MessageLines;
+class NotePageButtons;
+class OptionReactions;
+class OptionsPanel;
+class PageSwitcher;
+class ParameterFile;
+class ParameterUpload;
+class PerforationPanel;
+class ScalePanel;
+class ScoreImport;
+class SerialAxesPanel;
+class SettingsFields;
+class TrackCalculator;
+class TrackCalculatorPanel;
+class XSettingsPanel;
+class YSettingsPanel;
+
+// What the window takes from the platform instead of assuming it.
+struct Platform {
+    // The last step of the exit sequence. `grivo` ends every process of the program there; a
+    // window made anywhere else (tests, tools) ends nothing.
+    std::function<void()> terminator;
+};
+
+class Form1 : public QMainWindow {
+    Q_OBJECT
+public:
+    // Start-up: working paths for `programFolder` (its Temp folder created), File1 listing its
+    // parameter files, design defaults, link closed, the page "Perforation" in view.
+    explicit Form1(const std::string& programFolder, Platform platform = {},
+                   QWidget* parent = nullptr);
+    ~Form1() override;
+
+    // ---- Shared state and services ----
+    SharedValues v;
+    MachineLink* SComm1 = nullptr;
+    QTimer* WD_timer = nullptr; // 1000 ms, punch watchdog
+    QTimer* Timer1 = nullptr;   // 100 ms, detector poll
+    QTimer* Timer2 = nullptr;   // 30 s, delayed start
+    MessageLines* messages = nullptr;
+    Dialogs& dialogs();
+    void setDialogs(Dialogs* d); // tests answer the dialogs; nullptr puts Qt's back
+    Form3* form3();              // the About box, created on first use and kept
+
+    // ---- Panels, named after their frames ----
+    Menus* menus = nullptr;
+    PerforationPanel* Frame3 = nullptr; // page "Perforation", with "Contrôle" (Frame6)
+    ScalePanel* Frame2 = nullptr;
+    TrackCalculatorPanel* Calcul_X = nullptr;
+    OptionsPanel* Frame9 = nullptr;
+    NotePageButtons* notePage = nullptr; // "Origine" and "Perforer" of the notes page
+    InterfacePanel* Frame5 = nullptr;
+    AxesPanel* axe = nullptr;
+    YSettingsPanel* Frame4 = nullptr;
+    XSettingsPanel* Frame7 = nullptr;
+    BridgeSettingPanel* Frame8 = nullptr;
+    DetectorPanel* Detecteur = nullptr;
+    CalibrationPanel* Calibration_axes = nullptr;
+    BridgePlannerPanel* Calc_ponts = nullptr;
+    SerialAxesPanel* Frame1 = nullptr; // "Axes (port série)", never shown
+
+    // ---- Subsystems ----
+    std::unique_ptr<SettingsFields> fields;
+    PageSwitcher* pages = nullptr;
+    ExitSequence* exitSequence = nullptr;
+    ParameterUpload* parameterUpload = nullptr;
+    ConnectionManager* connectionManager = nullptr;
+    OptionReactions* optionReactions = nullptr;
+    ParameterFile* parameterFile = nullptr;
+    TrackCalculator* trackCalculator = nullptr;
+    BridgePlanner* bridgePlanner = nullptr;
+    ScoreImport* scoreImport = nullptr;
+
+signals:
+    // Alt+E: the EEPROM utility is asked for.
+    void utilitaireEepromDemande();
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    void buildTimers();
+    void buildPanels();
+    void placeFrames();
+    void attachSubsystems(Platform platform);
+    void connectMenus();
+
+    std::unique_ptr<Dialogs> qtDialogs_;
+    std::unique_ptr<DialogsInUse> dialogs_;
+    Form3* form3_ = nullptr;
+};
+
+} // namespace grivo

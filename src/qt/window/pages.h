@@ -1,0 +1,75 @@
+#pragma once
+// The three pages of the main window ("Perforation", "Moteurs et poinçon", "Définition des
+// notes"): which frames each one shows, the window size, and the steps each switch takes. Also
+// where the bridge planner opens, in place of "Calibration" and "Détecteurs".
+
+#include "config/bridge_planner.h"
+
+#include <QObject>
+
+class QMainWindow;
+class QTimer;
+
+namespace grivo {
+
+class AxesPanel;
+class BridgePlannerPanel;
+class BridgeSettingPanel;
+class CalibrationPanel;
+class DetectorPanel;
+class InterfacePanel;
+class Menus;
+class NotePageButtons;
+class OptionsPanel;
+class PerforationPanel;
+class ScalePanel;
+class TrackCalculatorPanel;
+class XSettingsPanel;
+class YSettingsPanel;
+struct SharedValues;
+
+struct PageFrames {
+    PerforationPanel& Frame3;
+    ScalePanel& Frame2;
+    TrackCalculatorPanel& Calcul_X;
+    OptionsPanel& Frame9;
+    NotePageButtons& notePage;
+    YSettingsPanel& Frame4;
+    InterfacePanel& Frame5;
+    XSettingsPanel& Frame7;
+    AxesPanel& axe;
+    DetectorPanel& Detecteur;
+    CalibrationPanel& Calibration_axes;
+    BridgeSettingPanel& Frame8;
+    BridgePlannerPanel& Calc_ponts;
+};
+
+class PageSwitcher : public QObject, public PlannerPlace {
+    Q_OBJECT
+public:
+    // Connects the three entries of the menu "Fenêtre".
+    PageSwitcher(QMainWindow& window, const PageFrames& frames, Menus& menus, QTimer& Timer1,
+                 SharedValues& v);
+
+    void fenetre_perforation_Click();
+    void fenetre_moteurs_Click();
+    void fenetre_notes_Click();
+
+    // The page "Moteurs et poinçon" or "Définition des notes" is shown: the visibility the page
+    // switch gave the frames, whether the window itself is shown or not.
+    bool pageMachineAffichee() const;
+
+    void ouverture_calcul_ponts() override;
+    // Hides the bridge planner, shows "Calibration" and "Détecteurs" again and puts the caption
+    // of Def_ponts back to "Définir"; applies nothing.
+    void fermeture_calcul_ponts() override;
+
+private:
+    QMainWindow& window_;
+    PageFrames f_;
+    Menus& menus_;
+    QTimer& Timer1_;
+    SharedValues& v_;
+};
+
+} // namespace grivo
