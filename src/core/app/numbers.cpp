@@ -81,6 +81,11 @@ std::string real_with_sign_space(double value) {
 
 std::string plain(long long value) { return std::to_string(value); }
 
+std::string plain_real(double value) {
+    std::string s = real_with_sign_space(value);
+    return s[0] == ' ' ? s.substr(1) : s;
+}
+
 std::string fixed_decimals(double value, int decimals, char separator) {
     double scale = std::pow(10.0, decimals);
     double r = round_half_away(value * scale) / scale;

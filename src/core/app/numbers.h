@@ -40,6 +40,9 @@ std::string real_with_sign_space(double value);
 // Plain decimal text of a whole number, no blank: 12 -> "12", -3 -> "-3".
 std::string plain(long long value);
 
+// A real number as the shortest decimal text, no blank ("80", "79.5", "-1.5"; -0 gives "0").
+std::string plain_real(double value);
+
 // Fixed decimals with the given decimal separator: fixed_decimals(1.067, 2, ',') -> "1,07".
 // At least one digit before the separator; halves away from zero on the decimal value.
 std::string fixed_decimals(double value, int decimals, char separator = '.');

@@ -1,0 +1,46 @@
+#pragma once
+// Fixed texts of the punching run, and the way a text read from outside is quoted in a message.
+
+#include <string>
+#include <string_view>
+
+namespace grivo::run {
+
+inline constexpr const char* kPerforationEnCours = "Perforation en cours";
+inline constexpr const char* kPerforationEnCoursSimulation =
+    "Perforation en cours - Mode simulation";
+inline constexpr const char* kPerforationTerminee = "Perforation terminée";
+inline constexpr const char* kRechercheOrigine = "Recherche de l'origine";
+inline constexpr const char* kRecalageOrigine = "Recalage par rapport à l'origine";
+inline constexpr const char* kCalageImpossible = "Calage origine impossible. Machine en marche?";
+inline constexpr const char* kAvanceCarton = "Avance du carton";
+inline constexpr const char* kErreurBornes = "Erreur de définition des bornes de perforation";
+inline constexpr const char* kBorneFinAuDela = "Borne de fin au-delà de la durée du morceau";
+
+// Machine faults: the short text goes to Label_defaut, the text with kContexteSauvegarde to
+// Label_defautP.
+inline constexpr const char* kErreurReposPoincon = "Erreur repos poinçon";
+inline constexpr const char* kErreurCyclePerforation = "Erreur cycle de perforation";
+inline constexpr const char* kNonReponsePoincon = "Non réponse poinçon";
+inline constexpr const char* kContexteSauvegarde = " - Contexte sauvegardé";
+
+// Run control.
+inline constexpr const char* kPauseContexteSauvegarde =
+    "Contexte sauvegardé - Cliquer Continuer pour reprendre";
+inline constexpr const char* kResoudreDefaut = "Résoudre le défaut avant de Continuer";
+
+// "Perforation en cours", with " - Mode simulation" in simulation mode.
+inline const char* perforation_en_cours(bool ModeSimulation) {
+    return ModeSimulation ? kPerforationEnCoursSimulation : kPerforationEnCours;
+}
+
+// The service line of a machine fault: the fault text followed by " - Contexte sauvegardé".
+inline std::string defaut_sauvegarde(std::string_view defaut) {
+    return std::string(defaut) + kContexteSauvegarde;
+}
+
+// A text from a file or from the controller, as quoted in a message: control bytes shown as
+// "?", cut after 40 bytes.
+std::string apercu(std::string_view text);
+
+} // namespace grivo::run

@@ -1,0 +1,291 @@
+#include "run/step_walk.h"
+#include "score/punch_list.h"
+#include "score/stops.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+using namespace grivo;
+using namespace grivo::run;
+
+namespace {
+
+using Hole = std::pair<int, int>; // (step, track)
+
+struct Slot {
+    int start;
+    const char* note;
+    int end;
+};
+
+// The list of these slots, with the stops of punch length p.
+score::PunchList book(const std::vector<Slot>& slots, double p) {
+    std::vector<std::string> entries;
+    for (const Slot& s : slots) {
+        entries.push_back(score::note_start_entry(s.start, s.note, s.end));
+        entries.push_back(score::note_end_entry(s.end, s.note));
+    }
+    return score::calcul_pas_y(score::PunchList(std::move(entries)), p).list;
+}
+
+struct Walk {
+    std::vector<Hole> holes;
+    std::vector<int> moves; // the steps the cardboard was moved to
+    std::vector<std::string> advances;
+    std::int32_t compteur_Y = 0;
+};
+
+// The run as a window executes it, holes recorded instead of punched.
+Walk walk(const score::PunchList& list, const std::vector<std::string>& notes, StepBounds bornes,
+          std::int32_t compteur_Y, bool AvanceSuspendue = false, TrackStates* kept = nullptr) {
+    TrackStates own;
+    TrackStates& pistes = kept ? *kept : own;
+    if (!kept) reset_tracks(pistes, static_cast<int>(notes.size()));
+    Walk w;
+    ScanDirection sens = ScanDirection::Ascending;
+    for (std::size_t k = 0; k <= list.size();) {
+        const EntryFields e = read_entry(list, k);
+        if (e.kind == EntryKind::Other) {
+            ++k;
+            continue;
+        }
+        const CardboardAdvance a = avance_carton(e.step, compteur_Y, bornes, AvanceSuspendue);
+        w.advances.push_back(a.texte);
+        if (a.deplacer) w.moves.push_back(static_cast<int>(e.step));
+        compteur_Y += static_cast<std::int32_t>(a.delta);
+        const std::size_t next =
+            e.kind == EntryKind::Pasy ? k + 1 : evenements_du_pas(list, k, notes, pistes);
+        bool trou = false;
+        for (int j : passe_de_perforation(pistes, static_cast<int>(notes.size()), sens)) {
+            if (bornes.contains(e.step)) {
+                w.holes.push_back({static_cast<int>(e.step), j});
+                trou = true;
+                AvanceSuspendue = false;
+            }
+            fin_de_visite(pistes, j);
+        }
+        sens = sens_apres_passe(sens, e.kind, trou);
+        k = next;
+    }
+    w.compteur_Y = compteur_Y;
+    return w;
+}
+
+const std::vector<std::string> kThree = {"60", "62", "64"};
+
+} // namespace
+
+TEST(EntryFields, ByPosition) {
+    const EntryFields note = read_entry("0000074 00060 NOTE 0000107");
+    EXPECT_EQ(note.step, 74);
+    EXPECT_EQ(note.note, 60);
+    EXPECT_EQ(note.kind, EntryKind::Note);
+    EXPECT_EQ(note.end, " 0000107");
+
+    const EntryFields off = read_entry("0000107 00060 NTOF ");
+    EXPECT_EQ(off.kind, EntryKind::Ntof);
+    EXPECT_EQ(off.end, " ");
+    const EntryFields stop = read_entry("0000103 ##### PASY");
+    EXPECT_EQ(stop.step, 103);
+    EXPECT_EQ(stop.note, 0);
+    EXPECT_EQ(stop.kind, EntryKind::Pasy);
+    EXPECT_EQ(stop.end, "");
+
+    const score::PunchList list({"0000103 ##### PASY"});
+    const EntryFields past = read_entry(list, 1);
+    EXPECT_EQ(past.step, 0);
+    EXPECT_EQ(past.kind, EntryKind::Other);
+    EXPECT_EQ(read_entry(list, 0).step, 103);
+}
+
+TEST(StepEvents, LookAheadCoversTheStepAndSaysWhereToGoOn) {
+    // Two notes start at 10 (entries 0, 1), stops at 13 (2), the ends at 15 (3, 4).
+    const score::PunchList list = book({{10, "00060", 15}, {10, "00062", 15}}, 3);
+    ASSERT_EQ(list.size(), 5u);
+    TrackStates t;
+    reset_tracks(t, 3);
+    EXPECT_EQ(evenements_du_pas(list, 0, kThree, t), 2u);
+    EXPECT_EQ(t[1], (Track{TrackState::Tenue, " 0000015"}));
+    EXPECT_EQ(t[2], (Track{TrackState::Tenue, " 0000015"}));
+    EXPECT_EQ(t[3].etat, TrackState::Libre);
+    EXPECT_EQ(evenements_du_pas(list, 3, kThree, t), 5u);
+    EXPECT_EQ(t[1], (Track{TrackState::Derniere, ""}));
+    EXPECT_EQ(t[2], (Track{TrackState::Derniere, ""}));
+
+    // A last group at step 0 takes in the empty entry past the end too.
+    const score::PunchList zero = book({{0, "00064", 0}}, 3);
+    reset_tracks(t, 3);
+    EXPECT_EQ(evenements_du_pas(zero, 0, kThree, t), 3u);
+    EXPECT_EQ(t[3].etat, TrackState::Derniere);
+}
+
+TEST(StepEvents, TrackChanges) {
+    struct Case {
+        const char* name;
+        Track before;
+        std::vector<std::string> entries; // of one step
+        Track after;
+    };
+    const Case cases[] = {
+        {"note on a free track",
+         {TrackState::Libre, ""},
+         {"0000010 00060 NOTE 0000020"},
+         {TrackState::Tenue, " 0000020"}},
+        {"later end wins",
+         {TrackState::Tenue, " 0000030"},
+         {"0000010 00060 NOTE 0000020"},
+         {TrackState::Tenue, " 0000030"}},
+        {"later end replaces",
+         {TrackState::Tenue, " 0000015"},
+         {"0000010 00060 NOTE 0000020"},
+         {TrackState::Tenue, " 0000020"}},
+        {"off at its end",
+         {TrackState::Tenue, " 0000010"},
+         {"0000010 00060 NTOF "},
+         {TrackState::Derniere, ""}},
+        {"off of an overlapped note",
+         {TrackState::Tenue, " 0000030"},
+         {"0000010 00060 NTOF "},
+         {TrackState::Tenue, " 0000030"}},
+        {"off on a free track",
+         {TrackState::Libre, ""},
+         {"0000010 00060 NTOF "},
+         {TrackState::Libre, ""}},
+        {"note again on the last hole",
+         {TrackState::Derniere, ""},
+         {"0000010 00060 NOTE 0000012"},
+         {TrackState::Tenue, " 0000012"}},
+        {"single hole",
+         {TrackState::Libre, ""},
+         {"0000010 00060 NOTE 0000010", "0000010 00060 NTOF "},
+         {TrackState::Derniere, ""}},
+        {"other note",
+         {TrackState::Libre, ""},
+         {"0000010 00061 NOTE 0000020"},
+         {TrackState::Libre, ""}},
+        {"stop entry",
+         {TrackState::Tenue, " 0000020"},
+         {"0000010 ##### PASY"},
+         {TrackState::Tenue, " 0000020"}},
+    };
+    for (const Case& c : cases) {
+        TrackStates t;
+        t[1] = c.before;
+        const score::PunchList list(c.entries);
+        evenements_du_pas(list, 0, {" 60"}, t);
+        EXPECT_EQ(t[1], c.after) << c.name;
+    }
+}
+
+TEST(StepEvents, NotesComparedAsNumbersOnEveryTrackOfThatNote) {
+    TrackStates t;
+    reset_tracks(t, 4);
+    const score::PunchList list({"0000010 00060 NOTE 0000020"});
+    evenements_du_pas(list, 0, {"60", "62", "60.0", "0060"}, t);
+    EXPECT_EQ(t[1].etat, TrackState::Tenue);
+    EXPECT_EQ(t[2].etat, TrackState::Libre);
+    EXPECT_EQ(t[3].etat, TrackState::Tenue);
+    EXPECT_EQ(t[4].etat, TrackState::Tenue);
+}
+
+TEST(PunchPass, OrderDirectionAndLastHole) {
+    TrackStates t;
+    reset_tracks(t, 5);
+    t[2].etat = TrackState::Tenue;
+    t[4].etat = TrackState::Derniere;
+    t[5] = {TrackState::Ndef, ""};
+    EXPECT_EQ(passe_de_perforation(t, 5, ScanDirection::Ascending), (std::vector<int>{2, 4}));
+    EXPECT_EQ(passe_de_perforation(t, 5, ScanDirection::Descending), (std::vector<int>{4, 2}));
+    EXPECT_EQ(passe_de_perforation(t, 3, ScanDirection::Descending), (std::vector<int>{2}));
+    fin_de_visite(t, 2);
+    fin_de_visite(t, 4);
+    EXPECT_EQ(t[2].etat, TrackState::Tenue);
+    EXPECT_EQ(t[4], (Track{TrackState::Libre, ""}));
+
+    using D = ScanDirection;
+    EXPECT_EQ(sens_apres_passe(D::Ascending, EntryKind::Pasy, false), D::Ascending);
+    EXPECT_EQ(sens_apres_passe(D::Ascending, EntryKind::Pasy, true), D::Descending);
+    EXPECT_EQ(sens_apres_passe(D::Descending, EntryKind::Note, false), D::Ascending);
+    EXPECT_EQ(sens_apres_passe(D::Ascending, EntryKind::Ntof, false), D::Descending);
+}
+
+TEST(CardboardAdvance, DeltaTextAndWhetherItMoves) {
+    const StepBounds b{10, 20, 30};
+    struct Case {
+        double step;
+        std::int32_t y;
+        bool suspended;
+        const char* text;
+        bool moves;
+    };
+    const Case cases[] = {
+        {2, 2, false, " 0", false},   {10, 2, false, " 8", true},  {20, 10, false, " 10", true},
+        {21, 20, false, " 1", false}, {15, 10, true, " 5", false}, {12, 15, false, "-3", true},
+    };
+    for (const Case& c : cases) {
+        const CardboardAdvance a = avance_carton(c.step, c.y, b, c.suspended);
+        EXPECT_EQ(a.texte, c.text) << c.step;
+        EXPECT_EQ(a.delta, static_cast<long long>(c.step) - c.y);
+        EXPECT_EQ(a.deplacer, c.moves) << c.step;
+    }
+}
+
+TEST(RunWalk, BackAndForthWithinTheBounds) {
+    // p = 3. 60: slot 2..12 (a stop at 9); 62: a single hole at 5; 64: slot 5..6.
+    const score::PunchList list = book({{2, "00060", 12}, {5, "00062", 5}, {5, "00064", 6}}, 3);
+    ASSERT_EQ(list.entries()[5], "0000009 ##### PASY");
+    struct Case {
+        const char* name;
+        StepBounds bornes;
+        bool suspended;
+        std::vector<Hole> holes;
+        std::vector<int> moves;
+    };
+    const Case cases[] = {
+        {"whole piece",
+         {0, 12, 12},
+         false,
+         {{2, 1}, {5, 3}, {5, 2}, {5, 1}, {6, 1}, {6, 3}, {9, 1}, {12, 1}},
+         {2, 5, 6, 9, 12}},
+        // Outside the bounds the states still change and the direction still turns at note
+        // steps; the held note is punched from the first step inside.
+        {"cut at both ends",
+         {5, 9, 12},
+         false,
+         {{5, 3}, {5, 2}, {5, 1}, {6, 1}, {6, 3}, {9, 1}},
+         {5, 6, 9}},
+        {"start while held", {6, 12, 12}, false, {{6, 1}, {6, 3}, {9, 1}, {12, 1}}, {6, 9, 12}},
+        // After a restore the first advance inside the bounds is only counted: the cardboard
+        // already stands there; the first hole ends that.
+        {"resumed",
+         {5, 12, 12},
+         true,
+         {{5, 3}, {5, 2}, {5, 1}, {6, 1}, {6, 3}, {9, 1}, {12, 1}},
+         {6, 9, 12}},
+    };
+    for (const Case& c : cases) {
+        const Walk w = walk(list, kThree, c.bornes, 2, c.suspended);
+        EXPECT_EQ(w.holes, c.holes) << c.name;
+        EXPECT_EQ(w.moves, c.moves) << c.name;
+        EXPECT_EQ(w.compteur_Y, 12) << c.name;
+    }
+    EXPECT_EQ(walk(list, kThree, {0, 12, 12}, 2).advances,
+              (std::vector<std::string>{" 0", " 3", " 1", " 3", " 3"}));
+}
+
+TEST(RunWalk, OverlappingNotesOfOnePitchAndANoteOnTwoTracks) {
+    // 60 from 2 to 10 and again from 4 to 6: the track stays held to 10, the end at 6 is that of
+    // the overlapped note. Track 1 and track 3 both carry 60.
+    const score::PunchList list = book({{2, "00060", 10}, {4, "00060", 6}}, 3);
+    TrackStates t;
+    reset_tracks(t, 3);
+    const Walk w = walk(list, {"60", "62", "60"}, {0, 10, 10}, 2, false, &t);
+    const std::vector<Hole> expected = {{2, 1}, {2, 3}, {4, 3}, {4, 1},  {6, 1},
+                                        {6, 3}, {9, 3}, {9, 1}, {10, 1}, {10, 3}};
+    EXPECT_EQ(w.holes, expected);
+    EXPECT_EQ(t[1], (Track{TrackState::Libre, ""}));
+    EXPECT_EQ(t[3], (Track{TrackState::Libre, ""}));
+}
