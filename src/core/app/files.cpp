@@ -75,8 +75,8 @@ FileRead read_regular_file(const std::string& path, std::size_t max_bytes) {
 bool write_file_atomically(const std::string& path, const std::string& bytes) {
     const std::size_t slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-    std::string temporary = (slash == std::string::npos ? std::string("./") : folder) +
-                            ".grivo-XXXXXX";
+    std::string temporary =
+        (slash == std::string::npos ? std::string("./") : folder) + ".grivo-XXXXXX";
     const int fd = ::mkstemp(temporary.data());
     if (fd < 0) return false;
     bool ok = true;
@@ -92,8 +92,8 @@ bool write_file_atomically(const std::string& path, const std::string& bytes) {
     const mode_t mask = ::umask(0);
     ::umask(mask);
     struct stat previous {};
-    const mode_t mode = ::stat(path.c_str(), &previous) == 0 ? (previous.st_mode & 07777)
-                                                             : (0666 & ~mask);
+    const mode_t mode =
+        ::stat(path.c_str(), &previous) == 0 ? (previous.st_mode & 07777) : (0666 & ~mask);
     ok = ::fchmod(fd, mode) == 0 && ok;
     ok = ::close(fd) == 0 && ok;
     if (ok && ::rename(temporary.c_str(), path.c_str()) == 0) return true;

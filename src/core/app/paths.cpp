@@ -1,5 +1,7 @@
 #include "app/paths.h"
 
+#include "app/command_line.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -7,13 +9,7 @@
 namespace grivo {
 
 std::string choose_program_folder(std::vector<std::string>& args, const std::string& exe_dir) {
-    for (std::size_t i = 0; i + 1 < args.size(); ++i) {
-        if (args[i] == "--dossier") {
-            std::string dir = args[i + 1];
-            args.erase(args.begin() + static_cast<long>(i), args.begin() + static_cast<long>(i) + 2);
-            return dir;
-        }
-    }
+    if (std::string dir = take_option(args, "--dossier"); !dir.empty()) return dir;
     if (const char* env = std::getenv("GRIVO_DOSSIER"); env && *env) return env;
     return exe_dir;
 }

@@ -9,7 +9,8 @@ namespace grivo {
 QString qtFilter(const QString& pipeFilter) {
     const QStringList parts = pipeFilter.split('|', Qt::SkipEmptyParts);
     QStringList out;
-    for (int i = 0; i < parts.size(); i += 2) out << parts[i];
+    for (int i = 0; i < parts.size(); i += 2)
+        out << parts[i];
     return out.join(";;");
 }
 
@@ -26,8 +27,7 @@ bool QtDialogs::yesNo(const QString& text, bool defaultYes) {
     return box.exec() == QMessageBox::Yes;
 }
 
-std::optional<QString> QtDialogs::input(const QString& prompt,
-                                        const QString& defaultAnswer) {
+std::optional<QString> QtDialogs::input(const QString& prompt, const QString& defaultAnswer) {
     bool ok = false;
     QString s = QInputDialog::getText(parent_, QStringLiteral("Grivo"), prompt, QLineEdit::Normal,
                                       defaultAnswer, &ok);
@@ -35,22 +35,22 @@ std::optional<QString> QtDialogs::input(const QString& prompt,
     return s;
 }
 
-QStringList QtDialogs::openFiles(const QString& initialPath,
-                                 const QString& filter, bool multiple) {
+QStringList QtDialogs::openFiles(const QString& initialPath, const QString& filter, bool multiple) {
     if (multiple)
         return QFileDialog::getOpenFileNames(parent_, QString(), initialPath, qtFilter(filter));
     QString f = QFileDialog::getOpenFileName(parent_, QString(), initialPath, qtFilter(filter));
     return f.isEmpty() ? QStringList() : QStringList{f};
 }
 
-std::optional<QString> QtDialogs::saveFile(const QString& initialPath,
-                                           const QString& filter) {
+std::optional<QString> QtDialogs::saveFile(const QString& initialPath, const QString& filter) {
     QString f = QFileDialog::getSaveFileName(parent_, QString(), initialPath, qtFilter(filter));
     if (f.isEmpty()) return std::nullopt;
     return f;
 }
 
-void ScriptedDialogs::message(const QString& text, const QString&) { messages << text; }
+void ScriptedDialogs::message(const QString& text, const QString&) {
+    messages << text;
+}
 
 bool ScriptedDialogs::yesNo(const QString& text, bool) {
     questions << text;
@@ -68,8 +68,7 @@ std::optional<QString> ScriptedDialogs::input(const QString& prompt, const QStri
     return a;
 }
 
-QStringList ScriptedDialogs::openFiles(const QString& initialPath,
-                                       const QString& filter, bool) {
+QStringList ScriptedDialogs::openFiles(const QString& initialPath, const QString& filter, bool) {
     filters << filter;
     initialPaths << initialPath;
     if (openAnswers.empty()) return {};

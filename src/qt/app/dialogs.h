@@ -19,14 +19,12 @@ public:
     // A Yes/No box; `defaultYes` chooses the default button. True for Yes.
     virtual bool yesNo(const QString& text, bool defaultYes) = 0;
     // An input box; nullopt when cancelled.
-    virtual std::optional<QString> input(const QString& prompt,
-                                         const QString& defaultAnswer) = 0;
+    virtual std::optional<QString> input(const QString& prompt, const QString& defaultAnswer) = 0;
     // Open dialog; `filter` in the "Label (*.x)|*.x|..." form. Empty list when cancelled.
-    virtual QStringList openFiles(const QString& initialPath,
-                                  const QString& filter, bool multiple) = 0;
+    virtual QStringList openFiles(const QString& initialPath, const QString& filter,
+                                  bool multiple) = 0;
     // Save dialog with the overwrite prompt; nullopt when cancelled.
-    virtual std::optional<QString> saveFile(const QString& initialPath,
-                                            const QString& filter) = 0;
+    virtual std::optional<QString> saveFile(const QString& initialPath, const QString& filter) = 0;
 };
 
 // "Fichiers (*.set)|*.set|Tous (*.*)|*.*|" -> "Fichiers (*.set);;Tous (*.*)".
@@ -39,12 +37,10 @@ public:
 
     void message(const QString& text, const QString& title) override;
     bool yesNo(const QString& text, bool defaultYes) override;
-    std::optional<QString> input(const QString& prompt,
-                                 const QString& defaultAnswer) override;
+    std::optional<QString> input(const QString& prompt, const QString& defaultAnswer) override;
     QStringList openFiles(const QString& initialPath, const QString& filter,
                           bool multiple) override;
-    std::optional<QString> saveFile(const QString& initialPath,
-                                    const QString& filter) override;
+    std::optional<QString> saveFile(const QString& initialPath, const QString& filter) override;
 
 private:
     QWidget* parent_;
@@ -59,19 +55,17 @@ public:
     std::deque<QStringList> openAnswers;
     std::deque<std::optional<QString>> saveAnswers;
 
-    QStringList messages;   // texts of the message boxes shown, in order
-    QStringList questions;  // texts of Yes/No and input boxes, in order
-    QStringList filters;    // filters of the file dialogs, in order
+    QStringList messages;  // texts of the message boxes shown, in order
+    QStringList questions; // texts of Yes/No and input boxes, in order
+    QStringList filters;   // filters of the file dialogs, in order
     QStringList initialPaths;
 
     void message(const QString& text, const QString& title) override;
     bool yesNo(const QString& text, bool defaultYes) override;
-    std::optional<QString> input(const QString& prompt,
-                                 const QString& defaultAnswer) override;
+    std::optional<QString> input(const QString& prompt, const QString& defaultAnswer) override;
     QStringList openFiles(const QString& initialPath, const QString& filter,
                           bool multiple) override;
-    std::optional<QString> saveFile(const QString& initialPath,
-                                    const QString& filter) override;
+    std::optional<QString> saveFile(const QString& initialPath, const QString& filter) override;
 };
 
 // The dialogs in use: Qt's own until another set is put in (tests, automation). Subsystems keep

@@ -24,11 +24,8 @@ YSettingsPanel::YSettingsPanel(QWidget* page) : QGroupBox("Paramètres Y", page)
     PasmotY = make_setting_edit("PasmotY", p);
     NbpasY = make_setting_edit("NbpasY", p);
     Dist_cartons = make_setting_edit("Dist_cartons", p);
-    const std::pair<QLineEdit*, QString> rows[] = {{vitesse, "mm/s"},
-                                                   {Poincon, "mm"},
-                                                   {PasmotY, "mm"},
-                                                   {NbpasY, ""},
-                                                   {Dist_cartons, "mm"}};
+    const std::pair<QLineEdit*, QString> rows[] = {
+        {vitesse, "mm/s"}, {Poincon, "mm"}, {PasmotY, "mm"}, {NbpasY, ""}, {Dist_cartons, "mm"}};
     int r = 0;
     for (const auto& [e, unit] : rows) {
         set_short_width(e, 5);

@@ -51,8 +51,9 @@ void BridgePlanner::Def_ponts_Click() {
 void BridgePlanner::Calculer_ponts_Y_Click() {
     planner_.Liste_pont->clear();
     planner_.Liste_pont_int->clear();
-    const config::BridgeResult result = config::calculer_ponts(
-        text_of(frame4_.PasmotY), text_of(frame4_.Poincon), text_of(planner_.Text14), text_of(planner_.Text15), '.');
+    const config::BridgeResult result =
+        config::calculer_ponts(text_of(frame4_.PasmotY), text_of(frame4_.Poincon),
+                               text_of(planner_.Text14), text_of(planner_.Text15), '.');
     if (!result.ok) {
         dialogs_.message(QString::fromStdString(result.message));
         return;
@@ -66,7 +67,8 @@ void BridgePlanner::Calculer_ponts_Y_Click() {
 void BridgePlanner::Appliquer_ponts_Click() {
     const QList<QListWidgetItem*> selected = planner_.Liste_pont->selectedItems();
     if (selected.isEmpty()) return;
-    const QListWidgetItem* hidden = planner_.Liste_pont_int->item(planner_.Liste_pont->row(selected.first()));
+    const QListWidgetItem* hidden =
+        planner_.Liste_pont_int->item(planner_.Liste_pont->row(selected.first()));
     if (!hidden) return;
     const auto counts = config::counts_of_row(hidden->text().toStdString());
     if (!counts) return;

@@ -25,8 +25,9 @@ public:
 class BridgePlanner : public QObject {
     Q_OBJECT
 public:
-    BridgePlanner(BridgeSettingPanel& Frame8, BridgePlannerPanel& Calc_ponts, YSettingsPanel& Frame4,
-                  PlannerPlace& place, Dialogs& dialogs, QObject* parent = nullptr);
+    BridgePlanner(BridgeSettingPanel& Frame8, BridgePlannerPanel& Calc_ponts,
+                  YSettingsPanel& Frame4, PlannerPlace& place, Dialogs& dialogs,
+                  QObject* parent = nullptr);
 
     void Def_ponts_Click();        // "Définir": open; "OK": close, then apply
     void Calculer_ponts_Y_Click(); // both lists filled again, or emptied with a refusal shown

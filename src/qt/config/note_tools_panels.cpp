@@ -30,8 +30,8 @@ TrackCalculatorPanel::TrackCalculatorPanel(QWidget* page) : QGroupBox("Calcul Nb
     add_setting_row(g, 3, 0, Text13, "mm");
     add_setting_row(g, 4, 0, Text12, "mm");
     g->addWidget(Check6, 5, 0, 1, 3);
-    for (QWidget* w : std::initializer_list<QWidget*>{Calculer_pas_X, NBTouches, Text12,
-                                                      Text13, Check6})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{Calculer_pas_X, NBTouches, Text12, Text13, Check6})
         w->setEnabled(false);
 }
 

@@ -12,8 +12,7 @@ namespace grivo {
 OptionReactions::OptionReactions(OptionsPanel& Frame9, TrackCalculatorPanel& Calcul_X,
                                  YSettingsPanel& Frame4, BridgeSettingPanel& Frame8,
                                  Dialogs& dialogs, QObject* parent)
-    : QObject(parent), frame9_(Frame9), frame4_(Frame4), frame8_(Frame8),
-      dialogs_(dialogs) {
+    : QObject(parent), frame9_(Frame9), frame4_(Frame4), frame8_(Frame8), dialogs_(dialogs) {
     connect(Frame9.Check3, &QCheckBox::toggled, this, [this] { Check3_Click(); });
     connect(Frame9.Check4, &QCheckBox::toggled, this, [this] { Check4_Click(); });
     connect(Calcul_X.Check6, &QCheckBox::toggled, this, [this] { Check6_Click(); });

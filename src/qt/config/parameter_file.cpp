@@ -50,7 +50,8 @@ std::string entry_name(const QListWidgetItem* item) {
 }
 
 bool same_folder(const std::string& a, const std::string& b) {
-    struct stat sa {}, sb {};
+    struct stat sa {
+    }, sb{};
     return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
            sa.st_ino == sb.st_ino;
 }
@@ -60,8 +61,8 @@ ParameterFile::ParameterFile(SettingsFields& fields, SharedValues& v, MessageLin
                              Dialogs& dialogs, const Controls& controls, OptionReactions& notes,
                              ConnectionManager& connection, ParameterUpload& upload,
                              MachineLink& link, QObject* parent)
-    : QObject(parent), fields_(fields), v_(v), messages_(messages), dialogs_(dialogs),
-      c_(controls), notes_(notes), connection_(connection), upload_(upload), link_(link) {
+    : QObject(parent), fields_(fields), v_(v), messages_(messages), dialogs_(dialogs), c_(controls),
+      notes_(notes), connection_(connection), upload_(upload), link_(link) {
     connect(c_.Sauve_param, &QAction::triggered, this, [this] { Sauve_param_Click(); });
     // Only the operator's choice loads: focus, activation and changes made by the program do not.
     connect(c_.File1, &FileList::fileChosen, this, [this] { load(); });
@@ -116,7 +117,8 @@ void ParameterFile::load() {
 
 void ParameterFile::loadFile(const std::string& path) {
     const std::size_t slash = path.rfind('/');
-    const std::string folder = with_separator(slash == std::string::npos ? "." : path.substr(0, slash));
+    const std::string folder =
+        with_separator(slash == std::string::npos ? "." : path.substr(0, slash));
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     if (same_folder(folder, v_.chemin_appli)) {
         const QSignalBlocker quiet(c_.File1);

@@ -41,10 +41,9 @@ public:
         QPushButton* Avance;
     };
 
-    ParameterFile(SettingsFields& fields, SharedValues& v, MessageLines& messages,
-                  Dialogs& dialogs, const Controls& controls, OptionReactions& notes,
-                  ConnectionManager& connection, ParameterUpload& upload, MachineLink& link,
-                  QObject* parent = nullptr);
+    ParameterFile(SettingsFields& fields, SharedValues& v, MessageLines& messages, Dialogs& dialogs,
+                  const Controls& controls, OptionReactions& notes, ConnectionManager& connection,
+                  ParameterUpload& upload, MachineLink& link, QObject* parent = nullptr);
 
     // Save dialog (initial name chemin_appli + fichier_param), then the whole set written in
     // one piece: a temporary file in the same folder renamed over the target, so the previous

@@ -48,7 +48,7 @@ ScalePanel::ScalePanel(QWidget* page)
         perfo[i] = new QPushButton(index, p);
         perfo[i]->setObjectName("perfo(" + index + ")");
         perfo[i]->setFixedSize(perfo[i]->fontMetrics().horizontalAdvance("00") + 10,
-                                 row_height(perfo[i]));
+                               row_height(perfo[i]));
         Note[i] = track_edit("Note(" + index + ")", config::default_note(i), 3, p);
         Position[i] = track_edit("Position(" + index + ")", config::default_position(i), 4, p);
         g->addWidget(perfo[i], row, col, Qt::AlignRight);

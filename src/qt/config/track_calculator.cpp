@@ -33,8 +33,8 @@ TrackCalculator::TrackCalculator(TrackCalculatorPanel& Calcul_X, ScalePanel& Fra
 }
 
 void TrackCalculator::verrouillage(bool locked) {
-    for (QWidget* w : std::initializer_list<QWidget*>{calc_.Calculer_pas_X, calc_.Text12, calc_.Text13,
-                                                      calc_.NBTouches, calc_.Check6})
+    for (QWidget* w : std::initializer_list<QWidget*>{calc_.Calculer_pas_X, calc_.Text12,
+                                                      calc_.Text13, calc_.NBTouches, calc_.Check6})
         w->setEnabled(!locked);
 }
 
@@ -56,7 +56,8 @@ void TrackCalculator::Calculer_pas_X_Click() {
 }
 
 void TrackCalculator::Text2_Change() {
-    hidden_.Label1[0]->setText(QString::fromStdString(config::affichage_mm_x(text_of(hidden_.Text2))));
+    hidden_.Label1[0]->setText(
+        QString::fromStdString(config::affichage_mm_x(text_of(hidden_.Text2))));
 }
 
 void TrackCalculator::Text4_Change() {

@@ -1,14 +1,14 @@
 #include "link/connection_manager.h"
 
 #include "app/clickable_label.h"
-#include "app/message_lines.h"
 #include "app/indicator.h"
+#include "app/message_lines.h"
+#include "app/mouse_pointer.h"
 #include "app/numbers.h"
 #include "app/wait.h"
 #include "link/device_watcher.h"
 #include "link/interface_panel.h"
 #include "link/machine_link.h"
-#include "app/mouse_pointer.h"
 #include "link/parameter_upload.h"
 
 #include <QColor>
@@ -112,8 +112,8 @@ void ConnectionManager::retrait_peripherique() {
 
 void ConnectionManager::ligne_perdue() {
     connexion_off();
-    messages_.service(QStringLiteral("Liaison perdue avec la machine (port COM%1)")
-                          .arg(link_.portNumber()));
+    messages_.service(
+        QStringLiteral("Liaison perdue avec la machine (port COM%1)").arg(link_.portNumber()));
 }
 
 void ConnectionManager::Label3_Click() {

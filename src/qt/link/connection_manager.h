@@ -25,8 +25,7 @@ public:
     // Connects the AdressePort change, the Label3 click, the device notifications and the loss
     // of the line. Shape1 is in Frame5, Shape2 in the frame "Contrôle".
     ConnectionManager(MachineLink& link, InterfacePanel& Frame5, Indicator& Shape2,
-                      MessageLines& messages, ParameterUpload& upload,
-                      QObject* parent = nullptr);
+                      MessageLines& messages, ParameterUpload& upload, QObject* parent = nullptr);
 
     void ouverture_port(); // open on AdressePort, connect; disconnected when it did not open
     void connexion_on();   // line set-up, green, search over, parameters uploaded, pointer normal

@@ -20,7 +20,6 @@ Indicator* indicator(const char* name, const QString& tip, QWidget* parent) {
     return i;
 }
 
-
 } // namespace
 
 DetectorPanel::DetectorPanel(QWidget* page) : QGroupBox("Détecteurs", page) {
@@ -32,7 +31,7 @@ DetectorPanel::DetectorPanel(QWidget* page) : QGroupBox("Détecteurs", page) {
     Check1->setText(QString());
     add_with_caption(g, 0, 0, Check1, Label67);
     visu_detecteurs = make_button("visu_detecteurs", "Visualisation des détecteurs", p,
-                                    "Validation de l'affichage des détecteurs");
+                                  "Validation de l'affichage des détecteurs");
     g->addWidget(visu_detecteurs, 1, 0, 1, 2);
 
     Poin_B = indicator("Poin_B", "Etat du capteur bas (Rouge = capteur démasqué)", p);

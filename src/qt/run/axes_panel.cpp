@@ -32,7 +32,6 @@ QLabel* lamp(const char* name, QWidget* parent) {
     return l;
 }
 
-
 } // namespace
 
 AxesPanel::AxesPanel(QWidget* page) : QGroupBox("Paramètres des 3 axes", page) {
@@ -52,12 +51,10 @@ AxesPanel::AxesPanel(QWidget* page) : QGroupBox("Paramètres des 3 axes", page) 
     CommandeY_M = make_button("CommandeY_M", "Y", p, "Déplacement Y de Nb Pas Y");
     CommandeZ_M = make_button("CommandeZ_M", "Z", p, "Perforation");
     OrigineX_M = make_button("OrigineX_M", "OrigineX", p, "Recherche de l'origine sur l'axe X");
-    RAZ =
-        make_button("RAZ", "RAZ", p, "Annulation de toutes les commandes envoyées à la machine");
+    RAZ = make_button("RAZ", "RAZ", p, "Annulation de toutes les commandes envoyées à la machine");
     auto* commands = new QHBoxLayout;
     commands->setSpacing(3);
-    for (QPushButton* b :
-         {CommandeX_P, CommandeX_M, CommandeY_M, CommandeZ_M, OrigineX_M, RAZ}) {
+    for (QPushButton* b : {CommandeX_P, CommandeX_M, CommandeY_M, CommandeZ_M, OrigineX_M, RAZ}) {
         // Narrow buttons for the one-letter commands, room for "OrigineX" and "RAZ".
         const int text = b->fontMetrics().horizontalAdvance(b->text()) + 14;
         if (b->text().size() <= 2)

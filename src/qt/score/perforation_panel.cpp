@@ -61,9 +61,8 @@ ControlePanel::ControlePanel(QWidget* parent) : QGroupBox("Contrôle", parent) {
     Text10 = edit("Text10", "0", p);
 
     const std::pair<QString, QWidget*> rows[] = {
-        {"Longueur", Long_perforee},   {"Temps", compteurXY[2]},
-        {"Note", affiche_note},        {"Compteur X", compteurXY[0]},
-        {"Compteur Y", compteurXY[1]}, {"Réalignements", Text9},
+        {"Longueur", Long_perforee},   {"Temps", compteurXY[2]},      {"Note", affiche_note},
+        {"Compteur X", compteurXY[0]}, {"Compteur Y", compteurXY[1]}, {"Réalignements", Text9},
         {"Ecart max", Text10},
     };
     int r = 0;

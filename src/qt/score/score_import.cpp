@@ -104,7 +104,8 @@ std::optional<std::string> ScoreImport::choix_fichier() {
         frame3_.Liste_fichiers->clear();
         const QStringList chosen = dialogs_.openFiles(QString(), kFiltreMidi, true);
         if (chosen.isEmpty()) return std::nullopt;
-        for (const QString& path : chosen) ajout_fichier(*frame3_.Liste_fichiers, path_bytes(path));
+        for (const QString& path : chosen)
+            ajout_fichier(*frame3_.Liste_fichiers, path_bytes(path));
         v.fichiers_restants = chosen.size();
         v.index_fichier = 0;
     }

@@ -72,8 +72,8 @@ bool Demo::startMachine(const QString& shippedDir, QString* error) {
 }
 
 void Demo::run(Form1& window) {
-    window.parameterFile->loadFile(QFile::encodeName(QDir(dir_.path()).filePath("Demo.set"))
-                                       .toStdString());
+    window.parameterFile->loadFile(
+        QFile::encodeName(QDir(dir_.path()).filePath("Demo.set")).toStdString());
     // The tune as the next file of a one-file sequence: converted without the dialog.
     window.Frame3->Liste_fichiers->clear();
     ajout_fichier(*window.Frame3->Liste_fichiers,

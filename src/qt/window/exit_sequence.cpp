@@ -10,8 +10,7 @@
 
 namespace grivo {
 
-ExitSequence::ExitSequence(MachineLink& link, QWidget& mainWindow,
-                           std::function<void()> terminator)
+ExitSequence::ExitSequence(MachineLink& link, QWidget& mainWindow, std::function<void()> terminator)
     : QObject(&mainWindow), terminator(std::move(terminator)), link_(link), window_(mainWindow) {}
 
 void ExitSequence::run() {

@@ -158,20 +158,17 @@ void Form1::attachSubsystems(Platform platform) {
 
     parameterUpload = new ParameterUpload(
         *SComm1,
-        {axe->VitesseX, axe->VitesseY, axe->Text_origineX, axe->TempoZ, axe->MaxZ,
-         axe->dcycle_pwm, axe->valid_pwm, Detecteur->Check1, axe->Check2},
+        {axe->VitesseX, axe->VitesseY, axe->Text_origineX, axe->TempoZ, axe->MaxZ, axe->dcycle_pwm,
+         axe->valid_pwm, Detecteur->Check1, axe->Check2},
         [this] { return pages->pageMachineAffichee(); }, this);
-    connectionManager =
-        new ConnectionManager(*SComm1, *Frame5, *Frame3->Frame6->Shape2, *messages,
-                              *parameterUpload, this);
-    optionReactions =
-        new OptionReactions(*Frame9, *Calcul_X, *Frame4, *Frame8, dialogs(), this);
+    connectionManager = new ConnectionManager(*SComm1, *Frame5, *Frame3->Frame6->Shape2, *messages,
+                                              *parameterUpload, this);
+    optionReactions = new OptionReactions(*Frame9, *Calcul_X, *Frame4, *Frame8, dialogs(), this);
     parameterFile = new ParameterFile(
         *fields, v, *messages, dialogs(),
         {Frame3->Frame6->File1, menus->Sauve_param, menus->Ouvre_midi, Frame3->Avance},
         *optionReactions, *connectionManager, *parameterUpload, *SComm1, this);
-    trackCalculator =
-        new TrackCalculator(*Calcul_X, *Frame2, *Frame7, *Frame1, v, dialogs(), this);
+    trackCalculator = new TrackCalculator(*Calcul_X, *Frame2, *Frame7, *Frame1, v, dialogs(), this);
     bridgePlanner = new BridgePlanner(*Frame8, *Calc_ponts, *Frame4, *pages, dialogs(), this);
     scoreImport = new ScoreImport(*fields, v, *Frame3, *menus->Ouvre_midi, *menus->perfo_retard,
                                   *messages, dialogs(), this);

@@ -1,10 +1,10 @@
 // The exit sequence with the port open, against the simulated controller: the command group
 // is closed ("ZGxxxxx" is the last frame), the port is closed, the terminator runs once.
 
-#include "window/exit_sequence.h"
-#include "window_parts.h"
 #include "link/machine_link.h"
 #include "sim_process.h"
+#include "window/exit_sequence.h"
+#include "window_parts.h"
 
 #include <QAction>
 #include <QTemporaryDir>

@@ -133,8 +133,8 @@ TEST(ParameterFile, ASaveThatCannotBeWrittenSaysSoAndRestoresThePointer) {
     w.dialogs.saveAnswers.push_back(target);
     f.menus->Sauve_param->trigger();
     EXPECT_FALSE(QFile::exists(target));
-    EXPECT_TRUE(
-        f.Frame3->Label_defautP->text().startsWith("Enregistrement impossible du fichier de paramètres"));
+    EXPECT_TRUE(f.Frame3->Label_defautP->text().startsWith(
+        "Enregistrement impossible du fichier de paramètres"));
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 

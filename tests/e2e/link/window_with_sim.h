@@ -4,8 +4,6 @@
 // port as already there (no arrival), and the window goes before the simulator at the end.
 
 #include "app/dialogs.h"
-#include "window/exit_sequence.h"
-#include "window_parts.h"
 #include "app/indicator.h"
 #include "app/wait.h"
 #include "config/parameter_fields.h"
@@ -13,6 +11,8 @@
 #include "link/connection_manager.h"
 #include "link/machine_link.h"
 #include "sim_process.h"
+#include "window/exit_sequence.h"
+#include "window_parts.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -86,7 +86,8 @@ public:
     }
 
     bool connected() const {
-        return f->SComm1->isOpen() && f->Frame5->Shape1->color() == ConnectionManager::couleurConnecte() &&
+        return f->SComm1->isOpen() &&
+               f->Frame5->Shape1->color() == ConnectionManager::couleurConnecte() &&
                f->Frame3->Frame6->Shape2->color() == ConnectionManager::couleurConnecte();
     }
     bool disconnected() const {

@@ -1,8 +1,8 @@
 // The About box: created once and kept, modeless, its links, and the punch-count button.
 
+#include "app/form3.h"
 #include "window/exit_sequence.h"
 #include "window_parts.h"
-#include "app/form3.h"
 
 #include <QAction>
 #include <QLabel>

@@ -5,10 +5,10 @@
 #include "app/backgrounds.h"
 #include "app/clickable_label.h"
 #include "app/dialogs.h"
-#include "window/exit_sequence.h"
-#include "window_parts.h"
 #include "app/indicator.h"
 #include "config/parameter_fields.h"
+#include "window/exit_sequence.h"
+#include "window_parts.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -148,7 +148,8 @@ TEST_F(Window, ButtonsHaveTheirCaptionsTipsAndStartStates) {
 }
 
 TEST_F(Window, InitialEnablingAndBackgrounds) {
-    for (QWidget* w : std::initializer_list<QWidget*>{f->Calcul_X->NBTouches, f->Calcul_X->Text12, f->Calcul_X->Text13, f->Calcul_X->Check6,
+    for (QWidget* w : std::initializer_list<QWidget*>{f->Calcul_X->NBTouches, f->Calcul_X->Text12,
+                                                      f->Calcul_X->Text13, f->Calcul_X->Check6,
                                                       f->Frame9->Text16, f->axe->TempoZ})
         EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
     EXPECT_TRUE(f->axe->dcycle_pwm->isEnabled());
@@ -169,9 +170,10 @@ TEST_F(Window, MessageLinesAndHiddenControls) {
     EXPECT_EQ(f->Calibration_axes->Calibration->text(), "Attente calibration");
     EXPECT_EQ(f->Frame3->List3->toolTip(), "NoteOn en PasY");
     EXPECT_EQ(f->Frame1->ReferenceX->toolTip(), "Décalage butée carton");
-    for (QWidget* w :
-         std::initializer_list<QWidget*>{f->Frame3->List3, f->Frame3->List5, f->Frame3->Liste_fichiers, f->Calc_ponts->Liste_pont_int,
-                                         f->Frame3->Text7, f->Frame3->Text8, f->Frame3->Command7, f->Frame1})
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             f->Frame3->List3, f->Frame3->List5, f->Frame3->Liste_fichiers,
+             f->Calc_ponts->Liste_pont_int, f->Frame3->Text7, f->Frame3->Text8, f->Frame3->Command7,
+             f->Frame1})
         EXPECT_TRUE(w->isHidden()) << w->objectName().toStdString();
     EXPECT_EQ(f->Frame1->title(), "Axes (port série)");
 }
@@ -186,8 +188,8 @@ TEST_F(Window, TimersAreStoppedWithTheirIntervals) {
 }
 
 TEST_F(Window, ManualCommandsAreSwitchedTogether) {
-    const QPushButton* five[] = {f->axe->CommandeX_P, f->axe->CommandeX_M, f->axe->CommandeY_M, f->axe->CommandeZ_M,
-                                 f->axe->OrigineX_M};
+    const QPushButton* five[] = {f->axe->CommandeX_P, f->axe->CommandeX_M, f->axe->CommandeY_M,
+                                 f->axe->CommandeZ_M, f->axe->OrigineX_M};
     f->axe->Disabled_commande();
     for (const QPushButton* b : five)
         EXPECT_FALSE(b->isEnabled()) << b->text().toStdString();
@@ -215,7 +217,8 @@ TEST_F(Window, StartUpSetsThePathsAndListsTheParameterFiles) {
     // A refresh shows a new file and keeps the current one without a new selection signal.
     f->Frame3->Frame6->File1->setCurrentRow(1);
     int selections = 0;
-    QObject::connect(f->Frame3->Frame6->File1, &QListWidget::currentItemChanged, [&] { ++selections; });
+    QObject::connect(f->Frame3->Frame6->File1, &QListWidget::currentItemChanged,
+                     [&] { ++selections; });
     QFile added(folder.filePath("autre.set"));
     ASSERT_TRUE(added.open(QIODevice::WriteOnly));
     f->parameterFile->refreshFile1();

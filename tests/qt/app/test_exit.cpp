@@ -1,10 +1,10 @@
 // The exit sequence with the port closed: nothing is sent, every window is closed, and the
 // process terminator runs once however many close requests arrive.
 
-#include "window/exit_sequence.h"
-#include "window_parts.h"
 #include "app/form3.h"
 #include "link/machine_link.h"
+#include "window/exit_sequence.h"
+#include "window_parts.h"
 
 #include <QAction>
 #include <QTemporaryDir>

@@ -35,7 +35,8 @@ struct Session {
     }
 
     std::vector<QWidget*> lockable() const {
-        return {f.Calcul_X->Calculer_pas_X, f.Calcul_X->Text12, f.Calcul_X->Text13, f.Calcul_X->NBTouches, f.Calcul_X->Check6};
+        return {f.Calcul_X->Calculer_pas_X, f.Calcul_X->Text12, f.Calcul_X->Text13,
+                f.Calcul_X->NBTouches, f.Calcul_X->Check6};
     }
     bool locked() const {
         for (QWidget* w : lockable())

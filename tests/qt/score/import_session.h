@@ -3,10 +3,10 @@
 // into that folder.
 
 #include "app/dialogs.h"
-#include "window/exit_sequence.h"
-#include "window_parts.h"
 #include "score/score_import.h"
 #include "score/smf_builder.h"
+#include "window/exit_sequence.h"
+#include "window_parts.h"
 
 #include <QApplication>
 #include <QFile>

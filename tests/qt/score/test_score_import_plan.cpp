@@ -111,7 +111,8 @@ TEST(ScoreImportPlan, NotesOutsideTheScaleAreCountedOnlyWithCheck5) {
     const std::string bytes = chord({60, 61}); // 61 is not in the design scale
     f.Frame9->Check5->setChecked(true);
     open_one(s, "hors_gamme.mid", bytes);
-    EXPECT_EQ(f.Frame3->Label_defautP->text(), "ATTENTION :  1 note n'est pas dans la gamme de l'orgue");
+    EXPECT_EQ(f.Frame3->Label_defautP->text(),
+              "ATTENTION :  1 note n'est pas dans la gamme de l'orgue");
     EXPECT_EQ(s.valeurs().notes_hors_gamme, 1);
     EXPECT_TRUE(items(f.Frame3->List3).contains("0000074 00061 NOTE 0000107"));
     EXPECT_TRUE(items(f.Frame3->List3).contains("0000107 00061 NTOF "));
