@@ -28,7 +28,7 @@ QString Demo::prepareFolder(const QString& shippedDir, QString* error) {
             return {};
         }
     }
-    QDir(dir_.path()).mkpath("ports");
+    QDir().mkpath(portsFolder());
     return dir_.path();
 }
 
