@@ -1,12 +1,15 @@
 #pragma once
-// The simulated controller grivo-sim as a child process of a test.
+// The simulated controller grivo-sim as a child process of a test (grivo::SimulatorProcess
+// with the tests' folder and files).
 //
 // start() runs the simulator in a temporary folder (or a folder given by the caller) with a
-// journal and a book file there, points GRIVO_PORTS at that folder, and waits (generous limit)
-// for its COM<n> link. The journal's frames and the book's holes are read back for checks.
+// journal and a book file there, and waits (generous limit) for its COM<n> link. It also points
+// GRIVO_PORTS at that folder, for the windows and links of a test that take their ports folder
+// from the environment. The journal's frames and the book's holes are read back for checks.
 // The destructor stops the simulator with SIGTERM.
 
-#include <QProcess>
+#include "link/sim_process.h"
+
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -17,13 +20,12 @@
 namespace grivo::test {
 
 // Generous limit of every wait on the simulator, in milliseconds.
-inline constexpr int sim_wait_limit_ms = 20000;
+inline constexpr int sim_wait_limit_ms = SimulatorProcess::kWaitLimitMs;
 
 class SimProcess {
 public:
     // `folder` empty: a temporary folder of its own, removed at the end.
     explicit SimProcess(QString folder = {});
-    ~SimProcess();
     SimProcess(const SimProcess&) = delete;
     SimProcess& operator=(const SimProcess&) = delete;
 
@@ -32,41 +34,31 @@ public:
     // folder, and waits for the port link. False, with error(), when it did not come up.
     bool start(const QStringList& options, int port = 1);
 
-    // SIGTERM, then waits for the exit (SIGKILL past the limit). Nothing when not running.
-    void stop();
-    // Waits for the simulator to end by itself (e.g. after --coupure); true when it ended.
-    bool waitForExit(int limitMs = sim_wait_limit_ms);
-    bool running() const;
-    int exitCode() const;
+    void stop() { process_.stop(); }
+    bool waitForExit(int limitMs = sim_wait_limit_ms) { return process_.waitForExit(limitMs); }
+    bool running() const { return process_.running(); }
+    int exitCode() const { return process_.exitCode(); }
 
-    QString error() const { return error_; }
+    QString error() const { return process_.error(); }
     QString folder() const { return folder_; }
     QString path(const QString& fileName) const; // a file in the folder
-    QString portLink() const;                    // <folder>/COM<port>
+    QString portLink() const { return path(QStringLiteral("COM%1").arg(port_)); }
     QString journalPath() const { return path(QStringLiteral("journal.txt")); }
     QString bookPath() const { return path(QStringLiteral("livre.txt")); }
-    QString readyLine() const { return readyLine_; } // "grivo-sim: COM<n> -> /dev/pts/X"
+    QString readyLine() const { return process_.readyLine(); }
 
-    // The frames of the journal in arrival order, without their times ("LF" for a lone LF).
-    QStringList frames() const;
-    // The times of the journal lines, in milliseconds since the simulator started.
-    QList<double> frameTimes() const;
-    // Waits until the journal holds at least `count` frames; true when it does.
-    bool waitForFrames(int count, int limitMs = sim_wait_limit_ms);
-    // The holes of the book, one "X Y" text each.
-    QStringList holes() const;
+    QStringList frames() const { return process_.frames(); }
+    QList<double> frameTimes() const { return process_.frameTimes(); }
+    bool waitForFrames(int count, int limitMs = sim_wait_limit_ms) {
+        return process_.waitForFrames(count, limitMs);
+    }
+    QStringList holes() const { return process_.holes(); }
 
 private:
-    QStringList journalLines() const;
-    // Processes events until `done()` or the limit; wakes on file changes and process output.
-    bool waitUntil(const std::function<bool()>& done, int limitMs);
-
     std::unique_ptr<QTemporaryDir> ownFolder_;
     QString folder_;
     int port_ = 1;
-    QProcess process_;
-    QString error_;
-    QString readyLine_;
+    SimulatorProcess process_;
 };
 
 // A flag that becomes true after a generous limit, for waits that take an own flag

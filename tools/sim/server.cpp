@@ -1,7 +1,6 @@
 #include "server.h"
 
-#include "frame_splitter.h"
-#include "machine.h"
+#include "line_service.h"
 #include "pty_line.h"
 #include "sim_files.h"
 
@@ -21,10 +20,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-class Server {
+class Server : private LineOutput {
 public:
     Server(const SimOptions& options, int stop_fd)
-        : options_(options), stop_fd_(stop_fd), machine_(options.machine) {}
+        : options_(options), stop_fd_(stop_fd), service_(options.machine, *this) {}
 
     int run();
 
@@ -34,15 +33,21 @@ private:
     }
     // Waits for bytes, a stop signal or the end of the running command; false to stop.
     bool wait_and_serve();
-    void take_frames(double now);
-    void deliver();
     int fail(const std::string& message);
+
+    // The book line of a hole is written before its reply, so a host that has the reply finds
+    // the hole in the book; the EEPROM image, slower to save, after the reply.
+    void frame_received(double ms, std::string_view frame) override {
+        journal_.write_line(journal_line(ms, frame));
+    }
+    void hole_punched(const Hole& hole) override { book_.write_line(book_line(hole)); }
+    void send(std::string_view bytes) override { line_.write(bytes); }
+    void eeprom_written(const EepromImage& image) override;
 
     const SimOptions& options_;
     int stop_fd_;
     Clock::time_point started_ = Clock::now();
-    Machine machine_;
-    FrameSplitter splitter_;
+    LineService service_;
     PtyLine line_;
     PortLink link_;
     LineFile journal_;
@@ -77,7 +82,7 @@ int Server::run() {
 bool Server::wait_and_serve() {
     timespec limit{};
     timespec* timeout = nullptr;
-    if (const auto deadline = machine_.next_deadline()) {
+    if (const auto deadline = service_.next_deadline()) {
         // At most an hour at a time: a far deadline is simply waited for in several turns.
         const double wait_ms = std::clamp(*deadline - now_ms(), 0.0, 3.6e6);
         const auto ns = static_cast<long long>(std::ceil(wait_ms * 1e6));
@@ -96,34 +101,18 @@ bool Server::wait_and_serve() {
         return false;
     }
     if (fds[0].revents & POLLIN) {
-        take_frames(now_ms());
-        if (machine_.line_dropped()) return false;
+        service_.receive(line_.read_available(), now_ms());
+        if (service_.line_dropped()) return false;
     } else if (fds[0].revents & (POLLERR | POLLNVAL)) {
         fail("le pseudo-terminal ne répond plus");
         return false;
     }
-    machine_.advance(now_ms());
-    deliver();
+    service_.advance(now_ms());
     return true;
 }
 
-void Server::take_frames(double now) {
-    for (const std::string& frame : splitter_.feed(line_.read_available())) {
-        journal_.write_line(journal_line(now, frame));
-        machine_.receive(frame, now);
-        if (machine_.line_dropped()) return;
-        deliver();
-    }
-}
-
-// The book line of a hole is written before its reply, so a host that has the reply finds the
-// hole in the book; the EEPROM image, slower to save, after the reply.
-void Server::deliver() {
-    for (const Hole& hole : machine_.take_holes())
-        book_.write_line(book_line(hole));
-    line_.write(machine_.take_output());
-    if (machine_.take_eeprom_written() && !options_.eeprom.empty() &&
-        !save_eeprom(options_.eeprom, machine_.eeprom()))
+void Server::eeprom_written(const EepromImage& image) {
+    if (!options_.eeprom.empty() && !save_eeprom(options_.eeprom, image))
         fail("EEPROM " + options_.eeprom + " : " + std::strerror(errno));
 }
 

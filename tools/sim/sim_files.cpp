@@ -23,10 +23,14 @@ void LineFile::write_line(std::string_view line) {
     std::fflush(file_);
 }
 
+std::string_view journal_frame_text(std::string_view frame) {
+    return frame.empty() ? std::string_view("LF") : frame;
+}
+
 std::string journal_line(double ms, std::string_view frame) {
     char time[32];
     std::snprintf(time, sizeof time, "%.3f ", ms);
-    return std::string(time) + std::string(frame.empty() ? std::string_view("LF") : frame);
+    return std::string(time) + std::string(journal_frame_text(frame));
 }
 
 std::string book_line(const Hole& hole) {

@@ -27,6 +27,9 @@ private:
     std::FILE* file_ = nullptr;
 };
 
+// A frame as the journal shows it: its bytes, "LF" for a lone LF.
+std::string_view journal_frame_text(std::string_view frame);
+
 // The journal line of a frame received `ms` after the start: "12.345 MX00010", "12.345 LF".
 std::string journal_line(double ms, std::string_view frame);
 

@@ -1,28 +1,34 @@
 #include "app/tick.h"
 
-#include <atomic>
 #include <time.h>
 
 namespace grivo {
 
 namespace {
-std::atomic<std::int64_t> g_offset{0};
-}
-
-std::int32_t tick_ms() {
+std::int64_t monotonic_ms() {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
-    std::int64_t ms = static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-    ms += g_offset.load(std::memory_order_relaxed);
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(ms)));
+    return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
-void set_tick_offset_for_tests(std::int64_t offset_ms) { g_offset = offset_ms; }
+// The low 32 bits, read as a signed number.
+std::int32_t counter_of(std::int64_t ms) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(ms)));
+}
+} // namespace
 
-WaitMarks start_wait(double duration_ms) {
+std::int32_t tick_ms() {
+    return counter_of(monotonic_ms());
+}
+
+TickClock tick_clock_with_offset(std::int64_t offset_ms) {
+    return [offset_ms] { return counter_of(monotonic_ms() + offset_ms); };
+}
+
+WaitMarks start_wait(double duration_ms, const TickClock& clock) {
     WaitMarks m;
-    m.entry = tick_ms();
-    std::int32_t base = tick_ms();
+    m.entry = clock();
+    std::int32_t base = clock();
     m.deadline = static_cast<double>(base) + duration_ms;
     return m;
 }

@@ -7,14 +7,19 @@
 // entry mark (the counter wrapped): early, never late.
 
 #include <cstdint>
+#include <functional>
 
 namespace grivo {
 
-// Current reading of the counter (plus the test offset, see below).
+// Current reading of the system's counter.
 std::int32_t tick_ms();
 
-// Tests move the counter near its wrap point with an offset added to every reading.
-void set_tick_offset_for_tests(std::int64_t offset_ms);
+// A source of counter readings: the system's counter (tick_ms), or one a caller gives, such as
+// the counter moved near its wrap point.
+using TickClock = std::function<std::int32_t()>;
+
+// The system's counter moved by `offset_ms`, wrapping as the counter does.
+TickClock tick_clock_with_offset(std::int64_t offset_ms);
 
 struct WaitMarks {
     std::int32_t entry = 0;
@@ -22,7 +27,7 @@ struct WaitMarks {
 };
 
 // Two readings: the first is the entry mark, the second the base of the deadline.
-WaitMarks start_wait(double duration_ms);
+WaitMarks start_wait(double duration_ms, const TickClock& clock);
 
 // True once a reading ends the wait.
 bool wait_over(const WaitMarks& m, std::int32_t now);

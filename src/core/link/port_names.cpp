@@ -19,12 +19,16 @@ std::string port_path(int n, std::string_view portsFolder,
     return "/dev/ttyUSB" + number;
 }
 
-std::string port_path(int n) {
-    const char* folder = std::getenv("GRIVO_PORTS");
-    return port_path(n, folder ? folder : "", [](const std::string& p) {
+std::string port_path(int n, std::string_view portsFolder) {
+    return port_path(n, portsFolder, [](const std::string& p) {
         std::error_code ec;
         return std::filesystem::exists(p, ec);
     });
+}
+
+std::string ports_folder_from_environment() {
+    const char* folder = std::getenv("GRIVO_PORTS");
+    return folder ? folder : "";
 }
 
 std::optional<int> port_number_of_device(std::string_view name) {

@@ -11,7 +11,11 @@
 namespace grivo {
 
 void attente_ms(double ms) {
-    const WaitMarks marks = start_wait(ms);
+    attente_ms(ms, tick_ms);
+}
+
+void attente_ms(double ms, const TickClock& clock) {
+    const WaitMarks marks = start_wait(ms, clock);
     QTimer wake;
     wake.setSingleShot(true);
     wake.setTimerType(Qt::PreciseTimer);
@@ -23,7 +27,7 @@ void attente_ms(double ms) {
         } else {
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         }
-        const std::int32_t now = tick_ms();
+        const std::int32_t now = clock();
         if (wait_over(marks, now)) return;
         // Wake up just past the deadline, or just past the counter's wrap if that comes first,
         // even when nothing else happens.
@@ -37,7 +41,8 @@ void attente_ms(double ms) {
 void attendre_que(const std::function<bool()>& done) {
     if (done()) return;
     QCoreApplication::processEvents(QEventLoop::AllEvents);
-    while (!done()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    while (!done())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 } // namespace grivo

@@ -5,6 +5,8 @@
 // the serial port, a click); other handlers run inside them. Callers must tolerate that the
 // window's state changes during the call.
 
+#include "app/tick.h"
+
 #include <functional>
 
 namespace grivo {
@@ -13,6 +15,8 @@ namespace grivo {
 // ends it early). attente_ms(0) processes pending events at least once and returns only once the
 // counter has moved.
 void attente_ms(double ms);
+// The same on the readings of `clock` (the system's counter for attente_ms(ms)).
+void attente_ms(double ms, const TickClock& clock);
 
 // Processes events, blocking between them, until `done()` is true. `done` is tested after every
 // batch of events, so whoever makes it true (the receive handler, a timer) ends the wait without

@@ -26,9 +26,12 @@ std::optional<int> serial_port_number(const char* sysname) {
 }
 } // namespace
 
-DeviceWatcher::DeviceWatcher(QObject* parent) : QObject(parent) {
+DeviceWatcher::DeviceWatcher(QObject* parent)
+    : DeviceWatcher(QString::fromStdString(link::ports_folder_from_environment()), parent) {}
+
+DeviceWatcher::DeviceWatcher(const QString& portsFolder, QObject* parent) : QObject(parent) {
     startUdev();
-    startPortsFolder();
+    startPortsFolder(portsFolder);
 }
 
 DeviceWatcher::~DeviceWatcher() {
@@ -75,8 +78,7 @@ void DeviceWatcher::readUdev() {
         emit retrait();
 }
 
-void DeviceWatcher::startPortsFolder() {
-    const QString folder = qEnvironmentVariable("GRIVO_PORTS");
+void DeviceWatcher::startPortsFolder(const QString& folder) {
     if (folder.isEmpty() || !QFileInfo(folder).isDir()) return;
     portsFolder_ = folder;
     knownPorts_ = portsInFolder();

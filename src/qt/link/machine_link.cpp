@@ -3,40 +3,27 @@
 #include "app/wait.h"
 #include "link/frame.h"
 #include "link/port_names.h"
-
-#include <QCoreApplication>
-#include <QFileInfo>
-#include <QSerialPort>
+#include "link/serial_line.h"
 
 namespace grivo {
 
-namespace {
-// Errors after which no byte can pass any more: the device went away or the pty was closed.
-bool ends_the_line(QSerialPort::SerialPortError e) {
-    return e == QSerialPort::ResourceError || e == QSerialPort::WriteError ||
-           e == QSerialPort::ReadError;
-}
+MachineLink::MachineLink(QObject* parent)
+    : MachineLink(std::make_unique<SerialLine>(
+                      QString::fromStdString(link::ports_folder_from_environment())),
+                  parent) {}
 
-void apply_line_settings(QSerialPort& port) {
-    port.setBaudRate(QSerialPort::Baud57600);
-    port.setDataBits(QSerialPort::Data8);
-    port.setParity(QSerialPort::NoParity);
-    port.setStopBits(QSerialPort::OneStop);
-    port.setFlowControl(QSerialPort::NoFlowControl);
-}
-} // namespace
-
-MachineLink::MachineLink(QObject* parent) : QObject(parent), port_(new QSerialPort(this)) {
-    apply_line_settings(*port_);
-    connect(port_, &QSerialPort::readyRead, this, &MachineLink::readIncoming);
-    connect(port_, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError e) {
-        if (ends_the_line(e) && port_->isOpen())
-            markLost(QStringLiteral("Liaison perdue avec le port COM%1").arg(portNumber_));
+MachineLink::MachineLink(std::unique_ptr<ByteLine> line, QObject* parent)
+    : QObject(parent), line_(std::move(line)) {
+    connect(line_.get(), &ByteLine::received, this, &MachineLink::readIncoming);
+    connect(line_.get(), &ByteLine::lost, this, [this] {
+        markLost(QStringLiteral("Liaison perdue avec le port COM%1").arg(portNumber_));
     });
 }
 
 MachineLink::~MachineLink() {
-    if (port_->isOpen()) port_->close();
+    // Nothing the line does while it goes may reach a link that is half gone.
+    line_->disconnect(this);
+    line_->close();
 }
 
 bool MachineLink::setPortNumber(int n) {
@@ -53,7 +40,7 @@ int MachineLink::portNumber() const {
 }
 
 QString MachineLink::portPath() const {
-    return QString::fromStdString(link::port_path(portNumber_));
+    return line_->devicePath(portNumber_);
 }
 
 bool MachineLink::open() {
@@ -63,34 +50,33 @@ bool MachineLink::open() {
     }
     close(); // a lost line whose port is not closed yet
     const QString path = portPath();
-    if (!QFileInfo::exists(path)) {
-        lastError_ = QStringLiteral("Port COM%1 introuvable (%2)").arg(portNumber_).arg(path);
-        return false;
+    switch (line_->open(portNumber_)) {
+    case ByteLine::OpenResult::Opened:
+        state_.discard_queued();
+        return true;
+    case ByteLine::OpenResult::Missing:
+        lastError_ = QStringLiteral("Port COM%1 introuvable (%2)");
+        break;
+    case ByteLine::OpenResult::Busy:
+        lastError_ = QStringLiteral("Port COM%1 occupé ou accès refusé (%2)");
+        break;
+    case ByteLine::OpenResult::Failed:
+        lastError_ = QStringLiteral("Ouverture du port COM%1 impossible (%2)");
+        break;
     }
-    port_->setPortName(path);
-    apply_line_settings(*port_);
-    if (!port_->open(QIODevice::ReadWrite)) {
-        const bool busy = port_->error() == QSerialPort::PermissionError;
-        lastError_ = busy ? QStringLiteral("Port COM%1 occupé ou accès refusé (%2)")
-                          : QStringLiteral("Ouverture du port COM%1 impossible (%2)");
-        lastError_ = lastError_.arg(portNumber_).arg(path);
-        port_->clearError();
-        return false;
-    }
-    state_.discard_queued();
-    return true;
+    lastError_ = lastError_.arg(portNumber_).arg(path);
+    return false;
 }
 
 void MachineLink::close() {
     lost_ = false;
     lossPending_ = false;
-    if (port_->isOpen()) port_->close();
-    port_->clearError();
+    line_->close();
     state_.discard_queued();
 }
 
 bool MachineLink::isOpen() const {
-    return port_->isOpen() && !lost_;
+    return line_->isOpen() && !lost_;
 }
 
 QString MachineLink::lastError() const {
@@ -102,19 +88,13 @@ bool MachineLink::configuration_port() {
         lastError_ = QStringLiteral("Port série fermé : configuration impossible");
         return false;
     }
-    apply_line_settings(*port_);
-    // On a pseudo-terminal the modem lines do not exist: the calls fail with "Inappropriate
-    // ioctl for device" while the port stays open. The pulse is only for boards it resets.
-    port_->setDataTerminalReady(true);
-    port_->clearError();
-    port_->setRequestToSend(true);
-    port_->clearError();
+    line_->applyLineSettings();
+    line_->setDataTerminalReady(true);
+    line_->setRequestToSend(true);
     attente_ms(400);
     if (!isOpen()) return false;
-    port_->setDataTerminalReady(false);
-    port_->clearError();
-    port_->setRequestToSend(false);
-    port_->clearError();
+    line_->setDataTerminalReady(false);
+    line_->setRequestToSend(false);
     attente_ms(500);
     return isOpen();
 }
@@ -141,11 +121,9 @@ void MachineLink::send(const std::string& bytes) {
         return;
     }
     const QByteArray data(bytes.data(), static_cast<qsizetype>(bytes.size()));
-    const qint64 written = port_->write(data);
-    // Written now rather than at the next event-loop pass: the reply wait follows at once.
-    if (written == data.size()) port_->flush();
+    const bool written = line_->write(data);
     emit frameSent(data);
-    if (written != data.size() || ends_the_line(port_->error()))
+    if (!written)
         markLost(QStringLiteral("Écriture impossible sur le port COM%1").arg(portNumber_));
 }
 
@@ -156,7 +134,7 @@ void MachineLink::effacement_reponses(unsigned flags) {
 bool MachineLink::attente_reponse(unsigned flags, const bool* ownFlag) {
     auto found = [&] { return state_.any(flags) || (ownFlag && *ownFlag); };
     if (!isOpen()) return false;
-    wait([&] { return found() || !isOpen(); });
+    attendre_que([&] { return found() || !isOpen(); });
     return found();
 }
 
@@ -174,7 +152,7 @@ QString MachineLink::lecture_valeur() {
     if (!isOpen()) return {};
     mode_donnee();
     envoi_fin_ligne();
-    wait([&] { return state_.DataReady || !isOpen(); });
+    attendre_que([&] { return state_.DataReady || !isOpen(); });
     const QString value = state_.DataReady ? QString::fromLatin1(state_.DataValue) : QString();
     mode_caractere();
     return value;
@@ -197,17 +175,7 @@ const link::ReceiveState& MachineLink::state() const {
     return state_;
 }
 
-void MachineLink::setSpinWaitForBench(bool spin) {
-    spinWait_ = spin;
-}
-
-std::chrono::steady_clock::time_point MachineLink::lastBytesReceivedAt() const {
-    return lastReceived_;
-}
-
-void MachineLink::readIncoming() {
-    lastReceived_ = std::chrono::steady_clock::now();
-    const QByteArray bytes = port_->readAll();
+void MachineLink::readIncoming(const QByteArray& bytes) {
     if (lost_) return;
     state_.received(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
     scheduleDelivery();
@@ -239,20 +207,9 @@ void MachineLink::markLost(const QString& why) {
 void MachineLink::finishLoss() {
     if (!lossPending_) return;
     lossPending_ = false;
-    port_->close();
-    port_->clearError();
+    line_->close();
     state_.discard_queued();
     emit lineLost();
-}
-
-bool MachineLink::wait(const std::function<bool()>& done) {
-    if (spinWait_) {
-        while (!done())
-            QCoreApplication::processEvents();
-    } else {
-        attendre_que(done);
-    }
-    return done();
 }
 
 } // namespace grivo

@@ -1,32 +1,33 @@
 #pragma once
 // The serial link to the controller: line set-up, command frames, and the receive state that
-// the waiting operations poll.
+// the waiting operations poll. It speaks to a byte line: the serial port, or a line served in
+// this program (see byte_line.h).
 //
-// Single-threaded. Bytes read from the port are queued in the receive state and delivered one
+// Single-threaded. Bytes read from the line are queued in the receive state and delivered one
 // receive event per event-loop pass (one character, or five in data mode), so a sender waiting
 // in attente_reponse sees every reply even when several arrive in one burst. The waits block in
 // the event loop (no CPU while nothing happens); other handlers run nested inside them.
 
+#include "link/byte_line.h"
 #include "link/receive_state.h"
 
 #include <QByteArray>
 #include <QObject>
 #include <QString>
-#include <chrono>
-#include <functional>
-
-class QSerialPort;
+#include <memory>
 
 namespace grivo {
 
 class MachineLink : public QObject {
     Q_OBJECT
 public:
+    // On the serial ports, with the ports folder named by GRIVO_PORTS when the link is made.
     explicit MachineLink(QObject* parent = nullptr);
+    // On the given line (a SerialLine with its ports folder, an InProcessLine ...).
+    explicit MachineLink(std::unique_ptr<ByteLine> line, QObject* parent = nullptr);
     ~MachineLink() override;
 
-    // Port by number: $GRIVO_PORTS/COM<n> when GRIVO_PORTS is set, else /dev/ttyACM<n> if it
-    // exists, else /dev/ttyUSB<n>.
+    // Port by number; the line says which device it names (see SerialLine).
     bool setPortNumber(int n); // false while open (the number is set only while closed)
     int portNumber() const;
     QString portPath() const; // device path the number names now
@@ -66,11 +67,6 @@ public:
     link::ReceiveState& state();
     const link::ReceiveState& state() const;
 
-    // Benchmarks only: waits spin on processEvents() instead of blocking, for comparison.
-    void setSpinWaitForBench(bool spin);
-    // When the last bytes were read from the port (for turnaround measurements).
-    std::chrono::steady_clock::time_point lastBytesReceivedAt() const;
-
 signals:
     // Once per loss of an open line: the device went away, the pty was closed, a write failed.
     // The link reports closed from then on; a send on a port never opened emits nothing.
@@ -79,22 +75,19 @@ signals:
 
 private:
     void send(const std::string& bytes);
-    void readIncoming();
+    void readIncoming(const QByteArray& bytes);
     void scheduleDelivery();
     void deliverOne();
     void markLost(const QString& why);
     void finishLoss();
-    bool wait(const std::function<bool()>& done);
 
-    QSerialPort* port_;
+    std::unique_ptr<ByteLine> line_;
     int portNumber_ = 0;
     bool lost_ = false;        // the line went away: no byte passes any more
     bool lossPending_ = false; // the port of a lost line is still to be closed
     bool deliveryPosted_ = false;
-    bool spinWait_ = false;
     QString lastError_;
     link::ReceiveState state_;
-    std::chrono::steady_clock::time_point lastReceived_{};
 };
 
 } // namespace grivo

@@ -7,23 +7,14 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QListWidget>
-#include <QStandardPaths>
 #include <QTimer>
-#include <csignal>
-#include <sys/prctl.h>
 
 namespace grivo {
 
 Demo::Demo() : dir_(QDir::tempPath() + "/grivo-demo-XXXXXX") {}
 
-Demo::~Demo() {
-    if (sim_.state() != QProcess::NotRunning) {
-        sim_.terminate();
-        sim_.waitForFinished(2000);
-    }
-}
+Demo::~Demo() = default;
 
 QString Demo::prepareFolder(const QString& shippedDir, QString* error) {
     if (!dir_.isValid()) {
@@ -37,36 +28,31 @@ QString Demo::prepareFolder(const QString& shippedDir, QString* error) {
             return {};
         }
     }
-    QDir(dir_.path()).mkpath("ports");
+    QDir().mkpath(portsFolder());
     return dir_.path();
 }
 
+QString Demo::portsFolder() const {
+    return QDir(dir_.path()).filePath("ports");
+}
+
 bool Demo::startMachine(const QString& shippedDir, QString* error) {
-    QString program = QDir(shippedDir).filePath("grivo-sim");
-    if (!QFileInfo(program).isExecutable()) program = QStandardPaths::findExecutable("grivo-sim");
-    if (program.isEmpty()) {
+    SimulatorLaunch launch;
+    launch.program = SimulatorProcess::findProgram(shippedDir);
+    if (launch.program.isEmpty()) {
         *error = "grivo-sim introuvable";
         return false;
     }
-    const QString ports = QDir(dir_.path()).filePath("ports");
-    qputenv("GRIVO_PORTS", QFile::encodeName(ports));
-    // The simulator must not outlive the program, whichever way the program ends.
-    sim_.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
-    sim_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    sim_.start(program, {"--dossier", ports, "--port", QString::number(kPort), "--vitesse", "1",
-                         "--livre", QDir(dir_.path()).filePath("livre.txt"), "--journal",
-                         QDir(dir_.path()).filePath("journal.txt")});
-    if (!sim_.waitForStarted(5000)) {
-        *error = "grivo-sim ne démarre pas";
+    launch.portsFolder = portsFolder();
+    launch.port = kPort;
+    launch.journal = QDir(dir_.path()).filePath("journal.txt");
+    launch.book = QDir(dir_.path()).filePath("livre.txt");
+    launch.options = {"--vitesse", "1"};
+    launch.forwardErrors = true;
+    qputenv("GRIVO_PORTS", QFile::encodeName(launch.portsFolder));
+    if (!sim_.start(launch)) {
+        *error = sim_.error();
         return false;
-    }
-    // The simulator prints its ready line once the port exists.
-    const QString link = QDir(ports).filePath(QString("COM%1").arg(kPort));
-    while (!QFileInfo(link).exists()) {
-        if (!sim_.waitForReadyRead(5000) && !QFileInfo(link).exists()) {
-            *error = "grivo-sim ne répond pas";
-            return false;
-        }
     }
     return true;
 }

@@ -4,8 +4,9 @@
 // is loaded, which connects to it, and the bundled tune (Demo.mid) is converted, ready for
 // "Perforer".
 
+#include "link/sim_process.h"
+
 #include <QObject>
-#include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -30,6 +31,8 @@ public:
     // Starts grivo-sim (found beside the executable, else on PATH) on the ports folder, sets
     // GRIVO_PORTS and waits until COM<kPort> exists. The simulator ends with this program.
     bool startMachine(const QString& shippedDir, QString* error);
+    // The folder where the simulator offers its port.
+    QString portsFolder() const;
 
     // Loads Demo.set as a click in File1 would, then converts Demo.mid without the dialog.
     void run(Form1& window);
@@ -38,7 +41,7 @@ public:
 
 private:
     QTemporaryDir dir_;
-    QProcess sim_;
+    SimulatorProcess sim_;
 };
 
 } // namespace grivo

@@ -1,26 +1,22 @@
 // MachineLink against the simulated controller over a real pseudo-terminal.
 #include "link/machine_link.h"
+#include "link/serial_line.h"
+#include "link_exchange.h"
 #include "sim_process.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 
 using grivo::MachineLink;
+using grivo::SerialLine;
+using grivo::test::all_replies;
 using grivo::test::Deadline;
 using grivo::test::SimProcess;
 
 namespace {
-
-constexpr unsigned all_replies =
-    grivo::ReplyA | grivo::ReplyB | grivo::ReplyC | grivo::ReplyD | grivo::ReplyOtherFlag;
-
-unsigned flags_of(const grivo::link::ReceiveState& s) {
-    return (s.ReplyA ? grivo::ReplyA : 0u) | (s.ReplyB ? grivo::ReplyB : 0u) |
-           (s.ReplyC ? grivo::ReplyC : 0u) | (s.ReplyD ? grivo::ReplyD : 0u) |
-           (s.ReplyOther ? grivo::ReplyOtherFlag : 0u);
-}
 
 class LinkWithSim : public ::testing::Test {
 protected:
@@ -31,29 +27,13 @@ protected:
         ASSERT_TRUE(link.open()) << link.lastError().toStdString();
     }
 
-    // Sends one frame the way every sender does (send, clear, wait) and returns the flags set.
     unsigned exchange(const char* code, std::optional<double> argument = std::nullopt) {
-        if (argument)
-            link.envoi_trame(code, *argument);
-        else
-            link.envoi_trame(code);
-        link.effacement_reponses(all_replies);
-        Deadline limit;
-        const bool replied = link.attente_reponse(all_replies, limit.flag());
-        EXPECT_TRUE(replied && !limit.expired()) << "no reply to " << code;
-        return flags_of(link.state());
+        return grivo::test::exchange(link, code, argument);
     }
-
-    // lecture_valeur with a generous limit: past it the link is closed, which ends the wait.
-    QString readValue() {
-        Deadline limit(grivo::test::sim_wait_limit_ms, [this] { link.close(); });
-        QString value = link.lecture_valeur();
-        EXPECT_FALSE(limit.expired()) << "no value came";
-        return value;
-    }
+    QString readValue() { return grivo::test::read_value(link); }
 
     SimProcess sim;
-    MachineLink link;
+    MachineLink link{std::make_unique<SerialLine>(sim.folder())};
 };
 
 TEST_F(LinkWithSim, LineSetUpKeepsThePortOpenOnAPseudoTerminal) {
@@ -73,7 +53,7 @@ TEST_F(LinkWithSim, LineSetUpKeepsThePortOpenOnAPseudoTerminal) {
 
 TEST_F(LinkWithSim, OpenFailsOnAMissingOrBusyPort) {
     ASSERT_NO_FATAL_FAILURE(connectTo({"--vitesse", "0"}));
-    MachineLink other;
+    MachineLink other(std::make_unique<SerialLine>(sim.folder()));
     other.setPortNumber(1);
     EXPECT_FALSE(other.open());
     EXPECT_FALSE(other.isOpen());

@@ -1,6 +1,7 @@
 // How MachineLink hands received bytes to waiting senders, over a bare pseudo-terminal whose
 // controller side the test writes itself.
 #include "link/machine_link.h"
+#include "link/serial_line.h"
 #include "sim_process.h"
 
 #include <QSignalSpy>
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <memory>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -16,13 +18,12 @@ using grivo::test::Deadline;
 
 namespace {
 
-// A pseudo-terminal offered as port COM1 of a temporary GRIVO_PORTS folder.
+// A pseudo-terminal offered as port COM1 of a temporary ports folder.
 class BarePort {
 public:
     BarePort() {
         master_ = posix_openpt(O_RDWR | O_NOCTTY);
         if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
-        qputenv("GRIVO_PORTS", folder_.path().toUtf8());
         const QString link = folder_.path() + "/COM1";
         ok_ = symlink(ptsname(master_), link.toLocal8Bit().constData()) == 0;
     }
@@ -30,6 +31,7 @@ public:
         if (master_ >= 0) ::close(master_);
     }
     bool ok() const { return ok_; }
+    QString folder() const { return folder_.path(); }
     // Bytes from the controller side, all in one write.
     bool write(const char* bytes) {
         const ssize_t n = static_cast<ssize_t>(strlen(bytes));
@@ -50,7 +52,7 @@ protected:
         ASSERT_TRUE(link.open()) << link.lastError().toStdString();
     }
     BarePort port;
-    MachineLink link;
+    MachineLink link{std::make_unique<grivo::SerialLine>(port.folder())};
 };
 
 TEST_F(Delivery, ABurstOfRepliesReachesWaitersOneAtATime) {

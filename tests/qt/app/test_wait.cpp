@@ -1,6 +1,7 @@
 #include "app/tick.h"
 #include "app/wait.h"
 
+#include <QElapsedTimer>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <limits>
@@ -26,13 +27,27 @@ TEST(AttenteMs, HandlersRunInsideTheWait) {
 }
 
 TEST(AttenteMs, CounterWrapEndsTheWaitEarly) {
-    // Put the counter a few milliseconds before its wrap, then ask for an hour: only the wrap
-    // can end this wait before the test's time limit.
-    const std::int64_t real = static_cast<std::int64_t>(tick_ms());
-    set_tick_offset_for_tests(static_cast<std::int64_t>(std::numeric_limits<std::int32_t>::max()) - 20 - real);
-    attente_ms(3600.0 * 1000.0);
-    EXPECT_LT(tick_ms(), 0);
-    set_tick_offset_for_tests(0);
+    // A counter a few milliseconds before its wrap, and an hour asked for: only the wrap can end
+    // this wait early. Past a generous limit the clock gives a reading below the entry mark, so
+    // that a fault fails the test instead of hanging it; a timer keeps the wait waking up.
+    const TickClock nearWrap = tick_clock_with_offset(
+        static_cast<std::int64_t>(std::numeric_limits<std::int32_t>::max()) - 20 - tick_ms());
+    QElapsedTimer elapsed;
+    elapsed.start();
+    bool gaveUp = false;
+    std::int32_t last = 0;
+    const TickClock clock = [&] {
+        if (elapsed.elapsed() > 20000) {
+            gaveUp = true;
+            return std::numeric_limits<std::int32_t>::min();
+        }
+        return last = nearWrap();
+    };
+    QTimer wakeUp;
+    wakeUp.start(100);
+    attente_ms(3600.0 * 1000.0, clock);
+    EXPECT_FALSE(gaveUp) << "the wrap did not end the wait";
+    EXPECT_LT(last, 0);
 }
 
 TEST(AttendreQue, EndsWhenAHandlerSetsTheFlag) {

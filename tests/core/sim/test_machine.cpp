@@ -1,0 +1,294 @@
+// The simulated machine on its own: frames in with their arrival time, replies and holes out.
+#include "sim/machine.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+using grivo::sim::FaultScript;
+using grivo::sim::Hole;
+using grivo::sim::Machine;
+using grivo::sim::MachineSettings;
+
+namespace {
+
+MachineSettings settings(double vitesse, FaultScript faults = {}) {
+    MachineSettings s;
+    s.vitesse = vitesse;
+    s.faults = faults;
+    return s;
+}
+
+// A frame received at `ms`, and what the machine then sends.
+std::string send(Machine& m, const std::string& frame, double ms = 0) {
+    m.receive(frame, ms);
+    return m.take_output();
+}
+
+std::vector<std::pair<long long, long long>> holes_of(Machine& m) {
+    std::vector<std::pair<long long, long long>> out;
+    for (const Hole& h : m.take_holes())
+        out.emplace_back(h.x, h.y);
+    return out;
+}
+
+struct DurationCase {
+    const char* name;
+    double vitesse;
+    std::vector<std::string> setup; // served first, all to their end
+    std::string command;
+    double expected_ms;
+};
+
+class Durations : public ::testing::TestWithParam<DurationCase> {};
+
+// A command ends exactly at its deadline: nothing before it, its "A" once it is reached.
+TEST_P(Durations, FollowTheParametersAndTheTimeScale) {
+    const DurationCase& c = GetParam();
+    Machine m(settings(c.vitesse));
+    for (const std::string& frame : c.setup)
+        m.receive(frame, 0);
+    m.advance(500);
+    m.take_output();
+    constexpr double start = 1000;
+    m.receive(c.command, start);
+    if (c.expected_ms == 0) {
+        EXPECT_FALSE(m.next_deadline().has_value());
+        EXPECT_EQ(m.take_output(), "A") << "an instant command answers on arrival";
+        return;
+    }
+    ASSERT_TRUE(m.next_deadline().has_value());
+    EXPECT_DOUBLE_EQ(*m.next_deadline() - start, c.expected_ms);
+    m.advance(*m.next_deadline() - 0.001);
+    EXPECT_EQ(m.take_output(), "");
+    m.advance(start + c.expected_ms);
+    EXPECT_EQ(m.take_output(), "A");
+    EXPECT_FALSE(m.next_deadline().has_value());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Machine, Durations,
+    ::testing::Values(
+        DurationCase{"xStepsTimesPx", 1, {"PX00100"}, "MX00010", 1.0},
+        DurationCase{"xTowardsMinusHalfSteps", 1, {"PX00100"}, "mx00030", 3.0},
+        DurationCase{"scaledTwiceSlower", 2, {"PX00100"}, "Mx00010", 2.0},
+        DurationCase{"yStepsTimesPy", 0.5, {"PY00250"}, "MY00004", 0.5},
+        DurationCase{"punchPulseAndDelay", 1, {"IZ00002", "MZ00012"}, "CZxxxxx", 14.0},
+        DurationCase{"originFromWhereTheHeadIs", 1, {"PX00100", "MX00040"}, "ORxxxxx", 4.0},
+        DurationCase{"negativeStepTimeCountsAsNone", 1, {"PX-0100"}, "MX00010", 0},
+        DurationCase{"instantScale", 0, {"PX05000", "PY07500"}, "MY04000", 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A frame sent, with the bytes the machine sends back at once (vitesse 0).
+struct Step {
+    std::string frame;
+    std::string reply;
+};
+
+struct FaultCase {
+    const char* name;
+    FaultScript faults;
+    std::vector<Step> steps;
+    std::vector<std::pair<long long, long long>> holes;
+    long long x;
+};
+
+FaultScript fault(int FaultScript::*field, int k) {
+    FaultScript f;
+    f.*field = k;
+    return f;
+}
+
+TEST(MachineFaults, ScriptedRepliesPositionsAndHoles) {
+    FaultScript loss;
+    loss.perte_k = 2;
+    loss.perte_v = 3;
+    const std::vector<FaultCase> cases = {
+        {"B to the k-th move or punch, counted together, without moving",
+         fault(&FaultScript::b_mouvement, 2),
+         {{"MY00003", "A"}, {"MX00010", "B"}, {"CZxxxxx", "A"}, {"MX00010", "A"}},
+         {{0, 3}},
+         10},
+        {"B to a punch: no hole",
+         fault(&FaultScript::b_mouvement, 1),
+         {{"CZxxxxx", "B"}, {"cZxxxxx", "A"}},
+         {{0, 0}},
+         0},
+        {"C to the k-th punch, punches counted alone: no hole",
+         fault(&FaultScript::c_poincon, 2),
+         {{"MX00005", "A"}, {"CZxxxxx", "A"}, {"MY00002", "A"}, {"cZxxxxx", "C"}, {"CZxxxxx", "A"}},
+         {{5, 0}, {5, 2}},
+         5},
+        {"silence to the k-th punch: no reply, no hole, the next frame still served",
+         fault(&FaultScript::muet_poincon, 1),
+         {{"CZxxxxx", ""}, {"MY00001", "A"}, {"CZxxxxx", "A"}},
+         {{0, 1}},
+         0},
+        {"step loss: short of the target, D, the value on the lone LF, the next LF ignored",
+         loss,
+         {{"MX00010", "A"}, {"Mx00004", "D"}, {"", "00003"}, {"", ""}, {"CZxxxxx", "A"}},
+         {{9, 0}},
+         9},
+        {"B to the first k readiness queries",
+         fault(&FaultScript::b_on, 2),
+         {{"ONxxxxx", "B"}, {"ONxxxxx", "B"}, {"ONxxxxx", "A"}, {"ONxxxxx", "A"}},
+         {},
+         0},
+        {"a lone LF outside an exchange and unknown frames change nothing",
+         {},
+         {{"", ""}, {"Zq", ""}, {"NUxxxxx", ""}, {"MX00002", "A"}},
+         {},
+         2},
+    };
+    for (const FaultCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Machine m(settings(0, c.faults));
+        for (const Step& s : c.steps)
+            EXPECT_EQ(send(m, s.frame), s.reply) << "after \"" << s.frame << "\"";
+        EXPECT_EQ(holes_of(m), c.holes);
+        EXPECT_EQ(m.x(), c.x);
+    }
+}
+
+// Commands sent after a "D" wait until the host has asked for the value.
+TEST(MachineFaults, StepLossHoldsTheQueueUntilTheValueIsAskedFor) {
+    FaultScript loss;
+    loss.perte_k = 1;
+    loss.perte_v = 12;
+    Machine m(settings(0, loss));
+    EXPECT_EQ(send(m, "MX00100"), "D");
+    EXPECT_EQ(send(m, "CZxxxxx"), "") << "the punch waits for the value";
+    EXPECT_EQ(holes_of(m).size(), 0u);
+    EXPECT_EQ(send(m, ""), "00012A");
+    EXPECT_EQ(holes_of(m), (std::vector<std::pair<long long, long long>>{{88, 0}}));
+    EXPECT_EQ(send(m, ""), "");
+}
+
+TEST(MachineFaults, LineDropsAfterTheKthFrame) {
+    Machine m(settings(0, fault(&FaultScript::coupure, 3)));
+    EXPECT_EQ(send(m, "AGxxxxx"), "");
+    EXPECT_EQ(send(m, ""), ""); // a lone LF counts
+    EXPECT_FALSE(m.line_dropped());
+    EXPECT_EQ(send(m, "MY00001"), "") << "the dropping frame gets no reply";
+    EXPECT_TRUE(m.line_dropped());
+    EXPECT_EQ(m.y(), 0);
+    EXPECT_EQ(send(m, "ONxxxxx"), "") << "nothing is served after the drop";
+}
+
+TEST(MachineEeprom, ReadsAndWritesAtTheLastAddress) {
+    MachineSettings s = settings(0);
+    s.eeprom[5] = 'Q';
+    Machine m(s);
+    EXPECT_EQ(send(m, "wr00065"), "A") << "before any read, address 0";
+    EXPECT_TRUE(m.take_eeprom_written());
+    EXPECT_FALSE(m.take_eeprom_written()) << "reported once";
+    EXPECT_EQ(m.eeprom()[0], 65);
+    EXPECT_EQ(send(m, "rd00005"), "Q");
+    EXPECT_EQ(send(m, ""), "") << "the host's LF after the read is taken";
+    EXPECT_EQ(send(m, "rd00012"), "\xFF");
+    EXPECT_EQ(send(m, "wr00456"), "A"); // 456 & 0xFF
+    EXPECT_EQ(send(m, "rd01036"), "\xC8") << "addresses modulo 1024";
+    EXPECT_EQ(send(m, "rd-0001"), "\xFF");
+    EXPECT_EQ(send(m, "wr00001"), "A");
+    EXPECT_EQ(m.eeprom()[1023], 1);
+    EXPECT_EQ(m.eeprom()[12], 200);
+    EXPECT_TRUE(m.take_eeprom_written());
+}
+
+// "ZX" stops the running command where it is and drops the queued ones; each gets its "A".
+TEST(MachineCancel, StopsTheRunningCommandPartWayAndDropsTheQueue) {
+    Machine m(settings(1));
+    m.receive("PX01000", 0);
+    m.receive("PY01000", 0);
+    m.receive("MX01000", 0); // one second
+    m.receive("MY00005", 10);
+    m.receive("CZxxxxx", 20);
+    EXPECT_EQ(m.take_output(), "");
+    EXPECT_EQ(send(m, "ZXxxxxx", 250), "AAA");
+    EXPECT_EQ(m.x(), 250) << "a quarter of the way";
+    EXPECT_EQ(m.y(), 0) << "the queued move never started";
+    EXPECT_FALSE(m.next_deadline().has_value());
+    m.advance(5000);
+    EXPECT_EQ(m.take_output(), "");
+    EXPECT_TRUE(holes_of(m).empty());
+
+    EXPECT_EQ(send(m, "ZXxxxxx", 6000), "") << "nothing to cancel";
+    m.receive("Mx00100", 7000);
+    EXPECT_EQ(send(m, "ZXxxxxx", 7050), "A");
+    EXPECT_EQ(m.x(), 200) << "half of a move towards minus";
+    m.receive("IZ00100", 8000);
+    m.receive("CZxxxxx", 8000);
+    EXPECT_EQ(send(m, "ZXxxxxx", 8010), "A");
+    EXPECT_TRUE(holes_of(m).empty()) << "a cancelled stroke punches nothing";
+    EXPECT_EQ(send(m, "MY00002", 9000), "");
+    m.advance(9002);
+    EXPECT_EQ(m.take_output(), "A") << "commands after a cancel run as usual";
+    EXPECT_EQ(m.y(), 2);
+}
+
+// While a command runs, moves and punches wait in arrival order and each starts at the end of
+// the one before; parameters, queries and group frames act at once.
+TEST(MachineWhileRunning, QueuesMotionsAndActsOnTheRestAtOnce) {
+    Machine m(settings(1));
+    m.receive("PX00100", 0);
+    m.receive("PY01000", 0);
+    m.receive("MX01000", 0); // 100 ms
+    EXPECT_EQ(send(m, "MY00007", 10), "");
+    EXPECT_EQ(send(m, "ONxxxxx", 15), "A") << "a query does not wait for the move";
+    EXPECT_EQ(send(m, "AGxxxxx", 16), "");
+    EXPECT_TRUE(m.groupe_ouvert());
+    EXPECT_EQ(send(m, "PX00200", 20), "");
+    EXPECT_EQ(m.parameters().px, 200);
+    EXPECT_EQ(send(m, "CZxxxxx", 30), "");
+    EXPECT_EQ(send(m, "MX00010", 40), "");
+    EXPECT_EQ(m.x(), 0);
+    EXPECT_DOUBLE_EQ(*m.next_deadline(), 100.0) << "the running move keeps its duration";
+
+    m.advance(100);
+    EXPECT_EQ(m.take_output(), "A");
+    EXPECT_EQ(m.x(), 1000);
+    EXPECT_DOUBLE_EQ(*m.next_deadline(), 107.0) << "the next one starts at the end of the first";
+
+    // Served late: each still ends at its own deadline, the punch between the two moves.
+    m.advance(1000);
+    EXPECT_EQ(m.take_output(), "AAA");
+    EXPECT_EQ(holes_of(m), (std::vector<std::pair<long long, long long>>{{1000, 7}}));
+    EXPECT_EQ(m.x(), 1010);
+    EXPECT_EQ(send(m, "ZGxxxxx", 1001), "");
+    EXPECT_FALSE(m.groupe_ouvert());
+}
+
+TEST(MachineParameters, AreKeptAsUploaded) {
+    Machine m(settings(0));
+    for (const char* f :
+         {"PX05000", "PY07500", "OX00220", "IZ00002", "MZ00012", "PW00030", "CPxxxxx"})
+        EXPECT_EQ(send(m, f), "") << f;
+    const auto& p = m.parameters();
+    EXPECT_EQ(p.px, 5000);
+    EXPECT_EQ(p.py, 7500);
+    EXPECT_EQ(p.ox, 220);
+    EXPECT_EQ(p.iz, 2);
+    EXPECT_EQ(p.mz, 12);
+    EXPECT_EQ(p.pw, 30);
+    EXPECT_TRUE(p.impulsions_hachees);
+    EXPECT_TRUE(p.deux_capteurs);
+    send(m, "Pwxxxxx");
+    send(m, "cpxxxxx");
+    EXPECT_FALSE(m.parameters().impulsions_hachees);
+    EXPECT_FALSE(m.parameters().deux_capteurs);
+    EXPECT_EQ(send(m, "ORxxxxx"), "A");
+    EXPECT_EQ(m.x(), 220) << "an origin search puts the head at OX";
+}
+
+TEST(MachineSensors, AnswerTheLoneLfAfterTheQuery) {
+    MachineSettings s = settings(0);
+    s.capteurs = "OOxOx";
+    Machine m(s);
+    EXPECT_EQ(send(m, "VDxxxxx"), "");
+    EXPECT_EQ(send(m, ""), "OOxOx");
+    EXPECT_EQ(send(m, ""), "");
+}
+
+} // namespace
