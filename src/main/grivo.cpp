@@ -8,6 +8,7 @@
 #include "app/paths.h"
 #include "app/processes.h"
 #include "app/translations.h"
+#include "link/port_names.h"
 #include "window/captures.h"
 #include "window/demo.h"
 #include "window/form1.h"
@@ -53,8 +54,14 @@ int main(int argc, char** argv) {
     // Hidden option: pictures of the window, then exit (no exit sequence).
     const std::string captures = grivo::take_option(args, "--captures");
 
+    grivo::Platform platform;
     // Leaving the program ends every process of it, this one last.
-    grivo::Form1 window(folder, {[] { grivo::arret_processus("grivo"); }});
+    platform.terminator = [] { grivo::arret_processus("grivo"); };
+    // The simulator's ports folder, read once here and passed on.
+    platform.portsFolder =
+        demoMode ? demo.portsFolder()
+                 : QString::fromStdString(grivo::link::ports_folder_from_environment());
+    grivo::Form1 window(folder, std::move(platform));
     if (!captures.empty()) return grivo::captures_ecran(window, QString::fromStdString(captures));
 
     window.show();

@@ -35,6 +35,7 @@ public:
     bool start(const QStringList& options, int port = 1);
 
     void stop() { process_.stop(); }
+    void kill() { process_.kill(); } // SIGKILL: the link is left behind, the line dies
     bool waitForExit(int limitMs = sim_wait_limit_ms) { return process_.waitForExit(limitMs); }
     bool running() const { return process_.running(); }
     int exitCode() const { return process_.exitCode(); }

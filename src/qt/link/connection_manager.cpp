@@ -30,7 +30,8 @@ int port_number(const QLineEdit* box) {
 }
 } // namespace
 
-ConnectionManager::ConnectionManager(MachineLink& link, InterfacePanel& Frame5, Indicator& Shape2,
+ConnectionManager::ConnectionManager(MachineLink& link, DeviceWatcher& devices,
+                                     InterfacePanel& Frame5, Indicator& Shape2,
                                      MessageLines& messages, ParameterUpload& upload,
                                      QObject* parent)
     : QObject(parent), link_(link), frame5_(Frame5), shape2_(Shape2), messages_(messages),
@@ -38,9 +39,8 @@ ConnectionManager::ConnectionManager(MachineLink& link, InterfacePanel& Frame5, 
     connect(Frame5.AdressePort, &QLineEdit::textChanged, this, [this] { AdressePort_Change(); });
     connect(Frame5.Label3, &ClickableLabel::clicked, this, [this] { Label3_Click(); });
     connect(&link, &MachineLink::lineLost, this, &ConnectionManager::ligne_perdue);
-    watcher_ = new DeviceWatcher(this);
-    connect(watcher_, &DeviceWatcher::arrivee, this, &ConnectionManager::arrivee_peripherique);
-    connect(watcher_, &DeviceWatcher::retrait, this, &ConnectionManager::retrait_peripherique);
+    connect(&devices, &DeviceWatcher::arrivee, this, &ConnectionManager::arrivee_peripherique);
+    connect(&devices, &DeviceWatcher::retrait, this, &ConnectionManager::retrait_peripherique);
 }
 
 const QColor& ConnectionManager::couleurConnecte() {

@@ -24,8 +24,9 @@ class ConnectionManager : public QObject {
 public:
     // Connects the AdressePort change, the Label3 click, the device notifications and the loss
     // of the line. Shape1 is in Frame5, Shape2 in the frame "Contrôle".
-    ConnectionManager(MachineLink& link, InterfacePanel& Frame5, Indicator& Shape2,
-                      MessageLines& messages, ParameterUpload& upload, QObject* parent = nullptr);
+    ConnectionManager(MachineLink& link, DeviceWatcher& devices, InterfacePanel& Frame5,
+                      Indicator& Shape2, MessageLines& messages, ParameterUpload& upload,
+                      QObject* parent = nullptr);
 
     void ouverture_port(); // open on AdressePort, connect; disconnected when it did not open
     void connexion_on();   // line set-up, green, search over, parameters uploaded, pointer normal
@@ -47,8 +48,6 @@ public:
     static const QColor& couleurConnecte();   // light green
     static const QColor& couleurDeconnecte(); // light red
 
-    DeviceWatcher* deviceWatcher() const { return watcher_; }
-
 private:
     // Port number := AdressePort, open, connexion_on; false at the first step that fails.
     bool ouvrir_sur_adresse();
@@ -59,7 +58,6 @@ private:
     Indicator& shape2_;
     MessageLines& messages_;
     ParameterUpload& upload_;
-    DeviceWatcher* watcher_ = nullptr;
 };
 
 } // namespace grivo

@@ -3,6 +3,7 @@
 #include "link/port_names.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QPointer>
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <libudev.h>
 #include <optional>
+#include <sys/stat.h>
 
 namespace grivo {
 
@@ -87,22 +89,36 @@ void DeviceWatcher::startPortsFolder(const QString& folder) {
             &DeviceWatcher::rescanPortsFolder);
 }
 
-QSet<QString> DeviceWatcher::portsInFolder() const {
-    QSet<QString> ports;
+QMap<QString, QString> DeviceWatcher::portsInFolder() const {
+    QMap<QString, QString> ports;
     // Links to pseudo-terminals are device files for QDir: list every kind of entry.
     const QStringList names =
         QDir(portsFolder_)
             .entryList({"COM*"}, QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
-    for (const QString& name : names)
-        if (const auto n = link::port_number_of_device(name.toStdString()))
-            ports.insert(com_name(*n));
+    for (const QString& name : names) {
+        const auto n = link::port_number_of_device(name.toStdString());
+        if (!n) continue;
+        // What the entry is, not only its name: a link made again, or pointed at another
+        // device, under the same name is a port that went away and came back.
+        const QByteArray path = QFile::encodeName(QDir(portsFolder_).filePath(name));
+        struct stat st {};
+        if (::lstat(path.constData(), &st) != 0) continue;
+        ports.insert(com_name(*n), QString("%1 %2.%3 %4")
+                                       .arg(st.st_ino)
+                                       .arg(st.st_ctim.tv_sec)
+                                       .arg(st.st_ctim.tv_nsec)
+                                       .arg(QFileInfo(QFile::decodeName(path)).symLinkTarget()));
+    }
     return ports;
 }
 
 void DeviceWatcher::rescanPortsFolder() {
-    const QSet<QString> now = portsInFolder();
-    const QSet<QString> gone = knownPorts_ - now;
-    const QSet<QString> came = now - knownPorts_;
+    const QMap<QString, QString> now = portsInFolder();
+    QStringList gone, came;
+    for (auto it = knownPorts_.cbegin(); it != knownPorts_.cend(); ++it)
+        if (now.value(it.key()) != it.value()) gone << it.key();
+    for (auto it = now.cbegin(); it != now.cend(); ++it)
+        if (knownPorts_.value(it.key()) != it.value()) came << it.key();
     knownPorts_ = now;
     // The handlers wait in nested event loops, where this scan may run again: the known set is
     // up to date before any of them runs, and nothing is emitted once the watcher is gone.

@@ -7,8 +7,8 @@
 //   a COM<n> link that vanishes is a removal.
 // Arrivals carry the device type 3 (serial port), identifier 0 and the name "COM<n>".
 
+#include <QMap>
 #include <QObject>
-#include <QSet>
 #include <QString>
 
 class QFileSystemWatcher;
@@ -41,14 +41,15 @@ private:
     void readUdev();
     void startPortsFolder(const QString& folder);
     void rescanPortsFolder();
-    QSet<QString> portsInFolder() const;
+    // Each port of the folder with what its entry is (inode, change time, target).
+    QMap<QString, QString> portsInFolder() const;
 
     udev* udev_ = nullptr;
     udev_monitor* monitor_ = nullptr;
     QSocketNotifier* notifier_ = nullptr;
     QString portsFolder_;
     QFileSystemWatcher* folderWatcher_ = nullptr;
-    QSet<QString> knownPorts_;
+    QMap<QString, QString> knownPorts_;
 };
 
 } // namespace grivo

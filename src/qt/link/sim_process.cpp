@@ -89,6 +89,12 @@ void SimulatorProcess::stop(int limitMs) {
     }
 }
 
+void SimulatorProcess::kill(int limitMs) {
+    if (process_.state() == QProcess::NotRunning) return;
+    process_.kill();
+    process_.waitForFinished(limitMs);
+}
+
 bool SimulatorProcess::waitForExit(int limitMs) {
     if (process_.state() == QProcess::NotRunning) return true;
     return process_.waitForFinished(limitMs);

@@ -44,6 +44,9 @@ public:
     bool start(const SimulatorLaunch& launch, int limitMs = kWaitLimitMs);
     // SIGTERM, then waits for the exit (SIGKILL past the limit). Nothing when not running.
     void stop(int limitMs = kWaitLimitMs);
+    // SIGKILL: the simulator ends at once, its pseudo-terminal closed and its COM<n> link left
+    // behind, as when a controller dies; waits for the exit.
+    void kill(int limitMs = kWaitLimitMs);
     // Waits for the simulator to end by itself (e.g. after --coupure); true when it ended.
     bool waitForExit(int limitMs = kWaitLimitMs);
     bool running() const;

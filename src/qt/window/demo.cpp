@@ -49,7 +49,6 @@ bool Demo::startMachine(const QString& shippedDir, QString* error) {
     launch.book = QDir(dir_.path()).filePath("livre.txt");
     launch.options = {"--vitesse", "1"};
     launch.forwardErrors = true;
-    qputenv("GRIVO_PORTS", QFile::encodeName(launch.portsFolder));
     if (!sim_.start(launch)) {
         *error = sim_.error();
         return false;

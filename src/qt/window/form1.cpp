@@ -17,9 +17,12 @@
 #include "config/settings_fields.h"
 #include "config/track_calculator.h"
 #include "link/connection_manager.h"
+#include "link/device_watcher.h"
 #include "link/interface_panel.h"
 #include "link/machine_link.h"
 #include "link/parameter_upload.h"
+#include "link/port_names.h"
+#include "link/serial_line.h"
 #include "manual/manual_panels.h"
 #include "run/axes_panel.h"
 #include "score/perforation_panel.h"
@@ -47,6 +50,11 @@ constexpr QRect at96(int x, int y, int w, int h) {
 }
 } // namespace
 
+Platform::Platform() = default;
+Platform::Platform(Platform&&) noexcept = default;
+Platform& Platform::operator=(Platform&&) noexcept = default;
+Platform::~Platform() = default;
+
 Form1::Form1(const std::string& programFolder, Platform platform, QWidget* parent)
     : QMainWindow(parent) {
     setObjectName("Form1");
@@ -57,8 +65,12 @@ Form1::Form1(const std::string& programFolder, Platform platform, QWidget* paren
 
     qtDialogs_ = std::make_unique<QtDialogs>(this);
     dialogs_ = std::make_unique<DialogsInUse>(*qtDialogs_);
-    SComm1 = new MachineLink(this);
+    const QString ports = platform.portsFolder.value_or(
+        QString::fromStdString(link::ports_folder_from_environment()));
+    if (!platform.line) platform.line = std::make_unique<SerialLine>(ports);
+    SComm1 = new MachineLink(std::move(platform.line), this);
     SComm1->setObjectName("SComm1");
+    devices = new DeviceWatcher(ports, this);
 
     const WorkingPaths paths = make_working_paths(programFolder);
     v.chemin_appli = paths.chemin_appli;
@@ -161,8 +173,8 @@ void Form1::attachSubsystems(Platform platform) {
         {axe->VitesseX, axe->VitesseY, axe->Text_origineX, axe->TempoZ, axe->MaxZ, axe->dcycle_pwm,
          axe->valid_pwm, Detecteur->Check1, axe->Check2},
         [this] { return pages->pageMachineAffichee(); }, this);
-    connectionManager = new ConnectionManager(*SComm1, *Frame5, *Frame3->Frame6->Shape2, *messages,
-                                              *parameterUpload, this);
+    connectionManager = new ConnectionManager(*SComm1, *devices, *Frame5, *Frame3->Frame6->Shape2,
+                                              *messages, *parameterUpload, this);
     optionReactions = new OptionReactions(*Frame9, *Calcul_X, *Frame4, *Frame8, dialogs(), this);
     parameterFile = new ParameterFile(
         *fields, v, *messages, dialogs(),

@@ -6,8 +6,10 @@
 #include "app/shared_values.h"
 
 #include <QMainWindow>
+#include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 class QTimer;
@@ -15,6 +17,8 @@ class QTimer;
 namespace grivo {
 
 class AxesPanel;
+class ByteLine;
+class DeviceWatcher;
 class BridgePlanner;
 class BridgePlannerPanel;
 class BridgeSettingPanel;
@@ -47,9 +51,19 @@ class YSettingsPanel;
 
 // What the window takes from the platform instead of assuming it.
 struct Platform {
+    Platform();
+    Platform(Platform&&) noexcept;
+    Platform& operator=(Platform&&) noexcept;
+    ~Platform();
+
     // The last step of the exit sequence. `grivo` ends every process of the program there; a
     // window made anywhere else (tests, tools) ends nothing.
     std::function<void()> terminator;
+    // Where the simulator offers its ports (GRIVO_PORTS, read once by `grivo`); "" for the
+    // system's serial ports. Not given: GRIVO_PORTS as it is when the window is made.
+    std::optional<QString> portsFolder;
+    // The line to the controller; not given: the serial ports (a test gives an in-process line).
+    std::unique_ptr<ByteLine> line;
 };
 
 class Form1 : public QMainWindow {
@@ -64,9 +78,10 @@ public:
     // ---- Shared state and services ----
     SharedValues v;
     MachineLink* SComm1 = nullptr;
-    QTimer* WD_timer = nullptr; // 1000 ms, punch watchdog
-    QTimer* Timer1 = nullptr;   // 100 ms, detector poll
-    QTimer* Timer2 = nullptr;   // 30 s, delayed start
+    DeviceWatcher* devices = nullptr; // serial ports coming and going
+    QTimer* WD_timer = nullptr;       // 1000 ms, punch watchdog
+    QTimer* Timer1 = nullptr;         // 100 ms, detector poll
+    QTimer* Timer2 = nullptr;         // 30 s, delayed start
     MessageLines* messages = nullptr;
     Dialogs& dialogs();
     void setDialogs(Dialogs* d); // tests answer the dialogs; nullptr puts Qt's back

@@ -118,7 +118,7 @@ TEST(HotPlug, APortAppearingInThePortsFolderConnectsAndItsDisappearanceDisconnec
     WindowWithSim w;
     w.makeWindow(); // watching the ports folder before the simulator offers its port
     Form1& f = *w.f;
-    ASSERT_FALSE(f.connectionManager->deviceWatcher()->dossierPorts().isEmpty());
+    ASSERT_FALSE(f.devices->dossierPorts().isEmpty());
     ASSERT_TRUE(w.sim.start({"--vitesse", "0"}, 7)) << w.sim.error().toStdString();
     EXPECT_TRUE(WindowWithSim::waitFor([&] { return w.connected(); }));
     EXPECT_EQ(f.Frame5->AdressePort->text(), "7");
@@ -128,6 +128,28 @@ TEST(HotPlug, APortAppearingInThePortsFolderConnectsAndItsDisappearanceDisconnec
     w.sim.stop(); // the simulator removes its link
     EXPECT_TRUE(WindowWithSim::waitFor([&] { return w.disconnected(); }));
     EXPECT_TRUE(pointer_normal());
+}
+
+TEST(LostLine, ADeadControllerIsShownAndItsReturnReconnects) {
+    WindowWithSim w;
+    ASSERT_TRUE(w.start(7)) << w.sim.error().toStdString();
+    Form1& f = *w.f;
+    f.Frame5->AdressePort->setText("7");
+    ASSERT_TRUE(w.connected());
+    EXPECT_EQ(w.journal(), kDefaultUpload);
+
+    // The controller dies: its pseudo-terminal goes, its COM7 link stays.
+    w.sim.kill();
+    ASSERT_TRUE(QFileInfo(w.sim.portLink()).isSymLink());
+    EXPECT_TRUE(WindowWithSim::waitFor([&] { return w.disconnected(); }));
+    EXPECT_EQ(f.Frame3->Label_defautP->text(), "Liaison perdue avec la machine (port COM7)");
+    EXPECT_TRUE(pointer_normal());
+
+    // It comes back under the same name: connected again, the parameters uploaded again.
+    ASSERT_TRUE(w.restartSim(7)) << w.sim.error().toStdString();
+    EXPECT_TRUE(WindowWithSim::waitFor([&] { return w.connected(); }));
+    EXPECT_EQ(f.Frame5->AdressePort->text(), "7");
+    EXPECT_EQ(w.journal(), kDefaultUpload);
 }
 
 } // namespace

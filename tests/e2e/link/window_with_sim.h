@@ -53,6 +53,11 @@ public:
         makeWindow();
         return true;
     }
+    // The simulator again on `port`, its journal new and empty (the window stays).
+    bool restartSim(int port, const QStringList& options = {}) {
+        markers_ = 0;
+        return sim.start(QStringList{"--vitesse", "0"} + options, port);
+    }
     // The window alone: no port is offered.
     void makeWindow() {
         f = std::make_unique<Form1>(programFolder.path().toStdString());
