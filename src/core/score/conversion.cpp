@@ -40,25 +40,6 @@ bool starts_with(std::string_view line, std::string_view code) {
     return line.size() >= code.size() && std::memcmp(line.data(), code.data(), code.size()) == 0;
 }
 
-// Val of a field of the listing. Its usual text, blanks then at most 15 digits and no decimals
-// or exponent after them, is read directly; anything else by val.
-double field_value(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size() && text[i] == ' ')
-        ++i;
-    const std::size_t first_digit = i;
-    long long whole = 0;
-    for (; i < text.size() && i - first_digit < 15; ++i) {
-        const unsigned digit = static_cast<unsigned char>(text[i]) - unsigned{'0'};
-        if (digit > 9) break;
-        whole = whole * 10 + digit;
-    }
-    const std::size_t digits = i - first_digit;
-    const bool more = i < text.size() && (text[i] == '.' || text[i] == 'e' || text[i] == 'E' ||
-                                          (text[i] >= '0' && text[i] <= '9'));
-    return digits == 0 || more ? val(text) : static_cast<double>(whole);
-}
-
 // Lines of a listing without their end ("\n" and one "\r" before it), read in large pieces.
 class ListingLines {
 public:
@@ -163,8 +144,8 @@ bool add_note(std::string_view line, const Geometry& g, EntryTable& entries) {
     const std::string_view note_field = field(line, 26, 5);
     std::copy(note_field.begin(), note_field.end(), note_text);
     const std::string_view note(note_text, sizeof note_text);
-    const double start = field_value(field(line, 4, 8)) * g.step_per_ms;
-    const double d = int_floor(field_value(field(line, 32, 5)) * g.step_per_ms);
+    const double start = val(field(line, 4, 8)) * g.step_per_ms;
+    const double d = int_floor(val(field(line, 32, 5)) * g.step_per_ms);
     const double first = start + g.h;
     const double last = (d > g.p ? first + d - g.p : first) + g.f;
 
@@ -277,7 +258,7 @@ ConversionResult conversion(const ConversionInput& in, std::istream& listing) {
     while (lines.next(line)) {
         if (starts_with(line, "HEAD")) r.head_seen = true;
         if (!starts_with(line, "NOTE")) continue;
-        if (g.check_scale && !in_scale(g, field_value(field(line, 26, 5)))) ++r.notes_hors_gamme;
+        if (g.check_scale && !in_scale(g, val(field(line, 26, 5)))) ++r.notes_hors_gamme;
         if (!add_note(line, g, notes)) return too_many(std::move(r));
     }
 
@@ -313,28 +294,13 @@ std::optional<std::string> nom_midi_de(std::string_view fichier_midi) {
 }
 
 bool locale_number(std::string_view text, char separator, double& out) {
-    std::string plain_text;
-    std::size_t i = 0, n = text.size();
-    while (i < n && text[i] == ' ')
-        ++i;
-    while (n > i && text[n - 1] == ' ')
-        --n;
-    if (i < n && (text[i] == '+' || text[i] == '-')) plain_text += text[i++];
-    bool digits = false, decimal = false;
-    for (; i < n; ++i) {
-        const char c = text[i];
-        if (c >= '0' && c <= '9') {
-            plain_text += c;
-            digits = true;
-        } else if (c == separator && !decimal) {
-            plain_text += '.';
-            decimal = true;
-        } else {
-            return false;
-        }
-    }
-    if (!digits) return false;
-    out = val(plain_text);
+    while (!text.empty() && text.front() == ' ')
+        text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ')
+        text.remove_suffix(1);
+    const ScannedNumber n = scan_number(text, {true, separator, false});
+    if (!n.found() || n.length != text.size()) return false;
+    out = n.value;
     return true;
 }
 
