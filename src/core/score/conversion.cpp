@@ -1,7 +1,6 @@
 #include "score/conversion.h"
 
 #include "app/numbers.h"
-#include "config/parameter_fields.h"
 #include "score/stops.h"
 
 #include <algorithm>
@@ -14,13 +13,16 @@ namespace grivo::score {
 namespace {
 
 constexpr const char* kSimulationCode = "5173";
+// The service message after a read that stopped early: the plan is only what was read.
+constexpr const char* kIncompleteRead = "Fichier Midi lu incomplètement";
 
 // Values fixed for the whole conversion, in punch steps.
 struct Geometry {
-    double p = 0;           // punch length
-    double h = 0;           // first punch after the note start: p / 2, halves to even
-    double f = 0;           // finger length, added to every note when the finger is on
-    double step_per_ms = 0; // punch steps of cardboard per ms of music
+    double p = 0;     // punch length
+    double h = 0;     // first punch after the note start: p / 2, halves to even
+    double f = 0;     // finger length, added to every note when the finger is on
+    double speed = 0; // Val(vitesse) / 1000: mm of cardboard per ms of music
+    double pas = 0;   // pas_perfo_mm
     bool bridges = false;
     double P = 0;           // bridge period
     double bridge_from = 0; // shortest note that gets bridges
@@ -98,11 +100,6 @@ long long whole(double x) {
     return static_cast<long long>(std::clamp(x, -9.0e18, 9.0e18));
 }
 
-std::string default_text(const char* name) {
-    const config::FieldInfo* info = config::find_field(name);
-    return info ? info->defaultText : "";
-}
-
 bool bridges_asked(const ConversionSettings& s, char separator) {
     double ponty = 0;
     return locale_number(s.PontY, separator, ponty) && ponty != 0;
@@ -113,12 +110,13 @@ Geometry make_geometry(const ConversionSettings& s, char separator) {
     const double pas = pas_perfo(s);
     g.p = longueur_poincon(s.Poincon, pas);
     g.h = round_half_even(g.p / 2);
-    g.f = s.Check4 ? val(s.Text16) / pas : 0.0;
-    g.step_per_ms = (val(s.vitesse) / 1000) / pas;
+    g.f = s.finger_on ? val(s.finger_mm) / pas : 0.0;
+    g.speed = val(s.vitesse) / 1000;
+    g.pas = pas;
     g.bridges = bridges_asked(s, separator);
     g.P = int_floor(g.p + val(s.PontY));
-    g.bridge_from = val(s.Text17) * g.p;
-    g.check_scale = s.Check5;
+    g.bridge_from = val(s.bridge_threshold) * g.p;
+    g.check_scale = s.check_scale;
     if (g.check_scale) {
         const double n = std::min<double>(val(s.NBTouches), static_cast<double>(s.Note.size()));
         for (int i = 1; i <= n; ++i)
@@ -144,8 +142,10 @@ bool add_note(std::string_view line, const Geometry& g, EntryTable& entries) {
     const std::string_view note_field = field(line, 26, 5);
     std::copy(note_field.begin(), note_field.end(), note_text);
     const std::string_view note(note_text, sizeof note_text);
-    const double start = val(field(line, 4, 8)) * g.step_per_ms;
-    const double d = int_floor(val(field(line, 32, 5)) * g.step_per_ms);
+    // In the order written, left to right: grouping speed / pas first changes the last bit, and
+    // at whole punch steps that moves a hole by one step.
+    const double start = val(field(line, 4, 8)) * g.speed / g.pas;
+    const double d = int_floor(val(field(line, 32, 5)) * g.speed / g.pas);
     const double first = start + g.h;
     const double last = (d > g.p ? first + d - g.p : first) + g.f;
 
@@ -166,12 +166,12 @@ void set_end_values(double E, ConversionResult& r) {
     const double seconds = static_cast<double>(r.duree_morceau) / 1000;
     const long long m = whole(int_floor(seconds / 60));
     const long long s = whole(int_floor(seconds)) - 60 * m;
-    r.Text7 = "0";
-    r.Text8 = plain(r.duree_morceau);
-    r.Deb_perf_mn = "0";
-    r.Deb_perf_sec = "0";
-    r.Fin_perf_mn = plain(m);
-    r.Fin_perf_sec = plain(s);
+    r.start_ms_text = "0";
+    r.end_ms_text = plain(r.duree_morceau);
+    r.start_minutes_text = "0";
+    r.start_seconds_text = "0";
+    r.end_minutes_text = plain(m);
+    r.end_seconds_text = plain(s);
     r.reste_fin_ms = r.duree_morceau - (m * 60000 + s * 1000);
 }
 
@@ -182,40 +182,27 @@ void set_texts(double E, char separator, ConversionResult& r) {
     r.texte_duree = "Durée: " + plain(minutes) + " mn " + digit_pattern(double(rest), 2) + " s";
     r.texte_longueur =
         "Longueur carton: " + fixed_decimals(E * r.pas_perfo_mm / 1000, 2, separator) + " m";
-    if (r.notes_hors_gamme == 0)
-        r.Label_defautP = "Prêt à perforer - " + r.texte_duree + " - " + r.texte_longueur;
+    if (!r.read_complete())
+        r.service_message =
+            std::string(kIncompleteRead) + " - " + r.texte_duree + " - " + r.texte_longueur;
+    else if (r.notes_hors_gamme == 0)
+        r.service_message = "Prêt à perforer - " + r.texte_duree + " - " + r.texte_longueur;
     else
-        r.Label_defautP = "ATTENTION : " + with_sign_space(r.notes_hors_gamme) +
-                          (r.notes_hors_gamme == 1 ? " note n'est pas dans la gamme de l'orgue"
-                                                   : " notes ne sont pas dans la gamme de l'orgue");
+        r.service_message =
+            "ATTENTION : " + with_sign_space(r.notes_hors_gamme) +
+            (r.notes_hors_gamme == 1 ? " note n'est pas dans la gamme de l'orgue"
+                                     : " notes ne sont pas dans la gamme de l'orgue");
 }
 
 ConversionResult too_many(ConversionResult r) {
     r.status = PlanStatus::TooMany;
     r.message = kTooManyMessage;
     r.punch_list.clear();
-    r.List5.clear();
+    r.stops.clear();
     return r;
 }
 
 } // namespace
-
-ConversionSettings default_conversion_settings() {
-    ConversionSettings s;
-    s.NbpasY = default_text("NbpasY");
-    s.PasmotY = default_text("PasmotY");
-    s.vitesse = default_text("vitesse");
-    s.Poincon = default_text("Poincon");
-    s.Check4 = default_text("Check4") == "1";
-    s.Text16 = default_text("Text16");
-    s.Check5 = default_text("Check5") == "1";
-    s.NBTouches = default_text("NBTouches");
-    for (int i = 1; i <= config::kTrackCount; ++i)
-        s.Note.push_back(config::default_note(i));
-    s.PontY = default_text("PontY");
-    s.Text17 = default_text("Text17");
-    return s;
-}
 
 std::string refus_conversion(const ConversionSettings& s, char decimal_separator) {
     const double pas = pas_perfo(s);
@@ -238,10 +225,12 @@ std::string refus_conversion(const ConversionSettings& s, char decimal_separator
 
 ConversionResult conversion(const ConversionInput& in, std::istream& listing) {
     ConversionResult r;
+    r.fichier_midi = in.fichier_midi;
+    r.code_lecture = in.code_lecture;
     const ConversionSettings& s = in.settings;
     r.pas_perfo_mm = pas_perfo(s);
     r.duree_pas_ms = val(s.vitesse) > 0 ? r.pas_perfo_mm * 1000 / val(s.vitesse) : 0.0;
-    r.ModeSimulation = s.Text9 == kSimulationCode;
+    r.ModeSimulation = s.simulation_code == kSimulationCode;
     r.message = refus_conversion(s, in.decimal_separator);
     if (!r.message.empty()) {
         r.status = PlanStatus::Refused;
@@ -268,8 +257,8 @@ ConversionResult conversion(const ConversionInput& in, std::istream& listing) {
     StopsResult stops = calcul_pas_y(std::move(notes), g.p);
     if (stops.status != PlanStatus::Ok) return too_many(std::move(r));
     r.punch_list = std::move(stops.list);
-    r.List5 = std::move(stops.List5);
-    r.Label9 = std::move(stops.Label9);
+    r.stops = std::move(stops.stops);
+    r.entry_count_text = std::move(stops.entry_count_text);
     set_texts(E, in.decimal_separator, r);
     return r;
 }
@@ -278,6 +267,8 @@ ConversionResult conversion_fichier(const ConversionInput& in, const std::string
     std::ifstream listing(chemin_midid, std::ios::binary);
     if (!listing) {
         ConversionResult r;
+        r.fichier_midi = in.fichier_midi;
+        r.code_lecture = in.code_lecture;
         r.status = PlanStatus::Refused;
         r.message = "Impossible d'ouvrir le fichier " + chemin_midid;
         return r;

@@ -55,21 +55,13 @@ public:
 } // namespace
 
 score::ConversionSettings conversion_settings(const Form1& f) {
-    score::ConversionSettings s;
-    s.NbpasY = text(f.NbpasY);
-    s.PasmotY = text(f.PasmotY);
-    s.vitesse = text(f.vitesse);
-    s.Poincon = text(f.Poincon);
-    s.Check4 = f.Check4->isChecked();
-    s.Text16 = text(f.Text16);
-    s.Check5 = f.Check5->isChecked();
-    s.NBTouches = text(f.NBTouches);
-    for (int i = 1; i <= config::kTrackCount; ++i)
-        s.Note.push_back(text(f.Note[i]));
-    s.PontY = text(f.PontY);
-    s.Text17 = text(f.Text17);
-    s.Text9 = text(f.Text9);
-    return s;
+    return score::conversion_settings_from([&f](std::string_view name) -> std::string {
+        const QWidget* w = f.findChild<QWidget*>(QString::fromUtf8(name.data(), name.size()));
+        if (const auto* box = qobject_cast<const QCheckBox*>(w))
+            return box->isChecked() ? "1" : "0";
+        if (const auto* edit = qobject_cast<const QLineEdit*>(w)) return text(edit);
+        return {};
+    });
 }
 
 char decimal_separator() {
@@ -133,9 +125,9 @@ void ScoreImport::lecture() {
     };
     const score::ReadStatus lu =
         score::lecture_midi(valeurs.fichier_midi, v.chemin_midid, progress);
-    valeurs.code_lecture = lu.code_lecture;
+    valeurs.code_lecture = static_cast<std::int16_t>(lu.code_lecture);
     valeurs.message_lecture = lu.message_lecture;
-    if (lu.code_lecture != 0) message_operateur(lu.message_lecture);
+    if (!lu.ok()) message_operateur(lu.message_lecture);
 
     f_.Label_defautP->setText(kAnalyse);
     QPointer<ScoreImport> alive(this);
@@ -171,18 +163,18 @@ void ScoreImport::affichage(const score::ConversionResult& r) {
     valeurs.notes_hors_gamme = r.notes_hors_gamme;
     if (r.head_seen) f_.Label4->setText(q(valeurs.fichier_midi));
 
-    f_.Text7->setText(q(r.Text7));
-    f_.Text8->setText(q(r.Text8));
+    f_.Text7->setText(q(r.start_ms_text));
+    f_.Text8->setText(q(r.end_ms_text));
     valeurs.duree_morceau = r.duree_morceau;
-    f_.Deb_perf_mn->setText(q(r.Deb_perf_mn));
-    f_.Deb_perf_sec->setText(q(r.Deb_perf_sec));
-    f_.Fin_perf_mn->setText(q(r.Fin_perf_mn));
-    f_.Fin_perf_sec->setText(q(r.Fin_perf_sec));
+    f_.Deb_perf_mn->setText(q(r.start_minutes_text));
+    f_.Deb_perf_sec->setText(q(r.start_seconds_text));
+    f_.Fin_perf_mn->setText(q(r.end_minutes_text));
+    f_.Fin_perf_sec->setText(q(r.end_seconds_text));
     valeurs.reste_fin_ms = r.reste_fin_ms;
     v.FinModifiee = false; // the bounds just written are the whole piece, not an edit
 
-    montrer_plan(r.punch_list, r.List5, r.Label9);
-    f_.Label_defautP->setText(q(r.Label_defautP));
+    montrer_plan(r.punch_list, r.stops, r.entry_count_text);
+    f_.Label_defautP->setText(q(r.service_message));
     v.ModeSimulation = r.ModeSimulation;
     f_.Command11->setEnabled(true);
     f_.perfo_retard->setEnabled(true);

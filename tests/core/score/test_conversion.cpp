@@ -61,9 +61,9 @@ TEST(Conversion, WorkedExampleWithoutBridgesIsOneSlotWithItsStops) {
     std::vector<std::string> stops;
     for (int s = 77; s <= 104; s += 3)
         stops.push_back(stop_entry(s));
-    EXPECT_EQ(r.List5, stops);
+    EXPECT_EQ(r.stops, stops);
     EXPECT_EQ(r.punch_list.entry(1), "0000077 ##### PASY");
-    EXPECT_EQ(r.Label9, " 12");
+    EXPECT_EQ(r.entry_count_text, " 12");
     EXPECT_DOUBLE_EQ(r.pas_perfo_mm, 10 * 0.083);
     EXPECT_TRUE(r.head_seen);
 }
@@ -80,8 +80,8 @@ TEST(Conversion, WorkedExampleWithBridgesAlignsTheHolesOnThePeriod) {
     expected.push_back("0000105 00060 NOTE 0000107");
     expected.push_back("0000107 00060 NTOF ");
     EXPECT_EQ(r.punch_list.entries(), expected);
-    EXPECT_TRUE(r.List5.empty());
-    EXPECT_EQ(r.Label9, " 16");
+    EXPECT_TRUE(r.stops.empty());
+    EXPECT_EQ(r.entry_count_text, " 16");
 }
 
 struct NoteCase {
@@ -102,7 +102,7 @@ TEST_P(NoteShapes, GiveTheirHolesAndSlots) {
     const NoteCase& c = GetParam();
     ConversionSettings s = default_conversion_settings();
     s.PontY = c.PontY;
-    s.Check4 = c.finger;
+    s.finger_on = c.finger;
     const ConversionResult r = convert(note_record(1000, 60, c.duration_ms) + kEnd, s);
     ASSERT_EQ(r.status, PlanStatus::Ok) << r.message;
     EXPECT_EQ(without_stops(r.punch_list), c.entries);
@@ -163,17 +163,17 @@ TEST_P(EndValues, FollowTheLastPosition) {
     const ConversionResult r = convert(hole_at(c.E), default_conversion_settings(), ',');
     ASSERT_EQ(r.status, PlanStatus::Ok) << r.message;
     ASSERT_EQ(entry_position(r.punch_list.entries().back()), c.E);
-    EXPECT_EQ(r.Text8, c.Text8);
+    EXPECT_EQ(r.end_ms_text, c.Text8);
     EXPECT_EQ(r.duree_morceau, std::stoll(c.Text8));
-    EXPECT_EQ(r.Fin_perf_mn, c.mn);
-    EXPECT_EQ(r.Fin_perf_sec, c.sec);
+    EXPECT_EQ(r.end_minutes_text, c.mn);
+    EXPECT_EQ(r.end_seconds_text, c.sec);
     EXPECT_EQ(r.reste_fin_ms, c.reste);
     EXPECT_EQ(r.texte_duree, c.duree);
     EXPECT_EQ(r.texte_longueur, c.longueur);
-    EXPECT_EQ(r.Label_defautP, std::string("Prêt à perforer - ") + c.duree + " - " + c.longueur);
-    EXPECT_EQ(r.Text7, "0");
-    EXPECT_EQ(r.Deb_perf_mn, "0");
-    EXPECT_EQ(r.Deb_perf_sec, "0");
+    EXPECT_EQ(r.service_message, std::string("Prêt à perforer - ") + c.duree + " - " + c.longueur);
+    EXPECT_EQ(r.start_ms_text, "0");
+    EXPECT_EQ(r.start_minutes_text, "0");
+    EXPECT_EQ(r.start_seconds_text, "0");
 }
 
 INSTANTIATE_TEST_SUITE_P(DefaultMachine, EndValues,
@@ -192,9 +192,9 @@ TEST(Conversion, EmptyListingEndsAtZero) {
     const ConversionResult r = convert("");
     ASSERT_EQ(r.status, PlanStatus::Ok);
     EXPECT_TRUE(r.punch_list.empty());
-    EXPECT_EQ(r.Text8, "0");
-    EXPECT_EQ(r.Fin_perf_sec, "0");
-    EXPECT_EQ(r.Label9, " 0");
+    EXPECT_EQ(r.end_ms_text, "0");
+    EXPECT_EQ(r.end_seconds_text, "0");
+    EXPECT_EQ(r.entry_count_text, " 0");
     EXPECT_EQ(r.texte_duree, "Durée: 0 mn 00 s");
     EXPECT_FALSE(r.head_seen);
 }
@@ -215,7 +215,7 @@ class ScaleCheck : public ::testing::TestWithParam<ScaleCase> {};
 TEST_P(ScaleCheck, CountsMissingNotesAndKeepsTheirEntries) {
     const ScaleCase& c = GetParam();
     ConversionSettings s = default_conversion_settings();
-    s.Check5 = c.check;
+    s.check_scale = c.check;
     s.NBTouches = c.NBTouches;
     // 60 is track 6 of the default scale, 61 is on no track, 68 only on track 29.
     const ConversionResult r = convert(note_record(1000, 60, 50) + note_record(2000, 61, 50) +
@@ -225,10 +225,10 @@ TEST_P(ScaleCheck, CountsMissingNotesAndKeepsTheirEntries) {
     EXPECT_EQ(r.punch_list.size(), 6u);
     EXPECT_EQ(r.punch_list.entry(2).substr(8, 5), "00061");
     if (*c.message)
-        EXPECT_EQ(r.Label_defautP, c.message);
+        EXPECT_EQ(r.service_message, c.message);
     else
-        EXPECT_EQ(r.Label_defautP.rfind("Prêt à perforer - Durée: 0 mn ", 0), 0u)
-            << r.Label_defautP;
+        EXPECT_EQ(r.service_message.rfind("Prêt à perforer - Durée: 0 mn ", 0), 0u)
+            << r.service_message;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -324,10 +324,11 @@ TEST(Conversion, BridgeTestReadsTheWholeTextByTheOperatorsRules) {
 }
 
 TEST(Conversion, SimulationCodeAndHeadRecord) {
-    const auto sim = convert(hole_at(10), with([](auto& s) { s.Text9 = "5173"; }));
+    const auto sim = convert(hole_at(10), with([](auto& s) { s.simulation_code = "5173"; }));
     EXPECT_TRUE(sim.ModeSimulation);
     EXPECT_TRUE(sim.head_seen);
-    const auto plain = convert(note_record(1000, 60, 0), with([](auto& s) { s.Text9 = "51730"; }));
+    const auto plain =
+        convert(note_record(1000, 60, 0), with([](auto& s) { s.simulation_code = "51730"; }));
     EXPECT_FALSE(plain.ModeSimulation);
     EXPECT_FALSE(plain.head_seen);
     EXPECT_EQ(plain.punch_list.size(), 2u);

@@ -99,7 +99,7 @@ TEST_F(Cli, ListingIsTheReadersListingByteForByte) {
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.err, "");
     const std::string expected_path = path("midid.dat");
-    ASSERT_EQ(score::lecture_midi(midi, expected_path).code_lecture, 0);
+    ASSERT_TRUE(score::lecture_midi(midi, expected_path).ok());
     EXPECT_EQ(r.out, read_bytes(expected_path));
     EXPECT_NE(r.out.find("NOTE 0001000 001440 00001 00060 00500 00100 C3\r\n"), std::string::npos);
     EXPECT_NE(r.out.find("HEAD ##10000  " + midi + " 01500\r\n"), std::string::npos);
