@@ -4,7 +4,6 @@
 //   grivo-cli listing FICHIER.mid
 //   grivo-cli plan FICHIER.mid [--parametres FICHIER.set]
 
-#include "app/regular_file.h"
 #include "config/parameter_fields.h"
 #include "config/set_file.h"
 #include "score/conversion.h"
@@ -116,18 +115,7 @@ std::string load_settings(const std::string& path, score::ConversionSettings& s)
 
 // The listing written straight to standard output as the reader makes it.
 int print_listing(const Arguments& a) {
-    score::ReadStatus read;
-    {
-        RegularFile midi(a.midi);
-        if (!midi.is_open()) {
-            std::string message = "Impossible d'ouvrir le fichier Midi " + a.midi;
-            if (midi.refusal() != RegularFile::Refusal::Missing)
-                message += " : " + midi.refusal_text();
-            return fail(message, kReaderFailed);
-        }
-        const auto source = [&midi](char* buf, std::size_t n) { return midi.read(buf, n); };
-        read = score::lecture_midi_stream(source, midi.size(), a.midi, std::cout);
-    }
+    const score::ReadStatus read = score::lecture_midi_into(a.midi, std::cout);
     if (read.code_lecture == score::ReadCode::CannotWriteListing)
         return fail("impossible d'écrire sur la sortie standard", kOutputFailed);
     if (!read.ok()) return fail(read.message_lecture, kReaderFailed);

@@ -36,23 +36,25 @@ bool end_listing(std::fstream& listing, const std::string& path) {
 
 } // namespace
 
-ReadStatus lecture_midi(const std::string& fichier_midi, const std::string& chemin_midid,
-                        const ReaderProgress& progress) {
-    std::fstream listing = open_listing(chemin_midid);
-    if (!listing)
-        return {ReadCode::CannotWriteListing, "Impossible de créer le fichier " + chemin_midid};
-
+ReadStatus lecture_midi_into(const std::string& fichier_midi, std::ostream& out,
+                             const ReaderProgress& progress) {
     RegularFile midi(fichier_midi);
     if (!midi.is_open()) {
-        end_listing(listing, chemin_midid); // left empty
         std::string message = "Impossible d'ouvrir le fichier Midi " + fichier_midi;
         if (midi.refusal() != RegularFile::Refusal::Missing) message += " : " + midi.refusal_text();
         return {ReadCode::CannotOpen, message};
     }
     const auto read = [&midi](char* buf, std::size_t n) { return midi.read(buf, n); };
-    ReadStatus status = lecture_midi_stream(read, midi.size(), fichier_midi, listing, progress);
+    return lecture_midi_stream(read, midi.size(), fichier_midi, out, progress);
+}
 
-    const bool written = end_listing(listing, chemin_midid);
+ReadStatus lecture_midi(const std::string& fichier_midi, const std::string& chemin_midid,
+                        const ReaderProgress& progress) {
+    std::fstream listing = open_listing(chemin_midid);
+    if (!listing)
+        return {ReadCode::CannotWriteListing, "Impossible de créer le fichier " + chemin_midid};
+    const ReadStatus status = lecture_midi_into(fichier_midi, listing, progress);
+    const bool written = end_listing(listing, chemin_midid); // empty when the file was refused
     if (status.code_lecture == ReadCode::CannotWriteListing || (!written && status.ok()))
         return {ReadCode::CannotWriteListing, "Impossible d'écrire le fichier " + chemin_midid};
     return status;

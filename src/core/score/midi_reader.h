@@ -48,6 +48,12 @@ struct ReaderProgress {
 ReadStatus lecture_midi(const std::string& fichier_midi, const std::string& chemin_midid,
                         const ReaderProgress& progress = {});
 
+// The same reading with the listing written to `out` as it is made (nothing of it is held).
+// Once `out` fails the reading stops: CannotWriteListing, "Impossible d'écrire le listing des
+// évènements".
+ReadStatus lecture_midi_into(const std::string& fichier_midi, std::ostream& out,
+                             const ReaderProgress& progress = {});
+
 // Same reading on any byte source; `path_for_head` is the path written in the HEAD record (its
 // CR and LF written as blanks). `read(buf, n)` returns how many bytes it gave (0 at end);
 // `total_size` is the length of the source, used for the progress maximum. The listing goes to
