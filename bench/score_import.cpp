@@ -113,7 +113,7 @@ int main() {
     in.fichier_midi = midi;
     std::size_t entries = 0;
     const Timing ours = time_runs([&] {
-        if (lecture_midi(midi, listing).code_lecture != 0) return false;
+        if (!lecture_midi(midi, listing).ok()) return false;
         const ConversionResult r = conversion_fichier(in, listing);
         entries = r.punch_list.size();
         return r.status == PlanStatus::Ok;
@@ -128,7 +128,7 @@ int main() {
                 kNoteTracks + 1, kNotes, kTempos, ours.median, ours.best,
                 std::round(kNotes / (ours.median / 1000) / 1000) * 1000, entries);
 
-    const Timing read = time_runs([&] { return lecture_midi(midi, listing).code_lecture == 0; });
+    const Timing read = time_runs([&] { return lecture_midi(midi, listing).ok(); });
     const Timing convert =
         time_runs([&] { return conversion_fichier(in, listing).status == PlanStatus::Ok; });
     std::printf("score_import: stages median: read %.1f ms, conversion with stops %.1f ms\n",

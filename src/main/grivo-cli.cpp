@@ -4,6 +4,7 @@
 //   grivo-cli listing FICHIER.mid
 //   grivo-cli plan FICHIER.mid [--parametres FICHIER.set]
 
+#include "config/parameter_fields.h"
 #include "config/set_file.h"
 #include "score/conversion.h"
 #include "score/midi_reader.h"
@@ -11,11 +12,9 @@
 #include <clocale>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <iterator>
+#include <map>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -26,6 +25,7 @@ namespace {
 
 constexpr int kReaderFailed = 1;
 constexpr int kUsageOrRefused = 2;
+constexpr int kOutputFailed = 3;
 
 const char* const kUsage = "Utilisation :\n"
                            "  grivo-cli listing FICHIER.mid\n"
@@ -96,57 +96,33 @@ private:
     std::string path_;
 };
 
-bool read_file(const std::string& path, std::string& bytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), {});
-    return true;
-}
-
-void apply(const config::SetAssignment& a, score::ConversionSettings& s) {
-    struct Text {
-        const char* field;
-        std::string score::ConversionSettings::*member;
-    };
-    static const Text texts[] = {
-        {"NbpasY", &score::ConversionSettings::NbpasY},
-        {"PasmotY", &score::ConversionSettings::PasmotY},
-        {"vitesse", &score::ConversionSettings::vitesse},
-        {"Poincon", &score::ConversionSettings::Poincon},
-        {"Text16", &score::ConversionSettings::Text16},
-        {"NBTouches", &score::ConversionSettings::NBTouches},
-        {"PontY", &score::ConversionSettings::PontY},
-        {"Text17", &score::ConversionSettings::Text17},
-    };
-    for (const Text& t : texts)
-        if (a.field == t.field) s.*t.member = a.text;
-    if (a.field == "Check4") s.Check4 = a.text == "1";
-    if (a.field == "Check5") s.Check5 = a.text == "1";
-    for (std::size_t i = 1; i <= s.Note.size(); ++i)
-        if (a.field == "Note(" + std::to_string(i) + ")") s.Note[i - 1] = a.text;
-}
-
 // Settings of the parameter file over the design defaults; an error text when unreadable.
 std::string load_settings(const std::string& path, score::ConversionSettings& s) {
-    std::string bytes;
-    if (!read_file(path, bytes)) return "impossible de lire le fichier de paramètres " + path;
-    const config::SetReadResult set = config::read_set_lines(config::split_lines(bytes));
-    for (const auto& a : set.assignments)
-        apply(a, s);
-    if (!set.complete())
+    const config::ParameterFileRead file = config::read_parameter_file(path);
+    if (!file.ok) return "impossible de lire le fichier de paramètres " + path + " : " + file.why;
+    std::map<std::string, std::string, std::less<>> given;
+    for (const config::SetAssignment& a : file.set.assignments)
+        given[a.field] = a.text;
+    s = score::conversion_settings_from([&given](std::string_view name) {
+        const auto found = given.find(name);
+        return found != given.end() ? found->second : config::default_field_text(name);
+    });
+    if (!file.set.complete())
         std::cerr << "grivo-cli: lecture du fichier de paramètres arrêtée à la ligne "
-                  << set.stoppedAtLine << "\n";
+                  << file.set.stoppedAtLine << "\n";
     return {};
 }
 
-int print_listing(const std::string& listing) {
-    std::string bytes;
-    if (!read_file(listing, bytes)) return fail("impossible de lire " + listing, kReaderFailed);
-    std::cout.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+// The listing written straight to standard output as the reader makes it.
+int print_listing(const Arguments& a) {
+    const score::ReadStatus read = score::lecture_midi_into(a.midi, std::cout);
+    if (read.code_lecture == score::ReadCode::CannotWriteListing)
+        return fail("impossible d'écrire sur la sortie standard", kOutputFailed);
+    if (!read.ok()) return fail(read.message_lecture, kReaderFailed);
     return 0;
 }
 
-int print_plan(const Arguments& a, const std::string& listing) {
+int print_plan(const Arguments& a) {
     score::ConversionInput in;
     in.settings = score::default_conversion_settings();
     in.fichier_midi = a.midi;
@@ -155,30 +131,44 @@ int print_plan(const Arguments& a, const std::string& listing) {
         const std::string error = load_settings(*a.parametres, in.settings);
         if (!error.empty()) return fail(error, kUsageOrRefused);
     }
+    TempFolder folder;
+    if (folder.path().empty()) return fail("impossible de créer un dossier temporaire", 1);
+    const std::string listing = folder.path() + "/midid.dat";
+    const score::ReadStatus read = score::lecture_midi(a.midi, listing);
+    in.code_lecture = read.code_lecture;
+
     const score::ConversionResult r = score::conversion_fichier(in, listing);
-    if (r.status != score::PlanStatus::Ok) return fail(r.message, kUsageOrRefused);
+    if (r.status != score::PlanStatus::Ok) {
+        if (!read.ok()) fail(read.message_lecture, kReaderFailed);
+        return fail(r.message, kUsageOrRefused);
+    }
     for (const auto& e : r.punch_list.entries())
         std::cout << e << "\n";
-    std::cout << r.Label_defautP << "\n" << r.texte_duree << "\n" << r.texte_longueur << "\n";
+    std::cout << r.service_message << "\n" << r.texte_duree << "\n" << r.texte_longueur << "\n";
+    // The plan of what was read is printed; the failure is still the command's outcome.
+    if (!read.ok()) return fail(read.message_lecture, kReaderFailed);
     return 0;
+}
+
+int run(const Arguments& a) {
+    const int status = a.command == "listing" ? print_listing(a) : print_plan(a);
+    std::cout.flush();
+    if (!std::cout) return fail("impossible d'écrire sur la sortie standard", kOutputFailed);
+    return status;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
+    std::ios::sync_with_stdio(false);
     const std::optional<Arguments> a = parse(std::vector<std::string>(argv + 1, argv + argc));
     if (!a) {
         std::cerr << kUsage;
         return kUsageOrRefused;
     }
-    TempFolder folder;
-    if (folder.path().empty()) return fail("impossible de créer un dossier temporaire", 1);
-    const std::string listing = folder.path() + "/midid.dat";
-
-    const score::ReadStatus read = score::lecture_midi(a->midi, listing);
-    const int status = a->command == "listing" ? print_listing(listing) : print_plan(*a, listing);
-    std::cout.flush();
-    if (read.code_lecture == 0) return status;
-    fail(read.message_lecture, kReaderFailed);
-    return status != 0 ? status : kReaderFailed;
+    try {
+        return run(*a);
+    } catch (const std::exception& e) {
+        return fail(std::string("erreur inattendue : ") + e.what(), kReaderFailed);
+    }
 }

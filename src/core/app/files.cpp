@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
-#include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,59 +17,6 @@ bool ends_with_ignoring_case(const std::string& s, const std::string& suffix) {
            strncasecmp(s.c_str() + s.size() - suffix.size(), suffix.c_str(), suffix.size()) == 0;
 }
 } // namespace
-
-bool is_regular_file(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-FileRead read_regular_file(const std::string& path, std::size_t max_bytes) {
-    FileRead r;
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) {
-        r.status = errno == ENOENT || errno == ENOTDIR ? FileReadStatus::Missing
-                                                       : FileReadStatus::Unreadable;
-        return r;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        r.status = FileReadStatus::NotRegular;
-        return r;
-    }
-    // Non-blocking, so that a file swapped for a FIFO after the check cannot hang the caller.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        r.status = FileReadStatus::Unreadable;
-        return r;
-    }
-    struct stat opened {};
-    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
-        ::close(fd);
-        r.status = FileReadStatus::NotRegular;
-        return r;
-    }
-    char buffer[4096];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n == 0) break;
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            ::close(fd);
-            r.bytes.clear();
-            r.status = FileReadStatus::Unreadable;
-            return r;
-        }
-        if (r.bytes.size() + static_cast<std::size_t>(n) > max_bytes) {
-            ::close(fd);
-            r.bytes.clear();
-            r.status = FileReadStatus::TooLarge;
-            return r;
-        }
-        r.bytes.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    r.status = FileReadStatus::Ok;
-    return r;
-}
 
 bool write_file_atomically(const std::string& path, const std::string& bytes) {
     const std::size_t slash = path.rfind('/');
@@ -110,7 +56,8 @@ std::vector<std::string> files_with_suffix(const std::string& folder, const std:
     while (const dirent* e = ::readdir(dir)) {
         const std::string name = e->d_name;
         if (name == "." || name == ".." || !ends_with_ignoring_case(name, suffix)) continue;
-        if (is_regular_file(base + name)) names.push_back(name);
+        struct stat st {};
+        if (::stat((base + name).c_str(), &st) == 0 && S_ISREG(st.st_mode)) names.push_back(name);
     }
     ::closedir(dir);
     std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {

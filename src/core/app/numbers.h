@@ -5,11 +5,37 @@
 // nearest integer with halves to even (round_half_even), and numbers written with a digit
 // pattern such as "00000" round halves away from zero (digit_pattern).
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace grivo {
+
+// What a number at the start of a text may hold. Every reading of numbers below (lenient, strict,
+// by the operator's separator, plain digits) is this one scan with its own rules.
+struct NumberRules {
+    bool sign = true;     // an optional "+" or "-" first
+    char decimal = '.';   // the decimal separator; '\0' for whole numbers only
+    bool exponent = true; // an optional exponent: E or e, an optional sign, digits
+};
+
+// The number that begins a text (no blank is skipped: each reading trims its own).
+struct ScannedNumber {
+    std::size_t length = 0; // characters taken; 0 when the text does not begin with a number
+    int digits = 0;         // digits before and after the separator
+    bool whole = true;      // neither a separator nor an exponent was taken
+    bool too_long = false;  // a whole number past the range `integer` holds exactly
+    long long integer = 0;  // the value of a whole number (when not too_long)
+    double value = 0;       // the value; 0 when it is not finite
+    bool found() const { return digits > 0; }
+};
+
+ScannedNumber scan_number(std::string_view text, const NumberRules& rules = {});
+
+// A text that is a run of at most `most_digits` decimal digits and nothing else (no sign, no
+// blank): true and its value. Device numbers, process ids, counts in fixed columns.
+bool digits_only(std::string_view text, long long& out, int most_digits = 18);
 
 // Lenient reading: leading blanks skipped, optional sign, digits, "." as decimal point whatever
 // the locale, optional exponent (E/e followed by an optional sign and digits); reading stops at

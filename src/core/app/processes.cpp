@@ -1,5 +1,7 @@
 #include "app/processes.h"
 
+#include "app/numbers.h"
+
 #include <csignal>
 #include <cstdlib>
 #include <dirent.h>
@@ -17,7 +19,8 @@ std::string exe_name(pid_t pid) {
     if (n > 0) {
         std::string p(buf, static_cast<std::size_t>(n));
         const std::string deleted = " (deleted)";
-        if (p.size() > deleted.size() && p.compare(p.size() - deleted.size(), deleted.size(), deleted) == 0)
+        if (p.size() > deleted.size() &&
+            p.compare(p.size() - deleted.size(), deleted.size(), deleted) == 0)
             p.erase(p.size() - deleted.size());
         auto slash = p.rfind('/');
         return slash == std::string::npos ? p : p.substr(slash + 1);
@@ -37,15 +40,16 @@ std::vector<pid_t> processes_named(const std::string& name) {
     DIR* d = opendir("/proc");
     if (!d) return found;
     while (dirent* e = readdir(d)) {
-        char* end = nullptr;
-        long pid = std::strtol(e->d_name, &end, 10);
-        if (!end || *end != '\0' || pid <= 0) continue;
+        long long pid = 0;
+        if (!digits_only(e->d_name, pid, 9) || pid <= 0) continue;
         struct stat st {};
         std::string dir = std::string("/proc/") + e->d_name;
         if (stat(dir.c_str(), &st) != 0 || st.st_uid != uid) continue;
         if (exe_name(static_cast<pid_t>(pid)) != name) continue;
-        if (pid == self) selfMatches = true;
-        else found.push_back(static_cast<pid_t>(pid));
+        if (pid == self)
+            selfMatches = true;
+        else
+            found.push_back(static_cast<pid_t>(pid));
     }
     closedir(d);
     if (selfMatches) found.push_back(self);
@@ -53,7 +57,8 @@ std::vector<pid_t> processes_named(const std::string& name) {
 }
 
 void arret_processus(const std::string& name) {
-    for (pid_t pid : processes_named(name)) kill(pid, SIGTERM);
+    for (pid_t pid : processes_named(name))
+        kill(pid, SIGTERM);
 }
 
 } // namespace grivo

@@ -2,7 +2,6 @@
 
 #include "app/numbers.h"
 
-#include <cctype>
 #include <cmath>
 #include <sstream>
 
@@ -15,13 +14,6 @@ constexpr double kMaxCount = 32767;
 
 std::string blanks(int n) {
     return std::string(static_cast<std::size_t>(n), ' ');
-}
-
-bool all_digits(const std::string& t) {
-    if (t.empty()) return false;
-    for (char c : t)
-        if (!std::isdigit(static_cast<unsigned char>(c))) return false;
-    return true;
 }
 
 BridgeResult refused(const char* message) {
@@ -76,9 +68,10 @@ std::optional<std::pair<int, int>> counts_of_row(const std::string& rowInt) {
     std::vector<std::string> fields;
     for (std::string f; in >> f;)
         fields.push_back(f);
-    if (fields.size() != 4 || !all_digits(fields[2]) || !all_digits(fields[3])) return std::nullopt;
-    if (fields[2].size() > 9 || fields[3].size() > 9) return std::nullopt;
-    return std::make_pair(std::stoi(fields[2]), std::stoi(fields[3]));
+    long long a = 0, b = 0;
+    if (fields.size() != 4 || !digits_only(fields[2], a, 9) || !digits_only(fields[3], b, 9))
+        return std::nullopt;
+    return std::make_pair(static_cast<int>(a), static_cast<int>(b));
 }
 
 } // namespace grivo::config

@@ -2,8 +2,6 @@
 
 #include "app/numbers.h"
 
-#include <cctype>
-
 namespace grivo::config {
 
 namespace {
@@ -19,9 +17,7 @@ bool starts_with_number(const std::string& t) {
     std::size_t i = 0;
     while (i < t.size() && (t[i] == ' ' || t[i] == '\t'))
         ++i;
-    if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
-    if (i < t.size() && t[i] == '.') ++i;
-    return i < t.size() && std::isdigit(static_cast<unsigned char>(t[i]));
+    return scan_number(std::string_view(t).substr(i)).found();
 }
 
 } // namespace

@@ -1,6 +1,9 @@
 #include "config/parameter_fields.h"
 
+#include "app/numbers.h"
+
 #include <array>
+#include <utility>
 
 namespace grivo::config {
 
@@ -91,6 +94,18 @@ std::string default_note(int track) {
 
 std::string default_position(int track) {
     return scale_text(kPositions, track);
+}
+
+std::string default_field_text(std::string_view name) {
+    if (const FieldInfo* info = find_field(name)) return info->defaultText;
+    for (auto [prefix, table] : {std::pair{std::string_view("Note("), &kNotes},
+                                 std::pair{std::string_view("Position("), &kPositions}}) {
+        if (!name.starts_with(prefix) || !name.ends_with(")")) continue;
+        long long track = 0;
+        const std::string_view number = name.substr(prefix.size(), name.size() - prefix.size() - 1);
+        if (digits_only(number, track, 2)) return scale_text(*table, static_cast<int>(track));
+    }
+    return "";
 }
 
 } // namespace grivo::config

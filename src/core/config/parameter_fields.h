@@ -34,4 +34,8 @@ inline constexpr int kTrackCount = 63;
 std::string default_note(int track);
 std::string default_position(int track);
 
+// The design default of any field by its name: a setting of the table, "Note(i)" or
+// "Position(i)"; "" for a name that is none of these.
+std::string default_field_text(std::string_view name);
+
 } // namespace grivo::config

@@ -1,6 +1,7 @@
 #include "config/set_file.h"
 
 #include "app/numbers.h"
+#include "app/regular_file.h"
 
 #include <cstdint>
 #include <limits>
@@ -125,17 +126,35 @@ SetReadResult read_set_lines(const std::vector<std::string>& lines) {
 
 std::vector<std::string> split_lines(const std::string& bytes) {
     std::vector<std::string> lines;
+    const std::size_t n = bytes.size();
     std::size_t start = 0;
-    while (start < bytes.size()) {
-        std::size_t end = bytes.find('\n', start);
-        const bool last = end == std::string::npos;
-        if (last) end = bytes.size();
-        std::size_t stop = end;
-        if (stop > start && bytes[stop - 1] == '\r') --stop;
-        lines.push_back(bytes.substr(start, stop - start));
-        start = last ? bytes.size() : end + 1;
+    while (start < n) {
+        std::size_t end = start;
+        while (end < n && bytes[end] != '\n' && bytes[end] != '\r')
+            ++end;
+        lines.push_back(bytes.substr(start, end - start));
+        if (end == n) break;
+        // CRs followed by LF end the line together with it; a CR that no LF follows ends the
+        // line alone.
+        std::size_t next = end;
+        while (next < n && bytes[next] == '\r')
+            ++next;
+        start = next < n && bytes[next] == '\n' ? next + 1 : end + 1;
     }
     return lines;
+}
+
+ParameterFileRead read_parameter_file(const std::string& path) {
+    ParameterFileRead r;
+    const FileBytes file = read_regular_file(path, kSetFileMostBytes);
+    if (!file.ok) {
+        r.why = file.why;
+        r.missing = file.refusal == RegularFile::Refusal::Missing;
+        return r;
+    }
+    r.ok = true;
+    r.set = read_set_lines(split_lines(file.bytes));
+    return r;
 }
 
 std::string write_set(const std::function<std::string(const std::string&)>& get,

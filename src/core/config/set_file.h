@@ -2,6 +2,7 @@
 // The parameter file (.set): 162 lines in a fixed order, one value a line, CR LF line ends,
 // followed by one more CR LF.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -37,8 +38,8 @@ struct SetReadResult {
 // is open.
 SetReadResult read_set_lines(const std::vector<std::string>& lines);
 
-// Splits a file's bytes into lines: CR LF or a lone LF end a line; the empty piece after the
-// last line end is dropped.
+// Splits a file's bytes into lines: LF, CR LF (any number of CRs before the LF) and a lone CR
+// each end a line, so no line keeps a CR; the empty piece after the last line end is dropped.
 std::vector<std::string> split_lines(const std::string& bytes);
 
 // Whole file content. `get(field)` gives the text of a text field or "0"/"1" for an option;
@@ -57,5 +58,20 @@ const std::vector<SetLine>& set_layout();
 
 // Number of lines of a parameter file.
 inline constexpr int kSetLineCount = 162;
+
+// Most bytes read from a parameter file: far more than 162 lines of settings; the rest of a
+// larger file is not read.
+inline constexpr std::size_t kSetFileMostBytes = 1 << 20;
+
+struct ParameterFileRead {
+    bool ok = false;      // the file could be read
+    bool missing = false; // there is no such file
+    std::string why;      // French reason when not ok ("c'est un dossier", "fichier introuvable")
+    SetReadResult set;
+};
+
+// Reads a parameter file from disk: only a regular file (a folder, a FIFO or a device is
+// refused at once, without waiting), at most kSetFileMostBytes of it.
+ParameterFileRead read_parameter_file(const std::string& path);
 
 } // namespace grivo::config

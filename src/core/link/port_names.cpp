@@ -1,5 +1,7 @@
 #include "link/port_names.h"
 
+#include "app/numbers.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -34,14 +36,9 @@ std::string ports_folder_from_environment() {
 std::optional<int> port_number_of_device(std::string_view name) {
     for (std::string_view prefix : {"ttyACM", "ttyUSB", "COM"}) {
         if (name.substr(0, prefix.size()) != prefix) continue;
-        std::string_view digits = name.substr(prefix.size());
-        if (digits.empty() || digits.size() > 9) return std::nullopt;
-        int n = 0;
-        for (char c : digits) {
-            if (c < '0' || c > '9') return std::nullopt;
-            n = n * 10 + (c - '0');
-        }
-        return n;
+        long long n = 0;
+        if (!digits_only(name.substr(prefix.size()), n, 9)) return std::nullopt;
+        return static_cast<int>(n);
     }
     return std::nullopt;
 }

@@ -1,7 +1,6 @@
 #include "score/conversion.h"
 
 #include "app/numbers.h"
-#include "config/parameter_fields.h"
 #include "score/stops.h"
 
 #include <algorithm>
@@ -14,13 +13,18 @@ namespace grivo::score {
 namespace {
 
 constexpr const char* kSimulationCode = "5173";
+// The service message after a read that stopped early: the plan is only what was read.
+constexpr const char* kIncompleteRead = "Fichier Midi lu incomplètement";
+// A file read whole that holds no note: nothing to punch, and nothing announced as ready.
+constexpr const char* kNoNote = "Aucune note à perforer dans ce fichier Midi";
 
 // Values fixed for the whole conversion, in punch steps.
 struct Geometry {
-    double p = 0;           // punch length
-    double h = 0;           // first punch after the note start: p / 2, halves to even
-    double f = 0;           // finger length, added to every note when the finger is on
-    double step_per_ms = 0; // punch steps of cardboard per ms of music
+    double p = 0;     // punch length
+    double h = 0;     // first punch after the note start: p / 2, halves to even
+    double f = 0;     // finger length, added to every note when the finger is on
+    double speed = 0; // Val(vitesse) / 1000: mm of cardboard per ms of music
+    double pas = 0;   // pas_perfo_mm
     bool bridges = false;
     double P = 0;           // bridge period
     double bridge_from = 0; // shortest note that gets bridges
@@ -38,25 +42,6 @@ std::string_view field(std::string_view line, std::size_t at, std::size_t length
 
 bool starts_with(std::string_view line, std::string_view code) {
     return line.size() >= code.size() && std::memcmp(line.data(), code.data(), code.size()) == 0;
-}
-
-// Val of a field of the listing. Its usual text, blanks then at most 15 digits and no decimals
-// or exponent after them, is read directly; anything else by val.
-double field_value(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size() && text[i] == ' ')
-        ++i;
-    const std::size_t first_digit = i;
-    long long whole = 0;
-    for (; i < text.size() && i - first_digit < 15; ++i) {
-        const unsigned digit = static_cast<unsigned char>(text[i]) - unsigned{'0'};
-        if (digit > 9) break;
-        whole = whole * 10 + digit;
-    }
-    const std::size_t digits = i - first_digit;
-    const bool more = i < text.size() && (text[i] == '.' || text[i] == 'e' || text[i] == 'E' ||
-                                          (text[i] >= '0' && text[i] <= '9'));
-    return digits == 0 || more ? val(text) : static_cast<double>(whole);
 }
 
 // Lines of a listing without their end ("\n" and one "\r" before it), read in large pieces.
@@ -117,11 +102,6 @@ long long whole(double x) {
     return static_cast<long long>(std::clamp(x, -9.0e18, 9.0e18));
 }
 
-std::string default_text(const char* name) {
-    const config::FieldInfo* info = config::find_field(name);
-    return info ? info->defaultText : "";
-}
-
 bool bridges_asked(const ConversionSettings& s, char separator) {
     double ponty = 0;
     return locale_number(s.PontY, separator, ponty) && ponty != 0;
@@ -132,12 +112,13 @@ Geometry make_geometry(const ConversionSettings& s, char separator) {
     const double pas = pas_perfo(s);
     g.p = longueur_poincon(s.Poincon, pas);
     g.h = round_half_even(g.p / 2);
-    g.f = s.Check4 ? val(s.Text16) / pas : 0.0;
-    g.step_per_ms = (val(s.vitesse) / 1000) / pas;
+    g.f = s.finger_on ? val(s.finger_mm) / pas : 0.0;
+    g.speed = val(s.vitesse) / 1000;
+    g.pas = pas;
     g.bridges = bridges_asked(s, separator);
     g.P = int_floor(g.p + val(s.PontY));
-    g.bridge_from = val(s.Text17) * g.p;
-    g.check_scale = s.Check5;
+    g.bridge_from = val(s.bridge_threshold) * g.p;
+    g.check_scale = s.check_scale;
     if (g.check_scale) {
         const double n = std::min<double>(val(s.NBTouches), static_cast<double>(s.Note.size()));
         for (int i = 1; i <= n; ++i)
@@ -163,8 +144,10 @@ bool add_note(std::string_view line, const Geometry& g, EntryTable& entries) {
     const std::string_view note_field = field(line, 26, 5);
     std::copy(note_field.begin(), note_field.end(), note_text);
     const std::string_view note(note_text, sizeof note_text);
-    const double start = field_value(field(line, 4, 8)) * g.step_per_ms;
-    const double d = int_floor(field_value(field(line, 32, 5)) * g.step_per_ms);
+    // In the order written, left to right: grouping speed / pas first changes the last bit, and
+    // at whole punch steps that moves a hole by one step.
+    const double start = val(field(line, 4, 8)) * g.speed / g.pas;
+    const double d = int_floor(val(field(line, 32, 5)) * g.speed / g.pas);
     const double first = start + g.h;
     const double last = (d > g.p ? first + d - g.p : first) + g.f;
 
@@ -185,12 +168,12 @@ void set_end_values(double E, ConversionResult& r) {
     const double seconds = static_cast<double>(r.duree_morceau) / 1000;
     const long long m = whole(int_floor(seconds / 60));
     const long long s = whole(int_floor(seconds)) - 60 * m;
-    r.Text7 = "0";
-    r.Text8 = plain(r.duree_morceau);
-    r.Deb_perf_mn = "0";
-    r.Deb_perf_sec = "0";
-    r.Fin_perf_mn = plain(m);
-    r.Fin_perf_sec = plain(s);
+    r.start_ms_text = "0";
+    r.end_ms_text = plain(r.duree_morceau);
+    r.start_minutes_text = "0";
+    r.start_seconds_text = "0";
+    r.end_minutes_text = plain(m);
+    r.end_seconds_text = plain(s);
     r.reste_fin_ms = r.duree_morceau - (m * 60000 + s * 1000);
 }
 
@@ -201,40 +184,29 @@ void set_texts(double E, char separator, ConversionResult& r) {
     r.texte_duree = "Durée: " + plain(minutes) + " mn " + digit_pattern(double(rest), 2) + " s";
     r.texte_longueur =
         "Longueur carton: " + fixed_decimals(E * r.pas_perfo_mm / 1000, 2, separator) + " m";
-    if (r.notes_hors_gamme == 0)
-        r.Label_defautP = "Prêt à perforer - " + r.texte_duree + " - " + r.texte_longueur;
+    if (!r.read_complete())
+        r.service_message =
+            std::string(kIncompleteRead) + " - " + r.texte_duree + " - " + r.texte_longueur;
+    else if (r.plan_empty())
+        r.service_message = kNoNote;
+    else if (r.notes_hors_gamme == 0)
+        r.service_message = "Prêt à perforer - " + r.texte_duree + " - " + r.texte_longueur;
     else
-        r.Label_defautP = "ATTENTION : " + with_sign_space(r.notes_hors_gamme) +
-                          (r.notes_hors_gamme == 1 ? " note n'est pas dans la gamme de l'orgue"
-                                                   : " notes ne sont pas dans la gamme de l'orgue");
+        r.service_message =
+            "ATTENTION : " + with_sign_space(r.notes_hors_gamme) +
+            (r.notes_hors_gamme == 1 ? " note n'est pas dans la gamme de l'orgue"
+                                     : " notes ne sont pas dans la gamme de l'orgue");
 }
 
 ConversionResult too_many(ConversionResult r) {
     r.status = PlanStatus::TooMany;
     r.message = kTooManyMessage;
     r.punch_list.clear();
-    r.List5.clear();
+    r.stops.clear();
     return r;
 }
 
 } // namespace
-
-ConversionSettings default_conversion_settings() {
-    ConversionSettings s;
-    s.NbpasY = default_text("NbpasY");
-    s.PasmotY = default_text("PasmotY");
-    s.vitesse = default_text("vitesse");
-    s.Poincon = default_text("Poincon");
-    s.Check4 = default_text("Check4") == "1";
-    s.Text16 = default_text("Text16");
-    s.Check5 = default_text("Check5") == "1";
-    s.NBTouches = default_text("NBTouches");
-    for (int i = 1; i <= config::kTrackCount; ++i)
-        s.Note.push_back(config::default_note(i));
-    s.PontY = default_text("PontY");
-    s.Text17 = default_text("Text17");
-    return s;
-}
 
 std::string refus_conversion(const ConversionSettings& s, char decimal_separator) {
     const double pas = pas_perfo(s);
@@ -257,10 +229,12 @@ std::string refus_conversion(const ConversionSettings& s, char decimal_separator
 
 ConversionResult conversion(const ConversionInput& in, std::istream& listing) {
     ConversionResult r;
+    r.fichier_midi = in.fichier_midi;
+    r.code_lecture = in.code_lecture;
     const ConversionSettings& s = in.settings;
     r.pas_perfo_mm = pas_perfo(s);
     r.duree_pas_ms = val(s.vitesse) > 0 ? r.pas_perfo_mm * 1000 / val(s.vitesse) : 0.0;
-    r.ModeSimulation = s.Text9 == kSimulationCode;
+    r.ModeSimulation = s.simulation_code == kSimulationCode;
     r.message = refus_conversion(s, in.decimal_separator);
     if (!r.message.empty()) {
         r.status = PlanStatus::Refused;
@@ -277,7 +251,7 @@ ConversionResult conversion(const ConversionInput& in, std::istream& listing) {
     while (lines.next(line)) {
         if (starts_with(line, "HEAD")) r.head_seen = true;
         if (!starts_with(line, "NOTE")) continue;
-        if (g.check_scale && !in_scale(g, field_value(field(line, 26, 5)))) ++r.notes_hors_gamme;
+        if (g.check_scale && !in_scale(g, val(field(line, 26, 5)))) ++r.notes_hors_gamme;
         if (!add_note(line, g, notes)) return too_many(std::move(r));
     }
 
@@ -287,8 +261,8 @@ ConversionResult conversion(const ConversionInput& in, std::istream& listing) {
     StopsResult stops = calcul_pas_y(std::move(notes), g.p);
     if (stops.status != PlanStatus::Ok) return too_many(std::move(r));
     r.punch_list = std::move(stops.list);
-    r.List5 = std::move(stops.List5);
-    r.Label9 = std::move(stops.Label9);
+    r.stops = std::move(stops.stops);
+    r.entry_count_text = std::move(stops.entry_count_text);
     set_texts(E, in.decimal_separator, r);
     return r;
 }
@@ -297,6 +271,8 @@ ConversionResult conversion_fichier(const ConversionInput& in, const std::string
     std::ifstream listing(chemin_midid, std::ios::binary);
     if (!listing) {
         ConversionResult r;
+        r.fichier_midi = in.fichier_midi;
+        r.code_lecture = in.code_lecture;
         r.status = PlanStatus::Refused;
         r.message = "Impossible d'ouvrir le fichier " + chemin_midid;
         return r;
@@ -313,28 +289,13 @@ std::optional<std::string> nom_midi_de(std::string_view fichier_midi) {
 }
 
 bool locale_number(std::string_view text, char separator, double& out) {
-    std::string plain_text;
-    std::size_t i = 0, n = text.size();
-    while (i < n && text[i] == ' ')
-        ++i;
-    while (n > i && text[n - 1] == ' ')
-        --n;
-    if (i < n && (text[i] == '+' || text[i] == '-')) plain_text += text[i++];
-    bool digits = false, decimal = false;
-    for (; i < n; ++i) {
-        const char c = text[i];
-        if (c >= '0' && c <= '9') {
-            plain_text += c;
-            digits = true;
-        } else if (c == separator && !decimal) {
-            plain_text += '.';
-            decimal = true;
-        } else {
-            return false;
-        }
-    }
-    if (!digits) return false;
-    out = val(plain_text);
+    while (!text.empty() && text.front() == ' ')
+        text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ')
+        text.remove_suffix(1);
+    const ScannedNumber n = scan_number(text, {true, separator, false});
+    if (!n.found() || n.length != text.size()) return false;
+    out = n.value;
     return true;
 }
 

@@ -3,8 +3,10 @@
 // the instrument and machine of the settings, with the bounds, the texts and the service
 // message shown after it.
 
+#include "score/midi_reader.h"
 #include "score/punch_list.h"
 
+#include <functional>
 #include <istream>
 #include <optional>
 #include <string>
@@ -13,24 +15,35 @@
 
 namespace grivo::score {
 
-// The settings the conversion reads, as the fields hold them.
+// The settings the conversion reads, as the fields hold them (texts read leniently).
 struct ConversionSettings {
     std::string NbpasY, PasmotY, vitesse, Poincon;
-    bool Check4 = false; // lengthen every note by the finger Text16
-    std::string Text16;
-    bool Check5 = false; // count the notes the scale lacks
+    bool finger_on = false;   // lengthen every note by the finger (mechanical reading)
+    std::string finger_mm;    // length of that finger
+    bool check_scale = false; // count the notes the scale lacks
     std::string NBTouches;
     std::vector<std::string> Note; // Note[0] is Note(1), up to Note(63)
-    std::string PontY, Text17, Text9;
+    std::string PontY;
+    std::string bridge_threshold; // longest note without bridges, in punch lengths
+    std::string simulation_code;  // the simulation mode when it holds the code
 };
 
-// The design defaults of the parameter set (29-track scale), Text9 empty.
+// The text of a field by its name ("NbpasY", "Note(12)", "Check4"...): the window's controls
+// and the parameter file use the same names; an option gives "1" when ticked.
+using FieldText = std::function<std::string(std::string_view name)>;
+
+// The settings from the fields that hold them: the one mapping from field names to settings,
+// shared by the window and grivo-cli.
+ConversionSettings conversion_settings_from(const FieldText& field);
+
+// The design defaults of the parameter set (29-track scale), no simulation code.
 ConversionSettings default_conversion_settings();
 
 struct ConversionInput {
     ConversionSettings settings;
-    std::string fichier_midi;     // shown in Label4 when the listing has its HEAD record
+    std::string fichier_midi;     // the file the listing was read from
     char decimal_separator = '.'; // the operator's, for the test of PontY and the length text
+    ReadCode code_lecture = ReadCode::Ok; // status of the read that wrote the listing
 };
 
 struct ConversionResult {
@@ -38,21 +51,29 @@ struct ConversionResult {
     std::string message; // refusal text or kTooManyMessage; empty when Ok
 
     PunchList punch_list;           // notes and stops, sorted (empty unless Ok)
-    std::vector<std::string> List5; // the stops alone
-    std::string Label9;             // " " + entry count
+    std::vector<std::string> stops; // the stops alone
+    std::string entry_count_text;   // " " + entry count
 
     int notes_hors_gamme = 0;
     double pas_perfo_mm = 0; // Val(NbpasY) x Val(PasmotY)
     double duree_pas_ms = 0; // ms of music per punch step (0 when the speed is not positive)
     long long duree_morceau = 0;
     long long reste_fin_ms = 0;
-    std::string Text7, Text8, Deb_perf_mn, Deb_perf_sec, Fin_perf_mn, Fin_perf_sec;
+    std::string start_ms_text, end_ms_text; // bounds of the whole piece in ms: "0" and duree
+    std::string start_minutes_text, start_seconds_text, end_minutes_text, end_seconds_text;
 
-    bool head_seen = false;      // the listing was complete: Label4 takes fichier_midi
-    std::string texte_duree;     // "Durée: 0 mn 13 s"
-    std::string texte_longueur;  // "Longueur carton: 0,83 m"
-    std::string Label_defautP;   // service message
-    bool ModeSimulation = false; // Text9 holds the simulation code
+    std::string fichier_midi; // the file converted, whether or not the listing names it
+    bool head_seen = false;   // the listing has its HEAD record (the reader reached the end)
+    ReadCode code_lecture = ReadCode::Ok; // that of the input
+    std::string texte_duree;              // "Durée: 0 mn 13 s"
+    std::string texte_longueur;           // "Longueur carton: 0,83 m"
+    std::string service_message;          // "Prêt à perforer - ...", or why not
+    bool ModeSimulation = false;          // the simulation code was given
+
+    // The file was read to its end: the plan is the whole piece.
+    bool read_complete() const { return code_lecture == ReadCode::Ok; }
+    // Nothing to punch.
+    bool plan_empty() const { return punch_list.empty(); }
 };
 
 // Why these settings cannot give a plan, in French; empty when they can.

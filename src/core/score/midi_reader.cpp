@@ -1,223 +1,18 @@
 #include "score/midi_reader.h"
 
 #include "app/numbers.h"
-#include "score/decimal_digits.h"
+#include "score/block_input.h"
+#include "score/listing_writer.h"
+#include "score/read_status_text.h"
 
 #include <algorithm>
 #include <array>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string_view>
 
 namespace grivo::score {
 
 namespace {
-
-using ReadFn = std::function<std::size_t(char*, std::size_t)>;
-
-constexpr std::size_t kBlockRead = 1100; // bytes fetched per read
-constexpr std::size_t kBlockStep = 1000; // bytes consumed before the next read
-
-enum : std::int16_t {
-    kUnexpectedEof = 1,
-    kBadDelta = 2,
-    kRunningStatus = 3,
-    kCannotOpen = 4,
-    kNoMThd = 5,
-    kNoMTrk = 6,
-    kTooManyTempos = 7,
-    kUnsupportedDivision = 8,
-    kCannotCreate = 9,
-};
-
-// The file seen through one block of up to 1,100 bytes. A byte asked for past the end of the
-// file sets the failed state and reads as 0.
-class BlockInput {
-public:
-    BlockInput(const ReadFn& read, const ReaderProgress& progress)
-        : read_(read), progress_(progress) {}
-
-    void first_block() { fill(); }
-
-    int get() {
-        if (pos_ < std::min(len_, kBlockStep)) return buf_[pos_++];
-        return get_at_block_end();
-    }
-
-    std::uint32_t get_be(int bytes) {
-        std::uint32_t v = 0;
-        for (int i = 0; i < bytes; ++i)
-            v = (v << 8) | static_cast<std::uint32_t>(get());
-        return v;
-    }
-
-    bool failed() const { return failed_; }
-    long long offset() const { return block_start_ + static_cast<long long>(pos_); }
-
-    // Passes over n bytes, failing when the file ends first.
-    void skip(std::uint64_t n) {
-        if (!advance(n)) failed_ = true;
-    }
-
-    // Moves to a file offset, forwards or back within the current block. Past the end of the
-    // file the position stays at the end, so the next byte asked for fails.
-    void move_to(long long target) {
-        if (target < offset()) {
-            pos_ -= static_cast<std::size_t>(std::min<long long>(offset() - target, pos_));
-            return;
-        }
-        advance(static_cast<std::uint64_t>(target - offset()));
-    }
-
-    // True when the next four bytes are the chunk marker `m`; fewer bytes left is no marker.
-    bool marker(const char* m) {
-        for (int i = 0; i < 4; ++i) {
-            if (at_end() || get() != static_cast<unsigned char>(m[i])) return false;
-        }
-        return true;
-    }
-
-private:
-    // get() once the bytes before the next block are used up: kept out of line so that get()
-    // itself stays small enough to be inlined.
-    [[gnu::noinline]] int get_at_block_end() {
-        if (at_end()) {
-            failed_ = true;
-            return 0;
-        }
-        return buf_[pos_++];
-    }
-
-    bool at_end() {
-        if (pos_ >= kBlockStep && len_ >= kBlockStep) next_block();
-        return pos_ >= len_;
-    }
-
-    bool advance(std::uint64_t n) {
-        while (n > 0) {
-            if (at_end()) return false;
-            const std::size_t step =
-                static_cast<std::size_t>(std::min<std::uint64_t>(n, len_ - pos_));
-            pos_ += step;
-            n -= step;
-        }
-        return true;
-    }
-
-    // The next block starts 1,000 bytes after the current one; the 100 bytes already held
-    // are kept and the rest is fetched.
-    void next_block() {
-        while (pos_ >= kBlockStep && len_ >= kBlockStep) {
-            std::memmove(buf_, buf_ + kBlockStep, len_ - kBlockStep);
-            len_ -= kBlockStep;
-            pos_ -= kBlockStep;
-            block_start_ += static_cast<long long>(kBlockStep);
-            fill();
-        }
-    }
-
-    void fill() {
-        while (len_ < kBlockRead && !source_done_ && read_) {
-            const std::size_t want = kBlockRead - len_;
-            const std::size_t got =
-                std::min(want, read_(reinterpret_cast<char*>(buf_) + len_, want));
-            if (got == 0) source_done_ = true;
-            len_ += got;
-            fetched_ += static_cast<long long>(got);
-        }
-        if (progress_.setValue) progress_.setValue(fetched_ + 1);
-    }
-
-    const ReadFn& read_;
-    const ReaderProgress& progress_;
-    unsigned char buf_[kBlockRead];
-    std::size_t len_ = 0;
-    std::size_t pos_ = 0;
-    long long block_start_ = 0;
-    long long fetched_ = 0;
-    bool source_done_ = false;
-    bool failed_ = false;
-};
-
-// 10^0 to 10^19, every power of ten an unsigned 64-bit number holds.
-constexpr auto kPow10 = [] {
-    std::array<unsigned long long, 20> powers{1};
-    for (std::size_t i = 1; i < powers.size(); ++i)
-        powers[i] = powers[i - 1] * 10;
-    return powers;
-}();
-
-// The number whose w last digits a field of width w shows: v itself below 10^w; from 10^w up,
-// the digits of v + 10^w after its first one, cut to w.
-std::uint32_t field_digits(long long v, int w) {
-    unsigned long long u = static_cast<unsigned long long>(std::max(v, 0LL));
-    if (u < kPow10[w]) return static_cast<std::uint32_t>(u);
-    u += kPow10[w];
-    int digits = w + 1;
-    while (digits < static_cast<int>(kPow10.size()) && u >= kPow10[digits])
-        ++digits;
-    return static_cast<std::uint32_t>(u / kPow10[digits - 1 - w] % kPow10[w]);
-}
-
-// Pieces of a record written at p, each giving the end of what it wrote.
-char* put_text(char* p, std::string_view s) {
-    std::memcpy(p, s.data(), s.size());
-    return p + s.size();
-}
-
-// " " and a field of width W (at most 7) showing v.
-template <int W> char* put_field(char* p, long long v) {
-    *p = ' ';
-    write_digits<W>(p + 1, field_digits(v, W));
-    return p + 1 + W;
-}
-
-char* put_end_line(char* p) {
-    p[0] = '\r';
-    p[1] = '\n';
-    return p + 2;
-}
-
-// Records of the listing, gathered in a local buffer and handed to the stream in large pieces.
-class ListingWriter {
-public:
-    explicit ListingWriter(std::ostream& out) : out_(out), buf_(new char[kCapacity]) {}
-    ~ListingWriter() { flush(); }
-
-    void text(std::string_view s) {
-        if (s.size() > kCapacity / 2) {
-            flush();
-            out_.write(s.data(), static_cast<std::streamsize>(s.size()));
-            return;
-        }
-        commit(put_text(room(s.size()), s));
-    }
-    void space() { text(" "); }
-    template <int W> void field(long long v) { commit(put_field<W>(room(1 + W), v)); }
-    void end_line() { commit(put_end_line(room(2))); }
-
-    // Room for n bytes (at most half the buffer) after what is written; commit(end) keeps what
-    // was written there, up to `end`.
-    char* room(std::size_t n) {
-        if (len_ + n > kCapacity) flush();
-        return buf_.get() + len_;
-    }
-    void commit(const char* end) { len_ = static_cast<std::size_t>(end - buf_.get()); }
-
-    void flush() {
-        if (len_ != 0) out_.write(buf_.get(), static_cast<std::streamsize>(len_));
-        len_ = 0;
-    }
-
-private:
-    static constexpr std::size_t kCapacity = 64 * 1024;
-
-    std::ostream& out_;
-    std::unique_ptr<char[]> buf_;
-    std::size_t len_ = 0;
-};
 
 // A time in ms as written: the nearest whole number, halves to even, kept to the range the
 // fields can take.
@@ -226,15 +21,6 @@ long long whole_ms(double ms) {
     if (!(r >= 0.0)) return 0;
     if (r > 9e18) return 9'000'000'000'000'000'000LL;
     return static_cast<long long>(r);
-}
-
-std::string hex_upper(long long v) {
-    static const char* kDigits = "0123456789ABCDEF";
-    if (v <= 0) return "0";
-    std::string s;
-    for (; v > 0; v /= 16)
-        s.insert(s.begin(), kDigits[v % 16]);
-    return s;
 }
 
 struct TempoEntry {
@@ -258,12 +44,12 @@ public:
 private:
     enum class Step { next, end_of_track, failed };
 
-    Step fail(std::int16_t code) {
+    Step fail(ReadCode code) {
         status_.code_lecture = code;
         return Step::failed;
     }
-    Step fail_eof() { return fail(kUnexpectedEof); }
-    bool stop(std::int16_t code) {
+    Step fail_eof() { return fail(ReadCode::UnexpectedEof); }
+    bool stop(ReadCode code) {
         fail(code);
         return false;
     }
@@ -335,7 +121,8 @@ ReadStatus MidiReader::run(const std::string& path_for_head) {
     }
     out_.text("HEAD ##10000 ");
     out_.space();
-    out_.text(path_for_head);
+    // A path holding a line break must not add records either.
+    out_.one_line_text(path_for_head);
     out_.field<5>(latest_end_);
     out_.end_line();
     out_.text("ENDF 9999999");
@@ -344,14 +131,14 @@ ReadStatus MidiReader::run(const std::string& path_for_head) {
 }
 
 bool MidiReader::read_header() {
-    if (!in_.marker("MThd")) return stop(kNoMThd);
+    if (!in_.marker("MThd")) return stop(ReadCode::NoMThd);
     const std::uint32_t header_length = in_.get_be(4);
     format_ = in_.get_be(2);
     track_count_ = in_.get_be(2);
     division_ = in_.get_be(2);
-    if (in_.failed()) return stop(kUnexpectedEof);
+    if (in_.failed()) return stop(ReadCode::UnexpectedEof);
     // Ticks per quarter note only: SMPTE frames, or no ticks at all, give no usable time.
-    if ((division_ & 0x8000) != 0 || division_ == 0) return stop(kUnsupportedDivision);
+    if ((division_ & 0x8000) != 0 || division_ == 0) return stop(ReadCode::UnsupportedDivision);
     in_.move_to(8 + static_cast<long long>(header_length));
     return true;
 }
@@ -368,12 +155,13 @@ void MidiReader::reset_track() {
 }
 
 bool MidiReader::read_track(int number) {
-    if (!in_.marker("MTrk")) return stop(kNoMTrk);
+    if (!in_.marker("MTrk")) return stop(ReadCode::NoMTrk);
     in_.get_be(4); // chunk length: the end-of-track event ends the track instead
-    if (in_.failed()) return stop(kUnexpectedEof);
+    if (in_.failed()) return stop(ReadCode::UnexpectedEof);
     track_number_ = number;
     reset_track();
     for (;;) {
+        if (out_.failed()) return stop(ReadCode::CannotWriteListing);
         const Step s = event();
         if (s == Step::end_of_track) return true;
         if (s == Step::failed) return false;
@@ -401,7 +189,7 @@ MidiReader::Step MidiReader::event() {
         if (in_.failed()) return fail_eof();
         delta = (delta << 7) | static_cast<std::uint32_t>(b & 0x7F);
         if ((b & 0x80) == 0) break;
-        if (i == 3) return fail(kBadDelta);
+        if (i == 3) return fail(ReadCode::BadDeltaTime);
     }
     tick_ += delta;
     walk_tempo_map();
@@ -411,7 +199,7 @@ MidiReader::Step MidiReader::event() {
     if (in_.failed()) return fail_eof();
     int first_data = -1;
     if (status < 0x80) {
-        if (last_status_ < 0x80 || last_status_ > 0xEF) return fail(kRunningStatus);
+        if (last_status_ < 0x80 || last_status_ > 0xEF) return fail(ReadCode::RunningStatusError);
         first_data = status;
         status = last_status_;
     } else {
@@ -530,16 +318,14 @@ MidiReader::Step MidiReader::meta_event() {
     case 0x06:
     case 0x07:
         text_.clear();
-        // A CR or LF inside the text would split the record and could forge a "NOTE" line
-        // that the conversion then punches: both are written as blanks.
-        for (int i = 0; i < length; ++i) {
-            char c = static_cast<char>(in_.get());
-            text_ += (c == '\r' || c == '\n') ? ' ' : c;
-        }
+        for (int i = 0; i < length; ++i)
+            text_ += static_cast<char>(in_.get());
         if (in_.failed()) return fail_eof();
         record(kTextCodes[type - 1]);
         out_.space();
-        out_.text(text_);
+        // A CR or LF inside the text would split the record and could forge a "NOTE" line
+        // that the conversion then punches.
+        out_.one_line_text(text_);
         break;
     case 0x2F:
         return Step::end_of_track;
@@ -584,7 +370,7 @@ MidiReader::Step MidiReader::tempo_change(std::int32_t tempo) {
     const int slot = format_ == 1 ? ++format1_last_ : map_pos_;
     map_[slot] = {tick_, tempo};
     map_end_ = slot + 1;
-    if (slot >= 999) return fail(kTooManyTempos);
+    if (slot >= 999) return fail(ReadCode::TooManyTempoChanges);
     return Step::next;
 }
 
@@ -639,35 +425,7 @@ void MidiReader::note_off(int channel, int note) {
 }
 
 ReadStatus MidiReader::finish() const {
-    ReadStatus s = status_;
-    const std::string where = "\r\n    Events processed until loc hex: " + hex_upper(location_);
-    switch (s.code_lecture) {
-    case kUnexpectedEof:
-        s.message_lecture = "*** Midifile corrupt, unexpected EOF." + where;
-        break;
-    case kBadDelta:
-        s.message_lecture = "Midifile corrupt, deltatime invalid format." + where;
-        break;
-    case kRunningStatus:
-        s.message_lecture = "Midifile corrupt, running status error. " + where;
-        break;
-    case kNoMThd:
-        s.message_lecture = "Midifile corrupt: header MThd not in file.";
-        break;
-    case kNoMTrk:
-        s.message_lecture = "Midifile corrupt, header MTrk not in file.";
-        break;
-    case kTooManyTempos:
-        s.message_lecture = "More than 999 tempochanges. cannot continue processinf.";
-        break;
-    case kUnsupportedDivision:
-        s.message_lecture = division_ == 0 ? "Midifile corrupt, time division 0."
-                                           : "Midifile not supported, SMPTE time division.";
-        break;
-    default:
-        break;
-    }
-    return s;
+    return {status_.code_lecture, reading_fault_text(status_.code_lecture, location_, division_)};
 }
 
 } // namespace
@@ -680,59 +438,10 @@ ReadStatus lecture_midi_stream(const std::function<std::size_t(char*, std::size_
     ListingWriter writer(out);
     // Large tables: kept off the stack.
     auto reader = std::make_unique<MidiReader>(in, writer);
-    return reader->run(path_for_head);
-}
-
-namespace {
-
-// The listing file, opened for writing from its start. An existing listing is written over in
-// place and cut to its new length by end_listing: emptying it first would free all its pages
-// only to take them again at once.
-std::fstream open_listing(const std::string& path) {
-    std::fstream listing(path, std::ios::binary | std::ios::in | std::ios::out);
-    if (!listing) listing.open(path, std::ios::binary | std::ios::out | std::ios::trunc);
-    return listing;
-}
-
-// Ends the listing where the writing stopped; false when it could not all be written.
-bool end_listing(std::fstream& listing, const std::string& path) {
-    listing.flush();
-    const std::streamoff length = listing ? static_cast<std::streamoff>(listing.tellp()) : -1;
-    listing.close();
-    if (length < 0) return false;
-    std::error_code not_regular;
-    if (!std::filesystem::is_regular_file(path, not_regular)) return true; // a device: no length
-    std::error_code ec;
-    std::filesystem::resize_file(path, static_cast<std::uintmax_t>(length), ec);
-    return !ec;
-}
-
-} // namespace
-
-ReadStatus lecture_midi(const std::string& fichier_midi, const std::string& chemin_midid,
-                        const ReaderProgress& progress) {
-    std::fstream listing = open_listing(chemin_midid);
-    if (!listing) return {kCannotCreate, "Impossible de créer le fichier " + chemin_midid};
-
-    std::error_code ec;
-    std::ifstream midi;
-    if (!std::filesystem::is_directory(fichier_midi, ec)) midi.open(fichier_midi, std::ios::binary);
-    if (!midi) {
-        end_listing(listing, chemin_midid); // left empty
-        return {kCannotOpen, "Impossible d'ouvrir le fichier Midi " + fichier_midi};
-    }
-
-    midi.seekg(0, std::ios::end);
-    const long long size = std::max<long long>(0, static_cast<long long>(midi.tellg()));
-    midi.seekg(0, std::ios::beg);
-    const auto read = [&midi](char* buf, std::size_t n) -> std::size_t {
-        midi.read(buf, static_cast<std::streamsize>(n));
-        return static_cast<std::size_t>(std::max<std::streamsize>(0, midi.gcount()));
-    };
-    ReadStatus status = lecture_midi_stream(read, size, fichier_midi, listing, progress);
-
-    if (!end_listing(listing, chemin_midid) && status.code_lecture == 0)
-        return {kCannotCreate, "Impossible de créer le fichier " + chemin_midid};
+    ReadStatus status = reader->run(path_for_head);
+    writer.flush();
+    if (writer.failed())
+        status = {ReadCode::CannotWriteListing, "Impossible d'écrire le listing des évènements"};
     return status;
 }
 

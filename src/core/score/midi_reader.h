@@ -9,10 +9,28 @@
 
 namespace grivo::score {
 
+// Status of a read (code_lecture). Numbers 1 to 7 are those of the reading faults; 8 and 9 are
+// this program's own.
+enum class ReadCode : std::int16_t {
+    Ok = 0,
+    UnexpectedEof = 1,       // a byte is needed beyond the end of the file
+    BadDeltaTime = 2,        // the fourth byte of a delta time has its top bit set
+    RunningStatusError = 3,  // a data byte where a status is due, after no channel status
+    CannotOpen = 4,          // the MIDI file is missing, a folder, a FIFO, a device...
+    NoMThd = 5,              // the file does not begin with "MThd"
+    NoMTrk = 6,              // a track chunk does not begin with "MTrk"
+    TooManyTempoChanges = 7, // the 999th tempo change
+    UnsupportedDivision = 8, // division in SMPTE frames, or 0
+    CannotWriteListing = 9,  // the listing could not be created or written
+};
+
+// "5 (NoMThd)": the number and the name, for logs and test reports.
+std::ostream& operator<<(std::ostream& os, ReadCode code);
+
 struct ReadStatus {
-    std::int16_t code_lecture = 0; // 0 success; 1,2,3,5,6,7 reading faults; 8 = division not
-                                   // in ticks (SMPTE) or 0; 4, 9 files
-    std::string message_lecture;   // empty on success
+    ReadCode code_lecture = ReadCode::Ok;
+    std::string message_lecture; // empty on success
+    bool ok() const { return code_lecture == ReadCode::Ok; }
 };
 
 // Progress of the reader: maximum = file length + 101, then after each block value = bytes read
@@ -23,15 +41,23 @@ struct ReaderProgress {
 };
 
 // Reads the MIDI file `fichier_midi` and writes the listing to `chemin_midid` (replaced).
-// A MIDI file that cannot be opened: code 4, message "Impossible d'ouvrir le fichier Midi " +
-// path, the listing still created empty. A listing that cannot be created: code 9, message
-// "Impossible de créer le fichier " + path.
+// A MIDI file that cannot be opened, or is no regular file: CannotOpen, message
+// "Impossible d'ouvrir le fichier Midi " + path (and why, when it is there but refused), the
+// listing still created empty. A listing that cannot be created or written: CannotWriteListing,
+// "Impossible de créer le fichier " or "Impossible d'écrire le fichier " + path.
 ReadStatus lecture_midi(const std::string& fichier_midi, const std::string& chemin_midid,
                         const ReaderProgress& progress = {});
 
-// Same reading on any byte source; `path_for_head` is the text written in the HEAD record.
-// `read(buf, n)` returns how many bytes it gave (0 at end); `total_size` is the length of the
-// source, used for the progress maximum. The listing goes to `out`.
+// The same reading with the listing written to `out` as it is made (nothing of it is held).
+// Once `out` fails the reading stops: CannotWriteListing, "Impossible d'écrire le listing des
+// évènements".
+ReadStatus lecture_midi_into(const std::string& fichier_midi, std::ostream& out,
+                             const ReaderProgress& progress = {});
+
+// Same reading on any byte source; `path_for_head` is the path written in the HEAD record (its
+// CR and LF written as blanks). `read(buf, n)` returns how many bytes it gave (0 at end);
+// `total_size` is the length of the source, used for the progress maximum. The listing goes to
+// `out`; once `out` fails the reading stops with CannotWriteListing.
 ReadStatus lecture_midi_stream(const std::function<std::size_t(char*, std::size_t)>& read,
                                long long total_size, const std::string& path_for_head,
                                std::ostream& out, const ReaderProgress& progress = {});

@@ -88,13 +88,7 @@ template <class Put> std::string written(std::size_t most, Put put) {
 
 // The number in the first seven characters when they are all digits.
 bool seven_digits(const char* text, long long& number) {
-    number = 0;
-    for (int i = 0; i < kPositionDigits; ++i) {
-        const unsigned digit = static_cast<unsigned char>(text[i]) - unsigned{'0'};
-        if (digit > 9) return false;
-        number = number * 10 + digit;
-    }
-    return true;
+    return digits_only(std::string_view(text, kPositionDigits), number, kPositionDigits);
 }
 
 // Eight bytes as one big-endian number, so that numbers compare as the bytes do.

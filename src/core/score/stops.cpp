@@ -55,11 +55,11 @@ StopsResult calcul_pas_y(EntryTable table, double p) {
         if (table.closes_note(k)) --under_way;
         if (under_way > 0 && b - a > p && !add_gap_stops(a, b, p, table, stops)) return too_many();
     }
-    r.List5 = table.texts(n);
+    r.stops = table.texts(n);
     r.list = PunchList(std::move(table));
     // Notes and stops may each stay within the limit and still overflow the list together.
     if (r.list.size() > kMaxEntries) return too_many();
-    r.Label9 = with_sign_space(static_cast<long long>(r.list.size()));
+    r.entry_count_text = with_sign_space(static_cast<long long>(r.list.size()));
     return r;
 }
 

@@ -16,9 +16,9 @@ double longueur_poincon(std::string_view Poincon, double pas_perfo_mm);
 struct StopsResult {
     PlanStatus status = PlanStatus::Ok;
     std::string message;            // why it was refused, or kTooManyMessage
-    std::vector<std::string> List5; // the stops, in the order found
+    std::vector<std::string> stops; // the stops, in the order found
     PunchList list;                 // the punch list with the stops in place (empty on failure)
-    std::string Label9;             // entry count with a leading blank, " 31210"
+    std::string entry_count_text;   // entry count with a leading blank, " 31210"
 };
 
 // The stops of `list` for punch length p, and the list with them merged in. Refused when p is

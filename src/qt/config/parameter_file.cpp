@@ -29,8 +29,6 @@ const QString ParameterFile::kFiltre = QStringLiteral("Fichiers (*.set)|*.set|To
 
 namespace {
 constexpr int kLineAdressePort = 16;
-// A parameter file is about 1 KiB; anything past this cannot hold more of its 162 lines.
-constexpr std::size_t kLargestRead = 1 << 20;
 
 // Files are 8-bit text.
 std::string bytes_of(const QString& text) {
@@ -147,16 +145,18 @@ void ParameterFile::run(const Request& r) {
     if (v.fichier_param.empty()) return;
 
     const QString name = shown_name(v.fichier_param);
-    const FileRead file = read_regular_file(r.folder + v.fichier_param, kLargestRead);
-    if (file.status != FileReadStatus::Ok) {
+    // Only a regular file is read (a FIFO or a device would hang the window), and at most what
+    // a parameter file can hold.
+    const config::ParameterFileRead file = config::read_parameter_file(r.folder + v.fichier_param);
+    if (!file.ok) {
         // Nothing is loaded and nothing else happens: the set stays as it is.
-        messages_.service((file.status == FileReadStatus::Missing
+        messages_.service((file.missing
                                ? QStringLiteral("Fichier de paramètres introuvable : ")
                                : QStringLiteral("Lecture impossible du fichier de paramètres : ")) +
                           name);
         return;
     }
-    const config::SetReadResult read = config::read_set_lines(config::split_lines(file.bytes));
+    const config::SetReadResult& read = file.set;
 
     // Each write runs the field's own change reaction before the next line.
     for (const config::SetAssignment& a : read.assignments) {

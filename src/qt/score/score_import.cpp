@@ -9,7 +9,6 @@
 #include "app/wait.h"
 #include "config/parameter_fields.h"
 #include "config/settings_fields.h"
-#include "score/import_message.h"
 #include "score/midi_reader.h"
 #include "score/perforation_panel.h"
 
@@ -56,20 +55,8 @@ std::string entry_path(const QListWidgetItem* item) {
 } // namespace
 
 score::ConversionSettings conversion_settings(const SettingsFields& fields) {
-    score::ConversionSettings s;
-    s.NbpasY = fields.text("NbpasY");
-    s.PasmotY = fields.text("PasmotY");
-    s.vitesse = fields.text("vitesse");
-    s.Poincon = fields.text("Poincon");
-    s.Check4 = fields.text("Check4") == "1";
-    s.Text16 = fields.text("Text16");
-    s.Check5 = fields.text("Check5") == "1";
-    s.NBTouches = fields.text("NBTouches");
-    for (int i = 1; i <= config::kTrackCount; ++i)
-        s.Note.push_back(fields.text("Note(" + std::to_string(i) + ")"));
-    s.PontY = fields.text("PontY");
-    s.Text17 = fields.text("Text17");
-    return s;
+    return score::conversion_settings_from(
+        [&fields](std::string_view name) { return fields.text(std::string(name)); });
 }
 
 void ajout_fichier(QListWidget& Liste_fichiers, const std::string& path) {
@@ -146,7 +133,7 @@ void ScoreImport::lecture() {
         score::lecture_midi(valeurs.fichier_midi, v.chemin_midid, progress);
     valeurs.code_lecture = lu.code_lecture;
     valeurs.message_lecture = lu.message_lecture;
-    if (lu.code_lecture != 0) message_operateur(lu.message_lecture);
+    if (!lu.ok()) message_operateur(lu.message_lecture);
 
     messages_.service(kAnalyse);
     QPointer<ScoreImport> alive(this);
@@ -154,8 +141,8 @@ void ScoreImport::lecture() {
     if (!alive) return;
 
     score::ConversionInput in{conversion_settings(fields_), valeurs.fichier_midi,
-                              decimal_separator()};
-    in.settings.Text9 = frame3_.Frame6->Text9->text().toStdString();
+                              decimal_separator(), valeurs.code_lecture};
+    in.settings.simulation_code = frame3_.Frame6->Text9->text().toStdString();
     const score::ConversionResult r = score::conversion_fichier(in, v.chemin_midid);
     QFile::remove(q(v.chemin_midid));
 
@@ -184,24 +171,20 @@ void ScoreImport::affichage(const score::ConversionResult& r) {
     // The name of the file whose plan is shown, whether its listing was complete or not.
     frame3_.Label4->setText(shown_name(valeurs.fichier_midi));
 
-    frame3_.Text7->setText(q(r.Text7));
-    frame3_.Text8->setText(q(r.Text8));
+    frame3_.Text7->setText(q(r.start_ms_text));
+    frame3_.Text8->setText(q(r.end_ms_text));
     valeurs.duree_morceau = r.duree_morceau;
-    frame3_.Deb_perf_mn->setText(q(r.Deb_perf_mn));
-    frame3_.Deb_perf_sec->setText(q(r.Deb_perf_sec));
-    frame3_.Fin_perf_mn->setText(q(r.Fin_perf_mn));
-    frame3_.Fin_perf_sec->setText(q(r.Fin_perf_sec));
+    frame3_.Deb_perf_mn->setText(q(r.start_minutes_text));
+    frame3_.Deb_perf_sec->setText(q(r.start_seconds_text));
+    frame3_.Fin_perf_mn->setText(q(r.end_minutes_text));
+    frame3_.Fin_perf_sec->setText(q(r.end_seconds_text));
     valeurs.reste_fin_ms = r.reste_fin_ms;
     v.FinModifiee = false; // the bounds just written are the whole piece, not an edit
 
-    montrer_plan(r.punch_list, r.List5, r.Label9);
-    const bool plan = !r.punch_list.empty();
-    if (valeurs.code_lecture != 0)
-        messages_.service(q(score::message_lecture_incomplete(r.texte_duree, r.texte_longueur)));
-    else if (!plan)
-        messages_.service(score::kPlanVide);
-    else
-        messages_.service(q(r.Label_defautP));
+    montrer_plan(r.punch_list, r.stops, r.entry_count_text);
+    // Never "ready" after a read that failed, nor for a plan without a hole.
+    messages_.service(q(r.service_message));
+    const bool plan = !r.plan_empty();
     v.ModeSimulation = r.ModeSimulation;
     // An empty plan has nothing to punch.
     frame3_.Command11->setEnabled(plan);

@@ -5,6 +5,7 @@
 // message, "Perforer").
 
 #include "score/conversion.h"
+#include "score/midi_reader.h"
 #include "score/punch_list.h"
 
 #include <QObject>
@@ -26,14 +27,14 @@ struct SharedValues;
 
 // Values of the last conversion that the run, the run control and the context file read.
 struct ScoreValues {
-    std::string fichier_midi;      // full path of the file converted (set by a restore before)
-    std::string nom_midi;          // its name without folder and without its last four characters
-    double duree_pas_ms = 0;       // ms of music per punch step
-    long long duree_morceau = 0;   // end of the piece in ms (Text8)
-    long long reste_fin_ms = 0;    // part of duree_morceau below the whole second
-    int notes_hors_gamme = 0;      // notes the scale lacks (counted when Check5 is ticked)
-    score::PunchList PunchList;    // the plan of the book, the text of List3
-    std::int16_t code_lecture = 0; // status of the last read of a MIDI file
+    std::string fichier_midi;    // full path of the file converted (set by a restore before)
+    std::string nom_midi;        // its name without folder and without its last four characters
+    double duree_pas_ms = 0;     // ms of music per punch step
+    long long duree_morceau = 0; // end of the piece in ms (Text8)
+    long long reste_fin_ms = 0;  // part of duree_morceau below the whole second
+    int notes_hors_gamme = 0;    // notes the scale lacks (counted when Check5 is ticked)
+    score::PunchList PunchList;  // the plan of the book, the text of List3
+    score::ReadCode code_lecture = score::ReadCode::Ok; // status of the last read of a MIDI file
     std::string message_lecture;
 };
 

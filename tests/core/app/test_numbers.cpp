@@ -7,14 +7,18 @@
 using namespace grivo;
 
 TEST(Val, LenientReading) {
-    struct Case { const char* text; double value; };
-    const Case cases[] = {
-        {"12", 12},       {"   12", 12},    {"2,5", 2},     {"abc", 0},     {"", 0},
-        {"-3.5", -3.5},   {"+7", 7},       {"12abc", 12},  {".5", 0.5},    {"1e3", 1000},
-        {"1E-2", 0.01},   {"2e", 2},       {"2e+", 2},     {"-", 0},       {" - 3", 0},
-        {"0.083", 0.083}, {"\t4", 4},      {"1.2.3", 1.2}, {"5173", 5173},
+    struct Case {
+        const char* text;
+        double value;
     };
-    for (const auto& c : cases) EXPECT_DOUBLE_EQ(val(c.text), c.value) << c.text;
+    const Case cases[] = {
+        {"12", 12},       {"   12", 12}, {"2,5", 2},     {"abc", 0},     {"", 0},
+        {"-3.5", -3.5},   {"+7", 7},     {"12abc", 12},  {".5", 0.5},    {"1e3", 1000},
+        {"1E-2", 0.01},   {"2e", 2},     {"2e+", 2},     {"-", 0},       {" - 3", 0},
+        {"0.083", 0.083}, {"\t4", 4},    {"1.2.3", 1.2}, {"5173", 5173},
+    };
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ(val(c.text), c.value) << c.text;
 }
 
 TEST(Rounding, HalvesToEvenAndAway) {
@@ -58,6 +62,63 @@ TEST(StrictInteger, WholeNumbersOnly) {
     EXPECT_FALSE(strict_integer("", v));
     EXPECT_FALSE(strict_integer("1.5", v));
     EXPECT_FALSE(strict_integer("x", v));
+    EXPECT_FALSE(strict_integer("- 4", v));
+    EXPECT_FALSE(strict_integer("1e3", v));
+    EXPECT_TRUE(strict_integer("\t999999999999999999\r", v));
+    EXPECT_EQ(v, 999999999999999999LL);
+    EXPECT_FALSE(strict_integer("100000000000000000000", v));
+}
+
+TEST(ScanNumber, TakesWhatTheRulesAllow) {
+    struct Case {
+        const char* text;
+        NumberRules rules;
+        std::size_t length;
+        double value;
+        bool whole;
+    };
+    const NumberRules lenient;
+    const NumberRules comma{true, ',', false};
+    const NumberRules integer{true, '\0', false};
+    const NumberRules digits{false, '\0', false};
+    const Case cases[] = {
+        {"12abc", lenient, 2, 12, true},
+        {"-3.5x", lenient, 4, -3.5, false},
+        {".5", lenient, 2, 0.5, false},
+        {"5.", lenient, 2, 5, false},
+        {"1e3", lenient, 3, 1000, false},
+        {"2e+", lenient, 1, 2, true},
+        {"+", lenient, 0, 0, true},
+        {" 1", lenient, 0, 0, true},
+        {"1e999", lenient, 5, 0, false},
+        {"2,5", lenient, 1, 2, true},
+        {"2,5", comma, 3, 2.5, false},
+        {"2.5", comma, 1, 2, true},
+        {"1e3", comma, 1, 1, true},
+        {"-12.5", integer, 3, -12, true},
+        {"-12", digits, 0, 0, true},
+        {"0042 ", digits, 4, 42, true},
+        {"12345678901234567890", lenient, 20, 12345678901234567890.0, true},
+    };
+    for (const Case& c : cases) {
+        const ScannedNumber n = scan_number(c.text, c.rules);
+        EXPECT_EQ(n.length, c.length) << c.text;
+        EXPECT_DOUBLE_EQ(n.value, c.value) << c.text;
+        EXPECT_EQ(n.found(), c.length > 0) << c.text;
+        if (n.found()) EXPECT_EQ(n.whole, c.whole) << c.text;
+    }
+    EXPECT_TRUE(scan_number("12345678901234567890").too_long);
+    EXPECT_EQ(scan_number("-9007199254740993").integer, -9007199254740993LL);
+}
+
+TEST(DigitsOnly, WholeTextOfDigits) {
+    long long v = -1;
+    EXPECT_TRUE(digits_only("0000074", v, 7));
+    EXPECT_EQ(v, 74);
+    EXPECT_TRUE(digits_only("123456789", v, 9));
+    EXPECT_EQ(v, 123456789);
+    for (const char* bad : {"", "1234567890", "-1", "+1", " 1", "1 ", "1a", "1.0", "1e3"})
+        EXPECT_FALSE(digits_only(bad, v, 9)) << bad;
 }
 
 TEST(Numbers, IgnoreTheCLocale) {

@@ -69,5 +69,17 @@ TEST(ParameterFields, DefaultScale) {
     for (const auto& c : cases) {
         EXPECT_EQ(default_note(c.track), c.note) << c.track;
         EXPECT_EQ(default_position(c.track), c.position) << c.track;
+        const std::string n = std::to_string(c.track);
+        EXPECT_EQ(default_field_text("Note(" + n + ")"), c.note) << c.track;
+        EXPECT_EQ(default_field_text("Position(" + n + ")"), c.position) << c.track;
     }
+}
+
+TEST(ParameterFields, DefaultTextOfAnyFieldByName) {
+    EXPECT_EQ(default_field_text("NBTouches"), "29");
+    EXPECT_EQ(default_field_text("PasmotY"), "0.083");
+    EXPECT_EQ(default_field_text("Check2"), "1");
+    EXPECT_EQ(default_field_text("ReferenceX"), "-10");
+    for (const char* none : {"Text9", "Note()", "Note(1", "Note(+1)", "Note(001)", "nbtouches", ""})
+        EXPECT_EQ(default_field_text(none), "") << none;
 }

@@ -1,5 +1,8 @@
+#include "app/regular_file.h"
 #include "config/parameter_fields.h"
 #include "config/set_file.h"
+
+#include "../support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +11,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <sys/stat.h>
 
 using namespace grivo::config;
 
@@ -185,4 +189,73 @@ TEST(SetFile, SplitLines) {
     EXPECT_EQ(split_lines("a\r\n\r\n"), (V{"a", ""}));
     EXPECT_EQ(split_lines(" 1\r\n\n x"), (V{" 1", "", " x"}));
     EXPECT_EQ(split_lines(""), V{});
+    EXPECT_EQ(split_lines("a\r\r\nb\r\r\r\n"), (V{"a", "b"}));
+    EXPECT_EQ(split_lines("a\rb\r\rc\r"), (V{"a", "b", "", "c"}));
+    EXPECT_EQ(split_lines("a\r\nb\rc\nd"), (V{"a", "b", "c", "d"}));
+}
+
+// The same file with every line end written another way reads the same, and no field keeps a
+// CR (with CR CR LF it used to keep one in every field: PontY "0\r" is then no number).
+TEST(SetFile, EveryLineEndReadsTheSame) {
+    Fields f = default_fields();
+    f["PontY"] = "2";
+    f["Check4"] = "1";
+    const std::string crlf = write(f);
+    const SetReadResult expected = read_set_lines(split_lines(crlf));
+    ASSERT_TRUE(expected.complete());
+    for (const std::string end : {"\n", "\r", "\r\r\n"}) {
+        std::string bytes;
+        for (const std::string& line : split_lines(crlf))
+            bytes += line + end;
+        const SetReadResult r = read_set_lines(split_lines(bytes));
+        EXPECT_TRUE(r.complete()) << testing::PrintToString(end) << " " << r.stoppedAtLine;
+        ASSERT_EQ(r.assignments.size(), expected.assignments.size()) << testing::PrintToString(end);
+        for (std::size_t i = 0; i < r.assignments.size(); ++i) {
+            EXPECT_EQ(r.assignments[i].field, expected.assignments[i].field);
+            EXPECT_EQ(r.assignments[i].text, expected.assignments[i].text)
+                << testing::PrintToString(end) << " " << r.assignments[i].field;
+        }
+    }
+}
+
+TEST(SetFile, OnlyARegularFileIsRead) {
+    const TempFolder folder;
+    const std::string set = folder.file("orgue.set");
+    {
+        std::ofstream out(set, std::ios::binary);
+        out << write(default_fields());
+    }
+    const ParameterFileRead ok = read_parameter_file(set);
+    EXPECT_TRUE(ok.ok) << ok.why;
+    EXPECT_TRUE(ok.set.complete());
+
+    const std::string fifo = folder.file("tube.set");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    struct Case {
+        std::string path;
+        const char* why;
+    };
+    const Case cases[] = {{folder.path().string(), "c'est un dossier"},
+                          {fifo, "ce n'est pas un fichier ordinaire"},
+                          {"/dev/zero", "ce n'est pas un fichier ordinaire"},
+                          {folder.file("absent.set"), "fichier introuvable"}};
+    for (const Case& c : cases) {
+        const ParameterFileRead r = read_parameter_file(c.path);
+        EXPECT_FALSE(r.ok) << c.path;
+        EXPECT_EQ(r.why, c.why) << c.path;
+        EXPECT_TRUE(r.set.assignments.empty()) << c.path;
+    }
+}
+
+TEST(SetFile, AtMostWhatAParameterFileHoldsIsRead) {
+    const TempFolder folder;
+    const std::string big = folder.file("gros.set");
+    {
+        std::ofstream out(big, std::ios::binary);
+        out << write(default_fields()) << std::string(2 * kSetFileMostBytes, 'x');
+    }
+    const grivo::FileBytes bytes = grivo::read_regular_file(big, kSetFileMostBytes);
+    ASSERT_TRUE(bytes.ok);
+    EXPECT_EQ(bytes.bytes.size(), kSetFileMostBytes);
+    EXPECT_TRUE(read_parameter_file(big).set.complete());
 }

@@ -14,8 +14,8 @@ auto existing(std::set<std::string> paths) {
 }
 
 TEST(PortPath, PortsFolderWinsOverDevices) {
-    EXPECT_EQ(port_path(3, "/tmp/ports", existing({"/dev/ttyACM3"})), "/tmp/ports/COM3");
-    EXPECT_EQ(port_path(12, "/tmp/ports/", existing({})), "/tmp/ports/COM12");
+    EXPECT_EQ(port_path(3, "/srv/ports", existing({"/dev/ttyACM3"})), "/srv/ports/COM3");
+    EXPECT_EQ(port_path(12, "/srv/ports/", existing({})), "/srv/ports/COM12");
 }
 
 TEST(PortPath, AcmWhenItExistsElseUsb) {

@@ -1,6 +1,8 @@
 #include "score/midi_reader.h"
 #include "score/smf_builder.h"
 
+#include "../support/temp_folder.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -30,9 +32,8 @@ std::string listing_of(const std::string& bytes, const std::string& path_for_hea
 }
 
 TEST(ListingFile, KeepsNothingOfALongerListingItReplaces) {
-    const fs::path dir = fs::temp_directory_path() / "grivo_listing_file";
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    const TempFolder folder;
+    const fs::path& dir = folder.path();
     const fs::path listing = dir / "midid.dat";
     const std::string midi = (dir / "air.mid").string();
     const std::string bytes =
@@ -40,15 +41,15 @@ TEST(ListingFile, KeepsNothingOfALongerListingItReplaces) {
     std::ofstream(midi, std::ios::binary) << bytes;
 
     std::ofstream(listing, std::ios::binary) << std::string(100000, 'x');
-    ASSERT_EQ(lecture_midi(midi, listing.string()).code_lecture, 0);
+    ASSERT_TRUE(lecture_midi(midi, listing.string()).ok());
     const std::string expected = listing_of(bytes, midi);
     ASSERT_FALSE(expected.empty());
     EXPECT_EQ(contents(listing), expected);
 
     std::ofstream(listing, std::ios::binary) << std::string(100000, 'x');
-    EXPECT_EQ(lecture_midi((dir / "absent.mid").string(), listing.string()).code_lecture, 4);
+    EXPECT_EQ(lecture_midi((dir / "absent.mid").string(), listing.string()).code_lecture,
+              ReadCode::CannotOpen);
     EXPECT_EQ(contents(listing), "");
-    fs::remove_all(dir);
 }
 
 } // namespace

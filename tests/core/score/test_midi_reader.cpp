@@ -1,6 +1,8 @@
 #include "score/midi_reader.h"
 #include "score/smf_builder.h"
 
+#include "../support/temp_folder.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -85,7 +87,7 @@ std::string fixed(long long v, int width) {
 struct Case {
     std::string name;
     std::string file;
-    int code;
+    ReadCode code;
     std::string message;
     Lines lines;
 };
@@ -156,7 +158,7 @@ Case every_record() {
         kEnd,
     };
     lines.insert(lines.end(), rest.begin(), rest.end());
-    return {"every_record_code", b.bytes(), 0, "", lines};
+    return {"every_record_code", b.bytes(), ReadCode::Ok, "", lines};
 }
 
 Case tempo_changes(int format, int count, std::uint32_t delta) {
@@ -173,7 +175,8 @@ Case tempo_changes(int format, int count, std::uint32_t delta) {
         lines.push_back(head("00000"));
         lines.push_back(kEnd);
     }
-    return {"tempo_changes_" + std::to_string(count), b.bytes(), fails ? 7 : 0,
+    return {"tempo_changes_" + std::to_string(count), b.bytes(),
+            fails ? ReadCode::TooManyTempoChanges : ReadCode::Ok,
             fails ? "More than 999 tempochanges. cannot continue processinf." : "", lines};
 }
 
@@ -181,7 +184,7 @@ std::vector<Case> cases() {
     std::vector<Case> c;
     c.push_back({"note_at_division_480",
                  SmfBuilder(0, 480).noteOn(0, 1, 60, 100).noteOff(480, 1, 60).endOfTrack().bytes(),
-                 0,
+                 ReadCode::Ok,
                  "",
                  {"NOTE 0000000 000480 00001 00060 00500 00100 C3",
                   "NOOF 0000500 000480 00001 00060", head("00500"), kEnd}});
@@ -195,7 +198,7 @@ std::vector<Case> cases() {
              .noteOff(36, 1, 60)
              .endOfTrack()
              .bytes(),
-         0,
+         ReadCode::Ok,
          "",
          {"CONC 0000037 000036 00001 00007 00100", "NOTE 0000038 000072 00001 00060 00037 00100 C3",
           "NOOF 0000075 000072 00001 00060", head("00075"), kEnd}});
@@ -209,7 +212,7 @@ std::vector<Case> cases() {
                      .noteOff(960, 1, 60)
                      .endOfTrack()
                      .bytes(),
-                 0,
+                 ReadCode::Ok,
                  "",
                  {"TEMP 0001000 000960 1000000", "NOTE 0000500 001440 00001 00060 01500 00090 C3",
                   "NOOF 0002000 001440 00001 00060", head("02000"), kEnd}});
@@ -224,7 +227,7 @@ std::vector<Case> cases() {
                      .noteOff(400, 1, 60)
                      .endOfTrack()
                      .bytes(),
-                 0,
+                 ReadCode::Ok,
                  "",
                  {"TEMP 0000100 000100 0250000", "TEMP 0000150 000200 1000000",
                   "NOTE 0000000 000400 00001 00060 00550 00100 C3",
@@ -236,7 +239,7 @@ std::vector<Case> cases() {
                      .noteOff(500, 1, 60)
                      .endOfTrack()
                      .bytes(),
-                 0,
+                 ReadCode::Ok,
                  "",
                  {"TEMP 0000000 000000 0250000", "NOTE 0000000 000500 00001 00060 00250 00100 C3",
                   "NOOF 0000250 000500 00001 00060", head("00250"), kEnd}});
@@ -250,7 +253,7 @@ std::vector<Case> cases() {
                      .noteOff(300, 1, 60)
                      .endOfTrack()
                      .bytes(),
-                 0,
+                 ReadCode::Ok,
                  "",
                  {"TEMP 0000100 000100 0250000", "NOTE 0000000 000300 00001 00060 00200 00100 C3",
                   "NOOF 0000200 000300 00001 00060", head("00200"), kEnd}});
@@ -266,7 +269,7 @@ std::vector<Case> cases() {
                      .noteOff(500, 1, 60)
                      .endOfTrack()
                      .bytes(),
-                 0,
+                 ReadCode::Ok,
                  "",
                  {"NOTE 0000000 000500 00001 00060 00500 00100 C3",
                   "NOOF 0000500 000500 00001 00060", head("00500"), kEnd}});
@@ -277,13 +280,13 @@ std::vector<Case> cases() {
                      .noteOff(12000000, 1, 60)
                      .endOfTrack()
                      .bytes(),
-                 0,
+                 ReadCode::Ok,
                  "",
                  {"TEMP 0000000 000000 0250000", "NOTE 0000000 300000 00001 00060 10000 00100 C3",
                   "NOOF 6000000 300000 00001 00060", head("10000"), kEnd}});
     c.push_back({"longer_header_chunk_skipped",
                  longer_header(SmfBuilder(0, 500).meta(0, 0x05, "do").endOfTrack().bytes(), "MTrk"),
-                 0,
+                 ReadCode::Ok,
                  "",
                  {"LYRC 0000000 000000 do", head("00000"), kEnd}});
     c.push_back({"overlapping_note_ons",
@@ -294,13 +297,13 @@ std::vector<Case> cases() {
                      .noteOff(100, 1, 64)
                      .endOfTrack()
                      .bytes(),
-                 0,
+                 ReadCode::Ok,
                  "",
                  {"NOTE 0000000 000300 00001 00064 00300 00080 E3",
                   "NOOF 0000300 000300 00001 00064", head("00300"), kEnd}});
     c.push_back({"velocity_0_ends_the_note",
                  SmfBuilder(0, 500).noteOn(0, 2, 67, 70).noteOn(250, 2, 67, 0).endOfTrack().bytes(),
-                 0,
+                 ReadCode::Ok,
                  "",
                  {"NOTE 0000000 000250 00002 00067 00250 00070 G3",
                   "NOOF 0000250 000250 00002 00067", head("00250"), kEnd}});
@@ -311,7 +314,7 @@ std::vector<Case> cases() {
                      .noteOff(20, 1, 60)
                      .endOfTrack()
                      .bytes(),
-                 0,
+                 ReadCode::Ok,
                  "",
                  {"NOTE 0000010 000030 00001 00060 00020 00090 C3",
                   "NOOF 0000030 000030 00001 00060", head("00030"), kEnd}});
@@ -324,7 +327,7 @@ std::vector<Case> cases() {
                      .noteOff(200, 1, 60)
                      .endOfTrack()
                      .bytes(),
-                 0,
+                 ReadCode::Ok,
                  "",
                  {head("00000"), kEnd}});
     c.push_back(
@@ -340,7 +343,7 @@ std::vector<Case> cases() {
              .noteOff(1, 16, 127)
              .endOfTrack()
              .bytes(),
-         0,
+         ReadCode::Ok,
          "",
          {"NOTE 0000000 000001 00016 00000 00001 00001 C-2", "NOOF 0000001 000001 00016 00000",
           "NOTE 0000001 000002 00016 00061 00001 00002 C#3", "NOOF 0000002 000002 00016 00061",
@@ -349,14 +352,14 @@ std::vector<Case> cases() {
           head("00004"), kEnd}});
     c.push_back({"running_status_after_channel_message",
                  SmfBuilder(0, 500).raw({0x00, 0x90, 60, 100, 0x64, 60, 0}).endOfTrack().bytes(),
-                 0,
+                 ReadCode::Ok,
                  "",
                  {"NOTE 0000000 000100 00001 00060 00100 00100 C3",
                   "NOOF 0000100 000100 00001 00060", head("00100"), kEnd}});
     c.push_back(
         {"running_status_after_meta_fails",
          SmfBuilder(0, 500).meta(0, 0x01, "ab").raw({0x00, 60, 100}).endOfTrack().bytes(),
-         3,
+         ReadCode::RunningStatusError,
          "Midifile corrupt, running status error. \r\n    Events processed until loc hex: 1D",
          {"TEXT 0000000 000000 ab"}});
     c.push_back({"sysex_skipped",
@@ -366,7 +369,7 @@ std::vector<Case> cases() {
                      .noteOff(10, 1, 60)
                      .endOfTrack()
                      .bytes(),
-                 0,
+                 ReadCode::Ok,
                  "",
                  {"NOTE 0000000 000010 00001 00060 00010 00100 C3",
                   "NOOF 0000010 000010 00001 00060", head("00010"), kEnd}});
@@ -377,7 +380,7 @@ std::vector<Case> cases() {
                      .noteOff(10, 1, 60)
                      .endOfTrack()
                      .bytes(),
-                 0,
+                 ReadCode::Ok,
                  "",
                  {"NOTE 0000000 000010 00001 00060 00010 00100 C3",
                   "NOOF 0000010 000010 00001 00060", head("00010"), kEnd}});
@@ -389,7 +392,7 @@ std::vector<Case> cases() {
                      .noteOff(10, 1, 60)
                      .endOfTrack()
                      .bytes(),
-                 0,
+                 ReadCode::Ok,
                  "",
                  {"TEMP 0000000 000000 0250000", "KEYS 0000000 000000 00002 00001",
                   "NOTE 0000000 000010 00001 00060 00005 00100 C3",
@@ -399,26 +402,26 @@ std::vector<Case> cases() {
                      .meta(0, 0x01, "a\r\nNOTE 0000000 000000 00001 00060 00500 00100 C3\n")
                      .endOfTrack()
                      .bytes(),
-                 0,
+                 ReadCode::Ok,
                  "",
                  {"TEXT 0000000 000000 a  NOTE 0000000 000000 00001 00060 00500 00100 C3 ",
                   head("00000"), kEnd}});
     c.push_back({"text_across_blocks",
                  SmfBuilder(0, 500).meta(0, 0x01, std::string(2500, 't')).endOfTrack().bytes(),
-                 0,
+                 ReadCode::Ok,
                  "",
                  {"TEXT 0000000 000000 " + std::string(2500, 't'), head("00000"), kEnd}});
     c.push_back(
         {"duration_of_six_digits_keeps_five",
          SmfBuilder(0, 500).noteOn(0, 1, 60, 100).noteOff(123456, 1, 60).endOfTrack().bytes(),
-         0,
+         ReadCode::Ok,
          "",
          {"NOTE 0000000 123456 00001 00060 23456 00100 C3", "NOOF 0123456 123456 00001 00060",
           head("23456"), kEnd}});
     c.push_back(
         {"fields_from_nine_times_their_range",
          SmfBuilder(0, 500).noteOn(0, 1, 60, 100).noteOff(1234567, 1, 60).endOfTrack().bytes(),
-         0,
+         ReadCode::Ok,
          "",
          {"NOTE 0000000 234567 00001 00060 33456 00100 C3", "NOOF 1234567 234567 00001 00060",
           head("33456"), kEnd}});
@@ -427,23 +430,28 @@ std::vector<Case> cases() {
     c.push_back(tempo_changes(1, 999, 0));
 
     // Failures.
-    c.push_back({"empty_file", "", 5, "Midifile corrupt: header MThd not in file.", {}});
+    c.push_back(
+        {"empty_file", "", ReadCode::NoMThd, "Midifile corrupt: header MThd not in file.", {}});
     c.push_back({"not_a_midi_file",
                  "RIFF\x10\0\0\0WAVEfmt ",
-                 5,
+                 ReadCode::NoMThd,
                  "Midifile corrupt: header MThd not in file.",
                  {}});
-    c.push_back({"header_cut_short", std::string("MThd\0\0\0\x06\0", 9), 1, kEof + "0", {}});
+    c.push_back({"header_cut_short",
+                 std::string("MThd\0\0\0\x06\0", 9),
+                 ReadCode::UnexpectedEof,
+                 kEof + "0",
+                 {}});
     c.push_back(
         {"missing_end_of_track",
          SmfBuilder(0, 500).noteOn(0, 1, 60, 100).noteOff(500, 1, 60).bytes(),
-         1,
+         ReadCode::UnexpectedEof,
          kEof + "1C",
          {"NOTE 0000000 000500 00001 00060 00500 00100 C3", "NOOF 0000500 000500 00001 00060"}});
     c.push_back(
         {"delta_time_of_five_bytes",
          SmfBuilder(0, 500).noteOn(0, 1, 60, 100).raw({0xFF, 0xFF, 0xFF, 0xFF, 0x00}).bytes(),
-         2,
+         ReadCode::BadDeltaTime,
          "Midifile corrupt, deltatime invalid format.\r\n    Events processed until loc hex: 17",
          {}});
     c.push_back({"second_track_without_MTrk",
@@ -457,23 +465,23 @@ std::vector<Case> cases() {
                                   .endOfTrack()
                                   .bytes(),
                               "MTrk", "MTrx"),
-                 6,
+                 ReadCode::NoMTrk,
                  "Midifile corrupt, header MTrk not in file.",
                  {"TNAM 0000000 000000 Piano"}});
     c.push_back({"fewer_tracks_than_declared",
                  SmfBuilder(0, 500).declaredTracks(2).meta(0, 0x06, "m").endOfTrack().bytes(),
-                 6,
+                 ReadCode::NoMTrk,
                  "Midifile corrupt, header MTrk not in file.",
                  {"MARK 0000000 000000 m"}});
     c.push_back(
         {"smpte_division_refused",
          SmfBuilder(0, 0xE728).noteOn(0, 1, 60, 100).noteOff(10, 1, 60).endOfTrack().bytes(),
-         8,
+         ReadCode::UnsupportedDivision,
          "Midifile not supported, SMPTE time division.",
          {}});
     c.push_back({"division_0_refused",
                  SmfBuilder(0, 0).noteOn(0, 1, 60, 100).noteOff(10, 1, 60).endOfTrack().bytes(),
-                 8,
+                 ReadCode::UnsupportedDivision,
                  "Midifile corrupt, time division 0.",
                  {}});
     return c;
@@ -501,21 +509,17 @@ INSTANTIATE_TEST_SUITE_P(MidiReader, ListingCase, testing::ValuesIn(cases()),
 class LectureMidiFile : public testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("grivo_reader_" +
-                std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
+        dir_ = folder_.path();
         listing_ = (dir_ / "midid.dat").string();
         std::ofstream(listing_, std::ios::binary) << "old listing\r\n";
     }
-    void TearDown() override { fs::remove_all(dir_); }
 
     static std::string contents(const std::string& path) {
         std::ifstream in(path, std::ios::binary);
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
 
+    TempFolder folder_;
     fs::path dir_;
     std::string listing_;
 };
@@ -538,7 +542,7 @@ TEST_F(LectureMidiFile, ReplacesTheListingAndReportsProgressPerBlock) {
                                   [&](long long v) { values.push_back(v); }};
     const ReadStatus s = lecture_midi(midi, listing_, progress);
 
-    EXPECT_EQ(s.code_lecture, 0);
+    EXPECT_EQ(s.code_lecture, ReadCode::Ok);
     EXPECT_EQ(s.message_lecture, "");
     const long long size = static_cast<long long>(bytes.size());
     EXPECT_EQ(maximum, size + 101);
@@ -556,7 +560,7 @@ TEST_F(LectureMidiFile, ReplacesTheListingAndReportsProgressPerBlock) {
 TEST_F(LectureMidiFile, MissingMidiFileLeavesAnEmptyListing) {
     const std::string midi = (dir_ / "absent.mid").string();
     const ReadStatus s = lecture_midi(midi, listing_);
-    EXPECT_EQ(s.code_lecture, 4);
+    EXPECT_EQ(s.code_lecture, ReadCode::CannotOpen);
     EXPECT_EQ(s.message_lecture, "Impossible d'ouvrir le fichier Midi " + midi);
     EXPECT_TRUE(fs::exists(listing_));
     EXPECT_EQ(contents(listing_), "");
@@ -567,7 +571,7 @@ TEST_F(LectureMidiFile, ListingThatCannotBeCreated) {
     std::ofstream(midi, std::ios::binary) << SmfBuilder(0, 500).endOfTrack().bytes();
     const std::string listing = (dir_ / "no_folder" / "midid.dat").string();
     const ReadStatus s = lecture_midi(midi, listing);
-    EXPECT_EQ(s.code_lecture, 9);
+    EXPECT_EQ(s.code_lecture, ReadCode::CannotWriteListing);
     EXPECT_EQ(s.message_lecture, "Impossible de créer le fichier " + listing);
 }
 

@@ -78,16 +78,16 @@ TEST_P(Stops, FillEveryGapLongerThanThePunchUnderANote) {
     const PunchList notes(c.entries);
     const StopsResult r = calcul_pas_y(notes, 3);
     ASSERT_EQ(r.status, PlanStatus::Ok);
-    EXPECT_EQ(r.List5, c.stops);
+    EXPECT_EQ(r.stops, c.stops);
     EXPECT_EQ(r.list.size(), c.entries.size() + c.stops.size());
-    EXPECT_EQ(r.Label9, " " + std::to_string(r.list.size()));
+    EXPECT_EQ(r.entry_count_text, " " + std::to_string(r.list.size()));
     EXPECT_TRUE(std::is_sorted(r.list.entries().begin(), r.list.entries().end()));
     for (const auto& s : c.stops)
         EXPECT_NE(std::find(r.list.entries().begin(), r.list.entries().end(), s),
                   r.list.entries().end());
 
     const StopsResult again = calcul_pas_y(r.list, 3);
-    EXPECT_TRUE(again.List5.empty());
+    EXPECT_TRUE(again.stops.empty());
     EXPECT_EQ(again.list.entries(), r.list.entries());
 }
 
@@ -116,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.name; });
 
 TEST(Stops, EmptyListShowsZero) {
-    EXPECT_EQ(calcul_pas_y(PunchList{}, 3).Label9, " 0");
+    EXPECT_EQ(calcul_pas_y(PunchList{}, 3).entry_count_text, " 0");
 }
 
 TEST(Stops, PunchBelowOneStepIsRefused) {
@@ -125,7 +125,7 @@ TEST(Stops, PunchBelowOneStepIsRefused) {
         const StopsResult r = calcul_pas_y(slot, p);
         EXPECT_EQ(r.status, PlanStatus::Refused) << p;
         EXPECT_FALSE(r.message.empty());
-        EXPECT_TRUE(r.List5.empty());
+        EXPECT_TRUE(r.stops.empty());
     }
 }
 
@@ -133,7 +133,7 @@ TEST(Stops, TooManyStopsEndTheComputation) {
     const PunchList book({"0000000 00060 NOTE 0032768", "0032768 00060 NTOF "});
     const StopsResult ok = calcul_pas_y(book, 2); // 16,383 stops
     EXPECT_EQ(ok.status, PlanStatus::Ok);
-    EXPECT_EQ(ok.List5.size(), 16383u);
+    EXPECT_EQ(ok.stops.size(), 16383u);
 
     const StopsResult r =
         calcul_pas_y(PunchList({"0000000 00060 NOTE 9999999", "9999999 00060 NTOF "}), 1);

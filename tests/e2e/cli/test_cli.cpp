@@ -13,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <sys/stat.h>
 
 using namespace grivo;
 
@@ -25,8 +26,10 @@ struct CliRun {
     std::string out, err;
 };
 
-CliRun run_cli(const QStringList& args) {
+// Runs grivo-cli; `out_file` receives its standard output instead of the pipe when given.
+CliRun run_cli(const QStringList& args, const QString& out_file = {}) {
     QProcess p;
+    if (!out_file.isEmpty()) p.setStandardOutputFile(out_file);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("LC_ALL", "C");
     p.setProcessEnvironment(env);
@@ -99,7 +102,7 @@ TEST_F(Cli, ListingIsTheReadersListingByteForByte) {
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.err, "");
     const std::string expected_path = path("midid.dat");
-    ASSERT_EQ(score::lecture_midi(midi, expected_path).code_lecture, 0);
+    ASSERT_TRUE(score::lecture_midi(midi, expected_path).ok());
     EXPECT_EQ(r.out, read_bytes(expected_path));
     EXPECT_NE(r.out.find("NOTE 0001000 001440 00001 00060 00500 00100 C3\r\n"), std::string::npos);
     EXPECT_NE(r.out.find("HEAD ##10000  " + midi + " 01500\r\n"), std::string::npos);
@@ -146,7 +149,11 @@ TEST_F(Cli, ReaderFailureIsReportedAfterThePlanOfWhatWasRead) {
     write_bytes(cut, tune(false));
     const CliRun r = run_cli({"plan", QString::fromStdString(cut)});
     EXPECT_EQ(r.code, 1);
-    EXPECT_EQ(lines_of(r.out).front(), "0000074 00060 NOTE 0000107");
+    const auto lines = lines_of(r.out);
+    ASSERT_EQ(lines.size(), 15u);
+    EXPECT_EQ(lines.front(), "0000074 00060 NOTE 0000107");
+    EXPECT_EQ(lines[12],
+              "Fichier Midi lu incomplètement - Durée: 0 mn 01 s - Longueur carton: 0.09 m");
     EXPECT_NE(r.err.find("Midifile corrupt, unexpected EOF."), std::string::npos) << r.err;
 }
 
@@ -166,4 +173,54 @@ TEST_F(Cli, BadArgumentsShowTheUsage) {
         EXPECT_EQ(r.out, "");
     }
     EXPECT_NE(run_cli({"plan"}).err.find("Utilisation :"), std::string::npos);
+}
+
+TEST_F(Cli, ParameterFileThatIsNoRegularFileIsRefused) {
+    const std::string fifo = path("tube.set");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    struct Case {
+        std::string set;
+        std::string why;
+    };
+    const Case cases[] = {{dir.path().toStdString(), "c'est un dossier"},
+                          {"/dev/zero", "ce n'est pas un fichier ordinaire"},
+                          {fifo, "ce n'est pas un fichier ordinaire"}};
+    for (const Case& c : cases) {
+        const CliRun r = run_cli(
+            {"plan", QString::fromStdString(midi), "--parametres", QString::fromStdString(c.set)});
+        EXPECT_EQ(r.code, 2) << c.set << ": " << r.err;
+        EXPECT_EQ(r.out, "") << c.set;
+        EXPECT_EQ(r.err, "grivo-cli: impossible de lire le fichier de paramètres " + c.set + " : " +
+                             c.why + "\n");
+    }
+}
+
+TEST_F(Cli, MidiPathThatIsAFolderIsRefused) {
+    for (const char* command : {"listing", "plan"}) {
+        const CliRun r = run_cli({command, dir.path()});
+        EXPECT_EQ(r.code, 1) << command;
+        EXPECT_NE(r.err.find("Impossible d'ouvrir le fichier Midi " + dir.path().toStdString() +
+                             " : c'est un dossier"),
+                  std::string::npos)
+            << r.err;
+    }
+}
+
+TEST_F(Cli, WriteErrorsOnStandardOutputFail) {
+    for (const char* command : {"listing", "plan"}) {
+        const CliRun r = run_cli({command, QString::fromStdString(midi)}, "/dev/full");
+        EXPECT_EQ(r.code, 3) << command << ": " << r.err;
+        EXPECT_NE(r.err.find("impossible d'écrire sur la sortie standard"), std::string::npos)
+            << r.err;
+    }
+}
+
+TEST_F(Cli, ALineBreakInTheFileNameAddsNoNote) {
+    const std::string forged = path("air\nNOTE 0000000 000000 00001 00072 00500 00100 C4\n.mid");
+    write_bytes(forged, score::SmfBuilder(0, 480).endOfTrack().bytes());
+    const CliRun r = run_cli({"plan", QString::fromStdString(forged)});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const auto lines = lines_of(r.out);
+    ASSERT_EQ(lines.size(), 3u) << r.out;
+    EXPECT_EQ(lines[0], "Aucune note à perforer dans ce fichier Midi"); // no entry line before it
 }

@@ -158,13 +158,13 @@ TEST(ScoreImportPlan, ReaderFailureIsShownAndWhatWasReadIsConvertedButNotAnnounc
     f.Frame3->Label4->setText("avant");
     const QString path = open_one(s, "tronque.mid", chord({60}, 1000, 500, false));
 
-    EXPECT_EQ(s.valeurs().code_lecture, 1);
+    EXPECT_EQ(s.valeurs().code_lecture, score::ReadCode::UnexpectedEof);
     ASSERT_EQ(s.dialogs.messages.size(), 1);
     EXPECT_EQ(s.dialogs.messages[0], QString::fromStdString(s.valeurs().message_lecture));
     EXPECT_TRUE(s.dialogs.messages[0].startsWith("*** Midifile corrupt, unexpected EOF.\r\n"));
     EXPECT_EQ(items(f.Frame3->List3), slot_74_107("00060"));
     EXPECT_EQ(f.Frame3->Label_defautP->text(),
-              "Lecture incomplète du fichier Midi - Durée: 0 mn 01 s - Longueur carton: 0.09 m");
+              "Fichier Midi lu incomplètement - Durée: 0 mn 01 s - Longueur carton: 0.09 m");
     // The listing has no HEAD record, yet the plan shown is this file's.
     EXPECT_EQ(f.Frame3->Label4->text(), path);
     EXPECT_TRUE(f.Frame3->Command11->isEnabled());
@@ -179,9 +179,9 @@ TEST(ScoreImportPlan, AReadThatGivesNoPlanLeavesPunchingDisabled) {
     score::SmfBuilder empty(0, 500);
     empty.endOfTrack();
     const Case cases[] = {
-        {"texte.mid", "pas un fichier midi", "Lecture incomplète du fichier Midi - "},
+        {"texte.mid", "pas un fichier midi", "Fichier Midi lu incomplètement - "},
         {"coupe.mid", chord({60}, 1000, 500, false).substr(0, 30),
-         "Lecture incomplète du fichier Midi - "},
+         "Fichier Midi lu incomplètement - "},
         {"vide.mid", empty.bytes(), "Aucune note à perforer dans ce fichier Midi"},
     };
     for (const Case& c : cases) {
