@@ -2,9 +2,14 @@
 # ids this test recorded when it started them.
 
 started_pids=()
+show_on_failure=() # files whose content a failure prints
 
 fail() {
     echo "$test_name: FAILED: $*" >&2
+    local f
+    for f in "${show_on_failure[@]}"; do
+        [ -s "$f" ] && { echo "--- $f"; cat "$f"; } >&2
+    done
     exit 1
 }
 
@@ -49,5 +54,7 @@ stop_all_recorded() {
 # journal_has_upload FILE [PX]: the simulator's frame log shows the parameter upload (with the
 # X step duration PX, five digits, when given).
 journal_has_upload() {
-    [ -f "$1" ] && grep -q ' NUxxxxx$' "$1" && grep -q " PX${2:-[0-9]\{5\}}\$" "$1"
+    local px=' PX[0-9]\{5\}$'
+    [ $# -lt 2 ] || px=" PX$2\$"
+    [ -f "$1" ] && grep -q ' NUxxxxx$' "$1" && grep -q "$px" "$1"
 }
