@@ -8,7 +8,8 @@
 #include <system_error>
 #include <unistd.h>
 
-// Shipped files of an installed copy, relative to the folder of the executables.
+// Shipped files of an installed copy, relative to the folder of the executables (the build
+// sets it from the install layout).
 #ifndef GRIVO_DATA_FROM_BIN
 #define GRIVO_DATA_FROM_BIN "../share/grivo"
 #endif
