@@ -1,6 +1,8 @@
 // The Grivo window.
 //   grivo [--dossier DIR] [--parametres FILE.set]
 //     DIR is the program folder (parameter files, Temp/, contexts); FILE.set is loaded at start.
+//   grivo FILE.set | FILE.sav
+//     as --parametres FILE.set or --restituer FILE.sav (how a file manager opens a file).
 //   grivo --demo
 //     the window against a simulated machine, with the bundled instrument and tune loaded.
 
@@ -33,9 +35,15 @@ int main(int argc, char** argv) {
     std::setlocale(LC_NUMERIC, "C");
     grivo::traductions_francaises(&app);
 
-    std::vector<std::string> args(argv + 1, argv + argc);
-    const QString shipped = QCoreApplication::applicationDirPath();
-    std::string folder = grivo::choose_program_folder(args, shipped.toStdString());
+    std::vector<std::string> args =
+        grivo::expand_file_arguments(std::vector<std::string>(argv + 1, argv + argc));
+    // The executables' folder (grivo-sim) and the folder of the shipped files (examples, guide,
+    // firmware image): the same folder in a build tree, bin/ and share/grivo/ once installed.
+    const QString programs = QCoreApplication::applicationDirPath();
+    const QString shipped =
+        QString::fromStdString(grivo::shipped_data_folder(programs.toStdString()));
+    const grivo::ProgramFolder chosen = grivo::choose_program_folder(args, programs.toStdString());
+    std::string folder = chosen.folder;
 
     // --demo: a program folder of its own and a simulated machine on COM7.
     grivo::Demo demo;
@@ -43,13 +51,19 @@ int main(int argc, char** argv) {
     if (demoMode) {
         QString error;
         const QString demoFolder = demo.prepareFolder(shipped, &error);
-        if (demoFolder.isEmpty() || !demo.startMachine(shipped, &error)) {
+        if (demoFolder.isEmpty() || !demo.startMachine(programs, &error)) {
             std::fprintf(stderr, "grivo --demo: %s\n", error.toLocal8Bit().constData());
             return 1;
         }
         folder = demoFolder.toStdString();
         std::fprintf(stderr, "grivo --demo: machine simulée sur COM%d, dossier %s\n",
                      grivo::Demo::kPort, folder.c_str());
+    } else if (chosen.per_user) {
+        // An installed copy: the examples, the guide and the firmware image that the user's
+        // own folder lacks are copied there; what is already there is kept.
+        std::string error;
+        if (!grivo::seed_program_folder(folder, shipped.toStdString(), &error))
+            std::fprintf(stderr, "grivo: %s\n", error.c_str());
     }
     // Hidden option: pictures of the window, then exit (no exit sequence).
     const std::string captures = grivo::take_option(args, "--captures");
