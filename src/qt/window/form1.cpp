@@ -7,6 +7,7 @@
 #include "app/menus.h"
 #include "app/message_lines.h"
 #include "app/paths.h"
+#include "app/run_progress.h"
 #include "app/twips.h"
 #include "config/axis_settings_panels.h"
 #include "config/bridge_planner.h"
@@ -161,6 +162,7 @@ void Form1::placeFrames() {
 
 void Form1::attachSubsystems(Platform platform) {
     messages = new MessageLines(*Frame3->Label_defautP, *axe->Label_defaut, this);
+    progress = new RunProgress(this);
     fields = std::make_unique<SettingsFields>(*this);
     pages = new PageSwitcher(*this,
                              {*Frame3, *Frame2, *Calcul_X, *Frame9, *notePage, *Frame4, *Frame5,

@@ -40,6 +40,7 @@ class PageSwitcher;
 class ParameterFile;
 class ParameterUpload;
 class PerforationPanel;
+class RunProgress;
 class ScalePanel;
 class ScoreImport;
 class SerialAxesPanel;
@@ -83,6 +84,7 @@ public:
     QTimer* Timer1 = nullptr;         // 100 ms, detector poll
     QTimer* Timer2 = nullptr;         // 30 s, delayed start
     MessageLines* messages = nullptr;
+    RunProgress* progress = nullptr; // what the machine does, for those who follow it
     Dialogs& dialogs();
     void setDialogs(Dialogs* d); // tests answer the dialogs; nullptr puts Qt's back
     Form3* form3();              // the About box, created on first use and kept
