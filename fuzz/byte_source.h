@@ -6,7 +6,7 @@
 #include <functional>
 
 inline std::function<std::size_t(char*, std::size_t)> byte_source(const std::uint8_t* data,
-                                                                   std::size_t size) {
+                                                                  std::size_t size) {
     return [data, size, pos = std::size_t{0}](char* buf, std::size_t n) mutable {
         const std::size_t k = std::min(n, size - pos);
         if (k != 0) std::memcpy(buf, data + pos, k);

@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the MIDI reader and converts the listing it wrote with the default
 // settings, bridges on and off: nothing may crash or hang.
-#include "score/conversion.h"
 #include "byte_source.h"
+#include "score/conversion.h"
 #include "score/midi_reader.h"
 
 #include <algorithm>

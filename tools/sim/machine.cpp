@@ -16,10 +16,14 @@ constexpr long long argument_limit = 1'000'000'000;
 
 // The number after the two-letter code: "00012" is 12, "-0012" is -12, "xxxxx" (or anything
 // without a leading number) is 0.
+// The whole number after the two letters of a frame (its leading number; "xxxxx" reads as 0).
 long long argument_of(std::string_view frame) {
-    const std::string text(frame.size() > 2 ? frame.substr(2) : std::string_view{});
-    const long long n = std::strtoll(text.c_str(), nullptr, 10);
-    return std::clamp(n, -argument_limit, argument_limit);
+    std::string_view text = frame.size() > 2 ? frame.substr(2) : std::string_view{};
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    const ScannedNumber n = scan_number(text, {true, '\0', false});
+    if (n.too_long) return text.front() == '-' ? -argument_limit : argument_limit;
+    return std::clamp(n.integer, -argument_limit, argument_limit);
 }
 
 long long sign(long long n) {

@@ -15,10 +15,11 @@ bool read_count(const std::string& text, long long min, long long max, long long
     return strict_integer(text, out) && out >= min && out <= max;
 }
 
+// A whole text that is a number not below 0 ("1", "0.5", "2e-1").
 bool read_scale(const std::string& text, double& out) {
-    char* end = nullptr;
-    out = std::strtod(text.c_str(), &end);
-    return !text.empty() && *end == '\0' && std::isfinite(out) && out >= 0;
+    const ScannedNumber n = scan_number(text);
+    out = n.value;
+    return n.found() && n.length == text.size() && !n.too_long && out >= 0;
 }
 
 // "K:V" with K from 1 and V a five-digit step count.

@@ -22,8 +22,7 @@ inline const char* digit_pair(std::uint32_t d) {
 }
 
 // The W last decimal digits of u at p, two at a time from the right.
-template <int W>
-void write_digits(char* p, std::uint32_t u) {
+template <int W> void write_digits(char* p, std::uint32_t u) {
     if constexpr (W >= 2) {
         std::memcpy(p + W - 2, digit_pair(u % 100), 2);
         write_digits<W - 2>(p, u / 100);

@@ -99,7 +99,7 @@ void ConnectionManager::AdressePort_Change() {
 void ConnectionManager::arrivee_peripherique(int type, int identifiant, const QString& nom) {
     if (type != DeviceWatcher::kTypePortSerie || identifiant != 0) return;
     messages_.service(messages_.serviceText() + kCardDetected);
-    pointeur_occupe();
+    BusyPointer busy;
     frame5_.AdressePort->setText(nom.mid(3)); // a change reopens the link on that number
     if (!link_.isOpen()) ouvrir_sur_adresse();
     // An open that failed here leaves the link marked disconnected, as every open path does.
@@ -122,7 +122,7 @@ void ConnectionManager::Label3_Click() {
     MachineLink& link = link_;
     frame5_.AdressePort->setText(QString::number(kFirstSearchedPort));
     RechercheEnCours = true;
-    pointeur_occupe();
+    BusyPointer busy;
     while (RechercheEnCours) {
         // Probe with the link itself; its failures are only a "no".
         const int n = port_number(frame5_.AdressePort);
@@ -144,7 +144,6 @@ void ConnectionManager::Label3_Click() {
     }
     // A set-up that failed after the probe opened the port leaves the link marked disconnected.
     if (!link.isOpen()) connexion_off();
-    pointeur_normal();
 }
 
 } // namespace grivo

@@ -10,6 +10,9 @@
 #include <QApplication>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTimer>
+#include <cstdio>
+#include <sys/stat.h>
 
 using namespace grivo;
 using namespace grivo::test;
@@ -135,7 +138,69 @@ TEST(ParameterFile, ASaveThatCannotBeWrittenSaysSoAndRestoresThePointer) {
     EXPECT_FALSE(QFile::exists(target));
     EXPECT_TRUE(f.Frame3->Label_defautP->text().startsWith(
         "Enregistrement impossible du fichier de paramètres"));
+    // The service line is on another page: a message box says it where the operator is.
+    EXPECT_EQ(w.dialogs.messages, QStringList{f.Frame3->Label_defautP->text()});
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST(ParameterFile, AFifoNamedLikeAParameterFileIsRefusedAtOnce) {
+    WindowWithSim w;
+    w.makeWindow();
+    Form1& f = *w.f;
+    const SetValues before = window_fields(f);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(w.programFolder.filePath("tube.set")).constData(), 0600),
+              0);
+    // A FIFO without a writer would block an ordinary open for ever: if the load hangs, a
+    // writer comes after a generous limit so that the test fails instead of hanging.
+    QTimer rescue;
+    rescue.setSingleShot(true);
+    QObject::connect(&rescue, &QTimer::timeout, [&] {
+        QFile writer(w.programFolder.filePath("tube.set"));
+        writer.open(QIODevice::WriteOnly);
+        ADD_FAILURE() << "the load waited on the FIFO";
+    });
+    rescue.start(sim_wait_limit_ms);
+    f.parameterFile->loadFile(w.programFolder.filePath("tube.set").toStdString());
+    rescue.stop();
+    EXPECT_EQ(f.Frame3->Label_defautP->text(),
+              "Lecture impossible du fichier de paramètres : tube.set");
+    EXPECT_EQ(window_fields(f), before);
+    EXPECT_FALSE(f.menus->Ouvre_midi->isEnabled());
+    EXPECT_FALSE(f.SComm1->isOpen());
+}
+
+TEST(ParameterFile, ANameThatIsNotUtf8IsLoadedByItsBytes) {
+    WindowWithSim w;
+    ASSERT_TRUE(w.start(7)) << w.sim.error().toStdString();
+    Form1& f = *w.f;
+    SetValues file = default_set();
+    file["AdressePort"] = "7";
+    file["VitesseX"] = "4567";
+    // "Orgue_é.set" with the é of Latin-1: one byte that is not UTF-8.
+    const std::string name = "Orgue_\xe9.set";
+    const std::string path = w.programFolder.path().toStdString() + "/" + name;
+    {
+        std::FILE* out = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(out, nullptr);
+        const QByteArray bytes = set_file_bytes(file);
+        std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), out);
+        std::fclose(out);
+    }
+    // From the command line (--parametres), by its bytes.
+    f.parameterFile->loadFile(path);
+    EXPECT_EQ(f.v.fichier_param, name);
+    EXPECT_EQ(f.axe->VitesseX->text(), "4567");
+    EXPECT_TRUE(w.connected());
+
+    // From the list: the operator clicks the entry shown for it.
+    f.axe->VitesseX->setText("1");
+    f.v.fichier_param.clear();
+    f.parameterFile->refreshFile1();
+    ASSERT_EQ(f.Frame3->Frame6->File1->count(), 1);
+    const QString shown = f.Frame3->Frame6->File1->item(0)->text();
+    ASSERT_TRUE(click_file(f, shown));
+    EXPECT_EQ(f.v.fichier_param, name);
+    EXPECT_EQ(f.axe->VitesseX->text(), "4567");
 }
 
 struct DamageCase {

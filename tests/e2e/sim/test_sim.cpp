@@ -2,8 +2,10 @@
 // reads and writes: replies, the journal, the book, the EEPROM, the scripted faults.
 #include "sim_process.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -343,13 +345,16 @@ TEST(SimCommandLine, HelpAndRefusedOptions) {
           "--b-mouvement", "--c-poincon", "--muet-poincon", "--perte", "--b-on", "--coupure"})
         EXPECT_TRUE(text.contains(QString::fromLatin1(option))) << option;
 
+    // A folder of the test's own: a refusal that was not one would leave its link there.
+    QTemporaryDir own;
+    const QString dir = own.path();
     const std::vector<QStringList> refused = {
-        {"--dossier", "/tmp"},
-        {"--dossier", "/tmp", "--port", "1", "--vitesse", "vite"},
-        {"--dossier", "/tmp", "--port", "1", "--perte", "3"},
-        {"--dossier", "/tmp", "--port", "1", "--capteurs", "OOO"},
-        {"--dossier", "/tmp", "--port", "1", "--b-on", "1", "--b-on", "2"},
-        {"--dossier", "/tmp", "--port", "1", "--autre", "1"},
+        {"--dossier", dir},
+        {"--dossier", dir, "--port", "1", "--vitesse", "vite"},
+        {"--dossier", dir, "--port", "1", "--perte", "3"},
+        {"--dossier", dir, "--port", "1", "--capteurs", "OOO"},
+        {"--dossier", dir, "--port", "1", "--b-on", "1", "--b-on", "2"},
+        {"--dossier", dir, "--port", "1", "--autre", "1"},
     };
     for (const QStringList& args : refused) {
         SCOPED_TRACE(args.join(' ').toStdString());
@@ -359,6 +364,7 @@ TEST(SimCommandLine, HelpAndRefusedOptions) {
         EXPECT_EQ(p.exitCode(), 2);
         EXPECT_FALSE(p.readAllStandardError().isEmpty());
         EXPECT_TRUE(p.readAllStandardOutput().isEmpty());
+        EXPECT_TRUE(QDir(dir).isEmpty(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot));
     }
 }
 

@@ -111,20 +111,64 @@ TEST_F(Window, EveryNamedControlExistsWithItsKind) {
     EXPECT_EQ(f->Frame2->perfo[63]->objectName(), "perfo(63)");
 }
 
+// Every setting with its design default and tooltip, as the parameter set defines them.
+struct SettingCase {
+    const char* name;
+    const char* value; // the text of a field; "1" or "0" for an option
+    const char* tip;
+};
+const SettingCase kSettings[] = {
+    {"NBTouches", "29", "Nombre de notes de l'instrument"},
+    {"Text11", "0.21", "Déplacement de la tête de peforation pour 1 pas moteur X"},
+    {"Demipas", "1", "Activation du fonctionnement en mode demi-pas"},
+    {"Text12", "6.3", "Distance entre l'axe de la première note et le bord du carton"},
+    {"Text13", "4.2", "Distance entre les rangées de perforations"},
+    {"Check6", "0", "Inverse l'ordre des notes pour perforation par le dessous"},
+    {"vitesse", "60", "Vitesse d'avancement du carton"},
+    {"Poincon", "3", "Dimension du poinçon dans le sens de l'avancement du carton"},
+    {"PasmotY", "0.083", "Avance du carton pour 1 pas moteur Y"},
+    {"NbpasY", "10", "Nombre de pas moteur par pas de perforation"},
+    {"Dist_cartons", "300", "Avance du carton entre la perforation de 2 fichiers successifs"},
+    {"PontY", "0", "Paramètre de définition des ponts"},
+    {"Text17", "6", "Longueur de note maximale sans pont"},
+    {"Check5", "0",
+     "Vérification de la présence  des notes du fichier dans la gamme de l'instrument"},
+    {"Check3", "1", "Mode d'affichage des notes"},
+    {"Check4", "0", "Activation de la prise en compte du doigt en lecture mécanique"},
+    {"Text16", "1.2", "Longueur du doigt en lecture mécanique"},
+    {"VitesseX", "5000", "Durée d'un pas X en microsecondes"},
+    {"VitesseY", "7500", "Durée d'un pas Y en microsecondes"},
+    {"TempoZ", "2", "Durée de l'impulsion de commande"},
+    {"MaxZ", "12", "Délai après l'impulsion"},
+    {"Text_origineX", "220",
+     "Nombre de pas du moteur X entre le point d'origine et le bord du carton"},
+    {"nb_PasX", "200", "Nbre de pas en X si commande X activée"},
+    {"nb_PasY", "200", "Nbre de pas en Y si commande Y activée"},
+    {"Check2", "1", "Cycle de perforation automatique ou fixe"},
+    {"valid_pwm", "0", "Impulsions hachées sur le moteur X"},
+    {"dcycle_pwm", "20", "Pourcentage de la durée d'une impulsion à zéro"},
+    {"Check1", "0", "Activation du mode de fonctionnement à 2 capteurs"},
+    {"AdressePort", "10", "Adresse du port"},
+    {"Text14", "1.00", "Longueur minimale de pont"},
+    {"Text15", "1.50", "Longueur maximale de pont"},
+    {"Text3", "3", nullptr},
+    {"Text5", "2", nullptr},
+    {"Text6", "250", nullptr},
+    {"ReferenceX", "-10", "Décalage butée carton"},
+};
+
 TEST_F(Window, EverySettingHoldsItsDesignDefaultAndTip) {
-    for (const config::FieldInfo& info : config::parameter_fields()) {
-        SCOPED_TRACE(info.name);
-        QWidget* w = f->findChild<QWidget*>(QString::fromUtf8(info.name));
+    for (const SettingCase& s : kSettings) {
+        SCOPED_TRACE(s.name);
+        QWidget* w = f->findChild<QWidget*>(QString::fromUtf8(s.name));
         ASSERT_NE(w, nullptr);
-        EXPECT_EQ(w->toolTip(), QString::fromUtf8(info.tip));
-        if (info.kind == config::FieldKind::Option) {
-            auto* box = qobject_cast<QCheckBox*>(w);
-            ASSERT_NE(box, nullptr);
-            EXPECT_EQ(box->isChecked(), std::string(info.defaultText) == "1");
+        if (s.tip) EXPECT_EQ(w->toolTip(), QString::fromUtf8(s.tip));
+        if (auto* box = qobject_cast<QCheckBox*>(w)) {
+            EXPECT_EQ(box->isChecked(), std::string(s.value) == "1");
         } else {
             auto* edit = qobject_cast<QLineEdit*>(w);
             ASSERT_NE(edit, nullptr);
-            EXPECT_EQ(edit->text(), QString::fromUtf8(info.defaultText));
+            EXPECT_EQ(edit->text(), QString::fromUtf8(s.value));
         }
     }
     EXPECT_EQ(f->Frame2->Note[1]->text(), "57");

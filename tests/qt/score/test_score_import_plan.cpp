@@ -5,11 +5,14 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
+#include <cstdio>
 #include <gtest/gtest.h>
 
 using namespace grivo;
@@ -199,4 +202,38 @@ TEST(ScoreImportPlan, AReadThatGivesNoPlanLeavesPunchingDisabled) {
         EXPECT_FALSE(f.menus->perfo_retard->isEnabled());
         EXPECT_EQ(f.Frame3->Label4->text(), path);
     }
+}
+
+TEST(ScoreImportPlan, AFileChosenByItsShownNameIsReadByItsBytes) {
+    ImportSession s;
+    Form1& f = s.f;
+    // "air_é.mid" with the é of Latin-1 (not UTF-8): the dialog gives back the name as shown.
+    const std::string bytes_path = s.dir.path().toStdString() + "/air_\xe9.mid";
+    const std::string midi = chord({60});
+    std::FILE* out = std::fopen(bytes_path.c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    std::fwrite(midi.data(), 1, midi.size(), out);
+    std::fclose(out);
+    const QString shown = QFile::decodeName(QByteArray::fromStdString(bytes_path));
+    s.dialogs.openAnswers.push_back({shown});
+    f.scoreImport->Ouvre_midi_Click();
+    EXPECT_EQ(s.valeurs().fichier_midi, bytes_path);
+    EXPECT_EQ(s.valeurs().code_lecture, score::ReadCode::Ok);
+    EXPECT_EQ(items(f.Frame3->List3), slot_74_107("00060"));
+    EXPECT_EQ(f.Frame3->Label4->text(), shown);
+    EXPECT_TRUE(f.Frame3->Command11->isEnabled());
+}
+
+TEST(ScoreImportPlan, AFolderChosenAsAMidiFileIsRefusedWithItsName) {
+    ImportSession s;
+    Form1& f = s.f;
+    QDir(s.dir.path()).mkdir("dossier.mid");
+    s.dialogs.openAnswers.push_back({s.dir.filePath("dossier.mid")});
+    f.scoreImport->Ouvre_midi_Click();
+    ASSERT_EQ(s.dialogs.messages.size(), 1);
+    EXPECT_TRUE(s.dialogs.messages[0].startsWith("Impossible d'ouvrir le fichier Midi "))
+        << s.dialogs.messages[0].toStdString();
+    EXPECT_TRUE(s.dialogs.messages[0].contains("dossier.mid"));
+    EXPECT_FALSE(f.Frame3->Command11->isEnabled());
+    EXPECT_FALSE(f.Frame3->Label_defautP->text().contains("Prêt à perforer"));
 }
