@@ -1,6 +1,7 @@
 #include "machine.h"
 
 #include "app/numbers.h"
+#include "link/eeprom_reply.h"
 
 #include <algorithm>
 #include <cmath>
@@ -113,7 +114,8 @@ void Machine::immediate(std::string_view code, long long n, double now_ms) {
         groupe_ouvert_ = false;
     else if (code == "rd") {
         eeprom_address_ = static_cast<int>(((n % 1024) + 1024) % 1024);
-        output_ += static_cast<char>(settings_.eeprom[eeprom_address_]);
+        // Never one of the reply letters: the bytes "A" to "D" come escaped.
+        output_ += link::eeprom_reply(settings_.eeprom[eeprom_address_]);
     } else if (code == "wr") {
         settings_.eeprom[eeprom_address_] = static_cast<std::uint8_t>(n & 0xFF);
         eeprom_written_ = true;

@@ -43,6 +43,10 @@ QString MachineLink::portPath() const {
     return line_->devicePath(portNumber_);
 }
 
+QString MachineLink::devicePath(int n) const {
+    return line_->devicePath(n);
+}
+
 bool MachineLink::open() {
     if (isOpen()) {
         lastError_ = QStringLiteral("Port COM%1 déjà ouvert").arg(portNumber_);

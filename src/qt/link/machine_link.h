@@ -30,7 +30,8 @@ public:
     // Port by number; the line says which device it names (see SerialLine).
     bool setPortNumber(int n); // false while open (the number is set only while closed)
     int portNumber() const;
-    QString portPath() const; // device path the number names now
+    QString portPath() const;        // device path the number names now
+    QString devicePath(int n) const; // device path port number n names
 
     bool open(); // false on failure (no such port, busy): link stays closed
     void close();

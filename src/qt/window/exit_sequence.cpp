@@ -5,13 +5,16 @@
 
 #include <QList>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 #include <utility>
 
 namespace grivo {
 
-ExitSequence::ExitSequence(MachineLink& link, QWidget& mainWindow, std::function<void()> terminator)
-    : QObject(&mainWindow), terminator(std::move(terminator)), link_(link), window_(mainWindow) {}
+ExitSequence::ExitSequence(MachineLink& link, QWidget& mainWindow, std::vector<QTimer*> timers,
+                           std::function<void()> terminator)
+    : QObject(&mainWindow), terminator(std::move(terminator)), link_(link), window_(mainWindow),
+      timers_(std::move(timers)) {}
 
 void ExitSequence::run() {
     if (started_) return;
@@ -19,6 +22,8 @@ void ExitSequence::run() {
     if (link_.isOpen()) link_.fin_commande();
     attente_ms(400);
     if (link_.isOpen()) link_.close();
+    for (QTimer* t : timers_)
+        t->stop();
     // Every window of the program: the About box, the EEPROM utility, then the main window.
     QList<QPointer<QWidget>> windows;
     for (QWidget* w : window_.findChildren<QWidget*>())

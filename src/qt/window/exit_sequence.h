@@ -6,7 +6,9 @@
 
 #include <QObject>
 #include <functional>
+#include <vector>
 
+class QTimer;
 class QWidget;
 
 namespace grivo {
@@ -16,7 +18,9 @@ class MachineLink;
 class ExitSequence : public QObject {
     Q_OBJECT
 public:
-    ExitSequence(MachineLink& link, QWidget& mainWindow, std::function<void()> terminator);
+    // `timers` are stopped before the windows close (no poll or watchdog runs after the link).
+    ExitSequence(MachineLink& link, QWidget& mainWindow, std::vector<QTimer*> timers,
+                 std::function<void()> terminator);
 
     // Runs the whole sequence once; a later call (the window closed by the sequence itself, a
     // second "Quitter" during the wait) does nothing.
@@ -29,6 +33,7 @@ public:
 private:
     MachineLink& link_;
     QWidget& window_;
+    std::vector<QTimer*> timers_;
     bool started_ = false;
 };
 

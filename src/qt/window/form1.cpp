@@ -19,11 +19,14 @@
 #include "config/track_calculator.h"
 #include "link/connection_manager.h"
 #include "link/device_watcher.h"
+#include "link/eeprom_utility.h"
+#include "link/firmware_upload.h"
 #include "link/interface_panel.h"
 #include "link/machine_link.h"
 #include "link/parameter_upload.h"
 #include "link/port_names.h"
 #include "link/serial_line.h"
+#include "manual/detector_display.h"
 #include "manual/manual_panels.h"
 #include "run/axes_panel.h"
 #include "score/perforation_panel.h"
@@ -132,9 +135,6 @@ void Form1::buildPanels() {
              Frame7, Frame8, axe, Detecteur, Calibration_axes, Calc_ponts, Frame1})
         w->hide();
     resize(twips_to_pixels(this, QSize(6810, 5700)));
-
-    auto* eeprom = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_E), this);
-    connect(eeprom, &QShortcut::activated, this, &Form1::utilitaireEepromDemande);
 }
 
 void Form1::placeFrames() {
@@ -168,7 +168,8 @@ void Form1::attachSubsystems(Platform platform) {
                              {*Frame3, *Frame2, *Calcul_X, *Frame9, *notePage, *Frame4, *Frame5,
                               *Frame7, *axe, *Detecteur, *Calibration_axes, *Frame8, *Calc_ponts},
                              *menus, *Timer1, v);
-    exitSequence = new ExitSequence(*SComm1, *this, std::move(platform.terminator));
+    exitSequence = new ExitSequence(*SComm1, *this, {WD_timer, Timer1, Timer2},
+                                    std::move(platform.terminator));
 
     parameterUpload = new ParameterUpload(
         *SComm1,
@@ -184,11 +185,20 @@ void Form1::attachSubsystems(Platform platform) {
         *optionReactions, *connectionManager, *parameterUpload, *SComm1, this);
     trackCalculator = new TrackCalculator(*Calcul_X, *Frame2, *Frame7, *Frame1, v, dialogs(), this);
     bridgePlanner = new BridgePlanner(*Frame8, *Calc_ponts, *Frame4, *pages, dialogs(), this);
+    eepromUtility = new EepromUtility(*this, *SComm1, dialogs(), this);
+    firmwareUpload =
+        new FirmwareUpload({menus->Prog_uno_rev3, menus->Prog_duemilanove, menus->Prog_nano},
+                           *SComm1, *connectionManager, *Frame5, *messages, dialogs(), v, this);
+    detectorDisplay =
+        new DetectorDisplay(*Detecteur, *Calibration_axes, *axe, *Timer1, *SComm1, this);
     scoreImport = new ScoreImport(*fields, v, *Frame3, *menus->Ouvre_midi, *menus->perfo_retard,
                                   *messages, dialogs(), this);
 }
 
 void Form1::connectMenus() {
+    // Alt+E: the EEPROM utility, handled by the window before its controls.
+    auto* eeprom = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_E), this);
+    connect(eeprom, &QShortcut::activated, eepromUtility, &EepromUtility::affichage);
     connect(menus->quitter, &QAction::triggered, this, [this] { exitSequence->run(); });
     connect(menus->affiche_doc, &QAction::triggered, this, [this] {
         // Failures are not reported: without a program for HTML files nothing happens.

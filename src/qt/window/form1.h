@@ -24,10 +24,13 @@ class BridgePlannerPanel;
 class BridgeSettingPanel;
 class CalibrationPanel;
 class ConnectionManager;
+class DetectorDisplay;
 class DetectorPanel;
 class Dialogs;
 class DialogsInUse;
+class EepromUtility;
 class ExitSequence;
+class FirmwareUpload;
 class Form3;
 class InterfacePanel;
 class MachineLink;
@@ -117,10 +120,9 @@ public:
     TrackCalculator* trackCalculator = nullptr;
     BridgePlanner* bridgePlanner = nullptr;
     ScoreImport* scoreImport = nullptr;
-
-signals:
-    // Alt+E: the EEPROM utility is asked for.
-    void utilitaireEepromDemande();
+    EepromUtility* eepromUtility = nullptr;
+    FirmwareUpload* firmwareUpload = nullptr;
+    DetectorDisplay* detectorDisplay = nullptr;
 
 protected:
     void closeEvent(QCloseEvent* e) override;

@@ -2,6 +2,7 @@
 // controller side the test writes itself.
 #include "link/machine_link.h"
 #include "link/serial_line.h"
+#include "bare_port.h"
 #include "sim_process.h"
 
 #include <QSignalSpy>
@@ -14,35 +15,10 @@
 #include <unistd.h>
 
 using grivo::MachineLink;
+using grivo::test::BarePort;
 using grivo::test::Deadline;
 
 namespace {
-
-// A pseudo-terminal offered as port COM1 of a temporary ports folder.
-class BarePort {
-public:
-    BarePort() {
-        master_ = posix_openpt(O_RDWR | O_NOCTTY);
-        if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
-        const QString link = folder_.path() + "/COM1";
-        ok_ = symlink(ptsname(master_), link.toLocal8Bit().constData()) == 0;
-    }
-    ~BarePort() {
-        if (master_ >= 0) ::close(master_);
-    }
-    bool ok() const { return ok_; }
-    QString folder() const { return folder_.path(); }
-    // Bytes from the controller side, all in one write.
-    bool write(const char* bytes) {
-        const ssize_t n = static_cast<ssize_t>(strlen(bytes));
-        return ::write(master_, bytes, n) == n;
-    }
-
-private:
-    QTemporaryDir folder_;
-    int master_ = -1;
-    bool ok_ = false;
-};
 
 class Delivery : public ::testing::Test {
 protected:
