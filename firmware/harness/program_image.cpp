@@ -58,6 +58,7 @@ bool record_bytes(std::string_view line, std::vector<std::uint8_t>& bytes) {
 
 bool read_intel_hex(std::string_view text, FlashImage& image, std::uint32_t& lowest,
                     std::string& error) {
+    lowest = flash_size;
     std::uint32_t base = 0;
     int line_number = 0;
     std::vector<std::uint8_t> r;

@@ -78,7 +78,7 @@ uint32_t Motion::start(const Command& c, const Params& p, uint8_t inputs) {
     seen_down_ = false;
     elapsed_us_ = 0;
     limit_us_ = punch_us(automatic ? p.mz : p.iz);
-    outputs_ |= out_punch;
+    if (limit_us_ > 0) outputs_ |= out_punch; // a pulse of no length is none
     phase_ = Phase::Drive;
     return drive(inputs);
 }
@@ -104,7 +104,8 @@ void Motion::cancel(uint8_t inputs) {
     if (phase_ == Phase::Idle) return;
     if (cmd_.kind == Kind::MoveX) {
         if (watch_rotary_) count_rotary(inputs);
-        int32_t made = pulses_;
+        // A pulse still high has made its step: the motor moves on the rising edge.
+        int32_t made = pulses_ + ((outputs_ & step_bit_) ? 1 : 0);
         if (watch_rotary_ && rotary_changes_ < made) made = rotary_changes_;
         position_ += forward_ ? made : -made;
     } else if (cmd_.kind == Kind::Origin) {
