@@ -65,7 +65,9 @@ TEST_P(Pulses, FollowTheStepDurationAndPulseShare) {
     ASSERT_EQ(falls.size(), n);
     EXPECT_DOUBLE_EQ(rises[0], fw::dir_setup_us) << "direction set before the first pulse";
     for (std::size_t i = 0; i < n; ++i) {
-        if (i > 0) EXPECT_DOUBLE_EQ(rises[i] - rises[i - 1], c.period_us) << i;
+        if (i > 0) {
+            EXPECT_DOUBLE_EQ(rises[i] - rises[i - 1], c.period_us) << i;
+        }
         EXPECT_DOUBLE_EQ(falls[i] - rises[i], c.high_us) << i;
     }
     EXPECT_DOUBLE_EQ(r.end_us, fw::dir_setup_us + n * c.period_us) << "over after the last period";
