@@ -33,9 +33,10 @@ constexpr int slices_per_turn = 20;                        // I/O and pacing eve
 constexpr double max_lag_us = 100'000; // further behind the wall clock, the debt is dropped
 constexpr int eeprom_check_turns = 10;
 // A real board is reset by the DTR pulse that avrdude gives right after opening the port,
-// 250 + 50 ms before its first sync request. The harness sees the request only: it resets
-// then and runs the chip ahead by that lead, so the bootloader is as far along as on a board.
-constexpr double dtr_lead_us = 300'000;
+// 300 ms before its first sync request, so its bootloader is done blinking and answers that
+// request in time. The harness sees the request only: it resets then and runs the chip ahead,
+// unpaced, until the bootloader has answered (at most this long).
+constexpr double boot_answer_limit_us = 2'000'000;
 
 // Port D pins 2..6 and port B pin 0, in the order of the model's pins.
 constexpr Pin port_d_pins[] = {Pin::XStep, Pin::XDir, Pin::XHalf, Pin::YStep, Pin::YDir};
@@ -211,8 +212,7 @@ void BoardServer::take_host_bytes() {
                 // The programmer's first sync stands for the DTR pulse of a real board.
                 to_chip.clear();
                 start_boot_session();
-                to_chip = {sync_first, sync_second};
-                continue;
+                break;
             }
             to_chip.push_back(b);
             if (boot_session_) continue; // the programmer's bytes, not frames
@@ -230,11 +230,17 @@ void BoardServer::start_boot_session() {
     to_host_.clear();
     chip_.reset(ResetCause::External);
     boot_session_ = true;
-    const double until = chip_.now_us() + dtr_lead_us;
-    while (chip_.now_us() < until)
+    chip_.uart_receive({sync_first, sync_second});
+    const double started = chip_.now_us();
+    while (to_host_.size() < 2 && chip_.now_us() - started < boot_answer_limit_us)
         run_slice();
-    sim_origin_us_ += dtr_lead_us; // the lead is not waited for again
+    sim_origin_us_ += chip_.now_us() - started; // the time run ahead is not waited for again
     deliver();
+    // What the programmer sent meanwhile (more sync requests) came while the bootloader was
+    // starting: a real receiver overruns and loses it. Answering it now, late, would put each
+    // later answer one request behind.
+    while (!line_.read_available().empty()) {
+    }
 }
 
 // Holes before replies: a host that has the reply finds the hole in the book.

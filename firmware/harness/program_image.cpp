@@ -148,12 +148,11 @@ bool read_image_file(const std::string& path, std::size_t size, std::vector<std:
         return false;
     }
     found = true;
-    bytes.assign(size + 1, 0xFF);
-    const std::size_t n = std::fread(bytes.data(), 1, bytes.size(), f);
-    const bool ok = !std::ferror(f) && n == size;
+    bytes.assign(size, 0xFF);
+    std::fread(bytes.data(), 1, bytes.size(), f);
+    const bool ok = !std::ferror(f);
     std::fclose(f);
-    bytes.resize(size);
-    if (!ok) error = path + " : " + std::to_string(size) + " octets attendus";
+    if (!ok) error = path + " : " + std::strerror(errno);
     return ok;
 }
 

@@ -31,8 +31,8 @@ bool load_program(const std::string& path, FlashImage& image, std::uint32_t& low
 // flash) that holds a bootloader starting at `lowest`; 0 when none does.
 std::uint32_t boot_start_for(std::uint32_t lowest);
 
-// An image file of exactly `size` bytes (flash or EEPROM): read whole when it exists (`found`
-// false when it does not); a file of another size is refused.
+// An image file of `size` bytes (flash or EEPROM), read when it exists (`found` false when it
+// does not); a shorter file leaves the rest erased (0xFF), bytes beyond `size` are not read.
 bool read_image_file(const std::string& path, std::size_t size, std::vector<std::uint8_t>& bytes,
                      bool& found, std::string& error);
 // Writes through a temporary file renamed over `path`, so that a crash never leaves a

@@ -167,11 +167,12 @@ void show_state() {
     }
 }
 
-// Sleeps until the next interrupt unless a byte already waits. Interrupts are enabled by the
-// instruction right before SLEEP, so one that comes in between still wakes it.
+// Sleeps until the next interrupt unless a byte or the end of a command already waits.
+// Interrupts are enabled by the instruction right before SLEEP, so one that comes in between
+// still wakes it.
 void sleep_until_event() {
     cli();
-    if (received.empty()) {
+    if (received.empty() && !motion_over) {
         sleep_enable();
         sei();
         sleep_cpu();

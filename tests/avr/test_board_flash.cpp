@@ -44,8 +44,7 @@ TEST_P(Flash, AvrdudeWritesAndVerifiesThenTheFirmwareAnswers) {
     avrdude.setProcessChannelMode(QProcess::MergedChannels);
     // The command line of the upload script, on the board's port.
     avrdude.start("avrdude", {"-v", "-pm328p", "-carduino", "-P" + w.board.portLink(),
-                              QStringLiteral("-b%1").arg(c.baud), "-D",
-                              "-Uflash:w:" + hex + ":i"});
+                              QStringLiteral("-b%1").arg(c.baud), "-D", "-Uflash:w:" + hex + ":i"});
     ASSERT_TRUE(avrdude.waitForFinished(avrdude_limit_ms)) << "avrdude did not end";
     const QString out = QString::fromUtf8(avrdude.readAll());
     ASSERT_EQ(avrdude.exitCode(), 0) << out.toStdString();

@@ -53,7 +53,8 @@ protected:
     }
 
     PulseTrain lastTrain(int count) {
-        EXPECT_TRUE(board.waitForPulseTrains(count)) << "pulse trains: " << board.pulseTrains().size();
+        EXPECT_TRUE(board.waitForPulseTrains(count))
+            << "pulse trains: " << board.pulseTrains().size();
         const QStringList t = board.pulseTrains();
         return t.size() >= count ? pulse_train(t[count - 1]) : PulseTrain{};
     }
@@ -79,8 +80,10 @@ TEST_F(BoardLink, MovesFollowTheUploadedParameters) {
         double high;
         const char* mode;
     };
-    const Want wanted[] = {{"X", 12, 300, 150, "plein"}, {"Y", 5, 400, 200, "plein"},
-                           {"X", -4, 300, 210, "demi"},  {"X", -3, 600, 300, "plein"}};
+    const Want wanted[] = {{"X", 12, 300, 150, "plein"},
+                           {"Y", 5, 400, 200, "plein"},
+                           {"X", -4, 300, 210, "demi"},
+                           {"X", -3, 600, 300, "plein"}};
     for (int i = 0; i < 4; ++i) {
         const PulseTrain t = lastTrain(i + 1);
         EXPECT_EQ(t.axis, wanted[i].axis) << i;

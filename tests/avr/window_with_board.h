@@ -11,8 +11,7 @@
 
 namespace grivo::test {
 
-inline constexpr unsigned all_replies =
-    ReplyA | ReplyB | ReplyC | ReplyD | ReplyOtherFlag;
+inline constexpr unsigned all_replies = ReplyA | ReplyB | ReplyC | ReplyD | ReplyOtherFlag;
 
 // The reply a receive state holds: its letter, or the other character.
 inline char reply_of(const link::ReceiveState& s) {
