@@ -1,6 +1,7 @@
 #include "board_options.h"
 
 #include "app/numbers.h"
+#include "command_line.h"
 
 #include <set>
 #include <string_view>
@@ -66,12 +67,6 @@ const std::set<std::string_view> valued_options = {
     "--dossier",  "--port",   "--journal", "--livre", "--impulsions", "--eeprom",
     "--firmware", "--amorce", "--flash",   "--perte", "--glissement", "--poincon-bloque"};
 
-ParsedBoardOptions refused(std::string message) {
-    ParsedBoardOptions p;
-    p.message = std::move(message);
-    return p;
-}
-
 } // namespace
 
 std::string bootloader_path(const std::string& name) {
@@ -84,37 +79,24 @@ std::string bootloader_path(const std::string& name) {
 
 ParsedBoardOptions parse_board_options(int argc, const char* const* argv) {
     ParsedBoardOptions parsed;
-    std::set<std::string> seen;
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
-            parsed.status = ParsedBoardOptions::Status::Help;
-            return parsed;
-        }
-        std::string value;
-        const std::size_t equals = arg.find('=');
-        const bool inline_value = arg.rfind("--", 0) == 0 && equals != std::string::npos;
-        if (inline_value) {
-            value = arg.substr(equals + 1);
-            arg.resize(equals);
-        }
-        if (!valued_options.count(arg)) return refused("option inconnue : " + arg);
-        if (!seen.insert(arg).second) return refused("option donnée deux fois : " + arg);
-        if (!inline_value) {
-            if (i + 1 >= argc) return refused("valeur manquante après " + arg);
-            value = argv[++i];
-        }
-        std::string why;
-        if (!apply(arg, value, parsed.options, why))
-            return refused("valeur invalide pour " + arg + " : \"" + value + "\"" +
-                           (why.empty() ? "" : " (" + why + ")"));
-    }
+    const sim::CommandLine line = sim::read_command_line(
+        argc, argv, valued_options,
+        [&](std::string_view name, const std::string& value, std::string& why) {
+            return apply(name, value, parsed.options, why);
+        });
+    parsed.message = line.message;
+    if (line.status == sim::CommandLine::Status::Help)
+        parsed.status = ParsedBoardOptions::Status::Help;
+    if (line.status != sim::CommandLine::Status::Run) return parsed;
     const BoardOptions& o = parsed.options;
-    if (o.dossier.empty()) return refused("--dossier DIR est obligatoire");
-    if (o.port < 0) return refused("--port N est obligatoire");
-    if (o.firmware.empty() && o.amorce.empty() && o.flash.empty())
-        return refused("--firmware, --amorce ou --flash est nécessaire : la mémoire serait vide");
-    parsed.status = ParsedBoardOptions::Status::Run;
+    if (o.dossier.empty())
+        parsed.message = "--dossier DIR est obligatoire";
+    else if (o.port < 0)
+        parsed.message = "--port N est obligatoire";
+    else if (o.firmware.empty() && o.amorce.empty() && o.flash.empty())
+        parsed.message = "--firmware, --amorce ou --flash est nécessaire : la mémoire serait vide";
+    else
+        parsed.status = ParsedBoardOptions::Status::Run;
     return parsed;
 }
 

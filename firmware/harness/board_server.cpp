@@ -259,7 +259,7 @@ void BoardServer::keep_images(bool at_end) {
     if (!options_.eeprom.empty() && (at_end || ++turns_ % eeprom_check_turns == 0)) {
         std::vector<std::uint8_t> now = chip_.eeprom();
         if (now != saved_eeprom_) {
-            if (write_file_atomically(options_.eeprom, now))
+            if (sim::write_file_atomically(options_.eeprom, now.data(), now.size()))
                 saved_eeprom_ = std::move(now);
             else
                 fail("EEPROM " + options_.eeprom + " : " + std::strerror(errno));
@@ -269,7 +269,7 @@ void BoardServer::keep_images(bool at_end) {
     if (options_.flash.empty() || !(handed_over || at_end)) return;
     FlashImage now = chip_.flash();
     if (now == saved_flash_) return;
-    if (write_file_atomically(options_.flash, now))
+    if (sim::write_file_atomically(options_.flash, now.data(), now.size()))
         saved_flash_ = std::move(now);
     else
         fail("flash " + options_.flash + " : " + std::strerror(errno));

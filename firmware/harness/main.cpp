@@ -2,10 +2,9 @@
 // and the punching machine modelled on its pins.
 #include "board_options.h"
 #include "board_server.h"
+#include "command_line.h"
 
-#include <csignal>
 #include <cstdio>
-#include <sys/signalfd.h>
 
 int main(int argc, char** argv) {
     using namespace grivo::avr;
@@ -20,13 +19,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     // The stop signals are taken in the loop, as events like the others.
-    sigset_t stop;
-    sigemptyset(&stop);
-    sigaddset(&stop, SIGTERM);
-    sigaddset(&stop, SIGINT);
-    sigprocmask(SIG_BLOCK, &stop, nullptr);
-    std::signal(SIGPIPE, SIG_IGN);
-    const int stop_fd = signalfd(-1, &stop, SFD_CLOEXEC);
+    const int stop_fd = grivo::sim::stop_signal_fd();
     if (stop_fd < 0) {
         std::perror("grivo-avr: signalfd");
         return 1;

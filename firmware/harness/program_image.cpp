@@ -156,17 +156,4 @@ bool read_image_file(const std::string& path, std::size_t size, std::vector<std:
     return ok;
 }
 
-bool write_file_atomically(const std::string& path, const std::vector<std::uint8_t>& image) {
-    const std::string temporary = path + ".tmp";
-    std::FILE* f = std::fopen(temporary.c_str(), "wb");
-    if (!f) return false;
-    bool ok = std::fwrite(image.data(), 1, image.size(), f) == image.size();
-    ok = std::fflush(f) == 0 && ok;
-    ok = fsync(fileno(f)) == 0 && ok;
-    ok = std::fclose(f) == 0 && ok;
-    if (ok && std::rename(temporary.c_str(), path.c_str()) == 0) return true;
-    std::remove(temporary.c_str());
-    return false;
-}
-
 } // namespace grivo::avr

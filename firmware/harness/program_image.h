@@ -35,8 +35,5 @@ std::uint32_t boot_start_for(std::uint32_t lowest);
 // does not); a shorter file leaves the rest erased (0xFF), bytes beyond `size` are not read.
 bool read_image_file(const std::string& path, std::size_t size, std::vector<std::uint8_t>& bytes,
                      bool& found, std::string& error);
-// Writes through a temporary file renamed over `path`, so that a crash never leaves a
-// half-written image. False on failure.
-bool write_file_atomically(const std::string& path, const std::vector<std::uint8_t>& bytes);
 
 } // namespace grivo::avr

@@ -43,10 +43,14 @@ bool load_eeprom(const std::string& path, EepromImage& image) {
 }
 
 bool save_eeprom(const std::string& path, const EepromImage& image) {
+    return write_file_atomically(path, image.data(), image.size());
+}
+
+bool write_file_atomically(const std::string& path, const void* data, std::size_t size) {
     const std::string temporary = path + ".tmp";
     std::FILE* f = std::fopen(temporary.c_str(), "wb");
     if (!f) return false;
-    bool ok = std::fwrite(image.data(), 1, image.size(), f) == image.size();
+    bool ok = std::fwrite(data, 1, size, f) == size;
     ok = std::fflush(f) == 0 && ok;
     ok = fsync(fileno(f)) == 0 && ok;
     ok = std::fclose(f) == 0 && ok;
