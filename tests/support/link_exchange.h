@@ -38,6 +38,22 @@ inline unsigned exchange(MachineLink& link, const char* code,
     return wait_reply(link);
 }
 
+// The reply a receive state holds: its letter, or the other character ('?' for none).
+inline char reply_of(const link::ReceiveState& s) {
+    if (s.ReplyA) return 'A';
+    if (s.ReplyB) return 'B';
+    if (s.ReplyC) return 'C';
+    if (s.ReplyD) return 'D';
+    return s.ReplyOther ? s.ReplyChar : '?';
+}
+
+// The same exchange, giving the reply character.
+inline char exchange_reply(MachineLink& link, const char* code,
+                           std::optional<double> argument = std::nullopt) {
+    exchange(link, code, argument);
+    return reply_of(link.state());
+}
+
 // lecture_valeur with a generous limit: past it the link is closed, which ends the wait.
 inline QString read_value(MachineLink& link) {
     Deadline limit(sim_wait_limit_ms, [&link] { link.close(); });

@@ -1,11 +1,10 @@
 // grivo-sim: the simulated controller of the punching machine on a pseudo-terminal.
+#include "command_line.h"
 #include "options.h"
 #include "server.h"
 #include "sim_files.h"
 
-#include <csignal>
 #include <cstdio>
-#include <sys/signalfd.h>
 
 int main(int argc, char** argv) {
     using namespace grivo::sim;
@@ -26,13 +25,7 @@ int main(int argc, char** argv) {
     }
 
     // The stop signals are taken in the loop, as events like the others.
-    sigset_t stop;
-    sigemptyset(&stop);
-    sigaddset(&stop, SIGTERM);
-    sigaddset(&stop, SIGINT);
-    sigprocmask(SIG_BLOCK, &stop, nullptr);
-    std::signal(SIGPIPE, SIG_IGN);
-    const int stop_fd = signalfd(-1, &stop, SFD_CLOEXEC);
+    const int stop_fd = stop_signal_fd();
     if (stop_fd < 0) {
         std::perror("grivo-sim: signalfd");
         return 1;

@@ -1,6 +1,7 @@
 #include "options.h"
 
 #include "app/numbers.h"
+#include "command_line.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -85,45 +86,24 @@ const std::set<std::string_view> valued_options = {
     "--capteurs", "--eeprom", "--b-mouvement", "--c-poincon", "--muet-poincon",
     "--perte",    "--b-on",   "--coupure"};
 
-ParsedOptions refused(std::string message) {
-    ParsedOptions p;
-    p.status = ParsedOptions::Status::Error;
-    p.message = std::move(message);
-    return p;
-}
-
 } // namespace
 
 ParsedOptions parse_options(int argc, const char* const* argv) {
     ParsedOptions parsed;
-    std::set<std::string> seen;
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
-            parsed.status = ParsedOptions::Status::Help;
-            return parsed;
-        }
-        std::string value;
-        const std::size_t equals = arg.find('=');
-        const bool inline_value = arg.rfind("--", 0) == 0 && equals != std::string::npos;
-        if (inline_value) {
-            value = arg.substr(equals + 1);
-            arg.resize(equals);
-        }
-        if (!valued_options.count(arg)) return refused("option inconnue : " + arg);
-        if (!seen.insert(arg).second) return refused("option donnée deux fois : " + arg);
-        if (!inline_value) {
-            if (i + 1 >= argc) return refused("valeur manquante après " + arg);
-            value = argv[++i];
-        }
-        std::string why;
-        if (!apply(arg, value, parsed.options, why))
-            return refused("valeur invalide pour " + arg + " : \"" + value + "\"" +
-                           (why.empty() ? "" : " (" + why + ")"));
-    }
-    if (parsed.options.dossier.empty()) return refused("--dossier DIR est obligatoire");
-    if (parsed.options.port < 0) return refused("--port N est obligatoire");
-    parsed.status = ParsedOptions::Status::Run;
+    const CommandLine line =
+        read_command_line(argc, argv, valued_options,
+                          [&](std::string_view name, const std::string& value, std::string& why) {
+                              return apply(name, value, parsed.options, why);
+                          });
+    parsed.message = line.message;
+    if (line.status == CommandLine::Status::Help) parsed.status = ParsedOptions::Status::Help;
+    if (line.status != CommandLine::Status::Run) return parsed;
+    if (parsed.options.dossier.empty())
+        parsed.message = "--dossier DIR est obligatoire";
+    else if (parsed.options.port < 0)
+        parsed.message = "--port N est obligatoire";
+    else
+        parsed.status = ParsedOptions::Status::Run;
     return parsed;
 }
 

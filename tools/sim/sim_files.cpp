@@ -1,5 +1,7 @@
 #include "sim_files.h"
 
+#include "app/files.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <unistd.h>
@@ -47,16 +49,11 @@ bool load_eeprom(const std::string& path, EepromImage& image) {
 }
 
 bool save_eeprom(const std::string& path, const EepromImage& image) {
-    const std::string temporary = path + ".tmp";
-    std::FILE* f = std::fopen(temporary.c_str(), "wb");
-    if (!f) return false;
-    bool ok = std::fwrite(image.data(), 1, image.size(), f) == image.size();
-    ok = std::fflush(f) == 0 && ok;
-    ok = fsync(fileno(f)) == 0 && ok;
-    ok = std::fclose(f) == 0 && ok;
-    if (ok && std::rename(temporary.c_str(), path.c_str()) == 0) return true;
-    std::remove(temporary.c_str());
-    return false;
+    return write_file_atomically(path, image.data(), image.size());
+}
+
+bool write_file_atomically(const std::string& path, const void* data, std::size_t size) {
+    return grivo::write_file_atomically(path, std::string(static_cast<const char*>(data), size));
 }
 
 } // namespace grivo::sim

@@ -44,4 +44,7 @@ bool load_eeprom(const std::string& path, EepromImage& image);
 // a half-written image. False on failure.
 bool save_eeprom(const std::string& path, const EepromImage& image);
 
+// Writes `size` bytes through a temporary file renamed over `path`. False on failure.
+bool write_file_atomically(const std::string& path, const void* data, std::size_t size);
+
 } // namespace grivo::sim

@@ -12,9 +12,7 @@
 
 namespace grivo {
 
-namespace {
-// The complete lines of a text file; a last line without its LF is still being written.
-QStringList read_lines(const QString& path) {
+QStringList SimulatorProcess::fileLines(const QString& path) {
     QFile f(path);
     if (path.isEmpty() || !f.open(QIODevice::ReadOnly)) return {};
     QStringList lines;
@@ -24,7 +22,6 @@ QStringList read_lines(const QString& path) {
     if (!parts.isEmpty() && !parts.last().isEmpty()) lines.removeLast();
     return lines;
 }
-} // namespace
 
 SimulatorProcess::SimulatorProcess() {
     // The simulator must not outlive this program, whichever way the program ends.
@@ -50,6 +47,8 @@ bool SimulatorProcess::start(const SimulatorLaunch& launch, int limitMs) {
     launch_ = launch;
     error_.clear();
     readyLine_.clear();
+    stderr_.clear();
+    const QString name = QFileInfo(launch.program).fileName();
     QStringList args{QStringLiteral("--dossier"), launch.portsFolder, QStringLiteral("--port"),
                      QString::number(launch.port)};
     if (!launch.journal.isEmpty()) args << QStringLiteral("--journal") << launch.journal;
@@ -59,7 +58,7 @@ bool SimulatorProcess::start(const SimulatorLaunch& launch, int limitMs) {
                                                         : QProcess::SeparateChannels);
     process_.start(launch.program, args);
     if (!process_.waitForStarted(limitMs)) {
-        error_ = QStringLiteral("grivo-sim ne démarre pas : ") + process_.errorString();
+        error_ = name + QStringLiteral(" ne démarre pas : ") + process_.errorString();
         return false;
     }
     QByteArray out;
@@ -71,10 +70,11 @@ bool SimulatorProcess::start(const SimulatorLaunch& launch, int limitMs) {
         limitMs);
     readyLine_ = QString::fromLatin1(out.left(out.indexOf('\n')));
     if (!up) {
-        error_ = QStringLiteral("grivo-sim n'a pas ouvert COM%1 : %2 %3")
+        error_ = QStringLiteral("%1 n'a pas ouvert COM%2 : %3 %4")
+                     .arg(name)
                      .arg(launch.port)
                      .arg(QString::fromLatin1(out).trimmed())
-                     .arg(QString::fromLocal8Bit(process_.readAllStandardError()).trimmed());
+                     .arg(standardError().trimmed());
         stop();
     }
     return up;
@@ -109,7 +109,7 @@ int SimulatorProcess::exitCode() const {
 }
 
 QStringList SimulatorProcess::journalLines() const {
-    return read_lines(launch_.journal);
+    return fileLines(launch_.journal);
 }
 
 QStringList SimulatorProcess::frames() const {
@@ -133,16 +133,26 @@ bool SimulatorProcess::waitForFrames(int count, int limitMs) {
 }
 
 QStringList SimulatorProcess::holes() const {
-    return read_lines(launch_.book);
+    return fileLines(launch_.book);
+}
+
+bool SimulatorProcess::waitForHoles(int count, int limitMs) {
+    return waitUntil([&] { return holes().size() >= count; }, limitMs);
+}
+
+QString SimulatorProcess::standardError() {
+    stderr_ += process_.readAllStandardError();
+    return QString::fromLocal8Bit(stderr_);
 }
 
 bool SimulatorProcess::waitUntil(const std::function<bool()>& done, int limitMs) {
     if (done()) return true;
-    // The ports folder (the link) and the folders of the journal and the book.
+    // The ports folder (the link) and the folders of the files it writes.
+    const QStringList files = QStringList{launch_.journal, launch_.book} + launch_.watched;
     QStringList folders;
     if (!launch_.portsFolder.isEmpty())
         folders << QFileInfo(launch_.portsFolder).absoluteFilePath();
-    for (const QString& f : {launch_.journal, launch_.book})
+    for (const QString& f : files)
         if (!f.isEmpty()) folders << QFileInfo(f).absolutePath();
     folders.removeDuplicates();
     QFileSystemWatcher watcher;
@@ -150,7 +160,7 @@ bool SimulatorProcess::waitUntil(const std::function<bool()>& done, int limitMs)
     QEventLoop loop;
     auto check = [&] {
         // Files created after the watch started are watched too.
-        for (const QString& f : {launch_.journal, launch_.book})
+        for (const QString& f : files)
             if (!f.isEmpty() && QFileInfo::exists(f) && !watcher.files().contains(f))
                 watcher.addPath(f);
         if (done()) loop.quit();

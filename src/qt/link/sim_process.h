@@ -1,6 +1,7 @@
 #pragma once
-// grivo-sim, the simulated controller, as a child process: for grivo --demo, the benchmarks and
-// the tests.
+// A simulated controller as a child process: grivo-sim (for grivo --demo, the benchmarks and the
+// tests), or grivo-avr, the compiled firmware on a simulated board (for the tests); both take
+// the same options for their port, journal and book.
 //
 // start() runs the simulator on COM<port> of a ports folder and waits (bounded) until it is
 // ready: its ready line printed and its link COM<port> there. The simulator gets SIGTERM if
@@ -21,6 +22,7 @@ struct SimulatorLaunch {
     int port = 1;
     QString journal;            // frame log (empty: none)
     QString book;               // virtual book (empty: none)
+    QStringList watched;        // further files it writes that waits wake on (e.g. a pulse log)
     QStringList options;        // further options, e.g. {"--vitesse", "0", "--perte", "1:12"}
     bool forwardErrors = false; // its standard error goes to this program's, else into error()
 };
@@ -65,16 +67,24 @@ public:
     bool waitForFrames(int count, int limitMs = kWaitLimitMs);
     // The holes of the book, one "X Y" text each.
     QStringList holes() const;
+    bool waitForHoles(int count, int limitMs = kWaitLimitMs);
+    // What it wrote on standard error so far (when not forwarded).
+    QString standardError();
+
+    // Processes events until `done()` or the limit; wakes on changes of its files and folder and
+    // on its output. True when done.
+    bool waitUntil(const std::function<bool()>& done, int limitMs);
+    // The complete lines of a text file it writes; a last line without its LF is left out.
+    static QStringList fileLines(const QString& path);
 
 private:
     QStringList journalLines() const;
-    // Processes events until `done()` or the limit; wakes on file changes and process output.
-    bool waitUntil(const std::function<bool()>& done, int limitMs);
 
     SimulatorLaunch launch_;
     QProcess process_;
     QString error_;
     QString readyLine_;
+    QByteArray stderr_;
 };
 
 } // namespace grivo

@@ -1,8 +1,8 @@
 // How MachineLink hands received bytes to waiting senders, over a bare pseudo-terminal whose
 // controller side the test writes itself.
+#include "bare_port.h"
 #include "link/machine_link.h"
 #include "link/serial_line.h"
-#include "bare_port.h"
 #include "sim_process.h"
 
 #include <QSignalSpy>

@@ -42,21 +42,30 @@ inline const QStringList kDefaultUpload{"NUxxxxx", "PX05000", "PY07500", "OX0022
 inline const char* const kMarker = "ZZ";
 inline const QString kMarkerFrame = QStringLiteral("ZZxxxxx");
 
-class WindowWithSim {
+// The options that make a controller answer at once: grivo-sim's time scale 0; the simulated
+// board runs in real time and takes none.
+template <class Controller> QStringList instant_options();
+template <> inline QStringList instant_options<SimProcess>() {
+    return {"--vitesse", "0"};
+}
+
+// `Controller` is SimProcess (grivo-sim) or AvrBoardProcess (the compiled firmware): the same
+// scenarios run against both.
+template <class Controller> class WindowWith {
 public:
     // GRIVO_PORTS always names a folder of the test, so no real device is ever tried.
-    WindowWithSim() { qputenv("GRIVO_PORTS", sim.folder().toUtf8()); }
+    WindowWith() { qputenv("GRIVO_PORTS", sim.folder().toUtf8()); }
 
-    // The simulator on `port` (instant answers), then the window.
+    // The controller on `port` (answering at once where it can), then the window.
     bool start(int port, const QStringList& options = {}) {
-        if (!sim.start(QStringList{"--vitesse", "0"} + options, port)) return false;
+        if (!sim.start(instant_options<Controller>() + options, port)) return false;
         makeWindow();
         return true;
     }
-    // The simulator again on `port`, its journal new and empty (the window stays).
+    // The controller again on `port`, its journal new and empty (the window stays).
     bool restartSim(int port, const QStringList& options = {}) {
         markers_ = 0;
-        return sim.start(QStringList{"--vitesse", "0"} + options, port);
+        return sim.start(instant_options<Controller>() + options, port);
     }
     // The window alone: no port is offered.
     void makeWindow() {
@@ -102,13 +111,15 @@ public:
     }
 
     QTemporaryDir programFolder;
-    SimProcess sim;
+    Controller sim;
     ScriptedDialogs dialogs;
     std::unique_ptr<Form1> f;
 
 private:
     int markers_ = 0;
 };
+
+using WindowWithSim = WindowWith<SimProcess>;
 
 // The operator clicks the parameter file `name` in File1 (the list is refreshed first). False
 // when the list does not hold it.

@@ -1,0 +1,179 @@
+#include "controller.h"
+
+namespace fw {
+
+void sensor_text(uint8_t inputs, char out[5]) {
+    for (uint8_t i = 0; i < 5; ++i)
+        out[i] = (inputs & (1u << i)) ? 'O' : 'x';
+}
+
+void Controller::on_frame(const Frame& f) {
+    if (f.lone_lf) {
+        if (owed_count_ == 0) return; // an LF outside an exchange (after "rd", after a value)
+        board_.send(owed_[0].text, 5);
+        for (uint8_t i = 1; i < owed_count_; ++i)
+            owed_[i - 1] = owed_[i];
+        --owed_count_;
+        return;
+    }
+    if (!parameter(f.code, f.number) && !motion(f.code, f.number)) immediate(f.code, f.number);
+}
+
+bool Controller::parameter(uint16_t c, int32_t n) {
+    switch (c) {
+    case code('P', 'X'):
+        params_.px = n;
+        break;
+    case code('P', 'Y'):
+        params_.py = n;
+        break;
+    case code('O', 'X'):
+        params_.ox = n;
+        break;
+    case code('I', 'Z'):
+        params_.iz = n;
+        break;
+    case code('M', 'Z'):
+        params_.mz = n;
+        break;
+    case code('P', 'W'):
+        params_.pw = n;
+        params_.chopped = true;
+        break;
+    case code('P', 'w'):
+        params_.chopped = false;
+        break;
+    case code('C', 'P'):
+        params_.two_sensors = true;
+        break;
+    case code('c', 'p'):
+        params_.two_sensors = false;
+        break;
+    default:
+        return false;
+    }
+    return true;
+}
+
+bool Controller::motion(uint16_t c, int32_t n) {
+    Command cmd;
+    switch (c) {
+    case code('M', 'X'):
+    case code('m', 'X'):
+    case code('M', 'x'):
+    case code('m', 'x'):
+        cmd.kind = Kind::MoveX;
+        cmd.half = (c & 0xFF) == 'm';
+        cmd.steps = (c >> 8) == 'X' ? n : -n;
+        break;
+    case code('M', 'Y'):
+        cmd.kind = Kind::MoveY;
+        cmd.steps = n;
+        break;
+    case code('C', 'Z'):
+        cmd.kind = Kind::PunchAuto;
+        break;
+    case code('c', 'Z'):
+        cmd.kind = Kind::PunchFixed;
+        break;
+    case code('O', 'R'):
+    case code('o', 'R'):
+        cmd.kind = Kind::Origin;
+        cmd.half = (c & 0xFF) == 'o';
+        break;
+    default:
+        return false;
+    }
+    // The host waits for each reply before its next command, so the queue never fills; a
+    // command beyond it is dropped rather than overwriting one the host waits for.
+    if (queued_ < queue_capacity) {
+        queue_[(head_ + queued_) % queue_capacity] = cmd;
+        ++queued_;
+    }
+    poll();
+    return true;
+}
+
+void Controller::immediate(uint16_t c, int32_t n) {
+    switch (c) {
+    case code('Z', 'X'):
+        cancel_all();
+        break;
+    case code('O', 'N'):
+        reply((board_.inputs() & in_punch_up) ? 'A' : 'B');
+        break;
+    case code('V', 'D'): {
+        char text[5];
+        sensor_text(board_.inputs(), text);
+        owe(text, false);
+        break;
+    }
+    case code('A', 'G'):
+        group_open_ = true;
+        break;
+    case code('Z', 'G'):
+        group_open_ = false;
+        break;
+    case code('r', 'd'): {
+        int32_t a = n % static_cast<int32_t>(eeprom_size);
+        if (a < 0) a += eeprom_size;
+        eeprom_address_ = static_cast<uint16_t>(a);
+        char text[2];
+        board_.send(text, eeprom_byte_text(board_.eeprom_read(eeprom_address_), text));
+        break;
+    }
+    case code('w', 'r'):
+        board_.eeprom_write(eeprom_address_, static_cast<uint8_t>(n & 0xFF));
+        reply('A');
+        break;
+    default: // "NU" and unknown frames change nothing
+        break;
+    }
+}
+
+// The running command stops where it is and the queued ones are dropped; each is answered "A"
+// so that no sender waits for a reply that will not come.
+void Controller::cancel_all() {
+    if (running_) {
+        board_.cancel();
+        running_ = false;
+        reply('A');
+    }
+    for (; queued_ > 0; --queued_)
+        reply('A');
+    head_ = 0;
+}
+
+void Controller::owe(const char text[5], bool holds_queue) {
+    if (owed_count_ == owed_capacity) return; // the host asks for one value at a time
+    Owed& o = owed_[owed_count_++];
+    for (uint8_t i = 0; i < 5; ++i)
+        o.text[i] = text[i];
+    o.holds_queue = holds_queue;
+}
+
+void Controller::poll() {
+    if (running_) {
+        Outcome o;
+        uint32_t value;
+        if (!board_.finished(o, value)) return;
+        running_ = false;
+        static const char letters[] = {'A', 'B', 'C', 'D'};
+        reply(letters[static_cast<uint8_t>(o)]);
+        if (o == Outcome::StepLoss) {
+            char text[5];
+            value_text(value, text);
+            owe(text, true);
+        }
+    }
+    for (uint8_t i = 0; i < owed_count_; ++i)
+        if (owed_[i].holds_queue) return;
+    if (queued_ == 0) return;
+    const Command cmd = queue_[head_];
+    head_ = (head_ + 1) % queue_capacity;
+    --queued_;
+    running_ = true;
+    board_.run(cmd, params_);
+}
+
+} // namespace fw

@@ -1,0 +1,230 @@
+// The firmware on the ATmega328P at 16 MHz: the board's pins, the UART at 57,600 baud 8N1 with
+// interrupt-driven receive and send queues, Timer1 running the motion planner, the EEPROM, the
+// watchdog, and the main loop that feeds received frames to the controller. Between events the
+// main loop sleeps (idle mode); Timer0 wakes it every millisecond to feed the watchdog.
+#include "controller.h"
+#include "motion.h"
+#include "protocol.h"
+#include "ring.h"
+
+#include <avr/eeprom.h>
+#include <avr/interrupt.h>
+#include <avr/io.h>
+#include <avr/sleep.h>
+#include <avr/wdt.h>
+#include <util/atomic.h>
+
+namespace {
+
+// Outputs on port D: X step PD2, X direction PD3, X half step PD4, Y step PD5, Y direction PD6
+// (motion bits 0..4 shifted by 2), drivers enable PD7 (low = enabled); punch PB0; LED PB5.
+// Inputs on port C with pull-ups: punch down PC0, punch up PC1, linear (X origin) PC2,
+// rotary PC3, spare PC4 (the motion input bits 0..4).
+constexpr uint8_t port_d_motion = 0x7C;
+constexpr uint8_t enable_bit = 1 << PD7;
+constexpr uint8_t punch_bit = 1 << PB0;
+constexpr uint8_t led_bit = 1 << PB5;
+
+constexpr uint32_t ticks_per_us = 2;        // Timer1 at 16 MHz / 8
+constexpr uint16_t max_chunk_ticks = 30000; // keeps compare distances below half the counter
+
+fw::Ring<64> received;
+fw::Ring<64> to_send;
+fw::Motion motion;
+volatile bool motion_over = false;
+uint32_t pending_ticks = 0; // left of the delay in progress; Timer1 interrupt and atomic code
+
+uint8_t read_inputs() {
+    return PINC & fw::inputs_mask;
+}
+
+void write_outputs(uint8_t o) {
+    PORTD = static_cast<uint8_t>((PORTD & ~port_d_motion) | ((o << 2) & port_d_motion));
+    if (o & fw::out_punch)
+        PORTB |= punch_bit;
+    else
+        PORTB &= static_cast<uint8_t>(~punch_bit);
+}
+
+// Sets the next compare of the delay in progress, `base` being the time it counts from.
+void program_next(uint16_t base) {
+    const uint16_t t =
+        pending_ticks > max_chunk_ticks ? max_chunk_ticks : static_cast<uint16_t>(pending_ticks);
+    pending_ticks -= t;
+    const uint16_t next = static_cast<uint16_t>(base + t);
+    OCR1A = next;
+    // An edge already due (a late interrupt) is run as soon as possible, not a wrap later.
+    if (static_cast<int16_t>(next - TCNT1) < 4) OCR1A = static_cast<uint16_t>(TCNT1 + 4);
+}
+
+void arm(uint32_t us, uint16_t base) {
+    if (us == 0) {
+        TIMSK1 &= static_cast<uint8_t>(~(1 << OCIE1A));
+        motion_over = true;
+        return;
+    }
+    pending_ticks = us * ticks_per_us;
+    program_next(base);
+}
+
+class AvrBoard final : public fw::Board {
+public:
+    void send(const char* bytes, uint8_t count) override {
+        for (uint8_t i = 0; i < count; ++i) {
+            while (!to_send.push(static_cast<uint8_t>(bytes[i])))
+                wdt_reset(); // the send interrupt empties the queue meanwhile
+            UCSR0B |= 1 << UDRIE0;
+        }
+    }
+    uint8_t inputs() override { return read_inputs(); }
+    void run(const fw::Command& c, const fw::Params& p) override {
+        ATOMIC_BLOCK(ATOMIC_RESTORESTATE) {
+            motion_over = false;
+            const uint32_t first = motion.start(c, p, read_inputs());
+            write_outputs(motion.outputs());
+            TIFR1 = 1 << OCF1A;
+            arm(first, TCNT1);
+            if (first) TIMSK1 |= 1 << OCIE1A;
+        }
+    }
+    bool finished(fw::Outcome& outcome, uint32_t& value) override {
+        bool over = false;
+        ATOMIC_BLOCK(ATOMIC_RESTORESTATE) {
+            over = motion_over;
+            if (over) {
+                motion_over = false;
+                outcome = motion.outcome();
+                value = motion.value();
+            }
+        }
+        return over;
+    }
+    void cancel() override {
+        ATOMIC_BLOCK(ATOMIC_RESTORESTATE) {
+            TIMSK1 &= static_cast<uint8_t>(~(1 << OCIE1A));
+            pending_ticks = 0;
+            motion.cancel(read_inputs());
+            write_outputs(motion.outputs());
+            motion_over = false;
+        }
+    }
+    uint8_t eeprom_read(uint16_t address) override {
+        return eeprom_read_byte(reinterpret_cast<const uint8_t*>(address));
+    }
+    void eeprom_write(uint16_t address, uint8_t value) override {
+        eeprom_update_byte(reinterpret_cast<uint8_t*>(address), value);
+        eeprom_busy_wait();
+    }
+};
+
+AvrBoard board;
+fw::Controller controller(board);
+fw::FrameReader reader;
+
+void setup() {
+    // INT0 and INT1 (PD2, PD3) are unused: edge mode rather than the low-level default, which a
+    // simulator has to watch at every cycle while those outputs are low.
+    EICRA = (1 << ISC11) | (1 << ISC10) | (1 << ISC01) | (1 << ISC00);
+    PORTD |= enable_bit; // drivers off until a command or a group needs them
+    DDRD |= port_d_motion | enable_bit;
+    DDRB |= punch_bit | led_bit;
+    DDRC &= static_cast<uint8_t>(~fw::inputs_mask);
+    PORTC |= fw::inputs_mask;
+
+    UBRR0 = 34; // 57,600 baud with U2X0 at 16 MHz (-0.8 %)
+    UCSR0A = 1 << U2X0;
+    UCSR0C = (1 << UCSZ01) | (1 << UCSZ00); // 8N1
+    UCSR0B = (1 << RXEN0) | (1 << TXEN0) | (1 << RXCIE0);
+
+    TCCR1A = 0;
+    TCCR1B = 1 << CS11; // free-running at 2 MHz; compare A schedules the motion edges
+
+    TCCR0A = 1 << WGM01; // CTC: 16 MHz / 64 / 250 = one wake-up per millisecond
+    OCR0A = 249;
+    TCCR0B = (1 << CS01) | (1 << CS00);
+    TIMSK0 = 1 << OCIE0A;
+
+    set_sleep_mode(SLEEP_MODE_IDLE);
+
+    wdt_enable(WDTO_500MS);
+}
+
+// Drivers enabled while a group is open or a command waits or runs; the LED shows the group.
+// The ports are written only on a change.
+void show_state() {
+    const bool enabled = controller.group_open() || controller.busy();
+    const bool lit = controller.group_open();
+    if (enabled == !(PORTD & enable_bit) && lit == !!(PORTB & led_bit)) return;
+    ATOMIC_BLOCK(ATOMIC_RESTORESTATE) {
+        if (enabled)
+            PORTD &= static_cast<uint8_t>(~enable_bit);
+        else
+            PORTD |= enable_bit;
+        if (lit)
+            PORTB |= led_bit;
+        else
+            PORTB &= static_cast<uint8_t>(~led_bit);
+    }
+}
+
+// Sleeps until the next interrupt unless a byte or the end of a command already waits.
+// Interrupts are enabled by the instruction right before SLEEP, so one that comes in between
+// still wakes it.
+void sleep_until_event() {
+    cli();
+    if (received.empty() && !motion_over) {
+        sleep_enable();
+        sei();
+        sleep_cpu();
+        sleep_disable();
+    }
+    sei();
+}
+
+} // namespace
+
+// A watchdog reset leaves the watchdog running: stop it before anything else, and clear the
+// reset cause so that the next reset reads its own.
+extern "C" void early_init() __attribute__((naked, used, section(".init3")));
+extern "C" void early_init() {
+    MCUSR = 0;
+    wdt_disable();
+}
+
+ISR(TIMER1_COMPA_vect) {
+    if (pending_ticks) {
+        program_next(OCR1A);
+        return;
+    }
+    const uint32_t next = motion.step(read_inputs());
+    write_outputs(motion.outputs());
+    arm(next, OCR1A);
+}
+
+EMPTY_INTERRUPT(TIMER0_COMPA_vect)
+
+ISR(USART_RX_vect) {
+    const uint8_t status = UCSR0A;
+    const uint8_t b = UDR0;
+    if (!(status & (1 << FE0))) received.push(b);
+}
+
+ISR(USART_UDRE_vect) {
+    if (to_send.empty())
+        UCSR0B &= static_cast<uint8_t>(~(1 << UDRIE0));
+    else
+        UDR0 = to_send.pop();
+}
+
+int main() {
+    setup();
+    sei();
+    for (;;) {
+        wdt_reset();
+        while (!received.empty())
+            if (reader.feed(received.pop())) controller.on_frame(reader.frame());
+        controller.poll();
+        show_state();
+        sleep_until_event();
+    }
+}

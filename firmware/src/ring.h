@@ -1,0 +1,34 @@
+#pragma once
+// A byte queue between one interrupt and the main loop: one side only pushes, the other only
+// pops, so the two indexes need no lock.
+
+#include <stdint.h>
+
+namespace fw {
+
+template <uint8_t Size> class Ring {
+    static_assert((Size & (Size - 1)) == 0 && Size <= 128, "a power of two up to 128");
+
+public:
+    bool empty() const { return head_ == tail_; }
+    bool full() const { return static_cast<uint8_t>(head_ - tail_) == Size; }
+    // False (the byte is lost) when the queue is full.
+    bool push(uint8_t b) {
+        if (full()) return false;
+        data_[head_ & (Size - 1)] = b;
+        head_ = static_cast<uint8_t>(head_ + 1);
+        return true;
+    }
+    uint8_t pop() {
+        const uint8_t b = data_[tail_ & (Size - 1)];
+        tail_ = static_cast<uint8_t>(tail_ + 1);
+        return b;
+    }
+
+private:
+    volatile uint8_t data_[Size];
+    volatile uint8_t head_ = 0;
+    volatile uint8_t tail_ = 0;
+};
+
+} // namespace fw

@@ -1,0 +1,54 @@
+// The real window against the compiled firmware: a parameter file loaded from the list
+// connects, uploads the machine parameters, and the board's motion follows them.
+#include "window_with_board.h"
+
+using namespace grivo;
+using namespace grivo::test;
+
+namespace {
+
+SetValues machine_set(int port) {
+    SetValues s = default_set();
+    s["VitesseX"] = "800";
+    s["VitesseY"] = "600";
+    s["Text_origineX"] = "25";
+    s["TempoZ"] = "3";
+    s["MaxZ"] = "15";
+    s["valid_pwm"] = "1";
+    s["dcycle_pwm"] = "30";
+    s["Check1"] = "0";
+    s["AdressePort"] = std::to_string(port);
+    return s;
+}
+
+TEST(BoardWindow, ParameterFileUploadDrivesTheFirmware) {
+    WindowWithBoard w;
+    ASSERT_TRUE(w.start(4)) << w.board.error().toStdString();
+    ASSERT_TRUE(w.loadSet(machine_set(4)));
+    ASSERT_TRUE(w.connected()) << w.f->SComm1->lastError().toStdString();
+    const QStringList upload{"NUxxxxx", "PX00800", "PY00600", "OX00025",
+                             "IZ00003", "MZ00015", "PW00030", "cpxxxxx"};
+    const QStringList journal = w.journal();
+    ASSERT_GE(journal.size(), upload.size());
+    EXPECT_EQ(journal.mid(journal.size() - upload.size()), upload);
+
+    MachineLink& link = *w.f->SComm1;
+    EXPECT_EQ(exchange_reply(link, "MX", 10), 'A');
+    EXPECT_EQ(exchange_reply(link, "MY", 4), 'A');
+    EXPECT_EQ(exchange_reply(link, "OR"), 'A');
+    EXPECT_EQ(exchange_reply(link, "CZ"), 'A');
+    ASSERT_TRUE(w.board.waitForHoles(1));
+    EXPECT_EQ(w.board.holes(), QStringList{"25 4"}) << "the origin search ends at OX";
+
+    ASSERT_TRUE(w.board.waitForPulseTrains(2));
+    const PulseTrain x = pulse_train(w.board.pulseTrains()[0]);
+    const PulseTrain y = pulse_train(w.board.pulseTrains()[1]);
+    EXPECT_EQ(x.steps, 10);
+    EXPECT_NEAR(x.period_us, 800, 3) << "VitesseX";
+    EXPECT_NEAR(x.high_us, 560, 6) << "30 % of each X pulse held low";
+    EXPECT_EQ(y.axis, "Y");
+    EXPECT_EQ(y.steps, 4);
+    EXPECT_NEAR(y.period_us, 600, 3) << "VitesseY";
+}
+
+} // namespace

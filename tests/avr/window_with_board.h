@@ -1,0 +1,50 @@
+#pragma once
+// The main window in a temporary program folder beside the simulated board grivo-avr (the
+// compiled firmware), whose ports folder is GRIVO_PORTS: WindowWithSim's counterpart, so that a
+// scenario written for grivo-sim runs against the firmware too.
+
+#include "avr_board_process.h"
+#include "link_exchange.h"
+#include "window_with_sim.h" // the window beside a controller, the parameter-set helpers
+
+namespace grivo::test {
+
+// The board runs in real time and takes no time scale.
+template <> inline QStringList instant_options<AvrBoardProcess>() {
+    return {};
+}
+
+class WindowWithBoard : public WindowWith<AvrBoardProcess> {
+public:
+    AvrBoardProcess& board = sim;
+
+    // Writes `values` as the parameter file `name` in the program folder and clicks it in the
+    // list, as the operator does: the window connects on its port and uploads.
+    bool loadSet(const SetValues& values, const QString& name = QStringLiteral("orgue.set")) {
+        return write_file(programFolder.filePath(name), set_file_bytes(values)) &&
+               click_file(*f, name);
+    }
+};
+
+// One step pulse train of the board's log: "<axis> <signed steps> <period µs> <high µs> <mode>".
+struct PulseTrain {
+    QString axis;
+    int steps = 0;
+    double period_us = 0;
+    double high_us = 0;
+    QString mode;
+};
+
+inline PulseTrain pulse_train(const QString& line) {
+    const QStringList f = line.split(QLatin1Char(' '));
+    PulseTrain t;
+    if (f.size() != 5) return t;
+    t.axis = f[0];
+    t.steps = f[1].toInt();
+    t.period_us = f[2].toDouble();
+    t.high_us = f[3].toDouble();
+    t.mode = f[4];
+    return t;
+}
+
+} // namespace grivo::test
