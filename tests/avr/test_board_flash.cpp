@@ -1,12 +1,16 @@
-// The firmware image written into the board the way an operator does: avrdude with the
-// options of the upload menu, through the Arduino bootloader (optiboot for the Uno at
-// 115,200 baud, ATmegaBOOT for the Duemilanove and the Nano at 57,600), into a board whose
-// flash held only its bootloader. After the reset the flashed firmware runs and a window that
-// connects uploads its parameters to it.
+// The firmware image written into the board the way an operator does: the menu entry of the
+// board writes the upload script and starts it in a terminal, the script runs avrdude through
+// the Arduino bootloader (optiboot for the Uno at 115,200 baud, ATmegaBOOT for the Duemilanove
+// and the Nano at 57,600) into a board whose flash held only its bootloader. After the reset
+// the flashed firmware runs and the window, connecting again, uploads its parameters to it.
+#include "app/menus.h"
+#include "fake_terminal.h"
 #include "window_with_board.h"
 
+#include <QAction>
+#include <QDir>
 #include <QFile>
-#include <QProcess>
+#include <cstdio>
 
 using namespace grivo;
 using namespace grivo::test;
@@ -18,7 +22,8 @@ constexpr int avrdude_limit_ms = 120000;
 struct FlashCase {
     const char* name;
     const char* bootloader;
-    int baud;
+    QAction* Menus::*entry;
+    const char* speed;
 };
 
 class Flash : public ::testing::TestWithParam<FlashCase> {};
@@ -31,29 +36,42 @@ QByteArray first_record(const QString& path) {
     return QByteArray::fromHex(line.mid(9, line.size() - 11));
 }
 
-TEST_P(Flash, AvrdudeWritesAndVerifiesThenTheFirmwareAnswers) {
+TEST_P(Flash, TheMenuWritesAndVerifiesThenTheFirmwareAnswers) {
     const FlashCase& c = GetParam();
+    FakeTerminal terminal;
     WindowWithBoard w;
     const QString image = w.board.path("flash.bin");
     w.board.setFirmware({}); // only the bootloader
     ASSERT_TRUE(w.board.start({"--amorce", c.bootloader, "--flash", image}, 5))
         << w.board.error().toStdString();
-
-    const QString hex = AvrBoardProcess::builtFirmware();
-    QProcess avrdude;
-    avrdude.setProcessChannelMode(QProcess::MergedChannels);
-    // The command line of the upload script, on the board's port.
-    avrdude.start("avrdude", {"-v", "-pm328p", "-carduino", "-P" + w.board.portLink(),
-                              QStringLiteral("-b%1").arg(c.baud), "-D", "-Uflash:w:" + hex + ":i"});
-    ASSERT_TRUE(avrdude.waitForFinished(avrdude_limit_ms)) << "avrdude did not end";
-    const QString out = QString::fromUtf8(avrdude.readAll());
-    ASSERT_EQ(avrdude.exitCode(), 0) << out.toStdString();
-    EXPECT_TRUE(out.contains("bytes of flash written")) << out.toStdString();
-    EXPECT_TRUE(out.contains("bytes of flash verified")) << out.toStdString();
-
     w.makeWindow();
+    // The program folder holds the firmware image, as it is shipped.
+    const QString hex = AvrBoardProcess::builtFirmware();
+    ASSERT_TRUE(QDir(w.programFolder.path()).mkpath("Grivo_uploader/Binaire"));
+    ASSERT_TRUE(QFile::copy(hex, w.programFolder.filePath("Grivo_uploader/Binaire/Grivo.cpp.hex")));
     SetValues s = default_set();
     s["AdressePort"] = "5";
+    ASSERT_TRUE(w.loadSet(s));
+    ASSERT_TRUE(w.connected()) << w.f->SComm1->lastError().toStdString();
+
+    w.dialogs.yesNoAnswers.push_back(true);
+    (w.f->menus->*c.entry)->trigger();
+    EXPECT_FALSE(w.f->SComm1->isOpen());
+    EXPECT_EQ(w.f->Frame3->Label_defautP->text(), "Relancer Grivo avant de poursuivre");
+    const int status = terminal.waitForEnd(avrdude_limit_ms);
+    const QString out = terminal.output();
+    ASSERT_EQ(status, 0) << out.toStdString();
+    EXPECT_TRUE(out.contains("bytes of flash written")) << out.toStdString();
+    EXPECT_TRUE(out.contains("bytes of flash verified")) << out.toStdString();
+    // The board's speed, from the option text of its menu entry.
+    EXPECT_TRUE(out.contains(QStringLiteral("Overriding Baud Rate          : ") + (c.speed + 2)))
+        << out.toStdString();
+    // The avrdude line the script ran, for whoever reads the test's output.
+    QFile script(w.programFolder.filePath("Temp/temp_com_fich.sh"));
+    ASSERT_TRUE(script.open(QIODevice::ReadOnly));
+    std::fprintf(stderr, "%s", script.readAll().split('\n').value(1).append('\n').constData());
+
+    // After the reset the window connects again, as when Grivo is started again.
     ASSERT_TRUE(w.loadSet(s));
     ASSERT_TRUE(w.connected()) << w.f->SComm1->lastError().toStdString();
     const QStringList journal = w.journal();
@@ -75,9 +93,10 @@ TEST_P(Flash, AvrdudeWritesAndVerifiesThenTheFirmwareAnswers) {
     EXPECT_EQ(flash.left(start.size()), start);
 }
 
-INSTANTIATE_TEST_SUITE_P(Bootloaders, Flash,
-                         ::testing::Values(FlashCase{"optibootUno", "optiboot", 115200},
-                                           FlashCase{"atmegabootNano", "atmegaboot", 57600}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Bootloaders, Flash,
+    ::testing::Values(FlashCase{"optibootUno", "optiboot", &Menus::Prog_uno_rev3, "-b115200"},
+                      FlashCase{"atmegabootNano", "atmegaboot", &Menus::Prog_nano, "-b57600"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
