@@ -86,9 +86,9 @@ TEST(UploadScript, AFolderNameRunsNothingButAvrdude) {
     fs::create_directories(app / "Temp");
     const fs::path record = t.path / "avrdude-args";
     // avrdude stands in: it writes its working folder and its arguments, one per line.
-    write_all(app / "Grivo_uploader" / "avrdude",
-              "#!/bin/sh\npwd > '" + record.string() + "'\nprintf '%s\\n' \"$@\" >> '" +
-                  record.string() + "'\n");
+    write_all(app / "Grivo_uploader" / "avrdude", "#!/bin/sh\npwd > '" + record.string() +
+                                                      "'\nprintf '%s\\n' \"$@\" >> '" +
+                                                      record.string() + "'\n");
     fs::permissions(app / "Grivo_uploader" / "avrdude", fs::perms::owner_all);
     const std::string chemin = app.string() + "/";
     for (const ScriptCase& c : kBoards) {
@@ -106,15 +106,15 @@ TEST(UploadScript, AFolderNameRunsNothingButAvrdude) {
         std::vector<std::string> got;
         for (std::string l; std::getline(lines, l);)
             got.push_back(l);
-        const std::vector<std::string> expected = {
-            chemin + "Grivo_uploader",
-            "-v",
-            "-pm328p",
-            "-carduino",
-            "-P" + t.path.string() + "/COM 7",
-            c.speed,
-            "-D",
-            "-Uflash:w:" + chemin + "Grivo_uploader/Binaire/Grivo.cpp.hex:i"};
+        const std::vector<std::string> expected = {chemin + "Grivo_uploader",
+                                                   "-v",
+                                                   "-pm328p",
+                                                   "-carduino",
+                                                   "-P" + t.path.string() + "/COM 7",
+                                                   c.speed,
+                                                   "-D",
+                                                   "-Uflash:w:" + chemin +
+                                                       "Grivo_uploader/Binaire/Grivo.cpp.hex:i"};
         EXPECT_EQ(got, expected);
         for (const char* name : {"pwned1", "pwned2", "pwned3"}) {
             EXPECT_FALSE(fs::exists(t.path / name)) << name;

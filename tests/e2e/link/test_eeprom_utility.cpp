@@ -80,7 +80,7 @@ TEST_F(Eeprom, ReadAndWriteRoundTripEveryKindOfByte) {
         SCOPED_TRACE(byte);
         write(byte);
         EXPECT_EQ(newFrames(), QStringList({"NUxxxxx", QString("wr%1").arg(QString(byte).toInt(), 5,
-                                                                             10, QChar('0'))}));
+                                                                           10, QChar('0'))}));
         form->value->setText("?");
         read("12");
         EXPECT_EQ(form->value->text(), byte);

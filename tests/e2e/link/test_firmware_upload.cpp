@@ -92,7 +92,7 @@ TEST_F(Upload, WithoutTempOrTerminalNothingStarts) {
     QDir(w.programFolder.path()).mkpath("Temp");
     qputenv("TERMINAL", "grivo-aucun-terminal");
     w.f->menus->Prog_uno_rev3->trigger();
-    EXPECT_TRUE(w.f->Frame3->Label_defautP->text().startsWith(
-        "Programmation impossible : aucun terminal"));
+    EXPECT_TRUE(
+        w.f->Frame3->Label_defautP->text().startsWith("Programmation impossible : aucun terminal"));
     EXPECT_FALSE(terminal.started());
 }

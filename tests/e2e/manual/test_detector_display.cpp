@@ -72,8 +72,8 @@ TEST(DetectorDisplay, PollsAndColoursWhileOnThenGivesBackTheFrames) {
     EXPECT_FALSE(f.Timer1->isActive());
     EXPECT_TRUE(f.axe->isEnabled());
     EXPECT_TRUE(f.Calibration_axes->isEnabled());
-    for (Indicator* i : {f.Detecteur->Poin_B, f.Detecteur->Poin_H, f.Detecteur->Det_L[4],
-                         f.Detecteur->Det_T[3]})
+    for (Indicator* i :
+         {f.Detecteur->Poin_B, f.Detecteur->Poin_H, f.Detecteur->Det_L[4], f.Detecteur->Det_T[3]})
         EXPECT_EQ(i->color(), button_face(i));
 }
 
