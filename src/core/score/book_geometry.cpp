@@ -64,8 +64,8 @@ void notes_hors_gamme(const PunchList& plan, const BookSettings& s, BookGeometry
         const run::EntryFields e = run::read_entry(text);
         if (e.kind != run::EntryKind::Note) continue;
         if (std::find(scale.begin(), scale.end(), e.note) != scale.end()) continue;
-        g.hors_gamme.push_back({static_cast<int>(e.note), static_cast<long>(e.step),
-                                temps_du_pas_ms(g, e.step)});
+        g.hors_gamme.push_back(
+            {static_cast<int>(e.note), static_cast<long>(e.step), temps_du_pas_ms(g, e.step)});
     }
 }
 
@@ -161,6 +161,7 @@ BookGeometry book_geometry(const PunchList& plan, const BookSettings& s) {
     g.pas_mm = s.pas_perfo_mm;
     g.duree_pas_ms = s.duree_pas_ms;
     g.punch_mm = s.Poincon;
+    g.x_step_mm = s.Text11;
     if (!(s.pas_perfo_mm > 0)) {
         g.refus = "Aperçu impossible : le pas de perforation (Précision × Pas moteur Y) doit "
                   "être positif";
@@ -252,8 +253,8 @@ std::optional<std::size_t> punch_of(const BookGeometry& g, int track, long step,
         const Punch& p = g.punches[i];
         return std::pair<int, long>(p.track, p.step) < key;
     };
-    auto it = std::lower_bound(order.begin(), order.end(), std::pair<int, long>(track, step),
-                               key_less);
+    auto it =
+        std::lower_bound(order.begin(), order.end(), std::pair<int, long>(track, step), key_less);
     std::optional<std::size_t> found;
     for (; it != order.end() && g.punches[*it].track == track && g.punches[*it].step == step;
          ++it) {

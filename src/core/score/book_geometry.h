@@ -21,11 +21,11 @@
 namespace grivo::score {
 
 struct BookSettings {
-    double pas_perfo_mm = 0; // Val(NbpasY) x Val(PasmotY)
-    double duree_pas_ms = 0; // ms of music per punch step, that of the conversion
-    double Poincon = 0;      // punch size in mm
-    double Text11 = 0;       // mm of head travel per X motor step
-    double PontY = 0;        // bridge parameter in punch steps; 0: no bridges
+    double pas_perfo_mm = 0;           // Val(NbpasY) x Val(PasmotY)
+    double duree_pas_ms = 0;           // ms of music per punch step, that of the conversion
+    double Poincon = 0;                // punch size in mm
+    double Text11 = 0;                 // mm of head travel per X motor step
+    double PontY = 0;                  // bridge parameter in punch steps; 0: no bridges
     std::vector<std::string> Note;     // texts of Note(1..NBTouches)
     std::vector<std::string> Position; // texts of Position(1..NBTouches)
 };
@@ -80,18 +80,19 @@ struct BookGeometry {
     double pas_mm = 0;       // pas_perfo_mm
     double duree_pas_ms = 0; // of the settings
     double punch_mm = 0;     // Val(Poincon)
+    double x_step_mm = 0;    // Val(Text11): a head position compteur_X is at compteur_X x this
     int p = 0, h = 0;        // punch length in punch steps, and p / 2 halves to even
     long end_step = 0;       // E, the position of the last entry
     double length_mm = 0;    // E x pas_perfo_mm, the length of cardboard the conversion gives
     double width_mm = 0;     // the farthest track plus the margin of the nearest one
     double extent_mm = 0;    // down to the far edge of the last punch, at least length_mm
 
-    std::vector<BookTrack> tracks;          // tracks 1..NBTouches
-    std::vector<Punch> punches;             // in the order the run punches them (by step)
+    std::vector<BookTrack> tracks;             // tracks 1..NBTouches
+    std::vector<Punch> punches;                // in the order the run punches them (by step)
     std::vector<std::size_t> punches_by_track; // punch indices by track, then step
-    std::vector<Opening> openings;          // by near edge
-    std::vector<Bridge> bridges;            // by near edge
-    std::vector<NoteHorsGamme> hors_gamme;  // in the order of the list
+    std::vector<Opening> openings;             // by near edge
+    std::vector<Bridge> bridges;               // by near edge
+    std::vector<NoteHorsGamme> hors_gamme;     // in the order of the list
     double longest_opening_mm = 0;
     double longest_bridge_mm = 0;
 };

@@ -59,15 +59,19 @@ bool page_format_from(std::string_view text, PageFormat& out) {
     std::string t;
     for (char c : text)
         t += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (t == "a4") out = PageFormat::A4;
-    else if (t == "a3") out = PageFormat::A3;
-    else if (t == "long") out = PageFormat::Long;
-    else return false;
+    if (t == "a4")
+        out = PageFormat::A4;
+    else if (t == "a3")
+        out = PageFormat::A3;
+    else if (t == "long")
+        out = PageFormat::Long;
+    else
+        return false;
     return true;
 }
 
-PagePlan book_pages(double book_w, double book_h, PageFormat format, double margin,
-                    double caption, double overlap) {
+PagePlan book_pages(double book_w, double book_h, PageFormat format, double margin, double caption,
+                    double overlap) {
     book_w = std::max(0.0, book_w);
     book_h = std::max(0.0, book_h);
     if (format == PageFormat::Long) {

@@ -41,9 +41,8 @@ inline constexpr double kPageOverlap = 10;
 
 // The pages of a book `book_w` mm wide (across) and `book_h` mm long. A book of no size still
 // gets one page.
-PagePlan book_pages(double book_w, double book_h, PageFormat format,
-                    double margin = kPageMargin, double caption = kPageCaption,
-                    double overlap = kPageOverlap);
+PagePlan book_pages(double book_w, double book_h, PageFormat format, double margin = kPageMargin,
+                    double caption = kPageCaption, double overlap = kPageOverlap);
 
 // "Page 3 / 12".
 std::string page_caption(const BookPage& page, const PagePlan& plan);

@@ -19,17 +19,22 @@ namespace grivo {
 class AxesPanel;
 class ByteLine;
 class DeviceWatcher;
+class BookModel;
+class BookView;
 class BridgePlanner;
 class BridgePlannerPanel;
 class BridgeSettingPanel;
 class CalibrationPanel;
 class ConnectionManager;
+class DesktopNotifier;
 class DetectorPanel;
 class Dialogs;
 class DialogsInUse;
 class ExitSequence;
 class Form3;
 class InterfacePanel;
+class JournalWindow;
+class MessageJournal;
 class MachineLink;
 class Menus;
 class MessageLines;
@@ -40,11 +45,14 @@ class PageSwitcher;
 class ParameterFile;
 class ParameterUpload;
 class PerforationPanel;
+class RunFollow;
 class RunProgress;
 class ScalePanel;
 class ScoreImport;
 class SerialAxesPanel;
 class SettingsFields;
+class SleepInhibitor;
+class SuiviWindow;
 class TrackCalculator;
 class TrackCalculatorPanel;
 class XSettingsPanel;
@@ -118,6 +126,16 @@ public:
     BridgePlanner* bridgePlanner = nullptr;
     ScoreImport* scoreImport = nullptr;
 
+    // ---- Around the pages: the book, the run's follow-up, the journal ----
+    MessageJournal* journal = nullptr;
+    BookModel* bookModel = nullptr;
+    RunFollow* runFollow = nullptr;
+    BookView* Apercu_carton = nullptr;        // "Aperçu du carton"
+    SuiviWindow* Suivi_perforation = nullptr; // "Suivi de la perforation"
+    JournalWindow* Journal = nullptr;         // "Journal des messages"
+    DesktopNotifier* notifications = nullptr;
+    SleepInhibitor* veille = nullptr;
+
 signals:
     // Alt+E: the EEPROM utility is asked for.
     void utilitaireEepromDemande();
@@ -130,6 +148,7 @@ private:
     void buildPanels();
     void placeFrames();
     void attachSubsystems(Platform platform);
+    void attachFollowers();
     void connectMenus();
 
     std::unique_ptr<Dialogs> qtDialogs_;

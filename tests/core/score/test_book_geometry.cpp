@@ -67,9 +67,15 @@ TEST(BookGeometry, HolesSlotsAndStopsWhereTheRunPunchesThem) {
          {74, 77, 80, 83, 86, 89, 92, 95, 98, 101, 104, 107},
          10,
          {{centre(74) - 1.5, centre(107) + 1.5}}},
-        {"gap of exactly p: no stop, one slot", {{10, 13}}, {10, 13}, 0,
+        {"gap of exactly p: no stop, one slot",
+         {{10, 13}},
+         {10, 13},
+         0,
          {{centre(10) - 1.5, centre(13) + 1.5}}},
-        {"two notes apart", {{10, 10}, {20, 22}}, {10, 20, 22}, 0,
+        {"two notes apart",
+         {{10, 10}, {20, 22}},
+         {10, 20, 22},
+         0,
          {{centre(10) - 1.5, centre(10) + 1.5}, {centre(20) - 1.5, centre(22) + 1.5}}},
     };
     for (const Case& c : cases) {
@@ -206,10 +212,9 @@ TEST(BookGeometry, LookupsByBandPointAndHole) {
 
 TEST(BookGeometry, SettingsReadFromTheFieldsByName) {
     const std::map<std::string, std::string> fields = {
-        {"NbpasY", "10"},      {"PasmotY", "0.083"},   {"Poincon", "3"},
-        {"Text11", "0.21"},    {"PontY", "2"},         {"NBTouches", "2.7"},
-        {"Note(1)", "57"},     {"Position(1)", "25"},  {"Note(2)", "48"},
-        {"Position(2)", "42"}, {"Note(3)", "50"},      {"Position(3)", "58"}};
+        {"NbpasY", "10"},  {"PasmotY", "0.083"},  {"Poincon", "3"},  {"Text11", "0.21"},
+        {"PontY", "2"},    {"NBTouches", "2.7"},  {"Note(1)", "57"}, {"Position(1)", "25"},
+        {"Note(2)", "48"}, {"Position(2)", "42"}, {"Note(3)", "50"}, {"Position(3)", "58"}};
     const BookSettings s = book_settings_from(
         [&fields](std::string_view n) {
             const auto it = fields.find(std::string(n));
