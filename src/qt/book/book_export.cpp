@@ -45,8 +45,10 @@ bool write_svg(const QString& path, const Sheets& s, const score::BookPage& page
     QSvgGenerator svg;
     svg.setOutputDevice(&file);
     svg.setResolution(kDpi);
-    svg.setSize(QSize(static_cast<int>(std::ceil(s.plan.sheet_w * kUnitsPerMm)),
-                      static_cast<int>(std::ceil(s.plan.sheet_h * kUnitsPerMm))));
+    const QSize size(static_cast<int>(std::ceil(s.plan.sheet_w * kUnitsPerMm)),
+                     static_cast<int>(std::ceil(s.plan.sheet_h * kUnitsPerMm)));
+    svg.setSize(size);
+    svg.setViewBox(QRect(QPoint(0, 0), size)); // units of a tenth of a millimetre
     svg.setTitle(s.title);
     svg.setDescription("Carton perforé, échelle 1:1");
     {

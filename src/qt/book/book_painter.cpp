@@ -17,6 +17,19 @@ QPen thin(const QColor& colour, double pen_mm, Qt::PenStyle style = Qt::SolidLin
     return pen;
 }
 
+// Rectangles and lines are cut to the area asked for: an SVG file knows no clipping.
+void fill(QPainter& p, const QRectF& r, const QRectF& area) {
+    const QRectF cut = r & area;
+    if (!cut.isEmpty()) p.drawRect(cut);
+}
+
+void hline(QPainter& p, double x0, double x1, double y, const QRectF& area) {
+    if (y < area.top() || y > area.bottom()) return;
+    x0 = std::max(x0, area.left());
+    x1 = std::min(x1, area.right());
+    if (x0 < x1) p.drawLine(QPointF(x0, y), QPointF(x1, y));
+}
+
 QRectF punch_square(const score::BookGeometry& g, double x, double y) {
     const double half = g.punch_mm / 2;
     return {x - half, y - half, g.punch_mm, g.punch_mm};
@@ -38,7 +51,7 @@ void paint_openings(QPainter& p, const score::BookGeometry& g, const QRectF& are
         const long last = g.punches[g.punches_by_track[o.first + o.count - 1]].step;
         p.setBrush(outside(run, first, last) ? c::hors_bornes : c::trou);
         const double half = g.punch_mm / 2;
-        p.drawRect(QRectF(o.x_mm - half, o.y0, g.punch_mm, o.y1 - o.y0));
+        fill(p, QRectF(o.x_mm - half, o.y0, g.punch_mm, o.y1 - o.y0), area);
     }
 }
 
@@ -51,13 +64,13 @@ void paint_punches(QPainter& p, const score::BookGeometry& g, const QRectF& area
         p.setBrush(c::perfore);
         for (std::size_t i = r.begin; i < r.end && i < run.punched->size(); ++i)
             if ((*run.punched)[i])
-                p.drawRect(punch_square(g, g.punches[i].x_mm, g.punches[i].y_mm));
+                fill(p, punch_square(g, g.punches[i].x_mm, g.punches[i].y_mm), area);
     }
     p.setPen(thin(c::arret, pen_mm));
     const double half = g.punch_mm / 2;
     for (std::size_t i = r.begin; i < r.end; ++i) {
         const score::Punch& k = g.punches[i];
-        if (k.at_stop) p.drawLine(QPointF(k.x_mm - half, k.y_mm), QPointF(k.x_mm + half, k.y_mm));
+        if (k.at_stop) hline(p, k.x_mm - half, k.x_mm + half, k.y_mm, area);
     }
 }
 
@@ -68,12 +81,12 @@ void paint_bridges(QPainter& p, const score::BookGeometry& g, const QRectF& area
     const double half = g.punch_mm / 2;
     for (std::size_t i = r.begin; i < r.end; ++i) {
         const score::Bridge& b = g.bridges[i];
-        p.drawRect(QRectF(b.x_mm - half, b.y0, g.punch_mm, b.y1 - b.y0));
+        fill(p, QRectF(b.x_mm - half, b.y0, g.punch_mm, b.y1 - b.y0), area);
     }
 }
 
-void across(QPainter& p, const score::BookGeometry& g, double y) {
-    p.drawLine(QPointF(0, y), QPointF(g.width_mm, y));
+void across(QPainter& p, const score::BookGeometry& g, double y, const QRectF& area) {
+    hline(p, 0, g.width_mm, y, area);
 }
 
 void text_mm(QPainter& p, QPointF at, const QString& text, double size_mm, bool vertical = false,
@@ -102,22 +115,23 @@ void paint_book(QPainter& p, const score::BookGeometry& g, const QRectF& area,
     const bool full = layers == BookLayers::Full;
     p.setPen(thin(c::bord, pen_mm));
     p.setBrush(full ? QBrush(c::carton) : QBrush(Qt::NoBrush));
-    p.drawRect(carton);
+    fill(p, carton, area);
     if (full) {
         p.setPen(thin(c::piste, pen_mm));
+        const double top = std::max(0.0, area.top()), bottom = std::min(length, area.bottom());
         for (const score::BookTrack& t : g.tracks)
-            p.drawLine(QPointF(t.x_mm, std::max(0.0, area.top())),
-                       QPointF(t.x_mm, std::min(length, area.bottom())));
+            if (t.x_mm >= area.left() && t.x_mm <= area.right() && top < bottom)
+                p.drawLine(QPointF(t.x_mm, top), QPointF(t.x_mm, bottom));
     }
     paint_openings(p, g, area, run);
     if (full) {
         paint_punches(p, g, area, run, pen_mm);
         paint_bridges(p, g, area);
         p.setPen(thin(c::longueur, pen_mm));
-        across(p, g, g.length_mm);
+        across(p, g, g.length_mm, area);
         p.setPen(thin(c::bornes, pen_mm, Qt::DashLine));
-        if (run.start_step) across(p, g, score::punch_centre_mm(g, *run.start_step));
-        if (run.end_step) across(p, g, score::punch_centre_mm(g, *run.end_step));
+        if (run.start_step) across(p, g, score::punch_centre_mm(g, *run.start_step), area);
+        if (run.end_step) across(p, g, score::punch_centre_mm(g, *run.end_step), area);
         if (run.head) paint_head(p, g, *run.head, pen_mm);
     }
     p.restore();
@@ -129,7 +143,7 @@ void paint_head(QPainter& p, const score::BookGeometry& g, QPointF head, double 
     p.save();
     p.setBrush(Qt::NoBrush);
     p.setPen(thin(c::tete, pen_mm, Qt::DotLine));
-    across(p, g, y);
+    p.drawLine(QPointF(0, y), QPointF(g.width_mm, y));
     QPen square = thin(c::tete, pen_mm == 0 ? 2 : pen_mm * 3);
     square.setCosmetic(pen_mm == 0);
     p.setPen(square);
@@ -151,7 +165,6 @@ void paint_sheet(QPainter& p, const score::BookGeometry& g, const score::PagePla
     p.save();
     p.translate(m, m);
     p.save();
-    p.setClipRect(QRectF(0, 0, page.w, page.h));
     p.translate(-page.x0, -page.y0);
     paint_book(p, g, shown, run, layers, 0.1);
     p.restore();
@@ -184,18 +197,17 @@ void paint_sheet(QPainter& p, const score::BookGeometry& g, const score::PagePla
         text_mm(p, QPointF(x + 0.7, -0.8), track_label(t, nom_note), 1.8, true);
     }
     // Below: page number, title, where the page lies, and a 100 mm bar to check the scale.
-    const double y = page.h + plan.caption * 0.7;
     const QString where =
         QString("%1 à %2 mm").arg(page.y0, 0, 'f', 0).arg(page.y0 + page.h, 0, 'f', 0);
-    text_mm(p, QPointF(0, y),
+    text_mm(p, QPointF(0, page.h + 3.5),
             QString::fromStdString(score::page_caption(page, plan)) + "   " + title + "   " + where,
             2.6);
-    const double bar = std::min(100.0, page.w);
+    const double bar = 100, y = page.h + 6.5;
     p.setPen(thin(Qt::black, 0.3));
-    p.drawLine(QPointF(page.w - bar, y), QPointF(page.w, y));
-    p.drawLine(QPointF(page.w - bar, y - 1.5), QPointF(page.w - bar, y + 0.5));
-    p.drawLine(QPointF(page.w, y - 1.5), QPointF(page.w, y + 0.5));
-    text_mm(p, QPointF(page.w - bar, y - 2), QString("%1 mm").arg(bar, 0, 'f', 0), 2);
+    p.drawLine(QPointF(0, y), QPointF(bar, y));
+    p.drawLine(QPointF(0, y - 1), QPointF(0, y + 1));
+    p.drawLine(QPointF(bar, y - 1), QPointF(bar, y + 1));
+    text_mm(p, QPointF(bar + 1.5, y + 0.8), QString("%1 mm").arg(bar, 0, 'f', 0), 2);
     p.restore();
 }
 
