@@ -116,8 +116,8 @@ void BookView::buildSide() {
 }
 
 void BookView::ouvrir() {
-    rafraichir();
     show();
+    rafraichir();
     raise();
     activateWindow();
     Carton->setFocus();
@@ -135,9 +135,9 @@ void BookView::rafraichir() {
     for (const score::NoteHorsGamme& n : g.hors_gamme) {
         const QString name = QString::fromStdString(
             model_.nomNote()[static_cast<std::size_t>(std::clamp(n.note, 0, 127))]);
-        lines << QString("%1 %2 à %3 (pas %4)")
-                     .arg(name)
-                     .arg(n.note)
+        // The number alone while nom_note is still empty (no parameter file loaded yet).
+        lines << QString("%1 à %2 (pas %3)")
+                     .arg((name.isEmpty() ? QString() : name + " ") + QString::number(n.note))
                      .arg(temps(n.temps_ms))
                      .arg(n.step);
     }
