@@ -133,7 +133,7 @@ TEST(BookView, DuringARunHolesChangeColourTheHeadIsFollowedAndWhatIsLeftIsShown)
     const score::BookGeometry& g = s.g();
     RunProgress& progress = *s.f.progress;
 
-    emit progress.runStarted(s.dialogs.openAnswers.empty() ? "air.mid" : "", 0, 1, 0, 107);
+    emit progress.runStarted("air.mid", 0, 1, 0, 107);
     SuiviPanel* suivi = s.view()->Suivi;
     EXPECT_EQ(suivi->Suivi_trous->text(), "0 / 12");
     EXPECT_EQ(suivi->Suivi_temps->text(), "—");
