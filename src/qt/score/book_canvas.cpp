@@ -85,6 +85,7 @@ QRectF BookCanvas::zoneVisible() const {
 }
 
 void BookCanvas::setEchelle(double s, QPoint anchor) {
+    fit_ = false;
     s = std::clamp(s, kMinScale, kMaxScale);
     const QPointF at = versCarton(anchor);
     scale_ = s;
@@ -98,12 +99,10 @@ void BookCanvas::setEchelle(double s, QPoint anchor) {
 }
 
 void BookCanvas::zoomAvant() {
-    fit_ = false;
     setEchelle(scale_ * kZoomStep, viewport()->rect().center());
 }
 
 void BookCanvas::zoomArriere() {
-    fit_ = false;
     setEchelle(scale_ / kZoomStep, viewport()->rect().center());
 }
 
@@ -111,6 +110,7 @@ void BookCanvas::ajusterLargeur() {
     fit_ = true;
     const QPoint left(kRuler, viewport()->height() / 2);
     setEchelle(fitScale(), left);
+    fit_ = true; // and kept to the width when the window or the book changes
     horizontalScrollBar()->setValue(0);
 }
 
@@ -203,7 +203,7 @@ void BookCanvas::paintRuler(QPainter& p) {
         p.drawText(QRect(2, y - 12, kRuler - 10, 12), Qt::AlignRight | Qt::AlignBottom,
                    QString::number(static_cast<long>(s)));
         p.drawText(QRect(2, y, kRuler - 10, 12), Qt::AlignRight | Qt::AlignTop,
-                   QString::number(y_mm, 'f', 0));
+                   QString::number(std::max(0L, std::lround(y_mm))));
     }
     p.drawLine(kRuler - 1, kHeader, kRuler - 1, viewport()->height());
 }
@@ -221,7 +221,6 @@ void BookCanvas::wheelEvent(QWheelEvent* e) {
     }
     const double turns = e->angleDelta().y() / 120.0;
     if (turns == 0) return;
-    fit_ = false;
     setEchelle(scale_ * std::pow(kZoomStep, turns), e->position().toPoint());
     e->accept();
 }

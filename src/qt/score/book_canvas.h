@@ -39,7 +39,7 @@ public:
 
     static constexpr int kHeader = 70; // px of the track names
     static constexpr int kRuler = 64;  // px of the step ruler
-    static constexpr double kMinScale = 0.02;
+    static constexpr double kMinScale = 0.002;
     static constexpr double kMaxScale = 40;
 
 signals:

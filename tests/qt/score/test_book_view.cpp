@@ -138,7 +138,7 @@ TEST(BookView, DuringARunHolesChangeColourTheHeadIsFollowedAndWhatIsLeftIsShown)
     EXPECT_EQ(suivi->Suivi_trous->text(), "0 / 12");
     EXPECT_EQ(suivi->Suivi_temps->text(), "—");
     EXPECT_EQ(suivi->Suivi_carton->text(), "0.09 m"); // 107 steps of 0.83 mm
-    emit progress.headMoved(108 * 2, 74);
+    emit progress.headMoved(108, 74);
     emit progress.holePunched(6, 74, false);
     emit progress.holePunched(6, 74, false); // punched again after a fault: the same hole
     EXPECT_EQ(s.f.bookModel->nbPerfores(), 1);
@@ -149,18 +149,18 @@ TEST(BookView, DuringARunHolesChangeColourTheHeadIsFollowedAndWhatIsLeftIsShown)
     EXPECT_FALSE(suivi->Suivi_sequence_temps->isVisible()); // one file only
 
     // The head at the far end of the slot is brought into view.
-    emit progress.headMoved(108 * 2, 107);
+    emit progress.headMoved(108, 107);
     const QPoint head = c->versEcran(QPointF(108 * 0.21, score::punch_centre_mm(g, 107)));
     EXPECT_TRUE(c->viewport()->rect().contains(head)) << head.x() << "," << head.y();
     // Not when the operator turned the following off.
     s.view()->Suivre_tete->setChecked(false);
     const int scrolled = c->verticalScrollBar()->value();
-    emit progress.headMoved(108 * 2, 0);
+    emit progress.headMoved(108, 0);
     EXPECT_EQ(c->verticalScrollBar()->value(), scrolled);
 
     // The picture of a punched hole is green where it was black.
     s.view()->Suivre_tete->setChecked(true);
-    emit progress.headMoved(108 * 2, 74);
+    emit progress.headMoved(108, 74);
     const QImage picture = c->viewport()->grab().toImage();
     const QPoint hole = s.on_screen(g.punches[0]);
     EXPECT_EQ(picture.pixelColor(hole), book_colours::perfore);
