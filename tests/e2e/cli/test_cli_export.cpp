@@ -6,8 +6,8 @@
 #include "score/smf_builder.h"
 #include "svg_rects.h"
 
-#include <QProcess>
-#include <QProcessEnvironment>
+#include "cli_run.h"
+
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -15,34 +15,10 @@
 #include <sstream>
 
 using namespace grivo;
+using grivo::test::CliRun;
+using grivo::test::run_cli;
 
 namespace {
-
-constexpr int kProcessLimitMs = 60000;
-
-struct CliRun {
-    int code = -1;
-    std::string out, err;
-};
-
-CliRun run_cli(const QStringList& args) {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("LC_ALL", "C");
-    env.remove("QT_QPA_PLATFORM"); // the export chooses its own platform
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(GRIVO_BIN_DIR "/grivo-cli"), args);
-    CliRun r;
-    if (!p.waitForFinished(kProcessLimitMs)) {
-        p.kill();
-        p.waitForFinished();
-        return r;
-    }
-    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = p.readAllStandardOutput().toStdString();
-    r.err = p.readAllStandardError().toStdString();
-    return r;
-}
 
 // Short notes (single holes) of notes 60, 62 and 64, one a second, at 1 ms a tick.
 std::string tune() {
