@@ -5,6 +5,10 @@
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Windows that follow a run notify the desktop and keep the system awake: tests reach no
+    // bus but the one a test starts for itself.
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/grivo-test-bus");
+    qputenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/grivo-test-bus");
     QApplication app(argc, argv);
     // Qt sets the C locale from the environment; numbers in files and frames keep ".".
     std::setlocale(LC_NUMERIC, "C");

@@ -52,6 +52,13 @@ Menus::Menus(QMenuBar* bar) : QObject(bar) {
         entry(fenetre, "fenetre_moteurs", "Moteurs et poinçon", QKeySequence("F2"), true);
     fenetre_notes =
         entry(fenetre, "fenetre_notes", "Définition des notes", QKeySequence("F3"), true);
+    // Windows beside the pages.
+    separe5 = separator(fenetre, "separe5");
+    apercu_carton = entry(fenetre, "apercu_carton", "Aperçu du carton", QKeySequence("F4"), true);
+    suivi_perforation =
+        entry(fenetre, "suivi_perforation", "Suivi de la perforation", QKeySequence("F5"), true);
+    journal_messages =
+        entry(fenetre, "journal_messages", "Journal des messages", QKeySequence("F6"), true);
 
     Programmation = menu(bar, "Programmation", "Outils");
     Atmega328 = Programmation->addMenu("Programmation Atmega");

@@ -32,6 +32,10 @@ public:
     QAction* separe3 = nullptr;
     QAction* fenetre_moteurs = nullptr;
     QAction* fenetre_notes = nullptr;
+    QAction* separe5 = nullptr;
+    QAction* apercu_carton = nullptr;     // "Aperçu du carton", F4
+    QAction* suivi_perforation = nullptr; // "Suivi de la perforation", F5
+    QAction* journal_messages = nullptr;  // "Journal des messages", F6
     QAction* Prog_uno_rev3 = nullptr;
     QAction* Prog_duemilanove = nullptr;
     QAction* Prog_nano = nullptr;

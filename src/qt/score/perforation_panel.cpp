@@ -1,5 +1,6 @@
 #include "score/perforation_panel.h"
 
+#include "app/double_click_label.h"
 #include "app/file_list.h"
 #include "app/indicator.h"
 #include "app/setting_widgets.h"
@@ -117,7 +118,9 @@ void PerforationPanel::buildRunButtons(QGridLayout* outer) {
     gauge1->setRange(0, 100);
     gauge1->setValue(0);
     gauge1->setTextVisible(false);
-    Label9 = make_label(QString(), p, "Label9");
+    Label9 = new DoubleClickLabel(p);
+    Label9->setObjectName("Label9");
+    Label9->setToolTip("Double-clic : aperçu du carton");
     Label9->setMinimumWidth(50);
     Label9->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     auto* row = new QHBoxLayout;

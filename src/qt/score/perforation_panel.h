@@ -4,6 +4,8 @@
 // controls the run keeps off screen (the punch list List3, the stops List5, the bounds in ms,
 // the files of a sequence).
 
+#include "app/double_click_label.h"
+
 #include <QGroupBox>
 #include <array>
 
@@ -50,7 +52,7 @@ public:
     QPushButton* Command12 = nullptr; // "Pause" / "Continuer"
     QPushButton* Avance = nullptr;
     QProgressBar* gauge1 = nullptr;
-    QLabel* Label9 = nullptr;           // number of entries of the punch list
+    DoubleClickLabel* Label9 = nullptr; // number of entries; a double-click opens the book view
     QLineEdit* Label_defautP = nullptr; // service message line (read-only)
     // Kept off screen.
     QLineEdit* Text7 = nullptr;            // start of punching in ms

@@ -43,15 +43,6 @@ int progress_int(long long n) {
     return static_cast<int>(std::clamp<long long>(n, 0, INT_MAX));
 }
 
-// A file of the sequence, as the file system names it (its text, for an entry put in the list
-// without its bytes).
-std::string entry_path(const QListWidgetItem* item) {
-    const QVariant bytes = item->data(Qt::UserRole);
-    if (!bytes.isValid()) return path_bytes(item->text());
-    const QByteArray b = bytes.toByteArray();
-    return {b.constData(), static_cast<std::size_t>(b.size())};
-}
-
 } // namespace
 
 score::ConversionSettings conversion_settings(const SettingsFields& fields) {
@@ -62,6 +53,13 @@ score::ConversionSettings conversion_settings(const SettingsFields& fields) {
 void ajout_fichier(QListWidget& Liste_fichiers, const std::string& path) {
     auto* item = new QListWidgetItem(shown_name(path), &Liste_fichiers);
     item->setData(Qt::UserRole, QByteArray(path.data(), static_cast<qsizetype>(path.size())));
+}
+
+std::string chemin_fichier(const QListWidgetItem* item) {
+    const QVariant bytes = item->data(Qt::UserRole);
+    if (!bytes.isValid()) return path_bytes(item->text());
+    const QByteArray b = bytes.toByteArray();
+    return {b.constData(), static_cast<std::size_t>(b.size())};
 }
 
 char decimal_separator() {
@@ -97,7 +95,7 @@ std::optional<std::string> ScoreImport::choix_fichier() {
         v.index_fichier = 0;
     }
     const QListWidgetItem* item = frame3_.Liste_fichiers->item(v.index_fichier);
-    return item ? entry_path(item) : std::string();
+    return item ? chemin_fichier(item) : std::string();
 }
 
 void ScoreImport::lecture() {
@@ -213,6 +211,7 @@ void ScoreImport::montrer_plan(const score::PunchList& plan, const std::vector<s
     }
     frame3_.gauge1->setValue(0);
     frame3_.Label9->setText(q(label9));
+    emit planMontre();
 }
 
 void ScoreImport::abandon_trop_d_evenements() {

@@ -16,6 +16,7 @@
 
 class QAction;
 class QListWidget;
+class QListWidgetItem;
 
 namespace grivo {
 
@@ -43,6 +44,9 @@ score::ConversionSettings conversion_settings(const SettingsFields& fields);
 
 // Appends a file of a sequence to Liste_fichiers: `path` as the file system names it.
 void ajout_fichier(QListWidget& Liste_fichiers, const std::string& path);
+// A file of the sequence, as the file system names it (its text, for an entry put in the list
+// without its bytes).
+std::string chemin_fichier(const QListWidgetItem* item);
 
 // The operator's decimal separator (that of the default QLocale), '.' unless it is ','.
 char decimal_separator();
@@ -62,6 +66,10 @@ public:
     // start while one is already running (during its wait) is ignored.
     void Ouvre_midi_Click();
     bool enCours() const { return enCours_; }
+
+signals:
+    // A new plan is in List3 (or the list was emptied): those who show it draw it again.
+    void planMontre();
 
 private:
     // The file to convert; nothing when the dialog was cancelled.

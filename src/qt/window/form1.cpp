@@ -1,13 +1,17 @@
 #include "window/form1.h"
 
+#include "app/desktop_notifier.h"
 #include "app/dialogs.h"
 #include "app/documentation.h"
 #include "app/file_list.h"
 #include "app/form3.h"
+#include "app/journal_window.h"
 #include "app/menus.h"
+#include "app/message_journal.h"
 #include "app/message_lines.h"
 #include "app/paths.h"
 #include "app/run_progress.h"
+#include "app/sleep_inhibitor.h"
 #include "app/twips.h"
 #include "config/axis_settings_panels.h"
 #include "config/bridge_planner.h"
@@ -29,7 +33,10 @@
 #include "manual/detector_display.h"
 #include "manual/manual_panels.h"
 #include "run/axes_panel.h"
+#include "score/book_model.h"
+#include "score/book_view.h"
 #include "score/perforation_panel.h"
+#include "score/run_follow.h"
 #include "score/score_import.h"
 #include "window/exit_sequence.h"
 #include "window/pages.h"
@@ -83,6 +90,7 @@ Form1::Form1(const std::string& programFolder, Platform platform, QWidget* paren
     buildTimers();
     buildPanels();
     attachSubsystems(std::move(platform));
+    attachFollowers();
     connectMenus();
 }
 
@@ -193,6 +201,22 @@ void Form1::attachSubsystems(Platform platform) {
         new DetectorDisplay(*Detecteur, *Calibration_axes, *axe, *Timer1, *SComm1, this);
     scoreImport = new ScoreImport(*fields, v, *Frame3, *menus->Ouvre_midi, *menus->perfo_retard,
                                   *messages, dialogs(), this);
+}
+
+void Form1::attachFollowers() {
+    journal = new MessageJournal(*messages, *progress, v.chemin_appli, this);
+    bookModel = new BookModel(*fields, *scoreImport, *Frame3, v, *progress,
+                              optionReactions->nom_note(), this);
+    runFollow = new RunFollow(*progress, *bookModel, *fields, *Frame3, this);
+    Apercu_carton = new BookView(*bookModel, *runFollow, dialogs(), this);
+    Suivi_perforation = new SuiviWindow(*runFollow, this);
+    Journal = new JournalWindow(*journal, dialogs(), this);
+    notifications = new DesktopNotifier(*progress, this);
+    veille = new SleepInhibitor(*progress, *journal, this);
+    connect(menus->apercu_carton, &QAction::triggered, Apercu_carton, &BookView::ouvrir);
+    connect(Frame3->Label9, &DoubleClickLabel::doubleClicked, Apercu_carton, &BookView::ouvrir);
+    connect(menus->suivi_perforation, &QAction::triggered, Suivi_perforation, &SuiviWindow::ouvrir);
+    connect(menus->journal_messages, &QAction::triggered, Journal, &JournalWindow::ouvrir);
 }
 
 void Form1::connectMenus() {

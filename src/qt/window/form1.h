@@ -19,11 +19,14 @@ namespace grivo {
 class AxesPanel;
 class ByteLine;
 class DeviceWatcher;
+class BookModel;
+class BookView;
 class BridgePlanner;
 class BridgePlannerPanel;
 class BridgeSettingPanel;
 class CalibrationPanel;
 class ConnectionManager;
+class DesktopNotifier;
 class DetectorDisplay;
 class DetectorPanel;
 class Dialogs;
@@ -33,6 +36,8 @@ class ExitSequence;
 class FirmwareUpload;
 class Form3;
 class InterfacePanel;
+class JournalWindow;
+class MessageJournal;
 class MachineLink;
 class Menus;
 class MessageLines;
@@ -43,11 +48,14 @@ class PageSwitcher;
 class ParameterFile;
 class ParameterUpload;
 class PerforationPanel;
+class RunFollow;
 class RunProgress;
 class ScalePanel;
 class ScoreImport;
 class SerialAxesPanel;
 class SettingsFields;
+class SleepInhibitor;
+class SuiviWindow;
 class TrackCalculator;
 class TrackCalculatorPanel;
 class XSettingsPanel;
@@ -124,6 +132,16 @@ public:
     FirmwareUpload* firmwareUpload = nullptr;
     DetectorDisplay* detectorDisplay = nullptr;
 
+    // ---- Around the pages: the book, the run's follow-up, the journal ----
+    MessageJournal* journal = nullptr;
+    BookModel* bookModel = nullptr;
+    RunFollow* runFollow = nullptr;
+    BookView* Apercu_carton = nullptr;        // "Aperçu du carton"
+    SuiviWindow* Suivi_perforation = nullptr; // "Suivi de la perforation"
+    JournalWindow* Journal = nullptr;         // "Journal des messages"
+    DesktopNotifier* notifications = nullptr;
+    SleepInhibitor* veille = nullptr;
+
 protected:
     void closeEvent(QCloseEvent* e) override;
 
@@ -132,6 +150,7 @@ private:
     void buildPanels();
     void placeFrames();
     void attachSubsystems(Platform platform);
+    void attachFollowers();
     void connectMenus();
 
     std::unique_ptr<Dialogs> qtDialogs_;

@@ -5,8 +5,8 @@
 #include "score/punch_list.h"
 #include "score/smf_builder.h"
 
-#include <QProcess>
-#include <QProcessEnvironment>
+#include "cli_run.h"
+
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -16,35 +16,10 @@
 #include <sys/stat.h>
 
 using namespace grivo;
+using grivo::test::CliRun;
+using grivo::test::run_cli;
 
 namespace {
-
-constexpr int kProcessLimitMs = 60000;
-
-struct CliRun {
-    int code = -1;
-    std::string out, err;
-};
-
-// Runs grivo-cli; `out_file` receives its standard output instead of the pipe when given.
-CliRun run_cli(const QStringList& args, const QString& out_file = {}) {
-    QProcess p;
-    if (!out_file.isEmpty()) p.setStandardOutputFile(out_file);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("LC_ALL", "C");
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(GRIVO_BIN_DIR "/grivo-cli"), args);
-    CliRun r;
-    if (!p.waitForFinished(kProcessLimitMs)) {
-        p.kill();
-        p.waitForFinished();
-        return r;
-    }
-    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = p.readAllStandardOutput().toStdString();
-    r.err = p.readAllStandardError().toStdString();
-    return r;
-}
 
 std::string read_bytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

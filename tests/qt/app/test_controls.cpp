@@ -162,7 +162,9 @@ TEST_F(Window, EverySettingHoldsItsDesignDefaultAndTip) {
         SCOPED_TRACE(s.name);
         QWidget* w = f->findChild<QWidget*>(QString::fromUtf8(s.name));
         ASSERT_NE(w, nullptr);
-        if (s.tip) EXPECT_EQ(w->toolTip(), QString::fromUtf8(s.tip));
+        if (s.tip) {
+            EXPECT_EQ(w->toolTip(), QString::fromUtf8(s.tip));
+        }
         if (auto* box = qobject_cast<QCheckBox*>(w)) {
             EXPECT_EQ(box->isChecked(), std::string(s.value) == "1");
         } else {

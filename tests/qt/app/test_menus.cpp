@@ -31,6 +31,9 @@ const EntryCase kEntries[] = {
     {"fenetre_perforation", "Perforation", "F1", true},
     {"fenetre_moteurs", "Moteurs et poinçon", "F2", true},
     {"fenetre_notes", "Définition des notes", "F3", true},
+    {"apercu_carton", "Aperçu du carton", "F4", true},
+    {"suivi_perforation", "Suivi de la perforation", "F5", true},
+    {"journal_messages", "Journal des messages", "F6", true},
     {"Prog_uno_rev3", "Uno - Uno rev3", "", true},
     {"Prog_duemilanove", "Duemilanove", "", true},
     {"Prog_nano", "Nano", "", true},
@@ -76,10 +79,11 @@ TEST_F(MenuTest, MenusHoldTheirEntriesInOrder) {
               QStringList({"Ouvre_midi", "Sauve_param", "separe1", "Sauve_contexte",
                            "Restitue_contexte", "separe2", "perfo_retard", "separe4", "quitter"}));
     EXPECT_EQ(names(f.menus->fenetre->actions()),
-              QStringList({"fenetre_perforation", "separe3", "fenetre_moteurs", "fenetre_notes"}));
+              QStringList({"fenetre_perforation", "separe3", "fenetre_moteurs", "fenetre_notes",
+                           "separe5", "apercu_carton", "suivi_perforation", "journal_messages"}));
     EXPECT_EQ(names(f.menus->Programmation->actions()), QStringList({"Atmega328"}));
     EXPECT_EQ(names(f.menus->Atmega328->actions()),
               QStringList({"Prog_uno_rev3", "Prog_duemilanove", "Prog_nano"}));
-    for (const char* s : {"separe1", "separe2", "separe3", "separe4"})
+    for (const char* s : {"separe1", "separe2", "separe3", "separe4", "separe5"})
         EXPECT_TRUE(f.findChild<QAction*>(s)->isSeparator()) << s;
 }

@@ -1,0 +1,42 @@
+#pragma once
+// Export of a book at 1:1: SVG or PDF, on A4 or A3 pages (PDF: one document; SVG: one file a
+// page, "livre-01.svg", "livre-02.svg" ...) or on one long sheet (SVG: the outline and the
+// openings only, for a laser cutter). Each file is written whole or not at all. The window's
+// book view and grivo-cli export through here.
+
+#include "book/book_painter.h"
+#include "config/note_names.h"
+#include "score/book_geometry.h"
+#include "score/book_pages.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace grivo {
+
+enum class ExportKind { Svg, Pdf };
+
+struct ExportRequest {
+    QString path; // the file; for SVG pages, the name the page numbers are added to
+    ExportKind kind = ExportKind::Svg;
+    score::PageFormat format = score::PageFormat::Long;
+    QString title; // the book's name, printed on each page
+};
+
+struct ExportResult {
+    bool ok = false;
+    QString message; // French: what was written, or why not
+    QStringList files;
+};
+
+// Longest single PDF page readers accept (200 inches).
+inline constexpr double kPdfLongestMm = 5080;
+
+// Needs a QGuiApplication (fonts).
+ExportResult exporter_carton(const score::BookGeometry& g, const ExportRequest& request,
+                             const config::NoteNames& nom_note, const BookRunState& run = {});
+
+// The files of SVG pages: "livre.svg", page 3 of 12 -> "livre-03.svg".
+QString page_file(const QString& path, int number, int pages);
+
+} // namespace grivo

@@ -1,0 +1,214 @@
+#include "book/book_painter.h"
+
+#include <QFont>
+#include <QPainter>
+#include <QPen>
+#include <algorithm>
+
+namespace grivo {
+
+namespace {
+
+namespace c = book_colours;
+
+QPen thin(const QColor& colour, double pen_mm, Qt::PenStyle style = Qt::SolidLine) {
+    QPen pen(colour, pen_mm, style);
+    pen.setCosmetic(pen_mm == 0);
+    return pen;
+}
+
+// Rectangles and lines are cut to the area asked for: an SVG file knows no clipping.
+void fill(QPainter& p, const QRectF& r, const QRectF& area) {
+    const QRectF cut = r & area;
+    if (!cut.isEmpty()) p.drawRect(cut);
+}
+
+void hline(QPainter& p, double x0, double x1, double y, const QRectF& area) {
+    if (y < area.top() || y > area.bottom()) return;
+    x0 = std::max(x0, area.left());
+    x1 = std::min(x1, area.right());
+    if (x0 < x1) p.drawLine(QPointF(x0, y), QPointF(x1, y));
+}
+
+QRectF punch_square(const score::BookGeometry& g, double x, double y) {
+    const double half = g.punch_mm / 2;
+    return {x - half, y - half, g.punch_mm, g.punch_mm};
+}
+
+bool outside(const BookRunState& run, long first, long last) {
+    if (!run.start_step || !run.end_step) return false;
+    return last < *run.start_step || first > *run.end_step;
+}
+
+void paint_openings(QPainter& p, const score::BookGeometry& g, const QRectF& area,
+                    const BookRunState& run) {
+    const score::IndexRange r = score::openings_between(g, area.top(), area.bottom());
+    p.setPen(Qt::NoPen);
+    for (std::size_t i = r.begin; i < r.end; ++i) {
+        const score::Opening& o = g.openings[i];
+        if (o.y1 < area.top() || o.y0 > area.bottom()) continue;
+        const long first = g.punches[g.punches_by_track[o.first]].step;
+        const long last = g.punches[g.punches_by_track[o.first + o.count - 1]].step;
+        p.setBrush(outside(run, first, last) ? c::hors_bornes : c::trou);
+        const double half = g.punch_mm / 2;
+        fill(p, QRectF(o.x_mm - half, o.y0, g.punch_mm, o.y1 - o.y0), area);
+    }
+}
+
+// Punched squares over their openings, and the stops across the slots.
+void paint_punches(QPainter& p, const score::BookGeometry& g, const QRectF& area,
+                   const BookRunState& run, double pen_mm) {
+    const score::IndexRange r = score::punches_between(g, area.top(), area.bottom());
+    if (run.punched) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(c::perfore);
+        for (std::size_t i = r.begin; i < r.end && i < run.punched->size(); ++i)
+            if ((*run.punched)[i])
+                fill(p, punch_square(g, g.punches[i].x_mm, g.punches[i].y_mm), area);
+    }
+    p.setPen(thin(c::arret, pen_mm));
+    const double half = g.punch_mm / 2;
+    for (std::size_t i = r.begin; i < r.end; ++i) {
+        const score::Punch& k = g.punches[i];
+        if (k.at_stop) hline(p, k.x_mm - half, k.x_mm + half, k.y_mm, area);
+    }
+}
+
+void paint_bridges(QPainter& p, const score::BookGeometry& g, const QRectF& area) {
+    const score::IndexRange r = score::bridges_between(g, area.top(), area.bottom());
+    p.setPen(Qt::NoPen);
+    p.setBrush(c::pont);
+    const double half = g.punch_mm / 2;
+    for (std::size_t i = r.begin; i < r.end; ++i) {
+        const score::Bridge& b = g.bridges[i];
+        fill(p, QRectF(b.x_mm - half, b.y0, g.punch_mm, b.y1 - b.y0), area);
+    }
+}
+
+void across(QPainter& p, const score::BookGeometry& g, double y, const QRectF& area) {
+    hline(p, 0, g.width_mm, y, area);
+}
+
+void text_mm(QPainter& p, QPointF at, const QString& text, double size_mm, bool vertical = false,
+             const QColor& colour = Qt::black) {
+    p.save();
+    // A font's size is taken in the painter's units at the device's resolution; here a unit is
+    // a millimetre.
+    QFont f("DejaVu Sans");
+    f.setPointSizeF(size_mm * 72 / p.device()->logicalDpiY());
+    p.setFont(f);
+    p.setPen(colour);
+    p.translate(at);
+    if (vertical) p.rotate(-90);
+    p.drawText(QPointF(0, 0), text);
+    p.restore();
+}
+
+} // namespace
+
+void paint_book(QPainter& p, const score::BookGeometry& g, const QRectF& area,
+                const BookRunState& run, BookLayers layers, double pen_mm) {
+    if (!g.ok()) return;
+    p.save();
+    const double length = g.extent_mm;
+    const QRectF carton(0, 0, g.width_mm, length);
+    const bool full = layers == BookLayers::Full;
+    p.setPen(thin(c::bord, pen_mm));
+    p.setBrush(full ? QBrush(c::carton) : QBrush(Qt::NoBrush));
+    fill(p, carton, area);
+    if (full) {
+        p.setPen(thin(c::piste, pen_mm));
+        const double top = std::max(0.0, area.top()), bottom = std::min(length, area.bottom());
+        for (const score::BookTrack& t : g.tracks)
+            if (t.x_mm >= area.left() && t.x_mm <= area.right() && top < bottom)
+                p.drawLine(QPointF(t.x_mm, top), QPointF(t.x_mm, bottom));
+    }
+    paint_openings(p, g, area, run);
+    if (full) {
+        paint_punches(p, g, area, run, pen_mm);
+        paint_bridges(p, g, area);
+        p.setPen(thin(c::longueur, pen_mm));
+        across(p, g, g.length_mm, area);
+        p.setPen(thin(c::bornes, pen_mm, Qt::DashLine));
+        if (run.start_step) across(p, g, score::punch_centre_mm(g, *run.start_step), area);
+        if (run.end_step) across(p, g, score::punch_centre_mm(g, *run.end_step), area);
+        if (run.head) paint_head(p, g, *run.head, pen_mm);
+    }
+    p.restore();
+}
+
+void paint_head(QPainter& p, const score::BookGeometry& g, QPointF head, double pen_mm) {
+    const double x = head.x() * g.x_step_mm;
+    const double y = score::punch_centre_mm(g, head.y());
+    p.save();
+    p.setBrush(Qt::NoBrush);
+    p.setPen(thin(c::tete, pen_mm, Qt::DotLine));
+    p.drawLine(QPointF(0, y), QPointF(g.width_mm, y));
+    QPen square = thin(c::tete, pen_mm == 0 ? 2 : pen_mm * 3);
+    square.setCosmetic(pen_mm == 0);
+    p.setPen(square);
+    p.drawRect(punch_square(g, x, y));
+    p.restore();
+}
+
+QString track_label(const score::BookTrack& t, const config::NoteNames& nom_note) {
+    if (t.note < 0) return QStringLiteral("—");
+    const QString name = QString::fromStdString(nom_note[static_cast<std::size_t>(t.note)]);
+    return name.isEmpty() ? QString::number(t.note) : name + " " + QString::number(t.note);
+}
+
+void paint_sheet(QPainter& p, const score::BookGeometry& g, const score::PagePlan& plan,
+                 const score::BookPage& page, const BookRunState& run, BookLayers layers,
+                 const QString& title, const config::NoteNames& nom_note) {
+    const double m = plan.margin;
+    const QRectF shown(page.x0, page.y0, page.w, page.h);
+    p.save();
+    p.translate(m, m);
+    p.save();
+    p.translate(-page.x0, -page.y0);
+    paint_book(p, g, shown, run, layers, 0.1);
+    p.restore();
+    if (layers == BookLayers::Cut) {
+        p.restore();
+        return;
+    }
+    // The bands shared with the neighbouring pages, tinted, their inner edge dashed.
+    const QColor band(21, 101, 192, 40);
+    p.setPen(thin(c::bornes, 0.2, Qt::DashLine));
+    auto mark_band = [&](const QRectF& r, QPointF a, QPointF b) {
+        p.fillRect(r, band);
+        p.drawLine(a, b);
+    };
+    const double ov = plan.overlap;
+    if (page.overlap_y > 0)
+        mark_band(QRectF(0, 0, page.w, ov), QPointF(-m / 2, ov), QPointF(page.w + m / 2, ov));
+    if (page.row + 1 < plan.rows)
+        mark_band(QRectF(0, page.h - ov, page.w, ov), QPointF(-m / 2, page.h - ov),
+                  QPointF(page.w + m / 2, page.h - ov));
+    if (page.overlap_x > 0)
+        mark_band(QRectF(0, 0, ov, page.h), QPointF(ov, -m / 2), QPointF(ov, page.h + m / 2));
+    if (page.col + 1 < plan.cols)
+        mark_band(QRectF(page.w - ov, 0, ov, page.h), QPointF(page.w - ov, -m / 2),
+                  QPointF(page.w - ov, page.h + m / 2));
+    // Track labels in the top margin.
+    for (const score::BookTrack& t : g.tracks) {
+        const double x = t.x_mm - page.x0;
+        if (x < 0 || x > page.w) continue;
+        text_mm(p, QPointF(x + 0.7, -0.8), track_label(t, nom_note), 1.8, true);
+    }
+    // Below: page number, title, where the page lies, and a 100 mm bar to check the scale.
+    const QString where =
+        QString("%1 à %2 mm").arg(page.y0, 0, 'f', 0).arg(page.y0 + page.h, 0, 'f', 0);
+    text_mm(p, QPointF(0, page.h + 3.5),
+            QString::fromStdString(score::page_caption(page, plan)) + "   " + title + "   " + where,
+            2.6);
+    const double bar = 100, y = page.h + 6.5;
+    p.setPen(thin(Qt::black, 0.3));
+    p.drawLine(QPointF(0, y), QPointF(bar, y));
+    p.drawLine(QPointF(0, y - 1), QPointF(0, y + 1));
+    p.drawLine(QPointF(bar, y - 1), QPointF(bar, y + 1));
+    text_mm(p, QPointF(bar + 1.5, y + 0.8), QString("%1 mm").arg(bar, 0, 'f', 0), 2);
+    p.restore();
+}
+
+} // namespace grivo

@@ -1,0 +1,65 @@
+#pragma once
+// Drawing a book from its geometry, the same for the book view, the SVG and the PDF: the
+// painter's coordinates are millimetres of cardboard (the caller sets the scale), and only what
+// reaches the area asked for is drawn, found through the geometry's bands.
+
+#include "config/note_names.h"
+#include "score/book_geometry.h"
+#include "score/book_pages.h"
+
+#include <QColor>
+#include <QPointF>
+#include <QRectF>
+#include <QString>
+#include <optional>
+#include <vector>
+
+class QPainter;
+
+namespace grivo {
+
+// What a run adds to the picture.
+struct BookRunState {
+    const std::vector<unsigned char>* punched = nullptr; // per punch: 1 once punched
+    std::optional<double> start_step, end_step;          // the bounds of the run
+    std::optional<QPointF> head; // compteur_X (X motor steps), compteur_Y (punch steps)
+};
+
+enum class BookLayers {
+    Cut,  // the outline and the openings only (a laser cutter's file)
+    Full, // with tracks, stops, bridges, bounds, length and head
+};
+
+namespace book_colours {
+inline const QColor carton{243, 227, 195};
+inline const QColor bord{139, 107, 62};
+inline const QColor piste{222, 204, 170};
+inline const QColor trou{31, 31, 31};
+inline const QColor hors_bornes{158, 158, 158};
+inline const QColor perfore{46, 125, 50};
+inline const QColor arret{243, 227, 195};
+inline const QColor pont{230, 81, 0};
+inline const QColor bornes{21, 101, 192};
+inline const QColor longueur{198, 40, 40};
+inline const QColor tete{211, 47, 47};
+} // namespace book_colours
+
+// Draws the part of the book inside `area` (mm). `pen_mm` is the width of thin lines in mm
+// (0 for one device pixel).
+void paint_book(QPainter& p, const score::BookGeometry& g, const QRectF& area,
+                const BookRunState& run, BookLayers layers, double pen_mm = 0);
+
+// The head at compteur_X, compteur_Y: the punch's square where it stands and a line across.
+void paint_head(QPainter& p, const score::BookGeometry& g, QPointF head, double pen_mm = 0);
+
+// "Do 60", "La# 70": the name of a track's note (nom_note) and its MIDI number; "—" for none.
+QString track_label(const score::BookTrack& t, const config::NoteNames& nom_note);
+
+// One printed sheet (1 unit = 1 mm, origin at the sheet's corner): the cardboard rectangle of
+// `page` inside the margins, the shared bands marked, the track labels above, the page number,
+// a 100 mm scale bar and `title` below.
+void paint_sheet(QPainter& p, const score::BookGeometry& g, const score::PagePlan& plan,
+                 const score::BookPage& page, const BookRunState& run, BookLayers layers,
+                 const QString& title, const config::NoteNames& nom_note);
+
+} // namespace grivo

@@ -1,0 +1,253 @@
+#include "score/book_canvas.h"
+
+#include "book/book_painter.h"
+#include "score/book_model.h"
+
+#include <QKeyEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QWheelEvent>
+#include <algorithm>
+#include <cmath>
+
+namespace grivo {
+
+namespace {
+constexpr int kPad = 12; // px around the cardboard
+constexpr double kZoomStep = 1.25;
+
+// A "nice" interval (1, 2 or 5 times a power of ten) of at least `least`.
+double nice_interval(double least) {
+    const double p = std::pow(10.0, std::floor(std::log10(std::max(least, 1e-9))));
+    for (double m : {1.0, 2.0, 5.0, 10.0})
+        if (m * p >= least) return m * p;
+    return 10 * p;
+}
+} // namespace
+
+BookCanvas::BookCanvas(BookModel& model, QWidget* parent)
+    : QAbstractScrollArea(parent), model_(model) {
+    setObjectName("Carton");
+    setFocusPolicy(Qt::StrongFocus);
+    viewport()->setBackgroundRole(QPalette::Mid);
+    connect(&model, &BookModel::aChange, this, &BookCanvas::geometryChanged);
+    connect(&model, &BookModel::trouPerfore, viewport(), qOverload<>(&QWidget::update));
+    connect(&model, &BookModel::teteDeplacee, this, &BookCanvas::followHead);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, viewport(),
+            qOverload<>(&QWidget::update));
+    connect(horizontalScrollBar(), &QScrollBar::valueChanged, viewport(),
+            qOverload<>(&QWidget::update));
+    verticalScrollBar()->setSingleStep(40);
+    horizontalScrollBar()->setSingleStep(40);
+}
+
+double BookCanvas::fitScale() const {
+    const double w = model_.geometrie().width_mm;
+    const double room = viewport()->width() - kRuler - 2 * kPad;
+    if (!(w > 0) || room <= 0) return scale_;
+    return std::clamp(room / w, kMinScale, kMaxScale);
+}
+
+void BookCanvas::geometryChanged() {
+    if (fit_) scale_ = fitScale();
+    updateBars();
+    viewport()->update();
+}
+
+void BookCanvas::updateBars() {
+    const score::BookGeometry& g = model_.geometrie();
+    const double w = g.ok() ? g.width_mm * scale_ : 0;
+    const double h = g.ok() ? g.extent_mm * scale_ : 0;
+    const int contentW = static_cast<int>(std::ceil(w)) + kRuler + 2 * kPad;
+    const int contentH = static_cast<int>(std::ceil(h)) + kHeader + 2 * kPad;
+    horizontalScrollBar()->setRange(0, std::max(0, contentW - viewport()->width()));
+    horizontalScrollBar()->setPageStep(viewport()->width());
+    verticalScrollBar()->setRange(0, std::max(0, contentH - viewport()->height()));
+    verticalScrollBar()->setPageStep(viewport()->height());
+}
+
+QPointF BookCanvas::versCarton(QPoint v) const {
+    return {(v.x() - kRuler - kPad + horizontalScrollBar()->value()) / scale_,
+            (v.y() - kHeader - kPad + verticalScrollBar()->value()) / scale_};
+}
+
+QPoint BookCanvas::versEcran(QPointF mm) const {
+    return QPoint(static_cast<int>(std::lround(mm.x() * scale_ + kRuler + kPad -
+                                               horizontalScrollBar()->value())),
+                  static_cast<int>(std::lround(mm.y() * scale_ + kHeader + kPad -
+                                               verticalScrollBar()->value())));
+}
+
+QRectF BookCanvas::zoneVisible() const {
+    const QPointF a = versCarton(QPoint(kRuler, kHeader));
+    const QPointF b = versCarton(QPoint(viewport()->width(), viewport()->height()));
+    return QRectF(a, b);
+}
+
+void BookCanvas::setEchelle(double s, QPoint anchor) {
+    fit_ = false;
+    s = std::clamp(s, kMinScale, kMaxScale);
+    const QPointF at = versCarton(anchor);
+    scale_ = s;
+    updateBars();
+    horizontalScrollBar()->setValue(
+        static_cast<int>(std::lround(at.x() * scale_ + kRuler + kPad - anchor.x())));
+    verticalScrollBar()->setValue(
+        static_cast<int>(std::lround(at.y() * scale_ + kHeader + kPad - anchor.y())));
+    viewport()->update();
+    emit echelleChangee(scale_);
+}
+
+void BookCanvas::zoomAvant() {
+    setEchelle(scale_ * kZoomStep, viewport()->rect().center());
+}
+
+void BookCanvas::zoomArriere() {
+    setEchelle(scale_ / kZoomStep, viewport()->rect().center());
+}
+
+void BookCanvas::ajusterLargeur() {
+    fit_ = true;
+    const QPoint left(kRuler, viewport()->height() / 2);
+    setEchelle(fitScale(), left);
+    fit_ = true; // and kept to the width when the window or the book changes
+    horizontalScrollBar()->setValue(0);
+}
+
+void BookCanvas::montrer(QPointF mm) {
+    const QPoint at = versEcran(mm);
+    const QRect inner = viewport()->rect().adjusted(kRuler + 20, kHeader + 20, -20, -20);
+    if (inner.contains(at)) return;
+    if (at.y() < inner.top() || at.y() > inner.bottom())
+        verticalScrollBar()->setValue(verticalScrollBar()->value() + at.y() -
+                                      (kHeader + viewport()->height()) / 2);
+    if (at.x() < inner.left() || at.x() > inner.right())
+        horizontalScrollBar()->setValue(horizontalScrollBar()->value() + at.x() -
+                                        (kRuler + viewport()->width()) / 2);
+}
+
+void BookCanvas::followHead(QPointF head) {
+    const score::BookGeometry& g = model_.geometrie();
+    if (!g.ok()) return;
+    if (follow_) montrer(QPointF(head.x() * g.x_step_mm, score::punch_centre_mm(g, head.y())));
+    viewport()->update();
+}
+
+void BookCanvas::paintEvent(QPaintEvent*) {
+    QPainter p(viewport());
+    const score::BookGeometry& g = model_.geometrie();
+    if (!g.ok() || model_.planVide()) {
+        p.setPen(palette().color(QPalette::BrightText));
+        p.drawText(viewport()->rect(), Qt::AlignCenter,
+                   !g.ok() ? QString::fromStdString(g.refus)
+                           : QString("Aucun carton : ouvrir un fichier Midi (Fichier > Ouvrir "
+                                     "Fichier Midi...)"));
+        if (!g.ok()) return;
+    }
+    const BookRunState state = model_.etat();
+    p.save();
+    p.setClipRect(QRect(kRuler, kHeader, viewport()->width(), viewport()->height()));
+    p.translate(kRuler + kPad - horizontalScrollBar()->value(),
+                kHeader + kPad - verticalScrollBar()->value());
+    p.scale(scale_, scale_);
+    paint_book(p, g, zoneVisible(), state, BookLayers::Full);
+    p.restore();
+    paintHeader(p);
+    paintRuler(p);
+}
+
+void BookCanvas::paintHeader(QPainter& p) {
+    const score::BookGeometry& g = model_.geometrie();
+    p.fillRect(QRect(0, 0, viewport()->width(), kHeader), palette().window());
+    p.setPen(palette().color(QPalette::WindowText));
+    QFont f = font();
+    f.setPixelSize(10);
+    p.setFont(f);
+    // Every track when they are far enough apart, else one in k.
+    double pitch = g.width_mm;
+    for (std::size_t i = 1; i < g.tracks.size(); ++i)
+        pitch = std::min(pitch, std::abs(g.tracks[i].x_mm - g.tracks[i - 1].x_mm));
+    const int every = pitch * scale_ >= 12 ? 1 : static_cast<int>(std::ceil(12 / (pitch * scale_)));
+    for (std::size_t i = 0; i < g.tracks.size(); i += static_cast<std::size_t>(every)) {
+        const score::BookTrack& t = g.tracks[i];
+        const QPoint at = versEcran(QPointF(t.x_mm, 0));
+        if (at.x() < kRuler || at.x() > viewport()->width()) continue;
+        p.save();
+        p.translate(at.x() + 4, kHeader - 4);
+        p.rotate(-90);
+        p.drawText(QPoint(0, 0), track_label(t, model_.nomNote()));
+        p.restore();
+    }
+    p.drawLine(kRuler, kHeader - 1, viewport()->width(), kHeader - 1);
+}
+
+void BookCanvas::paintRuler(QPainter& p) {
+    const score::BookGeometry& g = model_.geometrie();
+    p.fillRect(QRect(0, kHeader, kRuler, viewport()->height()), palette().window());
+    p.fillRect(QRect(0, 0, kRuler, kHeader), palette().window());
+    p.setPen(palette().color(QPalette::WindowText));
+    QFont f = font();
+    f.setPixelSize(10);
+    p.setFont(f);
+    p.drawText(QRect(2, 2, kRuler - 4, kHeader - 4), Qt::AlignLeft | Qt::AlignBottom, "pas\nmm");
+    // Ticks on whole punch steps, a label at least 36 px apart.
+    const double every = nice_interval(36 / (scale_ * g.pas_mm));
+    const QRectF seen = zoneVisible();
+    const double first = std::floor(score::step_at_mm(g, seen.top()) / every) * every;
+    for (double s = first; score::punch_centre_mm(g, s) <= seen.bottom(); s += every) {
+        if (s < 0) continue;
+        const double y_mm = score::punch_centre_mm(g, s);
+        const int y = versEcran(QPointF(0, y_mm)).y();
+        if (y < kHeader) continue;
+        p.drawLine(kRuler - 8, y, kRuler, y);
+        p.drawText(QRect(2, y - 12, kRuler - 10, 12), Qt::AlignRight | Qt::AlignBottom,
+                   QString::number(static_cast<long>(s)));
+        p.drawText(QRect(2, y, kRuler - 10, 12), Qt::AlignRight | Qt::AlignTop,
+                   QString::number(std::max(0L, std::lround(y_mm))));
+    }
+    p.drawLine(kRuler - 1, kHeader, kRuler - 1, viewport()->height());
+}
+
+void BookCanvas::resizeEvent(QResizeEvent* e) {
+    QAbstractScrollArea::resizeEvent(e);
+    if (fit_) scale_ = fitScale();
+    updateBars();
+}
+
+void BookCanvas::wheelEvent(QWheelEvent* e) {
+    if (!(e->modifiers() & Qt::ControlModifier)) {
+        QAbstractScrollArea::wheelEvent(e);
+        return;
+    }
+    const double turns = e->angleDelta().y() / 120.0;
+    if (turns == 0) return;
+    setEchelle(scale_ * std::pow(kZoomStep, turns), e->position().toPoint());
+    e->accept();
+}
+
+void BookCanvas::keyPressEvent(QKeyEvent* e) {
+    switch (e->key()) {
+    case Qt::Key_Plus:
+    case Qt::Key_Equal:
+        zoomAvant();
+        return;
+    case Qt::Key_Minus:
+        zoomArriere();
+        return;
+    case Qt::Key_0:
+        ajusterLargeur();
+        return;
+    default:
+        QAbstractScrollArea::keyPressEvent(e);
+    }
+}
+
+void BookCanvas::mousePressEvent(QMouseEvent* e) {
+    if (e->button() != Qt::LeftButton) return;
+    const score::BookGeometry& g = model_.geometrie();
+    if (!g.ok()) return;
+    const QPointF at = versCarton(e->position().toPoint());
+    if (const auto i = score::punch_at(g, at.x(), at.y())) emit trouClique(*i);
+}
+
+} // namespace grivo

@@ -1,0 +1,85 @@
+#pragma once
+// The filled rectangles of an SVG file written by QSvgGenerator, in millimetres of the sheet:
+// every <rect> with the fill of its enclosing groups and their transforms applied
+// (matrix(a,b,c,d,e,f) and the viewBox against the width and height in mm).
+
+#include <QFile>
+#include <QRectF>
+#include <QRegularExpression>
+#include <QString>
+#include <QTransform>
+#include <QXmlStreamReader>
+#include <vector>
+
+namespace grivo::test {
+
+struct SvgRect {
+    QRectF mm;
+    QString fill;
+};
+
+struct SvgSheet {
+    bool ok = false;
+    double width_mm = 0, height_mm = 0;
+    std::vector<SvgRect> rects;
+};
+
+inline SvgSheet read_svg_rects(const QString& path) {
+    SvgSheet sheet;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return sheet;
+    QXmlStreamReader xml(&file);
+    struct Group {
+        QTransform t;
+        QString fill;
+    };
+    std::vector<Group> stack{{}};
+    QTransform toMm;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement()) {
+            const auto a = xml.attributes();
+            Group g = stack.back();
+            if (xml.name() == u"svg") {
+                sheet.width_mm = a.value("width").toString().remove("mm").toDouble();
+                sheet.height_mm = a.value("height").toString().remove("mm").toDouble();
+                const QStringList box = a.value("viewBox").toString().split(' ');
+                if (box.size() == 4)
+                    toMm = QTransform::fromScale(sheet.width_mm / box[2].toDouble(),
+                                                 sheet.height_mm / box[3].toDouble());
+                sheet.ok = true;
+            }
+            if (a.hasAttribute("fill")) g.fill = a.value("fill").toString();
+            if (a.hasAttribute("transform")) {
+                static const QRegularExpression matrix(
+                    R"(matrix\(([-\d.e]+),([-\d.e]+),([-\d.e]+),([-\d.e]+),([-\d.e]+),([-\d.e]+)\))");
+                const auto m = matrix.match(a.value("transform").toString());
+                if (m.hasMatch())
+                    g.t = QTransform(m.captured(1).toDouble(), m.captured(2).toDouble(),
+                                     m.captured(3).toDouble(), m.captured(4).toDouble(),
+                                     m.captured(5).toDouble(), m.captured(6).toDouble()) *
+                          g.t;
+            }
+            if (xml.name() == u"rect") {
+                const QRectF r(a.value("x").toDouble(), a.value("y").toDouble(),
+                               a.value("width").toDouble(), a.value("height").toDouble());
+                sheet.rects.push_back({(g.t * toMm).mapRect(r), g.fill});
+            }
+            stack.push_back(g);
+        } else if (xml.isEndElement()) {
+            stack.pop_back();
+        }
+    }
+    if (xml.hasError()) sheet.ok = false;
+    return sheet;
+}
+
+// Rectangles of one fill colour.
+inline std::vector<QRectF> rects_of(const SvgSheet& sheet, const QString& fill) {
+    std::vector<QRectF> out;
+    for (const SvgRect& r : sheet.rects)
+        if (r.fill.compare(fill, Qt::CaseInsensitive) == 0) out.push_back(r.mm);
+    return out;
+}
+
+} // namespace grivo::test
