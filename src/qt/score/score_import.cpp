@@ -43,15 +43,6 @@ int progress_int(long long n) {
     return static_cast<int>(std::clamp<long long>(n, 0, INT_MAX));
 }
 
-// A file of the sequence, as the file system names it (its text, for an entry put in the list
-// without its bytes).
-std::string entry_path(const QListWidgetItem* item) {
-    const QVariant bytes = item->data(Qt::UserRole);
-    if (!bytes.isValid()) return path_bytes(item->text());
-    const QByteArray b = bytes.toByteArray();
-    return {b.constData(), static_cast<std::size_t>(b.size())};
-}
-
 } // namespace
 
 score::ConversionSettings conversion_settings(const SettingsFields& fields) {
@@ -62,6 +53,16 @@ score::ConversionSettings conversion_settings(const SettingsFields& fields) {
 void ajout_fichier(QListWidget& Liste_fichiers, const std::string& path) {
     auto* item = new QListWidgetItem(shown_name(path), &Liste_fichiers);
     item->setData(Qt::UserRole, QByteArray(path.data(), static_cast<qsizetype>(path.size())));
+}
+
+std::string fichier_de_liste(const QListWidget& Liste_fichiers, int index) {
+    const QListWidgetItem* item = Liste_fichiers.item(index);
+    if (!item) return {};
+    // An entry put in the list without its bytes: its text.
+    const QVariant bytes = item->data(Qt::UserRole);
+    if (!bytes.isValid()) return path_bytes(item->text());
+    const QByteArray b = bytes.toByteArray();
+    return {b.constData(), static_cast<std::size_t>(b.size())};
 }
 
 char decimal_separator() {
@@ -96,8 +97,20 @@ std::optional<std::string> ScoreImport::choix_fichier() {
         v.fichiers_restants = chosen.size();
         v.index_fichier = 0;
     }
-    const QListWidgetItem* item = frame3_.Liste_fichiers->item(v.index_fichier);
-    return item ? entry_path(item) : std::string();
+    return fichier_de_liste(*frame3_.Liste_fichiers, v.index_fichier);
+}
+
+void ScoreImport::ouvre_fichier(const std::string& path) {
+    SharedValues& v = v_;
+    frame3_.Liste_fichiers->clear();
+    ajout_fichier(*frame3_.Liste_fichiers, path);
+    v.fichiers_restants = 1;
+    v.index_fichier = 0;
+    // The next file of a one-file sequence is taken without the dialog.
+    const bool suite = v.SuiteFichiers;
+    v.SuiteFichiers = true;
+    Ouvre_midi_Click();
+    v.SuiteFichiers = suite;
 }
 
 void ScoreImport::lecture() {

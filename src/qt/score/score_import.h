@@ -43,6 +43,8 @@ score::ConversionSettings conversion_settings(const SettingsFields& fields);
 
 // Appends a file of a sequence to Liste_fichiers: `path` as the file system names it.
 void ajout_fichier(QListWidget& Liste_fichiers, const std::string& path);
+// Entry `index` of Liste_fichiers as the file system names it; "" past the end.
+std::string fichier_de_liste(const QListWidget& Liste_fichiers, int index);
 
 // The operator's decimal separator (that of the default QLocale), '.' unless it is ','.
 char decimal_separator();
@@ -62,6 +64,9 @@ public:
     // start while one is already running (during its wait) is ignored.
     void Ouvre_midi_Click();
     bool enCours() const { return enCours_; }
+    // The file at `path` (the file system's bytes) opened as the menu opens a file chosen
+    // alone, without the dialog: a sequence of one file.
+    void ouvre_fichier(const std::string& path);
 
 private:
     // The file to convert; nothing when the dialog was cancelled.

@@ -17,6 +17,8 @@ class QTimer;
 namespace grivo {
 
 class AxesPanel;
+class AxisPrimitives;
+class ContextFiles;
 class ByteLine;
 class DeviceWatcher;
 class BridgePlanner;
@@ -31,6 +33,7 @@ class ExitSequence;
 class Form3;
 class InterfacePanel;
 class MachineLink;
+class ManualCommands;
 class Menus;
 class MessageLines;
 class NotePageButtons;
@@ -40,11 +43,14 @@ class PageSwitcher;
 class ParameterFile;
 class ParameterUpload;
 class PerforationPanel;
+class PunchingRun;
+class RunControl;
 class RunProgress;
 class ScalePanel;
 class ScoreImport;
 class SerialAxesPanel;
 class SettingsFields;
+class TrackBoard;
 class TrackCalculator;
 class TrackCalculatorPanel;
 class XSettingsPanel;
@@ -117,6 +123,12 @@ public:
     TrackCalculator* trackCalculator = nullptr;
     BridgePlanner* bridgePlanner = nullptr;
     ScoreImport* scoreImport = nullptr;
+    TrackBoard* trackBoard = nullptr; // the track states of the run, shown by Note(j)
+    ContextFiles* contextFiles = nullptr;
+    AxisPrimitives* axisPrimitives = nullptr;
+    ManualCommands* manualCommands = nullptr;
+    PunchingRun* punchingRun = nullptr;
+    RunControl* runControl = nullptr;
 
 signals:
     // Alt+E: the EEPROM utility is asked for.
@@ -130,6 +142,7 @@ private:
     void buildPanels();
     void placeFrames();
     void attachSubsystems(Platform platform);
+    void attachRun();
     void connectMenus();
 
     std::unique_ptr<Dialogs> qtDialogs_;
