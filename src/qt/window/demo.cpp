@@ -49,7 +49,7 @@ bool Demo::startMachine(const QString& shippedDir, QString* error) {
     launch.port = kPort;
     launch.journal = QDir(dir_.path()).filePath("journal.txt");
     launch.book = QDir(dir_.path()).filePath("livre.txt");
-    launch.options = {"--vitesse", "1"};
+    launch.options = {"--vitesse", "0"};
     launch.forwardErrors = true;
     if (!sim_.start(launch)) {
         *error = sim_.error();
