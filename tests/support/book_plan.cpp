@@ -53,7 +53,8 @@ QStringList expected_book(const score::PunchList& list, const std::vector<TrackP
 std::vector<TrackPlace> default_scale(int n) {
     std::vector<TrackPlace> scale;
     for (int j = 1; j <= n; ++j)
-        scale.push_back({std::stoi(config::default_note(j)), std::stoi(config::default_position(j))});
+        scale.push_back(
+            {std::stoi(config::default_note(j)), std::stoi(config::default_position(j))});
     return scale;
 }
 

@@ -94,7 +94,7 @@ QStringList WindowWithMachine::holes() const {
     return out;
 }
 
-RunWatch::RunWatch(Form1& f) {
+RunWatch::RunWatch(Form1& f) : f_(f) {
     QObject::connect(f.messages, &MessageLines::serviceWritten, f.messages,
                      [this](const QString& t) { service << t; });
     QObject::connect(f.messages, &MessageLines::faultWritten, f.messages,
@@ -107,8 +107,19 @@ RunWatch::RunWatch(Form1& f) {
     });
     QObject::connect(p, &RunProgress::runPaused, p, [this](bool fault, const QString& m) {
         ++paused;
+        pausePending_ = true;
         if (onPause) onPause(fault, m);
     });
+    // The pause loop closes the command group before it waits.
+    QObject::connect(f.SComm1, &MachineLink::frameSent, p, [this](const QByteArray& bytes) {
+        if (!pausePending_ || bytes != "ZGxxxxx\n") return;
+        pausePending_ = false;
+        if (inPauseLoop) QTimer::singleShot(0, f_.SComm1, [this] { inPauseLoop(); });
+    });
+}
+
+void RunWatch::continueAtEachPause() {
+    inPauseLoop = [this] { f_.Frame3->Command12->click(); };
 }
 
 QByteArray file_bytes(const QString& path) {

@@ -9,6 +9,7 @@
 
 #include "app/dialogs.h"
 #include "in_process_machine.h"
+#include "qt_printers.h"
 #include "set_files.h"
 #include "window_parts.h"
 
@@ -73,6 +74,8 @@ private:
 class RunWatch {
 public:
     explicit RunWatch(Form1& f);
+    // "Continuer" clicked at each pause, once the run waits in its pause loop.
+    void continueAtEachPause();
 
     QStringList service; // every service message, in order
     QStringList faults;  // every fault-line message
@@ -82,6 +85,12 @@ public:
     QStringList ended; // "1 message" completed, "0 message" refused or given up
     // Called at each pause (fault: a fault stop), after the context was saved.
     std::function<void(bool fault, const QString& message)> onPause;
+    // Called once the run waits in its pause loop (it has closed the command group there).
+    std::function<void()> inPauseLoop;
+
+private:
+    Form1& f_;
+    bool pausePending_ = false;
 };
 
 // The bytes of a file (empty when it cannot be read).

@@ -117,9 +117,9 @@ void AxisPrimitives::defaut_liaison() {
         return;
     }
     liaisonEnDefaut_ = true;
-    defaut_machine(defaut);
     // "Continuer" is offered again once the machine is back (RunControl).
     if (enPerforation_) c_.Command12.setEnabled(false);
+    defaut_machine(defaut);
 }
 
 bool AxisPrimitives::attente_reprise() {

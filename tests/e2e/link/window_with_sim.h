@@ -10,6 +10,7 @@
 #include "config/set_file.h"
 #include "link/connection_manager.h"
 #include "link/machine_link.h"
+#include "qt_printers.h"
 #include "set_files.h"
 #include "sim_process.h"
 #include "window/exit_sequence.h"
@@ -27,11 +28,6 @@
 #include <memory>
 #include <ostream>
 #include <string>
-
-// Readable failures: texts of the journal and of the fields.
-inline void PrintTo(const QString& s, std::ostream* os) {
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace grivo::test {
 

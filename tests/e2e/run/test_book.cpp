@@ -95,8 +95,8 @@ TEST(Book, BoundsCutThePiece) {
     const long to = static_cast<long>(std::nearbyint(5000 / duree));
     const QStringList expected = expected_book(plan, default_scale(), from, to, kDebutY, kNbpasY);
     ASSERT_GT(expected.size(), 20);
-    ASSERT_LT(expected.size(), expected_book(plan, default_scale(), 0, 1 << 30, kDebutY, kNbpasY)
-                                   .size());
+    ASSERT_LT(expected.size(),
+              expected_book(plan, default_scale(), 0, 1 << 30, kDebutY, kNbpasY).size());
 
     const int upload = static_cast<int>(w.frames().size());
     RunWatch watch(*w.f);
@@ -118,8 +118,8 @@ TEST(Book, SimulationModeMovesButSendsNoPunch) {
     w.f->Frame3->Frame6->Text9->setText("5173");
     ASSERT_TRUE(w.openMidi(tune_file(short_tune())));
     ASSERT_TRUE(w.f->v.ModeSimulation);
-    const QStringList expected = expected_book(w.f->scoreImport->valeurs.PunchList,
-                                               default_scale(), 0, 1 << 30, kDebutY, kNbpasY);
+    const QStringList expected = expected_book(w.f->scoreImport->valeurs.PunchList, default_scale(),
+                                               0, 1 << 30, kDebutY, kNbpasY);
     const int upload = static_cast<int>(w.frames().size());
     RunWatch watch(*w.f);
     w.perforer();
