@@ -7,6 +7,7 @@
 #include "app/form3.h"
 #include "app/menus.h"
 #include "app/message_lines.h"
+#include "app/run_progress.h"
 #include "config/axis_settings_panels.h"
 #include "config/bridge_planner.h"
 #include "config/note_tools_panels.h"
