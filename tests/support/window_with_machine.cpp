@@ -95,26 +95,27 @@ QStringList WindowWithMachine::holes() const {
 }
 
 RunWatch::RunWatch(Form1& f) : f_(f) {
-    QObject::connect(f.messages, &MessageLines::serviceWritten, f.messages,
+    QObject::connect(f.messages, &MessageLines::serviceWritten, &context_,
                      [this](const QString& t) { service << t; });
-    QObject::connect(f.messages, &MessageLines::faultWritten, f.messages,
+    QObject::connect(f.messages, &MessageLines::faultWritten, &context_,
                      [this](const QString& t) { faults << t; });
     RunProgress* p = f.progress;
-    QObject::connect(p, &RunProgress::runStarted, p, [this] { ++started; });
-    QObject::connect(p, &RunProgress::runResumed, p, [this] { ++resumed; });
-    QObject::connect(p, &RunProgress::runEnded, p, [this](bool completed, const QString& m) {
-        ended << QStringLiteral("%1 %2").arg(completed ? 1 : 0).arg(m);
-    });
-    QObject::connect(p, &RunProgress::runPaused, p, [this](bool fault, const QString& m) {
+    QObject::connect(p, &RunProgress::runStarted, &context_, [this] { ++started; });
+    QObject::connect(p, &RunProgress::runResumed, &context_, [this] { ++resumed; });
+    QObject::connect(p, &RunProgress::runEnded, &context_,
+                     [this](bool completed, const QString& m) {
+                         ended << QStringLiteral("%1 %2").arg(completed ? 1 : 0).arg(m);
+                     });
+    QObject::connect(p, &RunProgress::runPaused, &context_, [this](bool fault, const QString& m) {
         ++paused;
         pausePending_ = true;
         if (onPause) onPause(fault, m);
     });
     // The pause loop closes the command group before it waits.
-    QObject::connect(f.SComm1, &MachineLink::frameSent, p, [this](const QByteArray& bytes) {
+    QObject::connect(f.SComm1, &MachineLink::frameSent, &context_, [this](const QByteArray& bytes) {
         if (!pausePending_ || bytes != "ZGxxxxx\n") return;
         pausePending_ = false;
-        if (inPauseLoop) QTimer::singleShot(0, f_.SComm1, [this] { inPauseLoop(); });
+        if (inPauseLoop) QTimer::singleShot(0, &context_, [this] { inPauseLoop(); });
     });
 }
 

@@ -91,6 +91,7 @@ public:
 private:
     Form1& f_;
     bool pausePending_ = false;
+    QObject context_; // the connections end with the watch
 };
 
 // The bytes of a file (empty when it cannot be read).

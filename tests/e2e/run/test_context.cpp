@@ -88,7 +88,8 @@ TEST(ContextSave, MenuAndAutomaticSaveWriteTheSameTextAndCancelWritesNothing) {
     w.dialogs.saveAnswers.push_back(w.path("absent/choisi.sav"));
     f.menus->Sauve_contexte->trigger();
     ASSERT_FALSE(w.dialogs.messages.isEmpty());
-    EXPECT_TRUE(w.dialogs.messages.last().startsWith("Contexte non sauvegardé : écriture impossible"))
+    EXPECT_TRUE(
+        w.dialogs.messages.last().startsWith("Contexte non sauvegardé : écriture impossible"))
         << w.dialogs.messages.last().toStdString();
     EXPECT_EQ(f.Frame3->Label_defautP->text(), w.dialogs.messages.last());
 }
@@ -194,9 +195,10 @@ TEST_P(ContextRefusal, ChangesNothing) {
 INSTANTIATE_TEST_SUITE_P(
     Window, ContextRefusal,
     ::testing::Values(
-        Refusal{"moreTracksThanTheInstrument",
-                [](const QStringList& files) { return text_of(context_for(30, files, 0)); },
-                "reprise.sav : Fichier de contexte non conforme : ligne 62 « 15 » au lieu du chemin"},
+        Refusal{
+            "moreTracksThanTheInstrument",
+            [](const QStringList& files) { return text_of(context_for(30, files, 0)); },
+            "reprise.sav : Fichier de contexte non conforme : ligne 62 « 15 » au lieu du chemin"},
         Refusal{"fewerTracksThanTheInstrument",
                 [](const QStringList& files) { return text_of(context_for(28, files, 0)); },
                 "reprise.sav : Fichier de contexte non conforme : ligne 60"},

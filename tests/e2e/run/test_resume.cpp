@@ -101,8 +101,7 @@ TEST(Restore, AFaultThenTheContextInANewWindowPunchesTheRestOfTheBook) {
     const long y1 = first->machine().y();
     const QString folder = first->folder();
     const QString sav = first->path("Perfo_en_cours.sav");
-    const run::ContextRead saved =
-        run::lecture_contexte(file_bytes(sav).toStdString(), 29);
+    const run::ContextRead saved = run::lecture_contexte(file_bytes(sav).toStdString(), 29);
     ASSERT_TRUE(saved.ok) << saved.message;
     int held = 0;
     for (const run::Track& t : saved.context.pistes)
