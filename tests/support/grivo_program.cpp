@@ -14,8 +14,12 @@ QProcessEnvironment program_environment(const QString& tmp) {
 
 QStringList in_private_pid_namespace(const QStringList& args, QString* why) {
     QStringList unshare{"unshare"};
-    if (geteuid() != 0) unshare << "--user" << "--map-root-user";
-    unshare << "--pid" << "--fork" << "--mount-proc";
+    if (geteuid() != 0)
+        unshare << "--user"
+                << "--map-root-user";
+    unshare << "--pid"
+            << "--fork"
+            << "--mount-proc";
     QProcess probe;
     probe.start(unshare.first(), unshare.mid(1) + QStringList{"true"});
     if (!probe.waitForFinished(30000) || probe.exitStatus() != QProcess::NormalExit ||

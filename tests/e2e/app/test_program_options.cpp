@@ -52,10 +52,10 @@ TEST(ProgramOptions, AFaultThenTheContextResumedEachTimeLeavingByItself) {
     SimProcess first;
     ASSERT_TRUE(first.start({"--vitesse", "0", "--c-poincon", "40"}, 7))
         << first.error().toStdString();
-    const ProgramRun stopped = run_grivo_alone(
-        {"--dossier", d.path(), "--parametres", d.filePath("Orgue.set"), "--midi",
-         d.filePath("morceau.mid"), "--perforer", "--quitter"},
-        tmp.path());
+    const ProgramRun stopped =
+        run_grivo_alone({"--dossier", d.path(), "--parametres", d.filePath("Orgue.set"), "--midi",
+                         d.filePath("morceau.mid"), "--perforer", "--quitter"},
+                        tmp.path());
     ASSERT_TRUE(stopped.finished) << stopped.err.toStdString();
     EXPECT_TRUE(stopped.out.contains("Erreur cycle de perforation - Contexte sauvegardé"))
         << stopped.out.toStdString();
