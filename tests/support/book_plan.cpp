@@ -120,6 +120,15 @@ std::vector<TuneNote> short_tune() {
     return {{200, 30, 60}, {200, 30, 64}, {400, 30, 62}, {600, 200, 67}, {900, 30, 72}};
 }
 
+QStringList shifted(const QStringList& holes, long y0) {
+    QStringList out;
+    for (const QString& h : holes) {
+        const QStringList xy = h.split(' ');
+        out << QStringLiteral("%1 %2").arg(xy.value(0)).arg(xy.value(1).toLong() + y0);
+    }
+    return out;
+}
+
 QStringList sorted(QStringList holes) {
     std::sort(holes.begin(), holes.end());
     return holes;

@@ -42,6 +42,9 @@ std::vector<TuneNote> tune50();
 // A few notes, for the sequences that stop on faults.
 std::vector<TuneNote> short_tune();
 
+// The holes ("X Y") of a second machine, whose Y 0 stood at `y0` on the first one.
+QStringList shifted(const QStringList& holes, long y0);
+
 // The sorted copy of a list of holes, and that list without repeats.
 QStringList sorted(QStringList holes);
 QStringList unique_sorted(QStringList holes);

@@ -146,7 +146,11 @@ AxisPrimitives::Echange AxisPrimitives::echange(const std::function<void()>& env
             envoye = link_.isOpen(); // a write that failed loses the line at once
             if (envoye) {
                 if (armer) armer();
-                if (link_.attente_reponse(flags, own)) return Echange::Reponse;
+                if (link_.attente_reponse(flags, own)) {
+                    // The machine answers: outside a run, a past loss is over.
+                    if (!enPerforation_) liaisonEnDefaut_ = false;
+                    return Echange::Reponse;
+                }
             }
         }
         defaut_liaison();
@@ -282,6 +286,8 @@ void AxisPrimitives::cycle_poincon() {
     }
     ++v_.nb_perforations;
     c_.WD_timer.stop();
+    // A tick that came after the reply must not end the next, unwatched, stroke at once.
+    valeurs.DelaiPoinconDepasse = false;
 }
 
 // ---- recherche_origine ----

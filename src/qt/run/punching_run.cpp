@@ -84,6 +84,7 @@ void PunchingRun::Command11_Click() {
     if (profondeur_ == 0) {
         abandon_ = false;
         axes.setAbandon(false);
+        if (s_.link.isOpen()) axes.finDefautLiaison(); // a loss of before is over
     }
     ++profondeur_;
     const bool attente = axes.attenteReprise();

@@ -26,15 +26,6 @@ long y_moved(const QStringList& frames) {
     return y;
 }
 
-QStringList shifted(const QStringList& holes, long y0) {
-    QStringList out;
-    for (const QString& h : holes) {
-        const QStringList xy = h.split(' ');
-        out << QStringLiteral("%1 %2").arg(xy[0]).arg(xy[1].toLong() + y0);
-    }
-    return out;
-}
-
 } // namespace
 
 TEST(ProgramOptions, AFaultThenTheContextResumedEachTimeLeavingByItself) {

@@ -27,16 +27,6 @@ QStringList whole_book(const score::PunchList& plan) {
     return expected_book(plan, default_scale(), 0, 1 << 30, kDebutY, kNbpasY);
 }
 
-// The holes of a second machine, where the cardboard stood at `y0` on the first one.
-QStringList shifted(const QStringList& holes, long y0) {
-    QStringList out;
-    for (const QString& h : holes) {
-        const QStringList xy = h.split(' ');
-        out << QStringLiteral("%1 %2").arg(xy[0]).arg(xy[1].toLong() + y0);
-    }
-    return out;
-}
-
 } // namespace
 
 TEST(Pause, ThenContinuerRealignsAndPunchesTheHoleAgain) {
