@@ -211,3 +211,19 @@ TEST_F(ManualSilentPunch, APunchByHandBeforeAnyRunHasNoWatchdog) {
     EXPECT_EQ(w.f->v.nb_perforations, 1);
     EXPECT_FALSE(w.f->WD_timer->isActive());
 }
+
+TEST_F(Manual, AMoveBeyondTheSixteenBitCounterStopsInOrder) {
+    axe().nb_PasX->setText("32767");
+    axe().CommandeX_P->click();
+    ASSERT_EQ(axe().LabelX->text(), "32767");
+    axe().nb_PasX->setText("1");
+    axe().CommandeX_P->click();
+    EXPECT_EQ(axe().LabelX->text(), "32767") << "the counter is left as it was";
+    EXPECT_EQ(axe().Label_defaut->text(),
+              "Position X hors des limites du compteur (-32768 à 32767)");
+    EXPECT_EQ(w.f->Frame3->Label_defautP->text(),
+              "Position X hors des limites du compteur (-32768 à 32767) - Contexte sauvegardé");
+    EXPECT_EQ(w.f->axisPrimitives->valeurs.EnPause, 1) << "the fault stop";
+    EXPECT_EQ(w.f->Frame3->Command12->text(), "Continuer");
+    EXPECT_TRUE(QFile::exists(w.path("Perfo_en_cours.sav")));
+}
