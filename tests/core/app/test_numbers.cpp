@@ -105,7 +105,9 @@ TEST(ScanNumber, TakesWhatTheRulesAllow) {
         EXPECT_EQ(n.length, c.length) << c.text;
         EXPECT_DOUBLE_EQ(n.value, c.value) << c.text;
         EXPECT_EQ(n.found(), c.length > 0) << c.text;
-        if (n.found()) EXPECT_EQ(n.whole, c.whole) << c.text;
+        if (n.found()) {
+            EXPECT_EQ(n.whole, c.whole) << c.text;
+        }
     }
     EXPECT_TRUE(scan_number("12345678901234567890").too_long);
     EXPECT_EQ(scan_number("-9007199254740993").integer, -9007199254740993LL);
