@@ -1,10 +1,13 @@
 // The Grivo window.
-//   grivo [--dossier DIR] [--parametres FILE.set]
-//     DIR is the program folder (parameter files, Temp/, contexts); FILE.set is loaded at start.
+//   grivo [--dossier DIR] [--parametres F.set] [--midi F.mid] [--restituer F.sav] [--perforer]
+//         [--quitter]
+//     DIR is the program folder (parameter files, Temp/, contexts); the other options load,
+//     open, restore, punch and leave at start (see window/startup_options.h).
 //   grivo FILE.set | FILE.sav
 //     as --parametres FILE.set or --restituer FILE.sav (how a file manager opens a file).
 //   grivo --demo
-//     the window against a simulated machine, with the bundled instrument and tune loaded.
+//     the whole job against a simulated machine: the bundled instrument and tune, punched.
+// Without a display the service messages also go to standard output.
 
 #include "app/command_line.h"
 #include "app/paths.h"
@@ -79,6 +82,8 @@ int main(int argc, char** argv) {
     if (!captures.empty()) return grivo::captures_ecran(window, QString::fromStdString(captures));
 
     window.show();
+    if (QGuiApplication::platformName() == QStringLiteral("offscreen"))
+        grivo::service_messages_to_stdout(window);
     if (demoMode) QTimer::singleShot(0, &window, [&window, &demo] { demo.run(window); });
     grivo::apply_startup_options(window, grivo::take_startup_options(args));
 

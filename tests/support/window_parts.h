@@ -1,11 +1,13 @@
 #pragma once
 // The main window with every panel and subsystem it composes, for tests that reach into them.
 
+#include "app/caption_label.h"
 #include "app/dialogs.h"
 #include "app/file_list.h"
 #include "app/form3.h"
 #include "app/menus.h"
 #include "app/message_lines.h"
+#include "app/run_progress.h"
 #include "config/axis_settings_panels.h"
 #include "config/bridge_planner.h"
 #include "config/note_tools_panels.h"
@@ -18,8 +20,14 @@
 #include "link/interface_panel.h"
 #include "link/machine_link.h"
 #include "link/parameter_upload.h"
+#include "manual/manual_commands.h"
 #include "manual/manual_panels.h"
 #include "run/axes_panel.h"
+#include "run/axis_primitives.h"
+#include "run/context_files.h"
+#include "run/punching_run.h"
+#include "run/run_control.h"
+#include "run/track_board.h"
 #include "score/perforation_panel.h"
 #include "score/score_import.h"
 #include "window/exit_sequence.h"

@@ -124,6 +124,13 @@ SetReadResult read_set_lines(const std::vector<std::string>& lines) {
     return result;
 }
 
+std::optional<std::string> assigned_text(const SetReadResult& read, std::string_view field) {
+    std::optional<std::string> text;
+    for (const SetAssignment& a : read.assignments)
+        if (a.field == field) text = a.text;
+    return text;
+}
+
 std::vector<std::string> split_lines(const std::string& bytes) {
     std::vector<std::string> lines;
     const std::size_t n = bytes.size();

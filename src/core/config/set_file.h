@@ -5,7 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace grivo::config {
@@ -37,6 +39,10 @@ struct SetReadResult {
 // the nearest whole number. Line 16 (AdressePort) is listed; the caller skips it while the port
 // is open.
 SetReadResult read_set_lines(const std::vector<std::string>& lines);
+
+// The text a read gives `field` (the last line that sets it); nothing when the read stopped
+// before that line, the field then keeping its value.
+std::optional<std::string> assigned_text(const SetReadResult& read, std::string_view field);
 
 // Splits a file's bytes into lines: LF, CR LF (any number of CRs before the LF) and a lone CR
 // each end a line, so no line keeps a CR; the empty piece after the last line end is dropped.

@@ -2,6 +2,21 @@
 
 namespace grivo::run {
 
+std::string liaison_perdue(int port) {
+    return "Liaison perdue avec la machine (port COM" + std::to_string(port) + ")";
+}
+
+std::string reprise_sans_liaison(int port) {
+    return "Liaison fermée avec la machine (port COM" + std::to_string(port) +
+           ") : reconnecter avant de Continuer";
+}
+
+std::string contexte_non_sauvegarde(std::string_view defaut, std::string_view raison) {
+    std::string s(defaut);
+    if (!s.empty()) s += " - ";
+    return s + "Contexte non sauvegardé : " + std::string(raison);
+}
+
 std::string apercu(std::string_view text) {
     constexpr std::size_t kLongest = 40;
     std::string out;

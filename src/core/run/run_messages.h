@@ -28,6 +28,9 @@ inline constexpr const char* kContexteSauvegarde = " - Contexte sauvegardé";
 inline constexpr const char* kPauseContexteSauvegarde =
     "Contexte sauvegardé - Cliquer Continuer pour reprendre";
 inline constexpr const char* kResoudreDefaut = "Résoudre le défaut avant de Continuer";
+inline constexpr const char* kLiaisonRetablie =
+    "Liaison rétablie avec la machine - Cliquer Continuer pour reprendre";
+inline constexpr const char* kPerforationInterrompue = "Perforation interrompue";
 
 // "Perforation en cours", with " - Mode simulation" in simulation mode.
 inline const char* perforation_en_cours(bool ModeSimulation) {
@@ -38,6 +41,16 @@ inline const char* perforation_en_cours(bool ModeSimulation) {
 inline std::string defaut_sauvegarde(std::string_view defaut) {
     return std::string(defaut) + kContexteSauvegarde;
 }
+
+// The machine is gone (line lost, device removed, port closed): a machine fault naming the
+// port, "Liaison perdue avec la machine (port COM7)".
+std::string liaison_perdue(int port);
+// "Continuer" while the link is still closed.
+std::string reprise_sans_liaison(int port);
+
+// The service line of a fault or a pause whose automatic context could not be written: the
+// run stays paused and the line says so.
+std::string contexte_non_sauvegarde(std::string_view defaut, std::string_view raison);
 
 // A text from a file or from the controller, as quoted in a message: control bytes shown as
 // "?", cut after 40 bytes.

@@ -28,9 +28,10 @@ LossDecision decision_perte(const LossValue& perte, double tolerance, std::strin
     LossDecision d;
     d.Text10 = perte.v > val(Text10) ? perte.texte : std::string(Text10);
     d.arret = perte.v > tolerance;
-    if (d.arret)
-        d.Label_defautP = "Perte d'origine : " + with_sign_space(static_cast<long long>(perte.v)) +
-                          " pas" + kContexteSauvegarde;
+    if (d.arret) {
+        d.defaut = "Perte d'origine : " + with_sign_space(static_cast<long long>(perte.v)) + " pas";
+        d.Label_defautP = defaut_sauvegarde(d.defaut);
+    }
     return d;
 }
 

@@ -24,7 +24,8 @@ LossValue lecture_perte(std::string_view DataValue);
 struct LossDecision {
     bool arret = false;        // v > tolerance: fault stop; else RecalageNecessaire := true
     std::string Text10;        // the largest loss, as received
-    std::string Label_defautP; // when arret: "Perte d'origine : " v " pas - Contexte sauvegardé"
+    std::string defaut;        // when arret: "Perte d'origine : " v " pas"
+    std::string Label_defautP; // when arret: defaut + " - Contexte sauvegardé"
 };
 // Text10 takes the received text when v is greater than Val(Text10).
 LossDecision decision_perte(const LossValue& perte, double tolerance, std::string_view Text10);

@@ -79,6 +79,7 @@ void ConnectionManager::connexion_on() {
     RechercheEnCours = false;
     upload_.param_arduino();
     pointeur_normal();
+    if (link_.isOpen()) emit connecte();
 }
 
 void ConnectionManager::connexion_off() {

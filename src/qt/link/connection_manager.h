@@ -48,6 +48,10 @@ public:
     static const QColor& couleurConnecte();   // light green
     static const QColor& couleurDeconnecte(); // light red
 
+signals:
+    // The link was set up and the machine parameters sent: the machine is there again.
+    void connecte();
+
 private:
     // Port number := AdressePort, open, connexion_on; false at the first step that fails.
     bool ouvrir_sur_adresse();

@@ -55,6 +55,11 @@ void ajout_fichier(QListWidget& Liste_fichiers, const std::string& path) {
     item->setData(Qt::UserRole, QByteArray(path.data(), static_cast<qsizetype>(path.size())));
 }
 
+std::string fichier_de_liste(const QListWidget& Liste_fichiers, int index) {
+    const QListWidgetItem* item = Liste_fichiers.item(index);
+    return item ? chemin_fichier(item) : std::string();
+}
+
 std::string chemin_fichier(const QListWidgetItem* item) {
     const QVariant bytes = item->data(Qt::UserRole);
     if (!bytes.isValid()) return path_bytes(item->text());
@@ -94,8 +99,20 @@ std::optional<std::string> ScoreImport::choix_fichier() {
         v.fichiers_restants = chosen.size();
         v.index_fichier = 0;
     }
-    const QListWidgetItem* item = frame3_.Liste_fichiers->item(v.index_fichier);
-    return item ? chemin_fichier(item) : std::string();
+    return fichier_de_liste(*frame3_.Liste_fichiers, v.index_fichier);
+}
+
+void ScoreImport::ouvre_fichier(const std::string& path) {
+    SharedValues& v = v_;
+    frame3_.Liste_fichiers->clear();
+    ajout_fichier(*frame3_.Liste_fichiers, path);
+    v.fichiers_restants = 1;
+    v.index_fichier = 0;
+    // The next file of a one-file sequence is taken without the dialog.
+    const bool suite = v.SuiteFichiers;
+    v.SuiteFichiers = true;
+    Ouvre_midi_Click();
+    v.SuiteFichiers = suite;
 }
 
 void ScoreImport::lecture() {

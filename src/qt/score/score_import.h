@@ -47,6 +47,8 @@ void ajout_fichier(QListWidget& Liste_fichiers, const std::string& path);
 // A file of the sequence, as the file system names it (its text, for an entry put in the list
 // without its bytes).
 std::string chemin_fichier(const QListWidgetItem* item);
+// Entry `index` of Liste_fichiers as the file system names it; "" past the end.
+std::string fichier_de_liste(const QListWidget& Liste_fichiers, int index);
 
 // The operator's decimal separator (that of the default QLocale), '.' unless it is ','.
 char decimal_separator();
@@ -66,6 +68,9 @@ public:
     // start while one is already running (during its wait) is ignored.
     void Ouvre_midi_Click();
     bool enCours() const { return enCours_; }
+    // The file at `path` (the file system's bytes) opened as the menu opens a file chosen
+    // alone, without the dialog: a sequence of one file.
+    void ouvre_fichier(const std::string& path);
 
 signals:
     // A new plan is in List3 (or the list was emptied): those who show it draw it again.

@@ -1,6 +1,7 @@
 #include "window/demo.h"
 
 #include "config/parameter_file.h"
+#include "run/punching_run.h"
 #include "score/perforation_panel.h"
 #include "score/score_import.h"
 #include "window/form1.h"
@@ -8,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QListWidget>
+#include <QPushButton>
 #include <QTimer>
 
 namespace grivo {
@@ -47,7 +49,7 @@ bool Demo::startMachine(const QString& shippedDir, QString* error) {
     launch.port = kPort;
     launch.journal = QDir(dir_.path()).filePath("journal.txt");
     launch.book = QDir(dir_.path()).filePath("livre.txt");
-    launch.options = {"--vitesse", "1"};
+    launch.options = {"--vitesse", "0"};
     launch.forwardErrors = true;
     if (!sim_.start(launch)) {
         *error = sim_.error();
@@ -59,15 +61,10 @@ bool Demo::startMachine(const QString& shippedDir, QString* error) {
 void Demo::run(Form1& window) {
     window.parameterFile->loadFile(
         QFile::encodeName(QDir(dir_.path()).filePath("Demo.set")).toStdString());
-    // The tune as the next file of a one-file sequence: converted without the dialog.
-    window.Frame3->Liste_fichiers->clear();
-    ajout_fichier(*window.Frame3->Liste_fichiers,
-                  QFile::encodeName(QDir(dir_.path()).filePath("Demo.mid")).toStdString());
-    window.v.fichiers_restants = 1;
-    window.v.index_fichier = 0;
-    window.v.SuiteFichiers = true;
-    window.scoreImport->Ouvre_midi_Click();
-    window.v.SuiteFichiers = false;
+    window.scoreImport->ouvre_fichier(
+        QFile::encodeName(QDir(dir_.path()).filePath("Demo.mid")).toStdString());
+    // The whole job: the book punched on the simulated machine.
+    if (window.Frame3->Command11->isEnabled()) window.punchingRun->Command11_Click();
 }
 
 } // namespace grivo

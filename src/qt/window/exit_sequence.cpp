@@ -19,6 +19,7 @@ ExitSequence::ExitSequence(MachineLink& link, QWidget& mainWindow, std::vector<Q
 void ExitSequence::run() {
     if (started_) return;
     started_ = true;
+    emit sequenceCommencee();
     if (link_.isOpen()) link_.fin_commande();
     attente_ms(400);
     if (link_.isOpen()) link_.close();

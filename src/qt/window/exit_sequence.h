@@ -30,6 +30,10 @@ public:
     // The last step; nothing by default.
     std::function<void()> terminator;
 
+signals:
+    // The sequence begins: whatever runs (a punching run waiting in its loops) is to give up.
+    void sequenceCommencee();
+
 private:
     MachineLink& link_;
     QWidget& window_;

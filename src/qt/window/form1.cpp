@@ -31,8 +31,14 @@
 #include "link/port_names.h"
 #include "link/serial_line.h"
 #include "manual/detector_display.h"
+#include "manual/manual_commands.h"
 #include "manual/manual_panels.h"
 #include "run/axes_panel.h"
+#include "run/axis_primitives.h"
+#include "run/context_files.h"
+#include "run/punching_run.h"
+#include "run/run_control.h"
+#include "run/track_board.h"
 #include "score/book_model.h"
 #include "score/book_view.h"
 #include "score/perforation_panel.h"
@@ -201,6 +207,32 @@ void Form1::attachSubsystems(Platform platform) {
         new DetectorDisplay(*Detecteur, *Calibration_axes, *axe, *Timer1, *SComm1, this);
     scoreImport = new ScoreImport(*fields, v, *Frame3, *menus->Ouvre_midi, *menus->perfo_retard,
                                   *messages, dialogs(), this);
+    attachRun();
+}
+
+void Form1::attachRun() {
+    trackBoard = new TrackBoard(*Frame2, this);
+    contextFiles = new ContextFiles(v, *fields, *trackBoard, *scoreImport, *parameterFile, *Frame3,
+                                    *menus, *messages, dialogs(), this);
+    axisPrimitives = new AxisPrimitives(
+        *SComm1, v,
+        {*axe, *Frame3->Frame6, *Frame3->Command12, *Frame2, *Frame7, *Frame4, *menus, *WD_timer},
+        *messages, *progress, *contextFiles, this);
+    manualCommands = new ManualCommands(*axisPrimitives, *SComm1, v,
+                                        {*axe, *Frame2, *notePage, *Frame4, *Frame3}, *messages,
+                                        *optionReactions, *progress, this);
+    const auto aPropos = [this]() -> Form3& { return *form3(); };
+    punchingRun = new PunchingRun(v, *fields, {*Frame3, *Frame1, *axe, *menus, *Timer2},
+                                  {*axisPrimitives, *manualCommands, *trackBoard, *contextFiles,
+                                   *scoreImport, *SComm1, *messages, *progress, aPropos},
+                                  this);
+    runControl =
+        new RunControl(v, {*Frame3, *axe, *menus, *Timer2},
+                       {*punchingRun, *axisPrimitives, *contextFiles, *scoreImport, *SComm1,
+                        *connectionManager, *messages, dialogs(), *progress, aPropos},
+                       this);
+    // Leaving the program gives up a run that waits in its loops.
+    connect(exitSequence, &ExitSequence::sequenceCommencee, punchingRun, &PunchingRun::abandon);
 }
 
 void Form1::attachFollowers() {

@@ -17,6 +17,8 @@ class QTimer;
 namespace grivo {
 
 class AxesPanel;
+class AxisPrimitives;
+class ContextFiles;
 class ByteLine;
 class DeviceWatcher;
 class BookModel;
@@ -39,6 +41,7 @@ class InterfacePanel;
 class JournalWindow;
 class MessageJournal;
 class MachineLink;
+class ManualCommands;
 class Menus;
 class MessageLines;
 class NotePageButtons;
@@ -49,6 +52,8 @@ class ParameterFile;
 class ParameterUpload;
 class PerforationPanel;
 class RunFollow;
+class PunchingRun;
+class RunControl;
 class RunProgress;
 class ScalePanel;
 class ScoreImport;
@@ -56,6 +61,7 @@ class SerialAxesPanel;
 class SettingsFields;
 class SleepInhibitor;
 class SuiviWindow;
+class TrackBoard;
 class TrackCalculator;
 class TrackCalculatorPanel;
 class XSettingsPanel;
@@ -131,6 +137,12 @@ public:
     EepromUtility* eepromUtility = nullptr;
     FirmwareUpload* firmwareUpload = nullptr;
     DetectorDisplay* detectorDisplay = nullptr;
+    TrackBoard* trackBoard = nullptr; // the track states of the run, shown by Note(j)
+    ContextFiles* contextFiles = nullptr;
+    AxisPrimitives* axisPrimitives = nullptr;
+    ManualCommands* manualCommands = nullptr;
+    PunchingRun* punchingRun = nullptr;
+    RunControl* runControl = nullptr;
 
     // ---- Around the pages: the book, the run's follow-up, the journal ----
     MessageJournal* journal = nullptr;
@@ -151,6 +163,7 @@ private:
     void placeFrames();
     void attachSubsystems(Platform platform);
     void attachFollowers();
+    void attachRun();
     void connectMenus();
 
     std::unique_ptr<Dialogs> qtDialogs_;

@@ -259,3 +259,14 @@ TEST(SetFile, AtMostWhatAParameterFileHoldsIsRead) {
     EXPECT_EQ(bytes.bytes.size(), kSetFileMostBytes);
     EXPECT_TRUE(read_parameter_file(big).set.complete());
 }
+
+TEST(SetFile, AssignedTextIsWhatTheReadGivesAField) {
+    auto lines = default_lines();
+    lines[16] = "31"; // NBTouches, first copy
+    lines[17] = "12"; // its second copy is not read
+    const SetReadResult whole = read_set_lines(lines);
+    EXPECT_EQ(assigned_text(whole, "NBTouches"), "31");
+    EXPECT_EQ(assigned_text(whole, "Nothing"), std::nullopt);
+    lines.resize(16); // stops before NBTouches: the field keeps its value
+    EXPECT_EQ(assigned_text(read_set_lines(lines), "NBTouches"), std::nullopt);
+}

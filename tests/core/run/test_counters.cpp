@@ -90,6 +90,8 @@ TEST(StepLoss, ToleranceAndDecision) {
         EXPECT_EQ(d.arret, c.stop) << c.value;
         EXPECT_EQ(d.Text10, c.text10_after) << c.value;
         EXPECT_EQ(d.Label_defautP, c.message) << c.value;
+        // The fault's own text, for a message that says the context could not be saved.
+        EXPECT_EQ(d.arret ? d.defaut + " - Contexte sauvegardé" : "", d.Label_defautP) << c.value;
     }
 
     for (const char* bad : {"0012", "00a12", "123456", "-0012", "", "0 012"}) {

@@ -1,0 +1,152 @@
+#include "manual/manual_commands.h"
+
+#include "app/caption_label.h"
+#include "app/message_lines.h"
+#include "app/run_progress.h"
+#include "app/shared_values.h"
+#include "app/wait.h"
+#include "config/axis_settings_panels.h"
+#include "config/note_names.h"
+#include "config/option_reactions.h"
+#include "config/scale_panel.h"
+#include "link/machine_link.h"
+#include "manual/manual_panels.h"
+#include "run/axes_panel.h"
+#include "run/axis_primitives.h"
+#include "run/head_moves.h"
+#include "score/perforation_panel.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace grivo {
+
+namespace {
+constexpr double kPauseApresAnnulationMs = 10;
+} // namespace
+
+ManualCommands::ManualCommands(AxisPrimitives& axes, MachineLink& link, SharedValues& v,
+                               const Controls& c, MessageLines& messages, OptionReactions& notes,
+                               RunProgress& progress, QObject* parent)
+    : QObject(parent), axes_(axes), link_(link), v_(v), c_(c), messages_(messages), notes_(notes),
+      progress_(progress) {
+    AxesPanel& axe = c.axe;
+    const auto on = [this](QPushButton* b, void (ManualCommands::*handler)()) {
+        connect(b, &QPushButton::clicked, this, [this, handler] { (this->*handler)(); });
+    };
+    on(axe.CommandeX_P, &ManualCommands::CommandeX_P_Click);
+    on(axe.CommandeX_M, &ManualCommands::CommandeX_M_Click);
+    on(axe.CommandeY_M, &ManualCommands::CommandeY_M_Click);
+    on(axe.CommandeZ_M, &ManualCommands::CommandeZ_M_Click);
+    on(axe.OrigineX_M, &ManualCommands::OrigineX_M_Click);
+    on(axe.RAZ, &ManualCommands::RAZ_Click);
+    on(c.notePage.Origine_N, &ManualCommands::OrigineX_M_Click);
+    on(c.notePage.Perfoman, &ManualCommands::CommandeZ_M_Click);
+    on(c.Frame3.Avance, &ManualCommands::Avance_Click);
+    for (int i = 1; i < static_cast<int>(c.Frame2.perfo.size()); ++i)
+        connect(c.Frame2.perfo[static_cast<std::size_t>(i)], &QPushButton::clicked, this,
+                [this, i] { perfo_Click(i); });
+}
+
+void ManualCommands::CommandeX_P_Click() {
+    v_.SensX = true;
+    link_.debut_commande();
+    axes_.deplacement_X();
+    link_.fin_commande();
+}
+
+void ManualCommands::CommandeX_M_Click() {
+    v_.SensX = false;
+    link_.debut_commande();
+    axes_.deplacement_X();
+    link_.fin_commande();
+}
+
+void ManualCommands::CommandeY_M_Click() {
+    // With NbpasY at 1 the frame asks for nb_PasY motor steps, not punch steps.
+    QLineEdit* NbpasY = c_.Frame4.NbpasY;
+    link_.debut_commande();
+    NbpasYGarde_ = NbpasY->text();
+    NbpasY->setText("1");
+    axes_.deplacement_Y();
+    NbpasY->setText(NbpasYGarde_);
+    link_.fin_commande();
+}
+
+void ManualCommands::OrigineX_M_Click() {
+    link_.debut_commande();
+    axes_.recherche_origine();
+    link_.fin_commande();
+}
+
+void ManualCommands::CommandeZ_M_Click() {
+    link_.debut_commande();
+    axes_.cycle_poincon();
+    link_.fin_commande();
+}
+
+void ManualCommands::Avance_Click() {
+    QPushButton* avance = c_.Frame3.Avance;
+    v_.OperationManuelleEnCours = true;
+    AvanceContinue = !AvanceContinue;
+    if (!AvanceContinue) {
+        messages_.service(messages_.serviceTip());
+        messages_.setServiceTip(QString());
+        avance->setText("Avance");
+    } else {
+        // The service message waits in the tooltip while the advance runs.
+        messages_.setServiceTip(messages_.serviceText());
+        messages_.service("Avance en continu du carton");
+        avance->setText("Stop");
+    }
+    emit progress_.manualOperation(AvanceContinue);
+    link_.debut_commande();
+    c_.axe.nb_PasY->setText("200");
+    // Each move waits for its reply, so the stop click runs inside this loop. A machine that is
+    // gone stops the advance.
+    while (AvanceContinue && link_.isOpen())
+        axes_.deplacement_Y();
+    if (AvanceContinue) {
+        AvanceContinue = false;
+        messages_.setServiceTip(QString());
+        avance->setText("Avance");
+        emit progress_.manualOperation(false);
+    }
+    link_.fin_commande();
+    v_.OperationManuelleEnCours = false;
+}
+
+void ManualCommands::RAZ_Click() {
+    c_.axe.Enabled_commande();
+    if (v_.PerforationEnCours) return;
+    axes_.mise_a_zero_compteurs();
+    messages_.fault(QString());
+    v_.AnnulationDemandee = true;
+    axes_.valeurs.Recalage = false;
+    if (link_.isOpen()) {
+        link_.envoi_trame("ZX");
+        QCoreApplication::processEvents();
+        attente_ms(kPauseApresAnnulationMs);
+    }
+}
+
+void ManualCommands::perfo_Click(int i) {
+    const auto at = static_cast<std::size_t>(i);
+    const bool pageNotes = !c_.Frame2.isHidden();
+    if (pageNotes) link_.debut_commande();
+    c_.Frame3.Frame6->affiche_note->setText(QString::fromStdString(
+        config::note_name_for(notes_.nom_note(), c_.Frame2.Note[at]->text().toStdString())));
+    QCoreApplication::processEvents();
+    if (c_.axe.CommandeX_P->isEnabled()) {
+        const run::XMove m = run::deplacement_note(c_.Frame2.Position[at]->text().toStdString(),
+                                                   c_.axe.LabelX->text().toStdString());
+        v_.SensX = m.SensX;
+        c_.axe.nb_PasX->setText(QString::fromStdString(m.nb_PasX));
+        axes_.deplacement_X();
+    }
+    if (pageNotes) link_.fin_commande();
+}
+
+} // namespace grivo

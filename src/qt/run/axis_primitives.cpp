@@ -1,0 +1,368 @@
+#include "run/axis_primitives.h"
+
+#include "app/backgrounds.h"
+#include "app/caption_label.h"
+#include "app/menus.h"
+#include "app/message_lines.h"
+#include "app/numbers.h"
+#include "app/run_progress.h"
+#include "app/shared_values.h"
+#include "app/wait.h"
+#include "config/axis_settings_panels.h"
+#include "config/scale_panel.h"
+#include "link/machine_link.h"
+#include "run/axes_panel.h"
+#include "run/axis_codes.h"
+#include "run/context_files.h"
+#include "run/counters.h"
+#include "run/head_moves.h"
+#include "run/run_messages.h"
+#include "run/step_loss.h"
+#include "score/perforation_panel.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <limits>
+
+namespace grivo {
+
+namespace {
+
+constexpr double kPauseApresMouvementMs = 25;
+constexpr double kPauseEntreQuestionsMs = 500;
+constexpr double kPauseApresOrigineMs = 200;
+
+std::string text(const QLineEdit* e) {
+    return e->text().toStdString();
+}
+
+QString q(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+void lampe(QLabel* l, bool allumee) {
+    setBackground(l, allumee ? QColor(255, 0, 0) : QColor(255, 255, 255));
+}
+
+} // namespace
+
+AxisPrimitives::AxisPrimitives(MachineLink& link, SharedValues& v, const Controls& c,
+                               MessageLines& messages, RunProgress& progress, ContextFiles& context,
+                               QObject* parent)
+    : QObject(parent), link_(link), v_(v), c_(c), messages_(messages), progress_(progress),
+      context_(context) {
+    connect(&c.WD_timer, &QTimer::timeout, this, [this] { WD_timer_Timer(); });
+    // After the connection manager's own reaction: the fault's message is the last word.
+    connect(&link, &MachineLink::lineLost, this, [this] {
+        if (enPerforation_ || liaisonEnDefaut_) defaut_liaison();
+    });
+}
+
+bool AxisPrimitives::pageNotesAffichee() const {
+    return !c_.Frame2.isHidden();
+}
+
+void AxisPrimitives::compteurs_changes() {
+    emit progress_.headMoved(valeurs.compteur_X, valeurs.compteur_Y);
+}
+
+void AxisPrimitives::afficheX() {
+    c_.axe.LabelX->setText(QString::number(valeurs.compteur_X));
+}
+
+void AxisPrimitives::afficheY() {
+    c_.axe.LabelY->setText(QString::number(valeurs.compteur_Y));
+}
+
+void AxisPrimitives::mise_a_zero_compteurs() {
+    valeurs.compteur_X = 0;
+    valeurs.compteur_Y = 0;
+    c_.axe.LabelX->setText("0");
+    c_.axe.LabelY->setText("0");
+    compteurs_changes();
+}
+
+// ---- Faults ----
+
+void AxisPrimitives::arret_sur_defaut(const QString& defaut) {
+    valeurs.EnPause = 1;
+    QString why;
+    if (!context_.sauvegarde_contexte(&why))
+        messages_.service(q(run::contexte_non_sauvegarde(defaut.toStdString(), why.toStdString())));
+    c_.Command12.setText("Continuer");
+    c_.menus.fenetre_moteurs->setEnabled(true);
+    c_.menus.fenetre_notes->setEnabled(true);
+    emit progress_.runPaused(true, messages_.serviceText());
+}
+
+void AxisPrimitives::defaut_machine(const QString& defaut) {
+    messages_.fault(defaut);
+    messages_.service(q(run::defaut_sauvegarde(defaut.toStdString())));
+    arret_sur_defaut(defaut);
+}
+
+void AxisPrimitives::defaut_liaison() {
+    const QString defaut = q(run::liaison_perdue(link_.portNumber()));
+    if (liaisonEnDefaut_ && valeurs.EnPause != 0) {
+        // Told again while stopped (the loss itself after a send that failed): the same
+        // message, no new stop.
+        messages_.fault(defaut);
+        if (!messages_.serviceText().startsWith(defaut))
+            messages_.service(q(run::defaut_sauvegarde(defaut.toStdString())));
+        return;
+    }
+    liaisonEnDefaut_ = true;
+    // "Continuer" is offered again once the machine is back (RunControl).
+    if (enPerforation_) c_.Command12.setEnabled(false);
+    defaut_machine(defaut);
+}
+
+bool AxisPrimitives::attente_reprise() {
+    if (!attenteReprise_ || abandon_) return false;
+    attenteReprise_ = false; // manual commands clicked meanwhile do not wait in here
+    attendre_que([this] { return valeurs.EnPause == 0 || abandon_; });
+    attenteReprise_ = true;
+    if (abandon_) return false;
+    // The controller may have started again: a new command group, and the head re-aligned at
+    // the next hole.
+    link_.debut_commande();
+    valeurs.RecalageNecessaire = true;
+    return true;
+}
+
+AxisPrimitives::Echange AxisPrimitives::echange(const std::function<void()>& envoyer,
+                                                unsigned flags, const bool* own,
+                                                const std::function<void()>& armer) {
+    for (;;) {
+        bool envoye = false;
+        if (link_.isOpen()) {
+            envoyer();
+            link_.effacement_reponses(flags);
+            envoye = link_.isOpen(); // a write that failed loses the line at once
+            if (envoye) {
+                if (armer) armer();
+                if (link_.attente_reponse(flags, own)) {
+                    // The machine answers: outside a run, a past loss is over.
+                    if (!enPerforation_) liaisonEnDefaut_ = false;
+                    return Echange::Reponse;
+                }
+            }
+        }
+        defaut_liaison();
+        if (!attente_reprise()) return envoye ? Echange::SansReponse : Echange::NonEnvoyee;
+        if (envoye) return Echange::SansReponse;
+    }
+}
+
+// ---- deplacement_X ----
+
+void AxisPrimitives::deplacement_X() {
+    const QString nb_PasX = c_.axe.nb_PasX->text();
+    const bool sens = v_.SensX;
+    const char* code = run::code_deplacement_x(c_.Frame7.Demipas->isChecked(), sens);
+    const Echange e = echange([&] { link_.envoi_trame(code, nb_PasX); }, ReplyA | ReplyB | ReplyD);
+    if (e == Echange::Reponse) {
+        if (link_.state().ReplyD)
+            perte_de_pas();
+        else if (link_.state().ReplyB)
+            defaut_machine(run::kErreurReposPoincon);
+    }
+    if (e != Echange::NonEnvoyee) {
+        const run::CounterUpdate u =
+            run::compteur_x_apres(valeurs.compteur_X, nb_PasX.toStdString(), sens);
+        if (u.ok)
+            valeurs.compteur_X = static_cast<std::int16_t>(u.value);
+        else
+            defaut_machine(q(u.message));
+        compteurs_changes();
+    }
+    afficheX();
+    attente_ms(kPauseApresMouvementMs);
+}
+
+void AxisPrimitives::perte_de_pas() {
+    const QString value = link_.lecture_valeur();
+    if (value.isEmpty() && !link_.isOpen()) {
+        defaut_liaison();
+        attente_reprise();
+        return;
+    }
+    link_.envoi_fin_ligne();
+    const run::LossValue perte = run::lecture_perte(value.toStdString());
+    if (valeurs.nb_pertes < std::numeric_limits<std::int16_t>::max()) ++valeurs.nb_pertes;
+    if (!perte.ok) {
+        c_.Frame6.Text9->setText(QString::number(valeurs.nb_pertes));
+        defaut_machine(q(perte.message));
+        return;
+    }
+    const run::LossDecision d = run::decision_perte(
+        perte, run::tolerance_perte(text(c_.Frame2.Position[1]), text(c_.Frame2.Position[2])),
+        text(c_.Frame6.Text10));
+    c_.Frame6.Text10->setText(q(d.Text10));
+    c_.Frame6.Text9->setText(QString::number(valeurs.nb_pertes));
+    if (d.arret) {
+        messages_.service(q(d.Label_defautP));
+        arret_sur_defaut(q(d.defaut));
+    } else {
+        valeurs.RecalageNecessaire = true;
+    }
+}
+
+// ---- deplacement_Y ----
+
+void AxisPrimitives::deplacement_Y() {
+    const QString nb_PasY = c_.axe.nb_PasY->text();
+    const double moteur = run::pas_moteur_y(nb_PasY.toStdString(), text(c_.Frame4.NbpasY));
+    const Echange e = echange([&] { link_.envoi_trame("MY", moteur); }, ReplyA | ReplyB);
+    if (e == Echange::Reponse && link_.state().ReplyB) defaut_machine(run::kErreurReposPoincon);
+    if (e != Echange::NonEnvoyee) {
+        const run::CounterUpdate u =
+            run::compteur_y_apres(valeurs.compteur_Y, nb_PasY.toStdString());
+        if (u.ok)
+            valeurs.compteur_Y = u.value;
+        else
+            defaut_machine(q(u.message));
+        compteurs_changes();
+    }
+    afficheY();
+    attente_ms(kPauseApresMouvementMs);
+}
+
+// ---- cycle_poincon ----
+
+void AxisPrimitives::surveillance_poincon() {
+    valeurs.DelaiPoinconDepasse = false;
+    c_.WD_timer.start();
+}
+
+void AxisPrimitives::WD_timer_Timer() {
+    valeurs.DelaiPoinconDepasse = true;
+    c_.WD_timer.stop();
+}
+
+void AxisPrimitives::cycle_poincon() {
+    v_.AvanceSuspendue = false;
+    if (pageNotesAffichee() && valeurs.EnPause != 0) {
+        // A punch by hand on the notes page ends a pending pause.
+        valeurs.EnPause = 0;
+        c_.Command12.setText("Pause");
+        emit progress_.runResumed();
+    } else if (pageNotesAffichee()) {
+        c_.Command12.setText("Pause");
+    }
+    if (!v_.ModeSimulation) {
+        lampe(c_.axe.E[7], true);
+        const char* code = run::code_poincon(c_.axe.Check2->isChecked());
+        const bool surveille = v_.PerforationEnCours && !v_.OperationManuelleEnCours;
+        const Echange e = echange([&] { link_.envoi_trame(code); }, ReplyA | ReplyB | ReplyC,
+                                  &valeurs.DelaiPoinconDepasse,
+                                  [&] {
+                                      if (surveille) surveillance_poincon();
+                                  });
+        if (e == Echange::Reponse) {
+            const link::ReceiveState& s = link_.state();
+            if (s.ReplyA)
+                run::cycle_reussi({v_.ErreurCycleVue, v_.CyclesApresErreur, v_.ArretCalibration});
+            if (s.ReplyB) defaut_machine(run::kErreurReposPoincon);
+            if (s.ReplyC) {
+                messages_.fault(run::kErreurCyclePerforation);
+                if (v_.CalibrationZEnCours)
+                    v_.ErreurCycleVue = true;
+                else
+                    defaut_machine(run::kErreurCyclePerforation);
+            }
+            if (valeurs.DelaiPoinconDepasse) {
+                valeurs.DelaiPoinconDepasse = false;
+                defaut_machine(run::kNonReponsePoincon);
+            }
+        }
+        lampe(c_.axe.E[7], false);
+        QCoreApplication::processEvents();
+    }
+    ++v_.nb_perforations;
+    c_.WD_timer.stop();
+    // A tick that came after the reply must not end the next, unwatched, stroke at once.
+    valeurs.DelaiPoinconDepasse = false;
+}
+
+// ---- recherche_origine ----
+
+void AxisPrimitives::recherche_origine() {
+    AxesPanel& axe = c_.axe;
+    axe.Disabled_commande();
+    // Readiness, before the first run since start-up only, as often as it takes.
+    for (bool pret = v_.PerforationEnCours; !pret;) {
+        const Echange e = echange([&] { link_.envoi_trame("ON"); }, ReplyA | ReplyB);
+        if (e == Echange::NonEnvoyee) {
+            axe.Enabled_commande();
+            return;
+        }
+        pret = e == Echange::SansReponse || !link_.state().ReplyB;
+        if (!pret) messages_.service(run::kCalageImpossible);
+        attente_ms(kPauseEntreQuestionsMs);
+    }
+
+    const bool recalage = valeurs.Recalage;
+    const std::int16_t p = valeurs.compteur_X;
+    messages_.service(recalage ? run::kRecalageOrigine : run::kRechercheOrigine);
+    lampe(axe.E[5], true);
+    const bool demipas = c_.Frame7.Demipas->isChecked();
+    const Echange e =
+        echange([&] { link_.envoi_trame(run::code_origine(demipas)); }, ReplyA | ReplyB | ReplyD);
+    if (e == Echange::NonEnvoyee) {
+        lampe(axe.E[5], false);
+        axe.Enabled_commande();
+        return;
+    }
+    QString v; // the "D" value: where the search stopped, for a cancelled search
+    if (e == Echange::Reponse && link_.state().ReplyB) defaut_machine(run::kErreurReposPoincon);
+    if (e == Echange::Reponse && link_.state().ReplyD) {
+        v = link_.lecture_valeur();
+        if (v.isEmpty() && !link_.isOpen()) {
+            defaut_liaison();
+            attente_reprise();
+        } else {
+            link_.envoi_fin_ligne();
+        }
+    }
+
+    const std::string origine = text(axe.Text_origineX);
+    const auto set_x = [this](const run::CounterUpdate& u) {
+        if (u.ok)
+            valeurs.compteur_X = static_cast<std::int16_t>(u.value);
+        else
+            defaut_machine(q(u.message));
+    };
+    set_x(run::compteur_x_de(round_half_even(val(origine))));
+    afficheX();
+    compteurs_changes();
+    attente_ms(kPauseApresMouvementMs);
+
+    if (valeurs.Recalage) {
+        const run::XMove m =
+            run::deplacement_recalage(recalage ? p : valeurs.compteur_X, origine, v_.SensX);
+        v_.SensX = m.SensX;
+        axe.nb_PasX->setText(q(m.nb_PasX));
+        deplacement_X();
+        valeurs.compteur_X = recalage ? p : valeurs.compteur_X;
+        afficheX();
+        compteurs_changes();
+        valeurs.Recalage = false;
+    } else if (v_.AnnulationDemandee) {
+        set_x(run::compteur_x_de(val(v.toStdString())));
+        compteurs_changes();
+    }
+    v_.AnnulationDemandee = false;
+    lampe(axe.E[5], false);
+    attente_ms(kPauseApresOrigineMs);
+    messages_.service(run::perforation_en_cours(v_.ModeSimulation));
+    afficheX();
+    axe.Enabled_commande();
+}
+
+} // namespace grivo

@@ -1,0 +1,200 @@
+#include "run/context_files.h"
+
+#include "app/dialogs.h"
+#include "app/file_names.h"
+#include "app/files.h"
+#include "app/menus.h"
+#include "app/message_lines.h"
+#include "app/mouse_pointer.h"
+#include "app/numbers.h"
+#include "app/regular_file.h"
+#include "app/shared_values.h"
+#include "config/parameter_file.h"
+#include "config/set_file.h"
+#include "config/settings_fields.h"
+#include "run/bounds.h"
+#include "run/context_file.h"
+#include "run/run_messages.h"
+#include "run/track_board.h"
+#include "score/perforation_panel.h"
+#include "score/score_import.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+
+namespace grivo {
+
+const QString ContextFiles::kFiltre = QStringLiteral("Fichiers (*.sav)|*.sav|Tous (*.*)|*.*|");
+
+namespace {
+
+// Far more than any context: 63 tracks and a long sequence of paths.
+constexpr std::size_t kContextMostBytes = 1 << 20;
+
+QString q(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+} // namespace
+
+ContextFiles::ContextFiles(SharedValues& v, SettingsFields& fields, TrackBoard& tracks,
+                           ScoreImport& score, ParameterFile& parameters, PerforationPanel& Frame3,
+                           Menus& menus, MessageLines& messages, Dialogs& dialogs, QObject* parent)
+    : QObject(parent), v_(v), fields_(fields), tracks_(tracks), score_(score),
+      parameters_(parameters), frame3_(Frame3), messages_(messages), dialogs_(dialogs) {
+    connect(menus.Sauve_contexte, &QAction::triggered, this, [this] { Sauve_contexte_Click(); });
+    connect(menus.Restitue_contexte, &QAction::triggered, this,
+            [this] { Restitue_contexte_Click(); });
+}
+
+bool ContextFiles::texte(std::string& octets, QString& why) const {
+    run::Context c;
+    c.fichier_param = v_.fichier_param;
+    c.position_y = frame3_.Frame6->compteurXY[1]->text().toStdString();
+    c.nb_perforations = v_.nb_perforations;
+    c.pistes = tracks_.pistes.first(run::track_count(fields_.text("NBTouches")));
+    c.fichier_midi = score_.valeurs.fichier_midi;
+    c.index_fichier = v_.index_fichier;
+    c.fichiers_restants = static_cast<std::int32_t>(v_.fichiers_restants);
+    for (int i = 0; i < frame3_.Liste_fichiers->count(); ++i)
+        c.Liste_fichiers.push_back(fichier_de_liste(*frame3_.Liste_fichiers, i));
+    const run::ContextText t = run::texte_contexte(c);
+    if (!t.ok) {
+        why = q(t.message);
+        return false;
+    }
+    octets = t.octets;
+    return true;
+}
+
+bool ContextFiles::sauvegarde_contexte(QString* why) {
+    std::string octets;
+    QString reason;
+    bool saved = texte(octets, reason);
+    const std::string path = v_.chemin_appli + run::kContexteAuto;
+    if (saved && !write_file_atomically(path, octets)) {
+        saved = false;
+        reason = QStringLiteral("écriture impossible de ") + shown_name(path);
+    }
+    parameters_.refreshFile1();
+    if (!saved && why) *why = reason;
+    return saved;
+}
+
+void ContextFiles::Sauve_contexte_Click() {
+    const QString initial = shown_name(v_.chemin_appli + score_.valeurs.nom_midi + ".sav");
+    const std::optional<QString> path = dialogs_.saveFile(initial, kFiltre);
+    if (path && !path->isEmpty()) {
+        BusyPointer busy;
+        std::string octets;
+        QString why;
+        if (texte(octets, why) && !write_file_atomically(path_bytes(*path), octets))
+            why = QStringLiteral("écriture impossible de ") + *path;
+        // The operator must not believe the context is kept when it is not.
+        if (!why.isEmpty()) {
+            const QString text = q(run::contexte_non_sauvegarde({}, why.toStdString()));
+            messages_.service(text);
+            dialogs_.message(text);
+        }
+    }
+    parameters_.refreshFile1();
+    frame3_.Avance->setEnabled(true);
+}
+
+void ContextFiles::Restitue_contexte_Click() {
+    const QStringList chosen =
+        dialogs_.openFiles(shown_name(v_.chemin_appli + "*.sav"), kFiltre, false);
+    if (chosen.isEmpty() || chosen.first().isEmpty()) return;
+    restituer(path_bytes(chosen.first()));
+}
+
+bool ContextFiles::echec(const QString& message) {
+    v_.RestitutionEnCours = false;
+    v_.AvanceSuspendue = false;
+    if (!message.isEmpty()) messages_.service(message);
+    return false;
+}
+
+bool ContextFiles::restituer(const std::string& path) {
+    if (path.empty()) return false;
+    // A restore asked for while one runs (during its waits), or while a parameter file or a
+    // MIDI file is being read, would mix two sets of values.
+    if (enCours_ || parameters_.chargementEnCours() || score_.enCours()) {
+        messages_.service("Restitution impossible : un chargement est en cours");
+        return false;
+    }
+    const QString nom = shown_name(path);
+    const FileBytes file = read_regular_file(path, kContextMostBytes);
+    if (!file.ok)
+        return echec(QStringLiteral("Lecture impossible du fichier de contexte : %1 (%2)")
+                         .arg(nom, q(file.why)));
+
+    // Everything is checked before anything changes: the parameter file it names and its track
+    // count, the whole layout for that count, the MIDI file.
+    const run::ContextParamName name = run::lecture_fichier_param(file.bytes);
+    if (!name.ok) return echec(q(name.message));
+    const config::ParameterFileRead set =
+        config::read_parameter_file(v_.chemin_appli + name.fichier_param);
+    if (!set.ok)
+        return echec(QStringLiteral("Fichier de paramètres du contexte illisible : %1 (%2)")
+                         .arg(shown_name(name.fichier_param), q(set.why)));
+    const int n = run::track_count(
+        config::assigned_text(set.set, "NBTouches").value_or(fields_.text("NBTouches")));
+    const run::ContextRead read = run::lecture_contexte(file.bytes, n);
+    if (!read.ok) return echec(QStringLiteral("%1 : %2").arg(nom, q(read.message)));
+    const run::Context& c = read.context;
+    {
+        const RegularFile midi(c.fichier_midi);
+        if (!midi.is_open())
+            return echec(QStringLiteral("Fichier Midi du contexte illisible : %1 (%2)")
+                             .arg(shown_name(c.fichier_midi), q(midi.refusal_text())));
+    }
+
+    enCours_ = true;
+    v_.RestitutionEnCours = true;
+    v_.AvanceSuspendue = true;
+    pasRestitue_.reset();
+    bool ok = false;
+    {
+        BusyPointer busy;
+        v_.fichier_param = c.fichier_param;
+        parameters_.load();
+        if (run::track_count(fields_.text("NBTouches")) != n) {
+            echec(QStringLiteral("Restitution abandonnée : le fichier de paramètres %1 a changé")
+                      .arg(shown_name(c.fichier_param)));
+        } else {
+            // The open enables "Perforer" only when it gives a plan.
+            frame3_.Command11->setEnabled(false);
+            score_.valeurs.fichier_midi = c.fichier_midi;
+            score_.Ouvre_midi_Click();
+            ok = score_.valeurs.code_lecture == score::ReadCode::Ok &&
+                 frame3_.Command11->isEnabled();
+            if (!ok) echec({}); // the open's own message stays
+        }
+        if (ok) {
+            v_.nb_perforations = c.nb_perforations;
+            tracks_.pistes.assign(c.pistes);
+            tracks_.affiche();
+            v_.index_fichier = c.index_fichier;
+            v_.fichiers_restants = c.fichiers_restants;
+            frame3_.Liste_fichiers->clear();
+            for (const std::string& f : c.Liste_fichiers)
+                ajout_fichier(*frame3_.Liste_fichiers, f);
+            // The start bound at the saved cardboard position; the step itself is kept too,
+            // since Text7 in whole milliseconds can give the step before on the way back.
+            const double y = val(c.position_y);
+            const run::ResumePoint r = run::point_de_reprise(score_.valeurs.duree_pas_ms, y);
+            frame3_.Text7->setText(q(r.Text7));
+            frame3_.Deb_perf_mn->setText(q(r.Deb_perf_mn));
+            frame3_.Deb_perf_sec->setText(q(r.Deb_perf_sec));
+            pasRestitue_ = y;
+        }
+    }
+    enCours_ = false;
+    return ok;
+}
+
+} // namespace grivo

@@ -1,0 +1,77 @@
+#pragma once
+// Context files (.sav): what is needed to resume an interrupted book. Saved from the menu
+// entry Sauve_contexte to a file the operator chooses, and by sauvegarde_contexte to
+// "Perfo_en_cours.sav" in the program folder at every pause and fault stop; restored from the
+// menu entry Restitue_contexte (or --restituer) so that the next "Perforer" resumes where the
+// book stopped.
+//
+// Both writers write the same text from the run's own state (the track states of TrackBoard),
+// through a temporary file renamed over the target. A restore checks the whole file against
+// the parameter file it names before it changes anything; a file that does not fit is refused
+// with a message.
+
+#include <QObject>
+#include <QString>
+#include <optional>
+#include <string>
+
+class QAction;
+
+namespace grivo {
+
+class Dialogs;
+class MessageLines;
+class Menus;
+class ParameterFile;
+class PerforationPanel;
+class ScoreImport;
+class SettingsFields;
+class TrackBoard;
+struct SharedValues;
+
+class ContextFiles : public QObject {
+    Q_OBJECT
+public:
+    static const QString kFiltre; // "Fichiers (*.sav)|*.sav|Tous (*.*)|*.*|"
+
+    // Connects the menu entries Sauve_contexte and Restitue_contexte.
+    ContextFiles(SharedValues& v, SettingsFields& fields, TrackBoard& tracks, ScoreImport& score,
+                 ParameterFile& parameters, PerforationPanel& Frame3, Menus& menus,
+                 MessageLines& messages, Dialogs& dialogs, QObject* parent = nullptr);
+
+    // Perfo_en_cours.sav in the program folder, then File1 refreshed. False, with the reason
+    // in `why`, when it could not be written (the previous file is then left whole).
+    bool sauvegarde_contexte(QString* why = nullptr);
+
+    // Save dialog, then the chosen file; Avance is enabled in every case.
+    void Sauve_contexte_Click();
+    // Open dialog, then restituer().
+    void Restitue_contexte_Click();
+    // The restore of the context at `path` (the file system's bytes): the parameter file it
+    // names loaded, the MIDI file opened, the track states, the sequence and the start bound
+    // set. False, with a message and nothing changed by the context, when the file does not
+    // fit; RestitutionEnCours and AvanceSuspendue are then down.
+    bool restituer(const std::string& path);
+
+    // The cardboard step of the context restored last, for the resumed run's start.
+    std::optional<double> pasRestitue() const { return pasRestitue_; }
+    void oubliePasRestitue() { pasRestitue_.reset(); }
+
+private:
+    // The text of the context now; false with the reason when a value cannot be written.
+    bool texte(std::string& octets, QString& why) const;
+    bool echec(const QString& message);
+
+    SharedValues& v_;
+    SettingsFields& fields_;
+    TrackBoard& tracks_;
+    ScoreImport& score_;
+    ParameterFile& parameters_;
+    PerforationPanel& frame3_;
+    MessageLines& messages_;
+    Dialogs& dialogs_;
+    std::optional<double> pasRestitue_;
+    bool enCours_ = false;
+};
+
+} // namespace grivo

@@ -1,0 +1,334 @@
+#include "run/punching_run.h"
+
+#include "app/caption_label.h"
+#include "app/file_names.h"
+#include "app/form3.h"
+#include "app/menus.h"
+#include "app/message_lines.h"
+#include "app/numbers.h"
+#include "app/run_progress.h"
+#include "app/shared_values.h"
+#include "app/wait.h"
+#include "config/axis_settings_panels.h"
+#include "config/settings_fields.h"
+#include "link/machine_link.h"
+#include "run/axes_panel.h"
+#include "run/axis_primitives.h"
+#include "run/context_files.h"
+#include "run/counters.h"
+#include "run/head_moves.h"
+#include "run/note_button_action.h"
+#include "run/run_messages.h"
+#include "run/track_board.h"
+#include "score/perforation_panel.h"
+#include "score/score_import.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <algorithm>
+#include <climits>
+
+namespace grivo {
+
+namespace {
+
+QString q(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+std::string text(const QLineEdit* e) {
+    return e->text().toStdString();
+}
+
+int gauge_value(std::size_t k) {
+    return static_cast<int>(std::min<std::size_t>(k, INT_MAX));
+}
+
+} // namespace
+
+struct PunchingRun::Run {
+    run::StepBounds bornes;
+    run::ScanDirection sens = run::ScanDirection::Ascending;
+    bool groupeFerme = false; // the pause loop closed the command group
+};
+
+PunchingRun::PunchingRun(SharedValues& v, SettingsFields& fields, const Controls& c,
+                         const Services& s, QObject* parent)
+    : QObject(parent), v_(v), fields_(fields), c_(c), s_(s) {
+    connect(c.Frame3.Command11, &QPushButton::clicked, this, [this] { Command11_Click(); });
+}
+
+void PunchingRun::abandon() {
+    if (profondeur_ == 0) return;
+    abandon_ = true;
+    s_.axes.setAbandon(true);
+}
+
+std::vector<std::string> PunchingRun::notes_de_la_gamme() const {
+    const int n = run::track_count(fields_.text("NBTouches"));
+    std::vector<std::string> notes;
+    notes.reserve(static_cast<std::size_t>(n));
+    for (int j = 1; j <= n; ++j)
+        notes.push_back(fields_.text("Note(" + std::to_string(j) + ")"));
+    return notes;
+}
+
+void PunchingRun::Command11_Click() {
+    // Only the next file of a sequence starts a run inside a run.
+    if (profondeur_ > 0 && !suivant_) return;
+    suivant_ = false;
+    AxisPrimitives& axes = s_.axes;
+    if (profondeur_ == 0) {
+        abandon_ = false;
+        axes.setAbandon(false);
+        if (s_.link.isOpen()) axes.finDefautLiaison(); // a loss of before is over
+    }
+    ++profondeur_;
+    const bool attente = axes.attenteReprise();
+    axes.setEnPerforation(true);
+    axes.setAttenteReprise(true);
+
+    Run r;
+    if (preparation(r)) {
+        marche(r);
+        if (!abandon_) fin_de_liste(r);
+        if (!abandon_) sequence_de_fin();
+    }
+    if (abandon_ && profondeur_ == 1)
+        emit s_.progress.runEnded(false, run::kPerforationInterrompue);
+
+    --profondeur_;
+    axes.setAttenteReprise(attente);
+    if (profondeur_ == 0) axes.setEnPerforation(false);
+}
+
+void PunchingRun::refus(const std::string& message) {
+    s_.messages.service(q(message));
+    c_.Frame3.Command11->setEnabled(true);
+    emit s_.progress.runEnded(false, q(message));
+    sequence_de_fin();
+}
+
+bool PunchingRun::preparation(Run& r) {
+    PerforationPanel& f = c_.Frame3;
+    Menus& menus = c_.menus;
+    c_.Timer2.stop();
+    menus.fenetre_moteurs->setEnabled(false);
+    menus.fenetre_notes->setEnabled(false);
+
+    const run::PunchLength P = run::longueur_poincon(fields_.text("Poincon"), v_.pas_perfo_mm);
+    if (!P.ok) {
+        refus(P.message);
+        return false;
+    }
+    poincon_pas = P.poincon_pas;
+
+    const ScoreValues& score = s_.score.valeurs;
+    run::BoundsInput in;
+    in.Deb_perf_mn = text(f.Deb_perf_mn);
+    in.Deb_perf_sec = text(f.Deb_perf_sec);
+    in.Fin_perf_mn = text(f.Fin_perf_mn);
+    in.Fin_perf_sec = text(f.Fin_perf_sec);
+    in.Text7 = text(f.Text7);
+    in.RestitutionEnCours = v_.RestitutionEnCours;
+    in.FinModifiee = v_.FinModifiee;
+    in.reste_fin_ms = static_cast<double>(score.reste_fin_ms);
+    in.duree_pas_ms = score.duree_pas_ms;
+    in.duree_morceau = static_cast<double>(score.duree_morceau);
+    in.pas_restitue = s_.context.pasRestitue();
+    const run::BoundsResult b = run::bornes_perforation(in);
+    if (b.Text7) f.Text7->setText(q(*b.Text7));
+    if (b.Text8) f.Text8->setText(q(*b.Text8));
+    if (!b.ok) {
+        refus(b.message);
+        return false;
+    }
+    r.bornes = b.bornes;
+    pas_debut = r.bornes.start;
+    s_.messages.service(run::perforation_en_cours(v_.ModeSimulation));
+
+    menus.Ouvre_midi->setEnabled(false);
+    menus.perfo_retard->setEnabled(false);
+    f.Command11->setEnabled(false);
+    f.Avance->setEnabled(false);
+    // A restore during the run would change the plan under it.
+    menus.Restitue_contexte->setEnabled(false);
+    menus.Sauve_contexte->setEnabled(true);
+
+    AxisPrimitives& axes = s_.axes;
+    axes.valeurs.Recalage = false;
+    s_.link.debut_commande();
+    axes.recherche_origine();
+    v_.PerforationEnCours = true;
+    f.Command12->setEnabled(!axes.liaisonEnDefaut());
+    if (abandon_) return false;
+
+    axes.valeurs.compteur_Y = P.compteur_Y;
+    if (!v_.RestitutionEnCours) {
+        run::reset_tracks(s_.tracks.pistes, run::track_count(fields_.text("NBTouches")));
+        v_.nb_perforations = 0;
+    }
+    s_.tracks.affiche();
+    f.gauge1->setMaximum(gauge_value(score.PunchList.size()));
+    f.gauge1->setValue(0);
+    r.sens = run::ScanDirection::Ascending;
+    emit s_.progress.runStarted(shown_name(score.fichier_midi), v_.index_fichier,
+                                static_cast<int>(v_.fichiers_restants),
+                                static_cast<long>(r.bornes.start), static_cast<long>(r.bornes.end));
+    return true;
+}
+
+void PunchingRun::marche(Run& r) {
+    // The list as it is now: a file opened during a pause does not change the book under way.
+    const score::PunchList list = s_.score.valeurs.PunchList;
+    run::TrackStates& pistes = s_.tracks.pistes;
+    for (std::size_t k = 0; k <= list.size() && !abandon_;) {
+        const run::EntryFields e = run::read_entry(list, k);
+        if (e.kind == run::EntryKind::Other) {
+            c_.Frame3.gauge1->setValue(gauge_value(k));
+            ++k;
+            continue;
+        }
+        avance_carton(e, r);
+        // The settings are read at every step: a change made during a pause counts at once.
+        const std::vector<std::string> notes = notes_de_la_gamme();
+        const std::size_t next =
+            e.kind == run::EntryKind::Pasy ? k + 1 : run::evenements_du_pas(list, k, notes, pistes);
+        s_.tracks.affiche();
+        bool perce = false;
+        for (int j : run::passe_de_perforation(pistes, static_cast<int>(notes.size()), r.sens)) {
+            if (abandon_) return;
+            if (r.bornes.contains(e.step)) {
+                trou(j, e, r);
+                perce = true;
+            }
+            run::fin_de_visite(pistes, j);
+            s_.tracks.affiche();
+        }
+        r.sens = run::sens_apres_passe(r.sens, e.kind, perce);
+        c_.Frame3.gauge1->setValue(gauge_value(next - 1));
+        k = next;
+    }
+}
+
+void PunchingRun::avance_carton(const run::EntryFields& e, const Run& r) {
+    AxisPrimitives& axes = s_.axes;
+    const run::CardboardAdvance a =
+        run::avance_carton(e.step, axes.valeurs.compteur_Y, r.bornes, v_.AvanceSuspendue);
+    const QString delta = q(a.texte);
+    c_.Frame1.Text4->setText(delta);
+    c_.axe.nb_PasY->setText(delta);
+    if (a.deplacer) {
+        axes.deplacement_Y();
+        return;
+    }
+    // Outside the bounds, and right after a restore, the advance is only counted.
+    const run::CounterUpdate u = run::compteur_y_apres(axes.valeurs.compteur_Y, a.texte);
+    if (u.ok)
+        axes.valeurs.compteur_Y = u.value;
+    else
+        axes.defaut_machine(q(u.message));
+}
+
+void PunchingRun::trou(int j, const run::EntryFields& e, Run& r) {
+    AxisPrimitives& axes = s_.axes;
+    const long step = static_cast<long>(e.step);
+    s_.notes.perfo_Click(j);
+    if (abandon_) return;
+    axes.cycle_poincon();
+    emit s_.progress.holePunched(j, step, v_.ModeSimulation);
+    boucle_pause(r);
+    if (abandon_) return;
+    if (axes.valeurs.RecalageNecessaire || r.groupeFerme) {
+        // Back to the origin and over track j again; the hole is punched a second time, so a
+        // hole missed by a fault or shifted by a small loss of steps is made good.
+        axes.valeurs.Recalage = true;
+        s_.link.debut_commande();
+        axes.recherche_origine();
+        if (abandon_) return;
+        axes.cycle_poincon();
+        emit s_.progress.holePunched(j, step, v_.ModeSimulation);
+        r.groupeFerme = false;
+        axes.valeurs.RecalageNecessaire = false;
+    }
+}
+
+void PunchingRun::boucle_pause(Run& r) {
+    AxisPrimitives& axes = s_.axes;
+    while (axes.valeurs.EnPause != 0 && !abandon_) {
+        if (!r.groupeFerme) {
+            s_.link.fin_commande();
+            r.groupeFerme = true;
+            continue;
+        }
+        // Manual commands clicked during the pause do not wait for "Continuer" themselves.
+        axes.setAttenteReprise(false);
+        attendre_que([&] { return axes.valeurs.EnPause == 0 || abandon_; });
+        axes.setAttenteReprise(true);
+    }
+}
+
+void PunchingRun::fin_de_liste(Run& r) {
+    AxisPrimitives& axes = s_.axes;
+    // Never "Perforation terminée" on a machine that is gone, nor past a pending pause or fault.
+    if (!s_.link.isOpen()) axes.defaut_liaison();
+    if (axes.valeurs.EnPause != 0) {
+        boucle_pause(r);
+        if (abandon_) return;
+        if (r.groupeFerme) s_.link.debut_commande();
+        r.groupeFerme = false;
+    }
+    c_.axe.LabelY->setText(QString::number(static_cast<long long>(r.bornes.end)));
+    s_.messages.service(run::kPerforationTerminee);
+    s_.messages.fault(run::kPerforationTerminee);
+    v_.fichiers_restants = v_.fichiers_restants - 1;
+    if (v_.RestitutionEnCours) {
+        // The resumed book is done: later runs start afresh.
+        v_.RestitutionEnCours = false;
+        v_.AvanceSuspendue = false;
+        s_.context.oubliePasRestitue();
+    }
+    emit s_.progress.runEnded(true, run::kPerforationTerminee);
+    if (v_.fichiers_restants > 0) {
+        v_.SuiteFichiers = true;
+        fichier_suivant();
+    }
+}
+
+void PunchingRun::fichier_suivant() {
+    const run::SequenceAdvance a = run::avance_entre_cartons(
+        fields_.text("Dist_cartons"), fields_.text("NbpasY"), fields_.text("PasmotY"));
+    if (!a.ok) {
+        v_.SuiteFichiers = false;
+        s_.messages.service(q(a.message));
+        return;
+    }
+    c_.axe.nb_PasY->setText(q(a.nb_PasY));
+    s_.messages.service(run::kAvanceCarton);
+    s_.axes.deplacement_Y();
+    v_.RestitutionEnCours = false;
+    ++v_.index_fichier;
+    s_.score.Ouvre_midi_Click();
+    // Once the next file is open, "Ouvrir Fichier Midi..." asks again.
+    v_.SuiteFichiers = false;
+    // A file that gave no plan ends the sequence with the open's message.
+    if (abandon_ || !c_.Frame3.Command11->isEnabled()) return;
+    suivant_ = true;
+    Command11_Click();
+}
+
+void PunchingRun::sequence_de_fin() {
+    PerforationPanel& f = c_.Frame3;
+    f.Command12->setEnabled(false);
+    s_.link.fin_commande();
+    s_.aPropos().nb_trou->show();
+    f.Avance->setEnabled(true);
+    c_.menus.fenetre_moteurs->setEnabled(true);
+    c_.menus.fenetre_notes->setEnabled(true);
+    c_.menus.Restitue_contexte->setEnabled(true);
+}
+
+} // namespace grivo

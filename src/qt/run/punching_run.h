@@ -1,0 +1,99 @@
+#pragma once
+// The punching run ("Perforer", Command11): the preparation (bounds, first origin search), the
+// walk over the punch list step by step (cardboard advance, the events of the step, the punch
+// pass in back-and-forth order), the pause loop with its re-alignment and second punch of the
+// current hole, the end of the list ("Perforation terminée") and the next file of a sequence,
+// whose run follows nested inside this one.
+//
+// The decisions are the core's (run/step_walk.h); this class sends the frames through the axis
+// primitives, waits and writes the controls. A run never ends as done on a machine that is
+// gone or while a pause is pending: the end of the list waits in the pause loop first.
+
+#include "run/bounds.h"
+#include "run/entry_fields.h"
+#include "run/step_walk.h"
+
+#include <QObject>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+class QTimer;
+
+namespace grivo {
+
+class AxesPanel;
+class AxisPrimitives;
+class ContextFiles;
+class Form3;
+class MachineLink;
+class Menus;
+class MessageLines;
+class NoteButtonAction;
+class PerforationPanel;
+class RunProgress;
+class ScoreImport;
+class SerialAxesPanel;
+class SettingsFields;
+class TrackBoard;
+struct SharedValues;
+
+class PunchingRun : public QObject {
+    Q_OBJECT
+public:
+    struct Controls {
+        PerforationPanel& Frame3; // bounds, run buttons, gauge1, Liste_fichiers
+        SerialAxesPanel& Frame1;  // Text4 "Nombre de pas Y"
+        AxesPanel& axe;           // nb_PasY, LabelY
+        Menus& menus;
+        QTimer& Timer2; // the delayed start, stopped by every run
+    };
+    struct Services {
+        AxisPrimitives& axes;
+        NoteButtonAction& notes; // perfo_Click(j) of the manual commands
+        TrackBoard& tracks;
+        ContextFiles& context;
+        ScoreImport& score;
+        MachineLink& link;
+        MessageLines& messages;
+        RunProgress& progress;
+        std::function<Form3&()> aPropos; // the About box, made on first use
+    };
+
+    // Connects Command11.
+    PunchingRun(SharedValues& v, SettingsFields& fields, const Controls& c, const Services& s,
+                QObject* parent = nullptr);
+
+    // The run; also started by the delayed start and by the next file of a sequence.
+    void Command11_Click();
+    // Gives the run up (the exit sequence): its loops end, nothing more is sent.
+    void abandon();
+    bool enCours() const { return profondeur_ > 0; }
+
+    std::int16_t poincon_pas = 0; // punch length in punch steps
+    double pas_debut = 0;         // step of the start bound of the current run
+
+private:
+    struct Run; // what one run keeps: its bounds, scan direction, closed-group flag
+    bool preparation(Run& r);
+    void marche(Run& r);
+    void avance_carton(const run::EntryFields& e, const Run& r);
+    void trou(int j, const run::EntryFields& e, Run& r);
+    void boucle_pause(Run& r);
+    void fin_de_liste(Run& r);
+    void fichier_suivant();
+    void sequence_de_fin();
+    void refus(const std::string& message);
+    std::vector<std::string> notes_de_la_gamme() const;
+
+    SharedValues& v_;
+    SettingsFields& fields_;
+    Controls c_;
+    Services s_;
+    int profondeur_ = 0;   // runs in progress (a sequence nests them)
+    bool suivant_ = false; // fichier_suivant starts the next run
+    bool abandon_ = false;
+};
+
+} // namespace grivo

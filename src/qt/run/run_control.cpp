@@ -1,0 +1,173 @@
+#include "run/run_control.h"
+
+#include "app/caption_label.h"
+#include "app/dialogs.h"
+#include "app/form3.h"
+#include "app/menus.h"
+#include "app/message_lines.h"
+#include "app/run_progress.h"
+#include "app/shared_values.h"
+#include "link/connection_manager.h"
+#include "link/machine_link.h"
+#include "run/axes_panel.h"
+#include "run/axis_primitives.h"
+#include "run/context_files.h"
+#include "run/delayed_start.h"
+#include "run/punching_run.h"
+#include "run/run_displays.h"
+#include "run/run_messages.h"
+#include "score/perforation_panel.h"
+#include "score/score_import.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTime>
+#include <QTimer>
+
+namespace grivo {
+
+namespace {
+QString q(const std::string& s) {
+    return QString::fromStdString(s);
+}
+} // namespace
+
+RunControl::RunControl(SharedValues& v, const Controls& c, const Services& s, QObject* parent)
+    : QObject(parent), v_(v), c_(c), s_(s) {
+    horloge = [] { return QTime::currentTime().msecsSinceStartOfDay() / 1000; };
+    PerforationPanel& f = c.Frame3;
+    connect(f.Command12, &QPushButton::clicked, this, [this] { Command12_Click(); });
+    connect(c.menus.perfo_retard, &QAction::triggered, this, [this] { perfo_retard_Click(); });
+    connect(&c.Timer2, &QTimer::timeout, this, [this] { Timer2_Timer(); });
+    connect(c.axe.LabelX, &CaptionLabel::captionChanged, this, [this] { LabelX_Change(); });
+    connect(c.axe.LabelY, &CaptionLabel::captionChanged, this, [this] { LabelY_Change(); });
+    for (QLineEdit* e : {f.Fin_perf_mn, f.Fin_perf_sec})
+        connect(e, &QLineEdit::textChanged, this, [this] { v_.FinModifiee = true; });
+    connect(&s.connection, &ConnectionManager::connecte, this, [this] { machine_revenue(); });
+    // The copies show the counters from the start (a context saved before any move has the
+    // cardboard position of line 2 all the same).
+    f.Frame6->compteurXY[0]->setText(c.axe.LabelX->text());
+    f.Frame6->compteurXY[1]->setText(c.axe.LabelY->text());
+}
+
+// ---- Pause and resume ----
+
+void RunControl::Command12_Click() {
+    if (s_.axes.valeurs.EnPause == 0)
+        pause();
+    else
+        reprise();
+}
+
+void RunControl::pause() {
+    AxisPrimitives& axes = s_.axes;
+    c_.Frame3.Command12->setText("Continuer");
+    axes.valeurs.EnPause = 1;
+    QString why;
+    const QString message = s_.context.sauvegarde_contexte(&why)
+                                ? QString(run::kPauseContexteSauvegarde)
+                                : q(run::contexte_non_sauvegarde({}, why.toStdString()));
+    s_.messages.service(message);
+    s_.aPropos().nb_trou->show();
+    c_.menus.fenetre_moteurs->setEnabled(true);
+    c_.menus.fenetre_notes->setEnabled(true);
+    emit s_.progress.runPaused(false, message);
+}
+
+void RunControl::reprise() {
+    // A second click while the readiness query waits would send a second query inside it.
+    if (questionEnCours_) return;
+    AxisPrimitives& axes = s_.axes;
+    MachineLink& link = s_.link;
+    if (!link.isOpen()) {
+        s_.messages.service(q(run::reprise_sans_liaison(link.portNumber())));
+        return;
+    }
+    if (!v_.ModeSimulation) {
+        questionEnCours_ = true;
+        link.envoi_trame("ON");
+        link.effacement_reponses(ReplyA | ReplyB);
+        const bool replied = link.attente_reponse(ReplyA | ReplyB);
+        questionEnCours_ = false;
+        if (!replied) {
+            s_.messages.service(q(run::reprise_sans_liaison(link.portNumber())));
+            return;
+        }
+        if (link.state().ReplyB) {
+            s_.messages.service(run::kResoudreDefaut);
+            return;
+        }
+        axes.valeurs.EnPause = 0;
+        s_.messages.service(run::kPerforationEnCours);
+        s_.messages.fault(QString());
+        c_.Frame3.Command12->setText("Pause");
+        c_.Frame3.Avance->setEnabled(false);
+        c_.menus.fenetre_moteurs->setEnabled(false);
+        c_.menus.fenetre_notes->setEnabled(false);
+    } else {
+        axes.valeurs.EnPause = 0;
+        s_.messages.service(run::kPerforationEnCoursSimulation);
+        c_.Frame3.Command12->setText("Pause");
+        c_.Frame3.Avance->setEnabled(false);
+    }
+    axes.finDefautLiaison();
+    emit s_.progress.runResumed();
+}
+
+void RunControl::machine_revenue() {
+    AxisPrimitives& axes = s_.axes;
+    if (!s_.run.enCours() || !axes.liaisonEnDefaut() || axes.valeurs.EnPause == 0) return;
+    c_.Frame3.Command12->setEnabled(true);
+    s_.messages.service(run::kLiaisonRetablie);
+}
+
+// ---- Delayed start ----
+
+void RunControl::perfo_retard_Click() {
+    QPushButton* perforer = c_.Frame3.Command11;
+    const bool enabled = perforer->isEnabled();
+    perforer->setEnabled(false);
+    const int maintenant = horloge();
+    const std::optional<QString> answer = s_.dialogs.input(
+        QString::fromUtf8(run::kInvitePerfoRetard), q(run::texte_heure(maintenant)));
+    const run::DelayedStart d =
+        run::reponse_perfo_retard(answer ? answer->toStdString() : std::string(), maintenant);
+    if (!d.ok) {
+        // Nothing starts; "Perforer" is as it was.
+        s_.messages.service(q(d.message));
+        perforer->setEnabled(enabled);
+        return;
+    }
+    heure_depart = d.heure_depart;
+    s_.messages.service(q(d.Label_defautP));
+    if (d.demarrer_maintenant)
+        s_.run.Command11_Click();
+    else
+        c_.Timer2.start();
+}
+
+void RunControl::Timer2_Timer() {
+    if (run::depart_differe_du(horloge(), heure_depart, v_.PerforationEnCours))
+        s_.run.Command11_Click();
+}
+
+// ---- Displays ----
+
+void RunControl::LabelX_Change() {
+    c_.Frame3.Frame6->compteurXY[0]->setText(c_.axe.LabelX->text());
+}
+
+void RunControl::LabelY_Change() {
+    ControlePanel& f6 = *c_.Frame3.Frame6;
+    const QString y = c_.axe.LabelY->text();
+    f6.compteurXY[1]->setText(y);
+    const run::CounterDisplays d =
+        run::affichage_compteurs(y.toStdString(), s_.run.poincon_pas, s_.score.valeurs.duree_pas_ms,
+                                 v_.pas_perfo_mm, s_.run.pas_debut);
+    f6.compteurXY[2]->setText(q(d.temps));
+    f6.Long_perforee->setText(q(d.longueur));
+}
+
+} // namespace grivo

@@ -1,0 +1,143 @@
+#include "book_plan.h"
+
+#include "config/parameter_fields.h"
+#include "score/smf_builder.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <tuple>
+
+namespace grivo::test {
+
+namespace {
+
+long number_at(const std::string& entry, std::size_t from, std::size_t count) {
+    if (entry.size() < from) return 0;
+    const std::string part = entry.substr(from - 1, count);
+    try {
+        return std::stol(part);
+    } catch (...) {
+        return 0;
+    }
+}
+
+} // namespace
+
+QStringList expected_book(const score::PunchList& list, const std::vector<TrackPlace>& scale,
+                          long from, long to, long compteur_y, int nbpasy) {
+    std::set<long> steps; // every step the list names: a punch pass at each
+    std::multimap<long, std::pair<long, long>> notes; // pitch -> (start, end)
+    long reference = compteur_y; // the counter before the first advance inside the bounds
+    for (const std::string& e : list.entries()) {
+        const long step = number_at(e, 1, 7);
+        steps.insert(step);
+        if (step < from) reference = step;
+        if (e.size() >= 18 && e.compare(14, 4, "NOTE") == 0)
+            notes.emplace(number_at(e, 9, 5), std::pair{step, number_at(e, 19, 8)});
+    }
+    std::set<std::pair<long, long>> holes; // (track position, step)
+    for (const TrackPlace& t : scale) {
+        auto [first, last] = notes.equal_range(t.note);
+        for (auto it = first; it != last; ++it)
+            for (long s : steps)
+                if (s >= it->second.first && s <= it->second.second && s >= from && s <= to)
+                    holes.insert({t.position, s});
+    }
+    QStringList out;
+    for (const auto& [x, s] : holes)
+        out << QStringLiteral("%1 %2").arg(x).arg((s - reference) * nbpasy);
+    return sorted(out);
+}
+
+std::vector<TrackPlace> default_scale(int n) {
+    std::vector<TrackPlace> scale;
+    for (int j = 1; j <= n; ++j)
+        scale.push_back(
+            {std::stoi(config::default_note(j)), std::stoi(config::default_position(j))});
+    return scale;
+}
+
+std::string tune_file(std::vector<TuneNote> notes) {
+    struct Event {
+        int ms;
+        bool on;
+        int note;
+    };
+    std::vector<Event> events;
+    for (const TuneNote& n : notes) {
+        events.push_back({n.start_ms, true, n.note});
+        events.push_back({n.start_ms + n.length_ms, false, n.note});
+    }
+    // In time order, the ends before the starts of the same moment.
+    std::stable_sort(events.begin(), events.end(), [](const Event& a, const Event& b) {
+        return std::tie(a.ms, a.on) < std::tie(b.ms, b.on);
+    });
+    score::SmfBuilder b(0, 500);
+    int at = 0;
+    for (const Event& e : events) {
+        const auto delta = static_cast<std::uint32_t>(e.ms - at);
+        at = e.ms;
+        if (e.on)
+            b.noteOn(delta, 1, e.note, 100);
+        else
+            b.noteOff(delta, 1, e.note);
+    }
+    b.endOfTrack();
+    return b.bytes();
+}
+
+std::vector<TuneNote> tune50() {
+    const int pitches[] = {60, 62, 64, 65, 67, 69, 71, 72, 74, 76, 48, 50, 53, 55, 57};
+    std::vector<TuneNote> t;
+    int at = 200;
+    // Single holes, every other one with a chord note.
+    for (int i = 0; i < 30; ++i) {
+        t.push_back({at, 30, pitches[i % 15]});
+        if (i % 2 == 0) t.push_back({at, 30, pitches[(i + 7) % 15]});
+        at += 120;
+    }
+    // Slots with intermediate stops.
+    for (int i = 0; i < 6; ++i) {
+        t.push_back({at, 140 + 20 * i, pitches[(i * 4) % 15]});
+        at += 100;
+    }
+    // Long notes, cut by bridges, two of them together.
+    t.push_back({at, 700, 79});
+    t.push_back({at + 50, 900, 48});
+    at += 1000;
+    t.push_back({at, 650, 81});
+    at += 700;
+    // Two overlapping notes of one pitch: one slot up to the later end.
+    t.push_back({at, 300, 66});
+    t.push_back({at + 150, 400, 66});
+    // A note no track carries.
+    t.push_back({at + 100, 40, 99});
+    return t;
+}
+
+std::vector<TuneNote> short_tune() {
+    return {{200, 30, 60}, {200, 30, 64}, {400, 30, 62}, {600, 200, 67}, {900, 30, 72}};
+}
+
+QStringList shifted(const QStringList& holes, long y0) {
+    QStringList out;
+    for (const QString& h : holes) {
+        const QStringList xy = h.split(' ');
+        out << QStringLiteral("%1 %2").arg(xy.value(0)).arg(xy.value(1).toLong() + y0);
+    }
+    return out;
+}
+
+QStringList sorted(QStringList holes) {
+    std::sort(holes.begin(), holes.end());
+    return holes;
+}
+
+QStringList unique_sorted(QStringList holes) {
+    holes = sorted(holes);
+    holes.removeDuplicates();
+    return holes;
+}
+
+} // namespace grivo::test

@@ -1,0 +1,35 @@
+// The grivo program run by a test. Its exit sequence ends every process named grivo of the
+// user, so a test either ends it itself, by its process id, or lets it leave by itself
+// (--quitter) only inside a private PID namespace, where that sequence sees no other program.
+#pragma once
+
+#include "score/punch_list.h"
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+namespace grivo::test {
+
+// Generous limit of a grivo run in a test.
+inline constexpr int kProgramLimitMs = 300000;
+
+// The environment of a grivo started by a test: offscreen (its service messages then go to
+// standard output), temporary files under `tmp`, the rest as this test has it (GRIVO_PORTS).
+QProcessEnvironment program_environment(const QString& tmp);
+
+// The command that runs `args` in a private PID namespace (unshare, with a user namespace
+// when not root); empty, with `why`, when such a namespace cannot be made here.
+QStringList in_private_pid_namespace(const QStringList& args, QString* why);
+
+// Runs grivo with `args` in a private PID namespace until it leaves by itself (bounded).
+struct ProgramRun {
+    bool finished = false;
+    QString out, err;
+};
+ProgramRun run_grivo_alone(const QStringList& args, const QString& tmp);
+
+// The punch list grivo-cli makes of `midi` for the instrument of `set`.
+score::PunchList cli_plan(const QString& midi, const QString& set);
+
+} // namespace grivo::test
