@@ -176,7 +176,7 @@ Machine::Outcome Machine::scripted_outcome(Kind kind) {
     bool c = false, silent = false, loss = false;
     if (kind == Kind::Punch) {
         ++punches_;
-        c = punches_ == f.c_poincon;
+        c = f.c_poincon > 0 && punches_ >= f.c_poincon && punches_ < f.c_poincon + f.c_suite;
         silent = punches_ == f.muet_poincon;
     }
     if (kind == Kind::MoveX) loss = ++x_moves_ == f.perte_k;

@@ -23,6 +23,7 @@ using EepromImage = std::array<std::uint8_t, eeprom_size>;
 struct FaultScript {
     int b_mouvement = 0;  // "B" to the K-th move or punch frame
     int c_poincon = 0;    // "C" to the K-th punch frame
+    int c_suite = 1;      // ... and to as many punch frames in a row from it
     int muet_poincon = 0; // no reply to the K-th punch frame
     int perte_k = 0;      // the K-th X move loses perte_v steps and replies "D"
     int perte_v = 0;

@@ -24,6 +24,18 @@ bool read_scale(const std::string& text, double& out) {
 }
 
 // "K:V" with K from 1 and V a five-digit step count.
+// "K" or "K:N" with K and N from 1: "C" to N punch frames in a row from the K-th.
+bool read_cycle_errors(const std::string& text, FaultScript& f) {
+    const std::size_t colon = text.find(':');
+    long long k = 0, n = 1;
+    if (!read_count(text.substr(0, colon), 1, 1'000'000'000, k)) return false;
+    if (colon != std::string::npos && !read_count(text.substr(colon + 1), 1, 1'000'000'000, n))
+        return false;
+    f.c_poincon = static_cast<int>(k);
+    f.c_suite = static_cast<int>(n);
+    return true;
+}
+
 bool read_loss(const std::string& text, FaultScript& f) {
     const std::size_t colon = text.find(':');
     long long k = 0, v = 0;
@@ -65,9 +77,11 @@ bool apply(std::string_view name, const std::string& value, SimOptions& o, std::
         o.machine.capteurs = value;
     } else if (name == "--b-mouvement")
         return fault_count(f.b_mouvement);
-    else if (name == "--c-poincon")
-        return fault_count(f.c_poincon);
-    else if (name == "--muet-poincon")
+    else if (name == "--c-poincon") {
+        if (read_cycle_errors(value, f)) return true;
+        why = "K ou K:N attendu, K et N à partir de 1";
+        return false;
+    } else if (name == "--muet-poincon")
         return fault_count(f.muet_poincon);
     else if (name == "--b-on")
         return fault_count(f.b_on);
@@ -135,7 +149,7 @@ Options :
 Défauts scriptés (K compte à partir de 1 ; chacun au plus une fois) :
   --b-mouvement K    "B" au K-ième mouvement ou coup de poinçon (MX Mx mX mx MY CZ cZ OR
                      oR, comptés ensemble dans l'ordre d'arrivée), sans mouvement
-  --c-poincon K      "C" au K-ième coup de poinçon (CZ cZ), sans trou
+  --c-poincon K[:N]  "C" au K-ième coup de poinçon (CZ cZ), sans trou, et aux N - 1 suivants
   --muet-poincon K   aucune réponse au K-ième coup de poinçon, sans trou
   --perte K:V        le K-ième mouvement X (MX Mx mX mx) perd V pas : la tête s'arrête V
                      pas avant la cible, la réponse est "D", puis au LF seul de l'hôte

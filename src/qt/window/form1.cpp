@@ -30,6 +30,7 @@
 #include "link/parameter_upload.h"
 #include "link/port_names.h"
 #include "link/serial_line.h"
+#include "manual/calibration.h"
 #include "manual/detector_display.h"
 #include "manual/manual_commands.h"
 #include "manual/manual_panels.h"
@@ -231,6 +232,9 @@ void Form1::attachRun() {
                        {*punchingRun, *axisPrimitives, *contextFiles, *scoreImport, *SComm1,
                         *connectionManager, *messages, dialogs(), *progress, aPropos},
                        this);
+    calibration =
+        new Calibration(*axisPrimitives, *SComm1, v, {*Calibration_axes, *axe, *Detecteur, *Frame4},
+                        *messages, *progress, this);
     // Leaving the program gives up a run that waits in its loops.
     connect(exitSequence, &ExitSequence::sequenceCommencee, punchingRun, &PunchingRun::abandon);
 }

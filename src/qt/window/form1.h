@@ -26,6 +26,7 @@ class BookView;
 class BridgePlanner;
 class BridgePlannerPanel;
 class BridgeSettingPanel;
+class Calibration;
 class CalibrationPanel;
 class ConnectionManager;
 class DesktopNotifier;
@@ -143,6 +144,7 @@ public:
     ManualCommands* manualCommands = nullptr;
     PunchingRun* punchingRun = nullptr;
     RunControl* runControl = nullptr;
+    Calibration* calibration = nullptr;
 
     // ---- Around the pages: the book, the run's follow-up, the journal ----
     MessageJournal* journal = nullptr;
