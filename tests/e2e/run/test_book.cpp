@@ -7,6 +7,7 @@
 #include "app/backgrounds.h"
 #include "run/punching_run.h"
 #include "run/track_board.h"
+#include "score/book_model.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -130,4 +131,23 @@ TEST(Book, SimulationModeMovesButSendsNoPunch) {
     EXPECT_GT(run.filter("MY").size(), 2);
     EXPECT_TRUE(w.holes().isEmpty());
     EXPECT_EQ(w.f->v.nb_perforations, expected.size()) << "the holes are counted all the same";
+}
+
+TEST(Book, TheBookViewShowsWhatTheRunPunches) {
+    WindowWithMachine w;
+    ASSERT_TRUE(w.loadSet(run_set(WindowWithMachine::kPort)));
+    ASSERT_TRUE(w.openMidi(tune_file(tune50())));
+    // The view's picture of the book, made before the run from the plan alone.
+    const score::BookGeometry& g = w.f->bookModel->geometrie();
+    QStringList drawn;
+    for (const score::Punch& p : g.punches)
+        drawn << QString("%1 %2")
+                     .arg(w.f->Frame2->Position[p.track]->text().toLong())
+                     .arg((p.step - kDebutY) * kNbpasY);
+    drawn.sort();
+    w.perforer();
+    // The same holes as the machine punched, and every one of them marked as punched.
+    EXPECT_EQ(drawn, sorted(w.holes()));
+    EXPECT_EQ(w.f->bookModel->nbPerfores(), static_cast<long>(g.punches.size()));
+    EXPECT_FALSE(w.f->bookModel->perforationEnCours());
 }
