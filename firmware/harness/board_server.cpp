@@ -283,25 +283,18 @@ bool BoardServer::pace() {
         sim_origin_us_ = chip_.now_us() - wall_us();
         ahead = 0;
     }
-    timespec limit{};
-    if (ahead > 0) {
-        const auto ns = static_cast<long long>(ahead * 1000);
-        limit.tv_sec = static_cast<time_t>(ns / 1'000'000'000);
-        limit.tv_nsec = static_cast<long>(ns % 1'000'000'000);
-    }
-    pollfd fds[2] = {{line_.master_fd(), POLLIN, 0}, {stop_fd_, POLLIN, 0}};
-    if (ppoll(fds, 2, &limit, nullptr) < 0 && errno != EINTR) {
-        fail(std::string("poll : ") + std::strerror(errno));
+    const timespec limit =
+        sim::timespec_of_ns(ahead > 0 ? static_cast<long long>(ahead * 1000) : 0);
+    std::string why;
+    switch (sim::wait_line_or_stop(line_.master_fd(), stop_fd_, &limit, why)) {
+    case sim::LineWait::Stop:
         return false;
-    }
-    if (fds[1].revents & POLLIN) {
-        signalfd_siginfo info;
-        [[maybe_unused]] const ssize_t n = read(stop_fd_, &info, sizeof info);
+    case sim::LineWait::Failed:
+        fail(why);
         return false;
-    }
-    if (fds[0].revents & (POLLERR | POLLNVAL)) {
-        fail("le pseudo-terminal ne répond plus");
-        return false;
+    case sim::LineWait::Bytes:
+    case sim::LineWait::Quiet:
+        return true;
     }
     return true;
 }

@@ -1,4 +1,6 @@
 #include "pty_line.h"
+#include <poll.h>
+#include <sys/signalfd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -115,6 +117,33 @@ void PortLink::remove() {
     if (n >= 0 && std::string(buffer, static_cast<std::size_t>(n)) == target_)
         ::unlink(path_.c_str());
     path_.clear();
+}
+
+timespec timespec_of_ns(long long ns) {
+    timespec t{};
+    t.tv_sec = static_cast<time_t>(ns / 1'000'000'000);
+    t.tv_nsec = static_cast<long>(ns % 1'000'000'000);
+    return t;
+}
+
+LineWait wait_line_or_stop(int line_fd, int stop_fd, const timespec* limit, std::string& why) {
+    pollfd fds[2] = {{line_fd, POLLIN, 0}, {stop_fd, POLLIN, 0}};
+    if (ppoll(fds, 2, limit, nullptr) < 0) {
+        if (errno == EINTR) return LineWait::Quiet;
+        why = std::string("poll : ") + std::strerror(errno);
+        return LineWait::Failed;
+    }
+    if (fds[1].revents & POLLIN) {
+        signalfd_siginfo info;
+        [[maybe_unused]] const ssize_t n = read(stop_fd, &info, sizeof info);
+        return LineWait::Stop;
+    }
+    if (fds[0].revents & POLLIN) return LineWait::Bytes;
+    if (fds[0].revents & (POLLERR | POLLNVAL)) {
+        why = "le pseudo-terminal ne répond plus";
+        return LineWait::Failed;
+    }
+    return LineWait::Quiet;
 }
 
 } // namespace grivo::sim

@@ -5,6 +5,7 @@
 // reading) is dropped instead of stopping the simulator. The simulator also keeps one slave
 // descriptor of its own, so that a host closing and reopening the port never hangs the line up.
 
+#include <ctime>
 #include <string>
 #include <string_view>
 
@@ -34,6 +35,21 @@ private:
     int slave_ = -1;
     std::string slave_path_;
 };
+
+// What a wait on the line and on the stop signal ended with.
+enum class LineWait {
+    Stop,   // the stop signal came (it was taken)
+    Bytes,  // the host wrote
+    Quiet,  // the time limit passed, or a signal interrupted the wait
+    Failed, // the wait or the line failed; `why` says which
+};
+
+// Waits until the host writes on `line_fd`, a stop signal arrives on `stop_fd` (a signalfd) or
+// `limit` passes (nullptr: no limit).
+LineWait wait_line_or_stop(int line_fd, int stop_fd, const timespec* limit, std::string& why);
+
+// A wait of `ns` nanoseconds as a timespec.
+timespec timespec_of_ns(long long ns);
 
 // The link <folder>/COM<n> to the slave device, made only once the line is ready and removed
 // at the end (unless it was replaced by another in the meantime).

@@ -85,27 +85,22 @@ bool Server::wait_and_serve() {
     if (const auto deadline = service_.next_deadline()) {
         // At most an hour at a time: a far deadline is simply waited for in several turns.
         const double wait_ms = std::clamp(*deadline - now_ms(), 0.0, 3.6e6);
-        const auto ns = static_cast<long long>(std::ceil(wait_ms * 1e6));
-        limit.tv_sec = static_cast<time_t>(ns / 1'000'000'000);
-        limit.tv_nsec = static_cast<long>(ns % 1'000'000'000);
+        limit = timespec_of_ns(static_cast<long long>(std::ceil(wait_ms * 1e6)));
         timeout = &limit;
     }
-    pollfd fds[2] = {{line_.master_fd(), POLLIN, 0}, {stop_fd_, POLLIN, 0}};
-    if (ppoll(fds, 2, timeout, nullptr) < 0 && errno != EINTR) {
-        fail(std::string("poll : ") + std::strerror(errno));
+    std::string why;
+    switch (wait_line_or_stop(line_.master_fd(), stop_fd_, timeout, why)) {
+    case LineWait::Stop:
         return false;
-    }
-    if (fds[1].revents & POLLIN) {
-        signalfd_siginfo info;
-        [[maybe_unused]] const ssize_t n = read(stop_fd_, &info, sizeof info);
+    case LineWait::Failed:
+        fail(why);
         return false;
-    }
-    if (fds[0].revents & POLLIN) {
+    case LineWait::Bytes:
         service_.receive(line_.read_available(), now_ms());
         if (service_.line_dropped()) return false;
-    } else if (fds[0].revents & (POLLERR | POLLNVAL)) {
-        fail("le pseudo-terminal ne répond plus");
-        return false;
+        break;
+    case LineWait::Quiet:
+        break;
     }
     service_.advance(now_ms());
     return true;
