@@ -182,7 +182,8 @@ void Form1::attachSubsystems(Platform platform) {
     pages = new PageSwitcher(*this,
                              {*Frame3, *Frame2, *Calcul_X, *Frame9, *notePage, *Frame4, *Frame5,
                               *Frame7, *axe, *Detecteur, *Calibration_axes, *Frame8, *Calc_ponts},
-                             *menus, *Timer1, v);
+                             *menus, *Timer1, v,
+                             [this] { return punchingRun && punchingRun->enCours(); });
     exitSequence = new ExitSequence(*SComm1, *this, {WD_timer, Timer1, Timer2},
                                     std::move(platform.terminator));
 

@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <initializer_list>
+#include <utility>
 
 namespace grivo {
 
@@ -37,8 +38,10 @@ double number(const QLineEdit* e) {
 } // namespace
 
 PageSwitcher::PageSwitcher(QMainWindow& window, const PageFrames& frames, Menus& menus,
-                           QTimer& Timer1, SharedValues& v)
-    : QObject(&window), window_(window), f_(frames), menus_(menus), Timer1_(Timer1), v_(v) {
+                           QTimer& Timer1, SharedValues& v,
+                           std::function<bool()> perforationEnCours)
+    : QObject(&window), window_(window), f_(frames), menus_(menus), Timer1_(Timer1), v_(v),
+      perforationEnCours_(std::move(perforationEnCours)) {
     connect(menus.fenetre_perforation, &QAction::triggered, this,
             [this] { fenetre_perforation_Click(); });
     connect(menus.fenetre_moteurs, &QAction::triggered, this, [this] { fenetre_moteurs_Click(); });
@@ -55,7 +58,7 @@ void PageSwitcher::fenetre_perforation_Click() {
     f_.Calc_ponts.setVisible(false); // Frame8 is left as it was: beyond the narrow width
     window_.resize(twips_to_pixels(&window_, kNarrowPage));
     Timer1_.stop();
-    menus_.Ouvre_midi->setEnabled(true);
+    menus_.Ouvre_midi->setEnabled(!perforationEnCours_());
 }
 
 void PageSwitcher::fenetre_moteurs_Click() {

@@ -6,6 +6,7 @@
 #include "config/bridge_planner.h"
 
 #include <QObject>
+#include <functional>
 
 class QMainWindow;
 class QTimer;
@@ -47,9 +48,11 @@ struct PageFrames {
 class PageSwitcher : public QObject, public PlannerPlace {
     Q_OBJECT
 public:
-    // Connects the three entries of the menu "Fenêtre".
+    // Connects the three entries of the menu "Fenêtre". `perforationEnCours` tells whether a
+    // run is under way (paused included): the page "Perforation" then leaves "Ouvrir Fichier
+    // Midi..." disabled, since a new plan must not replace the one the run is punching.
     PageSwitcher(QMainWindow& window, const PageFrames& frames, Menus& menus, QTimer& Timer1,
-                 SharedValues& v);
+                 SharedValues& v, std::function<bool()> perforationEnCours);
 
     void fenetre_perforation_Click();
     void fenetre_moteurs_Click();
@@ -70,6 +73,7 @@ private:
     Menus& menus_;
     QTimer& Timer1_;
     SharedValues& v_;
+    std::function<bool()> perforationEnCours_;
 };
 
 } // namespace grivo

@@ -72,6 +72,29 @@ TEST(Pause, ThenContinuerRealignsAndPunchesTheHoleAgain) {
     EXPECT_EQ(w.holes().size(), whole_book(plan).size() + 1);
 }
 
+TEST(Pause, NoOtherFileCanBeOpenedUnderAPausedRun) {
+    WindowWithMachine w;
+    ASSERT_TRUE(w.loadSet(run_set(WindowWithMachine::kPort)));
+    ASSERT_TRUE(w.openMidi(tune_file(short_tune())));
+    RunWatch watch(*w.f);
+    QObject::connect(w.f->progress, &RunProgress::holePunched, w.f.get(), [&] {
+        if (watch.paused == 0) w.clickLater(w.f->Frame3->Command12); // "Pause"
+    });
+    bool openable = true;
+    watch.inPauseLoop = [&] {
+        // The operator goes back to the page "Perforation" during the pause, then goes on.
+        w.f->menus->fenetre_perforation->trigger();
+        openable = w.f->menus->Ouvre_midi->isEnabled();
+        w.f->Frame3->Command12->click(); // "Continuer"
+    };
+    w.perforer();
+    EXPECT_FALSE(openable) << "a new plan would replace the one being punched";
+    EXPECT_EQ(watch.ended, QStringList({"1 Perforation terminée"}));
+    // Once the run is over, the page gives the entry back.
+    w.f->menus->fenetre_perforation->trigger();
+    EXPECT_TRUE(w.f->menus->Ouvre_midi->isEnabled());
+}
+
 TEST(Restore, AFaultThenTheContextInANewWindowPunchesTheRestOfTheBook) {
     std::unique_ptr<WindowWithMachine> first =
         std::make_unique<WindowWithMachine>(instant_machine([] {
