@@ -2,6 +2,7 @@
 // process terminator runs once however many close requests arrive.
 
 #include "app/form3.h"
+#include "link/eeprom_utility.h"
 #include "link/machine_link.h"
 #include "window/exit_sequence.h"
 #include "window_parts.h"
@@ -50,6 +51,20 @@ TEST(ExitSequence, QuitterAndTheCloseBoxRunTheSequenceOnce) {
         EXPECT_FALSE(t.f.form3()->isVisible());
         EXPECT_FALSE(t.f.SComm1->isOpen());
     }
+}
+
+TEST(ExitSequence, NoTimerRunsAfterTheExitAndTheEepromUtilityCloses) {
+    Session t;
+    Form1& f = t.f;
+    f.eepromUtility->affichage();
+    ASSERT_TRUE(f.eepromUtility->form2()->isVisible());
+    // The detector poll, the delayed start and the punch watchdog, all running.
+    for (QTimer* timer : {f.Timer1, f.Timer2, f.WD_timer})
+        timer->start();
+    f.menus->quitter->trigger();
+    for (QTimer* timer : {f.Timer1, f.Timer2, f.WD_timer})
+        EXPECT_FALSE(timer->isActive()) << timer->objectName().toStdString();
+    EXPECT_FALSE(f.eepromUtility->form2()->isVisible());
 }
 
 TEST(ExitSequence, ACloseRequestDuringTheWaitDoesNotStartItAgain) {
