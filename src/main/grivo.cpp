@@ -68,8 +68,11 @@ int main(int argc, char** argv) {
         if (!grivo::seed_program_folder(folder, shipped.toStdString(), &error))
             std::fprintf(stderr, "grivo: %s\n", error.c_str());
     }
-    // Hidden option: pictures of the window, then exit (no exit sequence).
+    // Hidden option: pictures of the window on a simulated machine, then exit (no exit
+    // sequence).
     const std::string captures = grivo::take_option(args, "--captures");
+    if (!captures.empty())
+        return grivo::captures_ecran(folder, shipped, QString::fromStdString(captures));
 
     grivo::Platform platform;
     // Leaving the program ends every process of it, this one last.
@@ -79,7 +82,6 @@ int main(int argc, char** argv) {
         demoMode ? demo.portsFolder()
                  : QString::fromStdString(grivo::link::ports_folder_from_environment());
     grivo::Form1 window(folder, std::move(platform));
-    if (!captures.empty()) return grivo::captures_ecran(window, QString::fromStdString(captures));
 
     window.show();
     if (QGuiApplication::platformName() == QStringLiteral("offscreen"))

@@ -152,8 +152,8 @@ void BookView::rafraichir() {
             .arg(g.bridges.size());
     if (const auto b = model_.bornes())
         resume += QString("\nBornes : pas %1 à %2").arg(b->first).arg(b->second);
-    else if (!model_.refusBornes().isEmpty())
-        resume += "\n" + model_.refusBornes();
+    else if (!model_.planVide() && !model_.refusBornes().isEmpty())
+        resume += "\n" + model_.refusBornes(); // bounds mean nothing before a conversion
     if (!g.hors_gamme.empty()) resume += QString("\n%1 notes hors gamme").arg(g.hors_gamme.size());
     Resume_carton->setText(resume);
 }

@@ -4,110 +4,215 @@
 #include "app/form3.h"
 #include "app/journal_window.h"
 #include "app/menus.h"
-#include "app/paths.h"
 #include "app/run_progress.h"
 #include "app/wait.h"
 #include "config/axis_settings_panels.h"
 #include "config/parameter_file.h"
+#include "link/eeprom_utility.h"
+#include "link/in_process_line.h"
+#include "link/machine_link.h"
+#include "manual/manual_panels.h"
+#include "run/punching_run.h"
 #include "score/book_canvas.h"
 #include "score/book_model.h"
 #include "score/book_view.h"
-#include "score/score_import.h"
+#include "score/perforation_panel.h"
+#include "score/run_follow.h"
 #include "window/form1.h"
 
 #include <QAction>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QGroupBox>
+#include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
+#include <QTimer>
 #include <cstdio>
+#include <memory>
 
 namespace grivo {
 
 namespace {
-bool capture(QWidget* w, const QDir& dir, const char* name) {
-    QCoreApplication::processEvents();
-    const QString path = dir.filePath(QString::fromUtf8(name));
-    const bool ok = w->grab().save(path, "PNG");
-    std::fprintf(stderr, "%s %s\n", ok ? "grivo: capture" : "grivo: capture impossible :",
-                 path.toLocal8Bit().constData());
-    return ok;
-}
 
-// The book view: empty, with the example tune converted for the example instrument, during a
-// run (the first third punched, the head on its way), zoomed in; then the message journal.
-bool captures_carton(Form1& f, const QDir& dir) {
-    bool ok = true;
-    BookView* view = f.Apercu_carton;
-    view->resize(900, 640);
-    view->ouvrir();
-    ok &= capture(view, dir, "apercu_vide.png");
+constexpr int kPort = 7; // the port of Demo.set
+// The pictures of the run are taken once this many holes are punched; the machine answers
+// "C" to a later punch, a fault stop, and the run goes on after "Continuer" up to its end bound.
+constexpr int kTrousAvantPhotos = 120;
+constexpr int kCoupEnDefaut = 200;
+constexpr const char* kFinMinutes = "0";
+constexpr const char* kFinSecondes = "10";
 
-    const QString shipped = QString::fromStdString(
-        shipped_data_folder(QCoreApplication::applicationDirPath().toStdString()));
-    f.parameterFile->loadFile(QDir(shipped).filePath("Demo.set").toStdString());
-    ScriptedDialogs answers;
-    answers.openAnswers.push_back({QDir(shipped).filePath("Demo.mid")});
-    f.setDialogs(&answers);
-    f.scoreImport->Ouvre_midi_Click();
-    f.setDialogs(nullptr);
-    attente_ms(300); // the picture follows the settings a moment later
-    view->ouvrir();
-    const score::BookGeometry& g = f.bookModel->geometrie();
-    if (g.punches.empty()) {
-        std::fprintf(stderr, "grivo: l'aperçu du carton est vide\n");
-        return false;
+class Pictures {
+public:
+    explicit Pictures(const QString& folder) : dir_(folder) {}
+    bool ready() const { return dir_.mkpath("."); }
+    bool ok() const { return ok_; }
+    QString path(const char* name) const { return dir_.filePath(QString::fromUtf8(name)); }
+
+    // The widget as it is drawn now, at its own size; PNG at the highest compression.
+    void take(QWidget* w, const char* name) {
+        QCoreApplication::processEvents();
+        const QString file = path(name);
+        const bool saved = w->grab().toImage().save(file, "PNG", 0);
+        std::fprintf(stderr, "%s %s\n", saved ? "grivo: capture" : "grivo: capture impossible :",
+                     file.toLocal8Bit().constData());
+        ok_ = ok_ && saved;
     }
-    view->montrerTrou(g.punches.size() / 5);
-    ok &= capture(view, dir, "apercu_carton.png");
-
-    RunProgress& run = *f.progress;
-    emit run.runStarted(QString::fromStdString(f.scoreImport->valeurs.fichier_midi), 0, 1, 0,
-                        g.end_step);
-    const std::size_t done = g.punches.size() / 3;
-    for (std::size_t i = 0; i < done; ++i) {
-        const score::Punch& p = g.punches[i];
-        emit run.headMoved(static_cast<int>(p.x_mm / g.x_step_mm), p.step);
-        emit run.holePunched(p.track, p.step, false);
+    void fail(const char* why) {
+        std::fprintf(stderr, "grivo: %s\n", why);
+        ok_ = false;
     }
-    attente_ms(50);
-    ok &= capture(view, dir, "apercu_perforation.png");
 
-    BookCanvas* canvas = view->Carton;
-    canvas->setEchelle(canvas->echelle() * 4, canvas->viewport()->rect().center());
-    const score::Punch& here = g.punches[done];
-    canvas->montrer(QPointF(here.x_mm, here.y_mm));
-    ok &= capture(view, dir, "apercu_zoom.png");
-    emit run.runPaused(false, QString()); // the run stops here: nothing stays held
+private:
+    QDir dir_;
+    bool ok_ = true;
+};
 
-    f.menus->journal_messages->trigger();
-    ok &= capture(f.Journal, dir, "journal.png");
-    return ok;
-}
-} // namespace
-
-int captures_ecran(Form1& f, const QString& folder) {
-    QDir dir(folder);
-    if (!dir.mkpath(".")) return 1;
-    f.show();
-    bool ok = true;
+// The three pages, the bridge planner, the detectors, the About box and the EEPROM utility,
+// the example instrument loaded (so the machine is connected).
+void captures_pages(Form1& f, const QString& folder, Pictures& p) {
     f.menus->fenetre_perforation->trigger();
-    ok &= capture(&f, dir, "perforation.png");
+    p.take(&f, "perforation.png");
+    f.parameterFile->loadFile(QFile::encodeName(QDir(folder).filePath("Demo.set")).toStdString());
+    if (!f.SComm1->isOpen()) p.fail("la machine simulée ne répond pas");
+
     f.menus->fenetre_moteurs->trigger();
-    ok &= capture(&f, dir, "moteurs.png");
+    p.take(&f, "moteurs.png");
     f.menus->fenetre_notes->trigger();
-    ok &= capture(&f, dir, "notes.png");
+    p.take(&f, "notes.png");
     f.menus->fenetre_moteurs->trigger();
     f.Frame8->Def_ponts->click();
     f.Calc_ponts->Calculer_ponts_Y->click(); // the solutions of the current settings
-    if (f.Calc_ponts->isHidden())
-        std::fprintf(stderr, "grivo: le calcul des ponts ne s'ouvre pas\n");
-    ok &= capture(&f, dir, "ponts.png");
+    if (f.Calc_ponts->isHidden()) p.fail("le calcul des ponts ne s'ouvre pas");
+    p.take(&f, "ponts.png");
+    f.menus->fenetre_moteurs->trigger(); // closes the planner
+
+    QPushButton* detecteurs = f.Detecteur->visu_detecteurs;
+    detecteurs->click();
+    attente_ms(500); // a few polls
+    p.take(&f, "detecteurs.png");
+    detecteurs->click();
+
     f.menus->apropos->trigger();
-    ok &= capture(f.form3(), dir, "apropos.png");
-    ok &= captures_carton(f, dir);
-    return ok ? 0 : 1;
+    p.take(f.form3(), "apropos.png");
+    f.form3()->close();
+
+    f.eepromUtility->affichage();
+    Form2* eeprom = f.eepromUtility->form2();
+    eeprom->adress->setText("12");
+    eeprom->Command1->click(); // the byte read into "Valeur"
+    p.take(eeprom, "eeprom.png");
+    eeprom->close();
+    f.menus->fenetre_perforation->trigger();
+}
+
+// During the run: the page with its counters, the follow-up, the book view and a close look.
+void captures_pendant(Form1& f, Pictures& p) {
+    p.take(&f, "perforation_en_cours.png");
+    f.menus->suivi_perforation->trigger();
+    f.Suivi_perforation->resize(360, f.Suivi_perforation->sizeHint().height());
+    p.take(f.Suivi_perforation, "suivi.png");
+    f.Suivi_perforation->close();
+    BookView* view = f.Apercu_carton;
+    view->ouvrir();
+    p.take(view, "apercu_perforation.png");
+    BookCanvas* canvas = view->Carton;
+    const double echelle = canvas->echelle();
+    canvas->setEchelle(echelle * 4, canvas->viewport()->rect().center());
+    p.take(view, "apercu_zoom.png");
+    canvas->setEchelle(echelle, canvas->viewport()->rect().center());
+    f.activateWindow();
+}
+
+// The book view empty and converted, then a real run on the simulated machine between 0 and
+// the end bound: pictures during it, at the fault stop (then "Continuer"), and the journal.
+void captures_carton(Form1& f, const QString& folder, ScriptedDialogs& answers, Pictures& p) {
+    BookView* view = f.Apercu_carton;
+    view->resize(900, 640);
+    view->ouvrir();
+    p.take(view, "apercu_vide.png");
+    view->close();
+
+    answers.openAnswers.push_back({QDir(folder).filePath("Demo.mid")});
+    f.menus->Ouvre_midi->trigger();
+    attente_ms(300); // the picture follows the settings a moment later
+    p.take(&f, "perforation_prete.png");
+    const score::BookGeometry& g = f.bookModel->geometrie();
+    if (g.punches.empty()) {
+        p.fail("l'aperçu du carton est vide");
+        return;
+    }
+    view->ouvrir();
+    view->montrerTrou(g.punches.size() / 5);
+    p.take(view, "apercu_carton.png");
+    view->close();
+
+    f.Frame3->Fin_perf_mn->setText(kFinMinutes);
+    f.Frame3->Fin_perf_sec->setText(kFinSecondes);
+    QObject context;
+    int trous = 0;
+    bool pausePending = false;
+    QObject::connect(f.progress, &RunProgress::holePunched, &context, [&] {
+        if (++trous == kTrousAvantPhotos)
+            QTimer::singleShot(0, &context, [&] { captures_pendant(f, p); });
+    });
+    QObject::connect(f.progress, &RunProgress::runPaused, &context,
+                     [&](bool fault) { pausePending = fault; });
+    // The run waits in its pause loop once it has closed the command group.
+    QObject::connect(f.SComm1, &MachineLink::frameSent, &context, [&](const QByteArray& bytes) {
+        if (!pausePending || bytes != "ZGxxxxx\n") return;
+        pausePending = false;
+        QTimer::singleShot(0, &context, [&] {
+            p.take(&f, "perforation_defaut.png");
+            f.Frame3->Command12->click(); // "Continuer"
+        });
+    });
+    f.Frame3->Command11->click(); // returns when the run is over
+    if (trous < kTrousAvantPhotos) p.fail("la perforation s'est arrêtée trop tôt");
+
+    f.menus->journal_messages->trigger();
+    p.take(f.Journal, "journal.png");
+}
+
+bool copie_exemples(const QString& shippedDir, const QString& folder) {
+    if (QDir(shippedDir).canonicalPath() == QDir(folder).canonicalPath()) return true;
+    for (const char* name : {"Demo.set", "Demo.mid"}) {
+        const QString to = QDir(folder).filePath(name);
+        QFile::remove(to);
+        if (!QFile::copy(QDir(shippedDir).filePath(name), to)) return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int captures_ecran(const std::string& programFolder, const QString& shippedDir,
+                   const QString& folder) {
+    Pictures p(folder);
+    const QString program = QString::fromStdString(programFolder);
+    if (!p.ready() || !QDir().mkpath(program) || !copie_exemples(shippedDir, program)) {
+        p.fail("dossier des captures ou exemples impossibles à préparer");
+        return 1;
+    }
+    sim::MachineSettings machine;
+    machine.vitesse = 0;
+    machine.faults.c_poincon = kCoupEnDefaut;
+    Platform platform;
+    platform.line = std::make_unique<InProcessLine>(machine, kPort);
+    // An empty ports folder of its own: no device of this computer comes or goes meanwhile.
+    platform.portsFolder = QDir(program).filePath("ports");
+    QDir().mkpath(*platform.portsFolder);
+    Form1 f(programFolder, std::move(platform));
+    ScriptedDialogs answers; // nothing waits for a person
+    f.setDialogs(&answers);
+    f.show();
+
+    captures_pages(f, program, p);
+    captures_carton(f, program, answers, p);
+    f.setDialogs(nullptr);
+    return p.ok() ? 0 : 1;
 }
 
 } // namespace grivo

@@ -57,9 +57,13 @@ TEST(BookView, OpenedByF4AndByADoubleClickOnTheEntryCount) {
     s.view()->close();
     QTest::mouseDClick(s.f.Frame3->Label9, Qt::LeftButton);
     EXPECT_TRUE(s.view()->isVisible());
-    // Before any conversion: an empty cardboard, no hole.
+    // Before any conversion: an empty cardboard, no hole, and no word of bounds that no
+    // conversion has set yet.
     EXPECT_TRUE(s.g().punches.empty());
     EXPECT_EQ(s.view()->Liste_hors_gamme->count(), 0);
+    const QString resume = s.view()->Resume_carton->text();
+    EXPECT_NE(resume.indexOf("Aucun fichier Midi"), -1) << resume.toStdString();
+    EXPECT_EQ(resume.indexOf("Durée d'un pas"), -1) << resume.toStdString();
 }
 
 TEST(BookView, TheConvertedBookWithItsHolesAndTheNotesOutsideTheScale) {
