@@ -108,6 +108,7 @@ cp "$deb" "$root/tmp/"
 note "package installed"
 "${in_root[@]}" dpkg-query -L grivo >"$work/files.txt"
 for f in /usr/bin/grivo /usr/bin/grivo-cli /usr/bin/grivo-sim /usr/share/grivo/Grivo.htm \
+    /usr/share/grivo/guide/perforation.png \
     /usr/share/grivo/Demo.set /usr/share/grivo/Demo.mid /usr/share/applications/grivo.desktop \
     /usr/share/icons/hicolor/scalable/apps/grivo.svg /usr/share/mime/packages/grivo.xml \
     /usr/share/man/man1/grivo.1.gz /usr/share/man/man1/grivo-cli.1.gz \

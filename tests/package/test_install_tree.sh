@@ -25,6 +25,10 @@ expected=(
     share/man/man1/grivo-cli.1.gz share/man/man1/grivo-sim.1.gz share/man/man1/grivo.1.gz
     share/mime/packages/grivo.xml
 )
+# The pictures of the guide, as many as the source holds.
+guide_pictures=("$here"/../../share/guide/*.png)
+[ -f "${guide_pictures[0]}" ] || fail "share/guide holds no picture"
+for png in "${guide_pictures[@]}"; do expected+=("share/grivo/guide/$(basename "$png")"); done
 firmware=Grivo_uploader/Binaire/Grivo.cpp.hex
 [ -f "$build/bin/$firmware" ] && expected+=("share/grivo/$firmware")
 diff <(printf '%s\n' "${expected[@]}" | sort) <(cd "$prefix" && find . -type f | sed 's#^\./##' | sort) ||
@@ -89,12 +93,14 @@ start_recorded env -u XDG_DATA_HOME -u GRIVO_DOSSIER -u DISPLAY -u WAYLAND_DISPL
 grivo=$last_pid
 wait_for 60 "parameter upload from the opened file" "$grivo" journal_has_upload "$work/journal.txt" 04321
 user=$work/home/.local/share/grivo
+picture=guide/$(basename "${guide_pictures[0]}")
 seeded() { [ -f "$user/Demo.set" ] && [ -f "$user/Demo.mid" ] && [ -f "$user/Grivo.htm" ] &&
-    [ -d "$user/Temp" ]; }
+    [ -f "$user/$picture" ] && [ -d "$user/Temp" ]; }
 wait_for 30 "per-user folder seeded" "$grivo" seeded
 if [ -f "$build/bin/$firmware" ]; then
     cmp -s "$user/$firmware" "$build/bin/$firmware" || fail "firmware image not seeded"
 fi
+cmp -s "$user/$picture" "$here/../../share/$picture" || fail "$picture not seeded as shipped"
 [ ! -e "$prefix/bin/Temp" ] || fail "the installed copy wrote into its bin folder"
 stop_recorded "$grivo"
 stop_recorded "$sim"

@@ -73,7 +73,7 @@ bool seed_program_folder(const std::string& folder, const std::string& data_dir,
         *error = "Dossier " + folder + " impossible à créer : " + ec.message();
         return false;
     }
-    for (const char* name : {"Demo.set", "Demo.mid", "Grivo.htm", "Grivo_uploader"}) {
+    for (const char* name : {"Demo.set", "Demo.mid", "Grivo.htm", "guide", "Grivo_uploader"}) {
         const fs::path from = fs::path(data_dir) / name;
         if (!fs::exists(from, ec)) continue;
         fs::copy(from, fs::path(folder) / name,

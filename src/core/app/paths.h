@@ -38,14 +38,15 @@ ProgramFolder choose_program_folder(const ProgramFolderInputs& in);
 // the file system read.
 ProgramFolder choose_program_folder(std::vector<std::string>& args, const std::string& exe_dir);
 
-// Where an installed copy keeps Grivo.htm, the examples and Grivo_uploader:
+// Where an installed copy keeps Grivo.htm and its pictures, the examples and Grivo_uploader:
 // <exe_dir>/../share/grivo when that folder exists, else the folder of the executable itself (a
 // build tree or a copy unpacked in one folder).
 std::string shipped_data_folder(const std::string& exe_dir);
 
 // Copies from data_dir into folder (created when missing) each of Demo.set, Demo.mid,
-// Grivo.htm and the tree Grivo_uploader that folder lacks; files already there are never
-// replaced. False with `error` set (a French text) when something could not be created.
+// Grivo.htm, the pictures of the guide (guide/) and the tree Grivo_uploader that folder lacks;
+// files already there are never replaced. False with `error` set (a French text) when
+// something could not be created.
 bool seed_program_folder(const std::string& folder, const std::string& data_dir,
                          std::string* error);
 

@@ -36,7 +36,7 @@ std::string texte_script_programmation(const UploadScriptInput& in) {
     script += shell_quoted(in.avrdude) + " -v -pm328p -carduino " +
               shell_quoted("-P" + in.port_device) + options + flash +
               shell_quoted(chemin_image_firmware(in.chemin_appli)) + ":i\n";
-    script += "printf '%s' 'Appuyer sur Entrée pour fermer la fenêtre' && read -r reponse\n";
+    script += "printf '%s' " + shell_quoted(kInviteFermeture) + " && read -r reponse\n";
     return script;
 }
 

@@ -13,6 +13,9 @@
 
 namespace grivo::link {
 
+// What the script's terminal shows once avrdude is done, until Enter is pressed.
+inline constexpr const char* kInviteFermeture = "Appuyer sur Entrée pour fermer la fenêtre";
+
 // The three boards of the menu "Programmation Atmega".
 enum class Board { UnoRev3, Duemilanove, Nano };
 

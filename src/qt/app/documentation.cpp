@@ -5,10 +5,10 @@
 
 namespace grivo {
 
-QString documentation_file(const QString& programFolder, const QString& executableFolder) {
+QString documentation_file(const QString& programFolder, const QString& shippedFolder) {
     const QString inProgramFolder = QDir(programFolder).filePath("Grivo.htm");
     if (QFileInfo::exists(inProgramFolder)) return inProgramFolder;
-    return QDir(executableFolder).filePath("Grivo.htm");
+    return QDir(shippedFolder).filePath("Grivo.htm");
 }
 
 } // namespace grivo

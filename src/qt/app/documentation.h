@@ -6,7 +6,8 @@
 namespace grivo {
 
 // Grivo.htm in the program folder; when it is not there (a program folder chosen with
-// --dossier), the one beside the executable.
-QString documentation_file(const QString& programFolder, const QString& executableFolder);
+// --dossier), the one among the shipped files (beside the executable in a build tree,
+// share/grivo for an installed copy), with its pictures beside it.
+QString documentation_file(const QString& programFolder, const QString& shippedFolder);
 
 } // namespace grivo

@@ -30,6 +30,11 @@ QString Demo::prepareFolder(const QString& shippedDir, QString* error) {
             return {};
         }
     }
+    // The pictures of the guide, for "Aide" (the guide without them is still readable).
+    const QDir guide(QDir(shippedDir).filePath("guide"));
+    QDir(dir_.path()).mkpath("guide");
+    for (const QString& name : guide.entryList({"*.png"}, QDir::Files))
+        QFile::copy(guide.filePath(name), QDir(dir_.path()).filePath("guide/" + name));
     QDir().mkpath(portsFolder());
     return dir_.path();
 }

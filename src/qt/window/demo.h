@@ -24,7 +24,8 @@ public:
     ~Demo() override;
 
     // The program folder of the demo: a new temporary folder holding copies of Demo.set,
-    // Demo.mid and Grivo.htm taken from `shippedDir` (the folder of the executable).
+    // Demo.mid, Grivo.htm and the pictures of the guide taken from `shippedDir` (the folder of
+    // the shipped files).
     // Empty with `error` set when something is missing.
     QString prepareFolder(const QString& shippedDir, QString* error);
 

@@ -263,8 +263,9 @@ void Form1::connectMenus() {
     connect(menus->quitter, &QAction::triggered, this, [this] { exitSequence->run(); });
     connect(menus->affiche_doc, &QAction::triggered, this, [this] {
         // Failures are not reported: without a program for HTML files nothing happens.
-        const QString file = documentation_file(QString::fromStdString(v.chemin_appli),
-                                                QCoreApplication::applicationDirPath());
+        const QString shipped = QString::fromStdString(
+            shipped_data_folder(QCoreApplication::applicationDirPath().toStdString()));
+        const QString file = documentation_file(QString::fromStdString(v.chemin_appli), shipped);
         QDesktopServices::openUrl(QUrl::fromLocalFile(file));
     });
     connect(menus->apropos, &QAction::triggered, this, [this] {

@@ -119,6 +119,8 @@ TEST(ProgramFolder, SeedingCopiesWhatIsMissingAndKeepsTheUsersFiles) {
     write(data / "Demo.set", "shipped set");
     write(data / "Demo.mid", "shipped mid");
     write(data / "Grivo.htm", "shipped guide");
+    write(data / "guide/perforation.png", "picture 1");
+    write(data / "guide/moteurs.png", "picture 2");
     write(data / "Grivo_uploader/Binaire/Grivo.cpp.hex", ":00000001FF\n");
     write(data / "grivo", "an executable that is not copied");
     const fs::path user = t.path / "home/.local/share/grivo";
@@ -128,6 +130,8 @@ TEST(ProgramFolder, SeedingCopiesWhatIsMissingAndKeepsTheUsersFiles) {
     EXPECT_EQ(read(user / "Demo.set"), "shipped set");
     EXPECT_EQ(read(user / "Demo.mid"), "shipped mid");
     EXPECT_EQ(read(user / "Grivo.htm"), "shipped guide");
+    EXPECT_EQ(read(user / "guide/perforation.png"), "picture 1");
+    EXPECT_EQ(read(user / "guide/moteurs.png"), "picture 2");
     EXPECT_EQ(read(user / "Grivo_uploader/Binaire/Grivo.cpp.hex"), ":00000001FF\n");
     EXPECT_FALSE(fs::exists(user / "grivo"));
 
@@ -136,10 +140,17 @@ TEST(ProgramFolder, SeedingCopiesWhatIsMissingAndKeepsTheUsersFiles) {
     write(user / "Demo.set", "my instrument");
     fs::remove(user / "Grivo_uploader/Binaire/Grivo.cpp.hex");
     write(user / "Orgue.set", "my own file");
+    // A picture of a newer guide comes in beside those already there; a removed one comes back.
+    write(data / "guide/eeprom.png", "picture 3");
+    fs::remove(user / "guide/moteurs.png");
+    write(user / "guide/perforation.png", "kept");
     ASSERT_TRUE(seed_program_folder(user.string(), data.string(), &error)) << error;
     EXPECT_EQ(read(user / "Demo.set"), "my instrument");
     EXPECT_EQ(read(user / "Orgue.set"), "my own file");
     EXPECT_EQ(read(user / "Grivo_uploader/Binaire/Grivo.cpp.hex"), ":00000001FF\n");
+    EXPECT_EQ(read(user / "guide/eeprom.png"), "picture 3");
+    EXPECT_EQ(read(user / "guide/moteurs.png"), "picture 2");
+    EXPECT_EQ(read(user / "guide/perforation.png"), "kept");
 }
 
 TEST(ProgramFolder, SeedingWithoutFirmwareImageAndIntoAFile) {
