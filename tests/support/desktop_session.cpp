@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QDir>
+#include <QTemporaryDir>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -82,12 +83,13 @@ DesktopSession::DesktopSession() {
 
     // The window manager runs its start-up command once it manages the screen: that command
     // writes into a FIFO the test waits on.
-    std::string pattern = (QDir::tempPath() + "/grivo-bureau-XXXXXX").toStdString();
-    if (!::mkdtemp(pattern.data())) {
-        error_ = "mkdtemp";
+    QTemporaryDir made;
+    made.setAutoRemove(false); // removed with the session
+    if (!made.isValid()) {
+        error_ = "dossier temporaire";
         return;
     }
-    folder_ = QString::fromStdString(pattern);
+    folder_ = made.path();
     const std::string fifo = (folder_ + "/pret").toStdString();
     if (::mkfifo(fifo.c_str(), 0600) != 0) {
         error_ = "mkfifo";

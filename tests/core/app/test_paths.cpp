@@ -1,3 +1,4 @@
+#include "../support/temp_folder.h"
 #include "app/command_line.h"
 #include "app/paths.h"
 
@@ -13,15 +14,6 @@ using namespace grivo;
 namespace fs = std::filesystem;
 
 namespace {
-// A new folder of the test's own, removed at the end.
-struct TempFolder {
-    fs::path path;
-    TempFolder() {
-        std::string pattern = (fs::temp_directory_path() / "grivo-paths-XXXXXX").string();
-        path = mkdtemp(pattern.data());
-    }
-    ~TempFolder() { fs::remove_all(path); }
-};
 
 void write(const fs::path& file, const std::string& text) {
     fs::create_directories(file.parent_path());
@@ -93,19 +85,19 @@ TEST(ProgramFolder, DossierOptionTakenOutOfTheArguments) {
 
 TEST(ProgramFolder, InstalledCopyReadsItsFolders) {
     TempFolder t;
-    const fs::path bin = t.path / "usr/bin";
+    const fs::path bin = t.path() / "usr/bin";
     fs::create_directories(bin);
     // Not installed yet: the shipped files are beside the executable.
     EXPECT_EQ(shipped_data_folder(bin.string()), bin.string());
-    fs::create_directories(t.path / "usr/share/grivo");
-    EXPECT_EQ(shipped_data_folder(bin.string()), (t.path / "usr/share/grivo").string());
+    fs::create_directories(t.path() / "usr/share/grivo");
+    EXPECT_EQ(shipped_data_folder(bin.string()), (t.path() / "usr/share/grivo").string());
 
-    ::setenv("HOME", (t.path / "home").c_str(), 1);
+    ::setenv("HOME", (t.path() / "home").c_str(), 1);
     ::unsetenv("XDG_DATA_HOME");
     ::unsetenv("GRIVO_DOSSIER");
     std::vector<std::string> args;
     const ProgramFolder installed = choose_program_folder(args, bin.string());
-    EXPECT_EQ(installed.folder, (t.path / "home/.local/share/grivo").string());
+    EXPECT_EQ(installed.folder, (t.path() / "home/.local/share/grivo").string());
     EXPECT_TRUE(installed.per_user);
 
     ::setenv("GRIVO_DOSSIER", "/somewhere", 1);
@@ -115,7 +107,7 @@ TEST(ProgramFolder, InstalledCopyReadsItsFolders) {
 
 TEST(ProgramFolder, SeedingCopiesWhatIsMissingAndKeepsTheUsersFiles) {
     TempFolder t;
-    const fs::path data = t.path / "share";
+    const fs::path data = t.path() / "share";
     write(data / "Demo.set", "shipped set");
     write(data / "Demo.mid", "shipped mid");
     write(data / "Grivo.htm", "shipped guide");
@@ -123,7 +115,7 @@ TEST(ProgramFolder, SeedingCopiesWhatIsMissingAndKeepsTheUsersFiles) {
     write(data / "guide/moteurs.png", "picture 2");
     write(data / "Grivo_uploader/Binaire/Grivo.cpp.hex", ":00000001FF\n");
     write(data / "grivo", "an executable that is not copied");
-    const fs::path user = t.path / "home/.local/share/grivo";
+    const fs::path user = t.path() / "home/.local/share/grivo";
 
     std::string error;
     ASSERT_TRUE(seed_program_folder(user.string(), data.string(), &error)) << error;
@@ -155,18 +147,18 @@ TEST(ProgramFolder, SeedingCopiesWhatIsMissingAndKeepsTheUsersFiles) {
 
 TEST(ProgramFolder, SeedingWithoutFirmwareImageAndIntoAFile) {
     TempFolder t;
-    const fs::path data = t.path / "share";
+    const fs::path data = t.path() / "share";
     write(data / "Demo.set", "set");
     std::string error;
-    ASSERT_TRUE(seed_program_folder((t.path / "a").string(), data.string(), &error));
-    EXPECT_TRUE(fs::exists(t.path / "a/Demo.set"));
-    EXPECT_FALSE(fs::exists(t.path / "a/Grivo_uploader"));
+    ASSERT_TRUE(seed_program_folder((t.path() / "a").string(), data.string(), &error));
+    EXPECT_TRUE(fs::exists(t.path() / "a/Demo.set"));
+    EXPECT_FALSE(fs::exists(t.path() / "a/Grivo_uploader"));
 
     // A file where the folder should be: refused with a message, nothing replaced.
-    write(t.path / "b", "a file");
-    EXPECT_FALSE(seed_program_folder((t.path / "b").string(), data.string(), &error));
+    write(t.path() / "b", "a file");
+    EXPECT_FALSE(seed_program_folder((t.path() / "b").string(), data.string(), &error));
     EXPECT_NE(error.find("impossible"), std::string::npos) << error;
-    EXPECT_EQ(read(t.path / "b"), "a file");
+    EXPECT_EQ(read(t.path() / "b"), "a file");
 }
 
 TEST(FileArguments, BareFilesBecomeTheirOptions) {

@@ -2,6 +2,7 @@
 // program folder whose name holds spaces, quotes, "$(...)" and backquotes: avrdude and nothing
 // else runs, with the options of the board, the port's device and the image path whole.
 
+#include "../support/temp_folder.h"
 #include "link/upload_script.h"
 
 #include <cstdio>
@@ -42,19 +43,6 @@ void write_all(const fs::path& p, const std::string& text) {
     out << text;
 }
 
-// A folder of the test's own.
-struct TempFolder {
-    fs::path path;
-    TempFolder() {
-        std::string pattern = (fs::temp_directory_path() / "grivo-script-XXXXXX").string();
-        path = ::mkdtemp(pattern.data());
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-};
-
 } // namespace
 
 TEST(UploadScript, OptionTextOfEachBoard) {
@@ -81,10 +69,11 @@ TEST(UploadScript, TextOfEachBoard) {
 TEST(UploadScript, AFolderNameRunsNothingButAvrdude) {
     TempFolder t;
     // Every kind of text a shell would act on.
-    const fs::path app = t.path / "Grivo $(touch pwned1) `touch pwned2` it's \"x\" ; touch pwned3";
+    const fs::path app =
+        t.path() / "Grivo $(touch pwned1) `touch pwned2` it's \"x\" ; touch pwned3";
     fs::create_directories(app / "Grivo_uploader" / "Binaire");
     fs::create_directories(app / "Temp");
-    const fs::path record = t.path / "avrdude-args";
+    const fs::path record = t.path() / "avrdude-args";
     // avrdude stands in: it writes its working folder and its arguments, one per line.
     write_all(app / "Grivo_uploader" / "avrdude", "#!/bin/sh\npwd > '" + record.string() +
                                                       "'\nprintf '%s\\n' \"$@\" >> '" +
@@ -95,10 +84,10 @@ TEST(UploadScript, AFolderNameRunsNothingButAvrdude) {
         SCOPED_TRACE(c.speed);
         fs::remove(record);
         const std::string script = texte_script_programmation(
-            {chemin, chemin + "Grivo_uploader/avrdude", t.path.string() + "/COM 7", c.board});
+            {chemin, chemin + "Grivo_uploader/avrdude", t.path().string() + "/COM 7", c.board});
         write_all(chemin_script_programmation(chemin), script);
         // Run as the terminal would, in a neutral folder, the final wait answered.
-        const std::string command = "cd '" + t.path.string() + "' && printf '\\n' | /bin/sh " +
+        const std::string command = "cd '" + t.path().string() + "' && printf '\\n' | /bin/sh " +
                                     shell_quoted(chemin_script_programmation(chemin)) +
                                     " >/dev/null 2>&1";
         ASSERT_EQ(std::system(command.c_str()), 0);
@@ -110,14 +99,14 @@ TEST(UploadScript, AFolderNameRunsNothingButAvrdude) {
                                                    "-v",
                                                    "-pm328p",
                                                    "-carduino",
-                                                   "-P" + t.path.string() + "/COM 7",
+                                                   "-P" + t.path().string() + "/COM 7",
                                                    c.speed,
                                                    "-D",
                                                    "-Uflash:w:" + chemin +
                                                        "Grivo_uploader/Binaire/Grivo.cpp.hex:i"};
         EXPECT_EQ(got, expected);
         for (const char* name : {"pwned1", "pwned2", "pwned3"}) {
-            EXPECT_FALSE(fs::exists(t.path / name)) << name;
+            EXPECT_FALSE(fs::exists(t.path() / name)) << name;
             EXPECT_FALSE(fs::exists(app / "Grivo_uploader" / name)) << name;
         }
     }

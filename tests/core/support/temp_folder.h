@@ -12,8 +12,8 @@
 class TempFolder {
 public:
     TempFolder() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "grivo-test-XXXXXX").string();
+        // mkdtemp puts its own letters in place of the X's: a name no other run has.
+        std::string pattern = std::filesystem::temp_directory_path().string() + "/grivo-XXXXXX";
         if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
         EXPECT_FALSE(path_.empty()) << "no temporary folder";
     }
