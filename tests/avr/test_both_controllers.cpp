@@ -1,0 +1,127 @@
+// The same scenarios against both controllers, through the real window: grivo-sim and the
+// compiled firmware on its simulated board (grivo-avr), over a pseudo-terminal each. The manual
+// moves and an origin search, a short book whose virtual book equals the plan, and a punch that
+// fails, which ends in the fault stop with the context saved.
+
+#include "book_plan.h"
+#include "window_with_board.h"
+#include "window_with_machine.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using namespace grivo;
+using namespace grivo::test;
+
+namespace {
+
+constexpr int kPort = 7;
+
+// How each controller is told that a punch stroke fails ("C"): grivo-sim by a scripted reply,
+// the board by a punch that stays at the bottom of its stroke.
+template <class Controller> QStringList failed_stroke(int k);
+template <> QStringList failed_stroke<SimProcess>(int k) {
+    return {"--c-poincon", QString::number(k)};
+}
+template <> QStringList failed_stroke<AvrBoardProcess>(int k) {
+    return {"--poincon-bloque", QString::number(k)};
+}
+// The holes in the book when the second stroke fails: grivo-sim's failed stroke makes none, the
+// board's punch went down through the cardboard before it stuck.
+template <class Controller> int holes_at_failure();
+template <> int holes_at_failure<SimProcess>() {
+    return 1;
+}
+template <> int holes_at_failure<AvrBoardProcess>() {
+    return 2;
+}
+
+template <class Controller> class BothControllers : public ::testing::Test {
+protected:
+    // The controller on COM7, Orgue.set chosen in File1 (which connects), the tune opened.
+    // Short step durations: the board moves in real time.
+    bool ready(const std::string& tune, const QStringList& options = {}) {
+        if (!w.start(kPort, options)) return false;
+        SetValues set = run_set(kPort);
+        set["VitesseX"] = "300";
+        set["VitesseY"] = "300";
+        const QString file = QDir(w.programFolder.path()).filePath("Orgue.set");
+        if (!write_file(file, set_file_bytes(set)) || !click_file(*w.f, "Orgue.set") ||
+            !w.connected())
+            return false;
+        upload_ = static_cast<int>(w.journal().size());
+        if (tune.empty()) return true;
+        const QString midi = QDir(w.programFolder.path()).filePath("morceau.mid");
+        if (!write_file(midi, QByteArray(tune.data(), static_cast<qsizetype>(tune.size()))))
+            return false;
+        w.dialogs.openAnswers.push_back({midi});
+        w.f->menus->Ouvre_midi->trigger();
+        return w.f->Frame3->Command11->isEnabled();
+    }
+    QString error() { return w.sim.error(); }
+    QStringList sinceUpload() { return w.journal().mid(upload_); }
+
+    WindowWith<Controller> w;
+
+private:
+    int upload_ = 0;
+};
+
+using Controllers = ::testing::Types<SimProcess, AvrBoardProcess>;
+TYPED_TEST_SUITE(BothControllers, Controllers);
+
+} // namespace
+
+TYPED_TEST(BothControllers, ManualMovesAndAnOriginSearch) {
+    ASSERT_TRUE(this->ready({})) << this->error().toStdString();
+    Form1& f = *this->w.f;
+    f.pages->fenetre_moteurs_Click();
+    f.axe->OrigineX_M->click();
+    EXPECT_EQ(f.axe->LabelX->text(), "220");
+    f.axe->CommandeX_P->click();
+    EXPECT_EQ(f.axe->LabelX->text(), "420");
+    f.axe->CommandeY_M->click();
+    EXPECT_EQ(this->sinceUpload(),
+              QStringList({"AGxxxxx", "ONxxxxx", "oRxxxxx", "ZGxxxxx", "AGxxxxx", "mX00200",
+                           "ZGxxxxx", "AGxxxxx", "MY00200", "ZGxxxxx"}));
+    EXPECT_TRUE(f.axe->Label_defaut->text().isEmpty()) << f.axe->Label_defaut->text().toStdString();
+}
+
+TYPED_TEST(BothControllers, AShortBookEqualsThePlan) {
+    ASSERT_TRUE(this->ready(tune_file(short_tune()))) << this->error().toStdString();
+    Form1& f = *this->w.f;
+    const score::PunchList plan = f.scoreImport->valeurs.PunchList;
+    RunWatch watch(f);
+    f.Frame3->Command11->click();
+    EXPECT_EQ(watch.ended, QStringList({"1 Perforation terminée"}));
+    EXPECT_EQ(watch.paused, 0);
+    const QStringList frames = this->sinceUpload(); // every frame, and so every hole, is in
+    EXPECT_EQ(frames.last(), "ZGxxxxx");
+    EXPECT_EQ(sorted(this->w.sim.holes()), expected_book(plan, default_scale(), 0, 1 << 30, 2, 10));
+}
+
+TYPED_TEST(BothControllers, AFailedPunchEndsInTheFaultStop) {
+    ASSERT_TRUE(this->ready(tune_file(short_tune()), failed_stroke<TypeParam>(2)))
+        << this->error().toStdString();
+    Form1& f = *this->w.f;
+    RunWatch watch(f);
+    QString defaut, service;
+    watch.onPause = [&](bool fault, const QString&) {
+        EXPECT_TRUE(fault);
+        defaut = f.axe->Label_defaut->text();
+        service = f.Frame3->Label_defautP->text();
+        // The operator leaves without resolving the fault.
+        QTimer::singleShot(0, &f, [&f] { f.menus->quitter->trigger(); });
+    };
+    f.Frame3->Command11->click();
+    EXPECT_EQ(watch.paused, 1);
+    EXPECT_EQ(defaut, "Erreur cycle de perforation");
+    EXPECT_EQ(service, "Erreur cycle de perforation - Contexte sauvegardé");
+    EXPECT_TRUE(QFile::exists(QDir(this->w.programFolder.path()).filePath("Perfo_en_cours.sav")));
+    EXPECT_FALSE(watch.service.contains("Perforation terminée"));
+    EXPECT_EQ(this->w.sim.holes().size(), holes_at_failure<TypeParam>());
+}
