@@ -28,6 +28,25 @@ struct FlashCase {
 
 class Flash : public ::testing::TestWithParam<FlashCase> {};
 
+// A board that holds only its bootloader behaves as a blank one does: the bootloader hands over
+// to the empty program area, runs through it into itself again, and its stack walks down into
+// the I/O registers, which leaves stray pulses on the step outputs before the flash (how many
+// depends on when the host's bytes came). The sensor report then shows where they left the
+// head: the origin sensor open past X = 0, the disk on the motor turned by each X step.
+QString sensors_after(const QStringList& trains) {
+    long long x = 0;
+    long long steps = 0;
+    for (const QString& t : trains) {
+        const QStringList f = t.split(' ');
+        if (f.value(0) != QLatin1String("X")) continue;
+        const long long n = f.value(1).toLongLong();
+        x += n;
+        steps += n < 0 ? -n : n;
+    }
+    return QStringLiteral("xO") + QChar(x > 0 ? 'O' : 'x') + QChar(steps % 2 ? 'O' : 'x') +
+           QChar('x');
+}
+
 // The flash bytes of an Intel hex file from its first data record (enough to recognise it).
 QByteArray first_record(const QString& path) {
     QFile f(path);
@@ -79,7 +98,8 @@ TEST_P(Flash, TheMenuWritesAndVerifiesThenTheFirmwareAnswers) {
     EXPECT_EQ(journal.mid(journal.size() - kDefaultUpload.size()), kDefaultUpload);
     MachineLink& link = *w.f->SComm1;
     link.envoi_trame("VD");
-    EXPECT_EQ(read_value(link), QStringLiteral("xOxxx"));
+    EXPECT_EQ(read_value(link), sensors_after(w.board.pulseTrains()))
+        << w.board.pulseTrains().join('\n').toStdString();
     EXPECT_EQ(exchange_reply(link, "MX", 3), 'A');
 
     // The board keeps what it was given: its flash image holds the firmware.
