@@ -54,13 +54,7 @@ protected:
             !w.connected())
             return false;
         upload_ = static_cast<int>(w.journal().size());
-        if (tune.empty()) return true;
-        const QString midi = QDir(w.programFolder.path()).filePath("morceau.mid");
-        if (!write_file(midi, QByteArray(tune.data(), static_cast<qsizetype>(tune.size()))))
-            return false;
-        w.dialogs.openAnswers.push_back({midi});
-        w.f->menus->Ouvre_midi->trigger();
-        return w.f->Frame3->Command11->isEnabled();
+        return tune.empty() || w.openTune(tune);
     }
     QString error() { return w.sim.error(); }
     QStringList sinceUpload() { return w.journal().mid(upload_); }

@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <functional>
@@ -87,6 +88,17 @@ public:
         }
         frames.removeAll(kMarkerFrame);
         return frames;
+    }
+
+    // The tune written into the program folder and opened as the menu does (the dialog's
+    // answer given); true once "Perforer" is offered.
+    bool openTune(const std::string& tune) {
+        const QString midi = QDir(programFolder.path()).filePath("morceau.mid");
+        if (!write_file(midi, QByteArray(tune.data(), static_cast<qsizetype>(tune.size()))))
+            return false;
+        dialogs.openAnswers.push_back({midi});
+        f->menus->Ouvre_midi->trigger();
+        return f->Frame3->Command11->isEnabled();
     }
 
     // Processes events until `done()` or a generous limit; true when done.

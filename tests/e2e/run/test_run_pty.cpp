@@ -28,13 +28,7 @@ bool ready(WindowWithSim& w, const std::string& tune, const QStringList& simOpti
     const QString set = QDir(w.programFolder.path()).filePath("Orgue.set");
     if (!write_file(set, set_file_bytes(run_set(kPort))) || !click_file(*w.f, "Orgue.set"))
         return false;
-    if (!w.connected()) return false;
-    const QString midi = QDir(w.programFolder.path()).filePath("morceau.mid");
-    if (!write_file(midi, QByteArray(tune.data(), static_cast<qsizetype>(tune.size()))))
-        return false;
-    w.dialogs.openAnswers.push_back({midi});
-    w.f->menus->Ouvre_midi->trigger();
-    return w.f->Frame3->Command11->isEnabled();
+    return w.connected() && w.openTune(tune);
 }
 
 } // namespace
