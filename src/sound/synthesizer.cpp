@@ -100,6 +100,7 @@ std::int16_t sample(float x) {
 }
 
 constexpr int kPiece = 4096; // frames rendered at a time
+constexpr double kGain = 0.5;
 
 } // namespace
 
@@ -125,6 +126,9 @@ std::unique_ptr<Synthesizer> Synthesizer::ouvrir(const SynthSettings& s, std::st
     api->setint(settings, "synth.reverb.active", 0);
     api->setint(settings, "synth.chorus.active", 0);
     api->setint(settings, "synth.cpu-cores", 1);
+    // Louder than FluidSynth's 0.2, which leaves a chord of six organ notes at -20 dB; a chord of
+    // fifteen still stays below full scale.
+    api->setnum(settings, "synth.gain", kGain);
     y->synth_ = api->new_synth(settings);
     if (y->synth_ == nullptr) {
         why = "Son indisponible : FluidSynth n'a pas pu démarrer";
