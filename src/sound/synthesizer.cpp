@@ -126,8 +126,8 @@ std::unique_ptr<Synthesizer> Synthesizer::ouvrir(const SynthSettings& s, std::st
     api->setint(settings, "synth.reverb.active", 0);
     api->setint(settings, "synth.chorus.active", 0);
     api->setint(settings, "synth.cpu-cores", 1);
-    // Louder than FluidSynth's 0.2, which leaves a chord of six organ notes at -20 dB; a chord of
-    // fifteen still stays below full scale.
+    // Louder than FluidSynth's 0.2, which leaves a chord of six organ notes at -20 dB (at 0.5
+    // near -12 dB).
     api->setnum(settings, "synth.gain", kGain);
     y->synth_ = api->new_synth(settings);
     if (y->synth_ == nullptr) {
