@@ -150,7 +150,7 @@ int main() {
     print("book geometry (made once by the book view)",
           time_runs([&] { g = book_geometry(plan.punch_list, book); }));
     std::vector<SoundNote> notes;
-    const Timing notes_t = time_runs([&] { notes = notes_du_carton(g, kLargeurToucheParDefaut); });
+    const Timing notes_t = time_runs([&] { notes = notes_du_carton(g, ReglagesLecture{}); });
     print("book's notes from the geometry", notes_t);
     std::printf("  %zu notes sound, %.1f s of music\n", notes.size(),
                 notes.empty() ? 0.0 : static_cast<double>(notes.back().end_ms) / 1000);

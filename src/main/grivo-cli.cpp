@@ -442,7 +442,7 @@ int write_sound(const Arguments& a) {
             plan->result.punch_list,
             score::book_settings_from(plan->fields, plan->result.duree_pas_ms));
         if (!g.ok()) return fail(g.refus, kUsageOrRefused);
-        notes = score::notes_du_carton(g, a.touche_mm);
+        notes = score::notes_du_carton(g, {a.touche_mm});
     }
     // Nothing read, nothing written; a file read in part gives the sound of what was read.
     if (!plan->read.ok() && notes.empty()) return fail(plan->read.message_lecture, kReaderFailed);

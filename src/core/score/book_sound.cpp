@@ -37,7 +37,7 @@ std::vector<SoundNote> united(std::vector<SoundNote> notes) {
 
 } // namespace
 
-std::vector<SoundNote> notes_du_carton(const BookGeometry& g, double largeur_touche_mm) {
+std::vector<SoundNote> notes_du_carton(const BookGeometry& g, const ReglagesLecture& lecture) {
     if (!g.ok() || !(g.duree_pas_ms > 0)) return {};
     const auto time_of = [&g](double step) { return whole_ms(step * g.duree_pas_ms); };
     std::vector<SoundNote> notes;
@@ -51,7 +51,7 @@ std::vector<SoundNote> notes_du_carton(const BookGeometry& g, double largeur_tou
         const long first = g.punches[g.punches_by_track[o.first]].step;
         const long last = g.punches[g.punches_by_track[o.first + o.count - 1]].step;
         const long long end = time_of(static_cast<double>(last) - g.h + g.p);
-        if (open[j] != nullptr && o.y0 - open[j]->y1 < largeur_touche_mm) {
+        if (open[j] != nullptr && o.y0 - open[j]->y1 < lecture.largeur_touche_mm) {
             SoundNote& n = notes[sounding[j]];
             n.end_ms = std::max(n.end_ms, end);
         } else {

@@ -22,6 +22,11 @@ namespace grivo::score {
 // Width along the cardboard of the key that reads it, in mm, when the instrument names none.
 inline constexpr double kLargeurToucheParDefaut = 2.0;
 
+// How the instrument reads its cardboard (the instrument's side file holds them).
+struct ReglagesLecture {
+    double largeur_touche_mm = kLargeurToucheParDefaut; // along the cardboard
+};
+
 // One note that sounds, in whole ms of the piece (nearest, halves away from zero).
 struct SoundNote {
     int note = 0; // 0..127
@@ -32,7 +37,7 @@ struct SoundNote {
 };
 
 // The notes the book sounds, by start then note number; each lasts at least 1 ms.
-std::vector<SoundNote> notes_du_carton(const BookGeometry& g, double largeur_touche_mm);
+std::vector<SoundNote> notes_du_carton(const BookGeometry& g, const ReglagesLecture& lecture);
 
 // The notes of the listing that the choices take, moved by their transposition (a note moved
 // out of 0..127 is left out), each on its own channel with its velocity, from its start for its

@@ -5,6 +5,7 @@
 
 #include "../support/part_tunes.h"
 #include "../support/temp_folder.h"
+#include "../support/wav_reading.h"
 #include "app/numbers.h"
 #include "score/sound_files.h"
 
@@ -26,21 +27,13 @@ long long at_step(double steps) {
     return static_cast<long long>(round_half_away(steps * kStepMs));
 }
 
-// A note of the listing as the reader writes it (channel 1, velocity 100).
-std::string note_record(int start_ms, int note, int duration_ms) {
-    const std::string n = digit_pattern(note, 5);
-    return "NOTE " + digit_pattern(start_ms, 7) + " 000000 00001 " + n + " " +
-           digit_pattern(duration_ms, 5) + " 00100 X\r\nNOOF " +
-           digit_pattern(start_ms + duration_ms, 7) + " 000000 00001 " + n + "\r\n";
-}
-
 std::vector<SoundNote> book_of(const std::string& listing, const ConversionSettings& s,
                                double key_mm) {
     test::ReadTune t;
     t.listing = listing;
     const ConversionResult r = test::convert(t, s);
     EXPECT_EQ(r.status, PlanStatus::Ok);
-    return notes_du_carton(test::geometry_of(r, s), key_mm);
+    return notes_du_carton(test::geometry_of(r, s), {key_mm});
 }
 
 SoundNote sounding(int note, long long start, long long end) {
@@ -72,7 +65,7 @@ TEST(BookSound, AnOpeningSoundsFromItsFirstPunchStepToItsLast) {
     // The worked example of the conversion: note 60 from 1000 ms for 500 ms is the slot from
     // step 74 to step 107; a punch at step s cuts steps s - 2 to s + 1.
     const std::vector<SoundNote> notes =
-        book_of(note_record(1000, 60, 500), test::plain_settings(), kLargeurToucheParDefaut);
+        book_of(test::note_record(1000, 60, 500), test::plain_settings(), kLargeurToucheParDefaut);
     EXPECT_EQ(notes, std::vector<SoundNote>{sounding(60, at_step(72), at_step(108))});
 }
 
@@ -81,7 +74,7 @@ TEST(BookSound, BridgesNarrowerThanTheKeyLeaveTheNoteSounding) {
     // openings 74-75, 80, ... 100 and 105-107, with 5 x 0.83 - 3 = 1.15 mm of cardboard between.
     ConversionSettings s = test::plain_settings();
     s.PontY = "2";
-    const std::string listing = note_record(1000, 60, 500);
+    const std::string listing = test::note_record(1000, 60, 500);
     EXPECT_EQ(book_of(listing, s, 2.0),
               std::vector<SoundNote>{sounding(60, at_step(72), at_step(108))});
     EXPECT_EQ(book_of(listing, s, 1.2),
@@ -97,9 +90,10 @@ TEST(BookSound, BridgesNarrowerThanTheKeyLeaveTheNoteSounding) {
 
 TEST(BookSound, MergedNotesSoundAsOneAndNotesOutsideTheScaleDoNotSound) {
     // Two C held to each other cut one slot; 61 is on no track; two E a second apart.
-    const std::string listing = note_record(1000, 60, 500) + note_record(1500, 60, 500) +
-                                note_record(1000, 61, 800) + note_record(0, 64, 200) +
-                                note_record(1200, 64, 200);
+    const std::string listing = test::note_record(1000, 60, 500) +
+                                test::note_record(1500, 60, 500) +
+                                test::note_record(1000, 61, 800) + test::note_record(0, 64, 200) +
+                                test::note_record(1200, 64, 200);
     const std::vector<SoundNote> notes = book_of(listing, test::plain_settings(), 2.0);
     ASSERT_EQ(notes.size(), 3u);
     EXPECT_EQ(notes[0].note, 64);
@@ -116,7 +110,7 @@ TEST(BookSound, TheExportedMidiFileReadsBackAsTheBooksOpeningsNoteForNote) {
         const ConversionResult r = test::convert(t, s);
         const BookGeometry g = test::geometry_of(r, s);
         // A key of no width hears every opening apart.
-        const std::vector<SoundNote> notes = notes_du_carton(g, 0);
+        const std::vector<SoundNote> notes = notes_du_carton(g, {0});
         std::size_t sounding_openings = 0;
         for (const Opening& o : g.openings)
             sounding_openings += o.note >= 0 ? 1 : 0;
@@ -124,7 +118,7 @@ TEST(BookSound, TheExportedMidiFileReadsBackAsTheBooksOpeningsNoteForNote) {
         EXPECT_EQ(notes.size(), sounding_openings);
 
         for (double key : {0.0, kLargeurToucheParDefaut}) {
-            const std::vector<SoundNote> heard = notes_du_carton(g, key);
+            const std::vector<SoundNote> heard = notes_du_carton(g, {key});
             const std::string path = folder.file("carton.mid");
             std::ofstream(path, std::ios::binary) << fichier_midi_des_notes(heard, 19);
             // The reader lists a note when it ends: by end, then by note number.
@@ -178,27 +172,20 @@ TEST(SoundFiles, TheMidiFileSetsTheProgramOnEveryChannelButTheDrums) {
 }
 
 TEST(SoundFiles, TheWavHeaderDescribesItsSamples) {
-    const std::string h = entete_wav(1000, 2, 44100);
-    ASSERT_EQ(h.size(), 44u);
-    const auto le = [&h](std::size_t at, int n) {
-        unsigned v = 0;
-        for (int i = n - 1; i >= 0; --i)
-            v = v << 8 | static_cast<unsigned char>(h[at + static_cast<std::size_t>(i)]);
-        return v;
-    };
-    EXPECT_EQ(h.substr(0, 4), "RIFF");
-    EXPECT_EQ(le(4, 4), 36u + 4000u);
-    EXPECT_EQ(h.substr(8, 8), "WAVEfmt ");
-    EXPECT_EQ(le(20, 2), 1u);     // PCM
-    EXPECT_EQ(le(22, 2), 2u);     // channels
-    EXPECT_EQ(le(24, 4), 44100u); // rate
-    EXPECT_EQ(le(28, 4), 44100u * 4);
-    EXPECT_EQ(le(32, 2), 4u);
-    EXPECT_EQ(le(34, 2), 16u);
-    EXPECT_EQ(h.substr(36, 4), "data");
-    EXPECT_EQ(le(40, 4), 4000u);
-    std::string samples;
+    std::string bytes = entete_wav(2, 2, 44100);
+    ASSERT_EQ(bytes.size(), 44u);
     const std::int16_t some[] = {1, -2, 32767, -32768};
-    echantillons_wav(some, 4, samples);
-    EXPECT_EQ(samples, std::string("\x01\x00\xFE\xFF\xFF\x7F\x00\x80", 8));
+    echantillons_wav(some, 4, bytes);
+    EXPECT_EQ(bytes.substr(44), std::string("\x01\x00\xFE\xFF\xFF\x7F\x00\x80", 8));
+    const test::WavRead w = test::read_wav(bytes);
+    EXPECT_TRUE(w.riff);
+    EXPECT_EQ(w.riff_size, 36u + 8u);
+    EXPECT_EQ(w.format, 1u); // PCM
+    EXPECT_EQ(w.channels, 2u);
+    EXPECT_EQ(w.rate, 44100u);
+    EXPECT_EQ(w.byte_rate, 44100u * 4);
+    EXPECT_EQ(w.block, 4u);
+    EXPECT_EQ(w.bits, 16u);
+    EXPECT_EQ(w.data_size, 8u);
+    EXPECT_EQ(w.samples, std::vector<std::int16_t>(std::begin(some), std::end(some)));
 }

@@ -6,6 +6,7 @@
 
 #include "../support/part_tunes.h"
 #include "../support/temp_folder.h"
+#include "../support/wav_reading.h"
 #include "app/numbers.h"
 
 #include <gtest/gtest.h>
@@ -21,24 +22,15 @@ namespace {
 
 // The left channel of a 16-bit stereo WAV file, its header checked.
 std::vector<double> left_channel(const std::string& path, int& rate) {
-    std::ifstream in(path, std::ios::binary);
-    const std::string d{std::istreambuf_iterator<char>(in), {}};
-    EXPECT_GE(d.size(), 44u);
-    if (d.size() < 44) return {};
-    const auto le = [&d](std::size_t at, int n) {
-        unsigned v = 0;
-        for (int i = n - 1; i >= 0; --i)
-            v = v << 8 | static_cast<unsigned char>(d[at + static_cast<std::size_t>(i)]);
-        return v;
-    };
-    EXPECT_EQ(d.substr(0, 4), "RIFF");
-    EXPECT_EQ(le(22, 2), 2u);
-    EXPECT_EQ(le(34, 2), 16u);
-    EXPECT_EQ(le(40, 4), d.size() - 44);
-    rate = static_cast<int>(le(24, 4));
+    const test::WavRead w = test::read_wav_file(path);
+    EXPECT_TRUE(w.riff);
+    EXPECT_EQ(w.channels, 2u);
+    EXPECT_EQ(w.bits, 16u);
+    EXPECT_EQ(w.data_size, w.samples.size() * 2);
+    rate = static_cast<int>(w.rate);
     std::vector<double> left;
-    for (std::size_t at = 44; at + 4 <= d.size(); at += 4)
-        left.push_back(static_cast<std::int16_t>(le(at, 2)) / 32768.0);
+    for (std::size_t i = 0; i + 1 < w.samples.size(); i += 2)
+        left.push_back(w.samples[i] / 32768.0);
     return left;
 }
 
@@ -66,13 +58,6 @@ double fundamental(int note) {
     return 440.0 * std::pow(2.0, (note - 69) / 12.0);
 }
 
-std::string note_record(int start_ms, int note, int duration_ms) {
-    const std::string n = digit_pattern(note, 5);
-    return "NOTE " + digit_pattern(start_ms, 7) + " 000000 00001 " + n + " " +
-           digit_pattern(duration_ms, 5) + " 00100 X\r\nNOOF " +
-           digit_pattern(start_ms + duration_ms, 7) + " 000000 00001 " + n + "\r\n";
-}
-
 } // namespace
 
 TEST(Synthesizer, EachOpeningSoundsItsNoteAndTheCardboardBetweenIsSilent) {
@@ -81,12 +66,12 @@ TEST(Synthesizer, EachOpeningSoundsItsNoteAndTheCardboardBetweenIsSilent) {
     // another), and between the first two a note the scale lacks (61): the silence there is
     // checked below.
     test::ReadTune t;
-    t.listing = note_record(100, 60, 600) + note_record(1700, 61, 600) +
-                note_record(2700, 66, 600) + note_record(5300, 69, 600);
+    t.listing = test::note_record(100, 60, 600) + test::note_record(1700, 61, 600) +
+                test::note_record(2700, 66, 600) + test::note_record(5300, 69, 600);
     const ConversionSettings s = test::plain_settings();
     const ConversionResult r = test::convert(t, s);
     const BookGeometry g = test::geometry_of(r, s);
-    const std::vector<SoundNote> notes = notes_du_carton(g, kLargeurToucheParDefaut);
+    const std::vector<SoundNote> notes = notes_du_carton(g, ReglagesLecture{});
     ASSERT_EQ(notes.size(), 3u);
 
     const std::string wav = folder.file("carton.wav");

@@ -2,6 +2,7 @@
 // Tunes of several tracks and channels for the tests of the choices, the transposition table
 // and the sound, written with SmfBuilder (deterministic: the same bytes on every run).
 
+#include "app/numbers.h"
 #include "config/parameter_fields.h"
 #include "score/book_geometry.h"
 #include "score/conversion.h"
@@ -69,6 +70,14 @@ inline score::ConversionSettings bridged_settings() {
     s.finger_mm = "1.2";
     s.check_scale = true;
     return s;
+}
+
+// A "NOTE" record and its "NOOF" as the reader writes them (channel 1, velocity 100).
+inline std::string note_record(int start_ms, int note, int duration_ms) {
+    const std::string n = digit_pattern(note, 5);
+    return "NOTE " + digit_pattern(start_ms, 7) + " 000000 00001 " + n + " " +
+           digit_pattern(duration_ms, 5) + " 00100 X\r\nNOOF " +
+           digit_pattern(start_ms + duration_ms, 7) + " 000000 00001 " + n + "\r\n";
 }
 
 // A MIDI file read into its listing.

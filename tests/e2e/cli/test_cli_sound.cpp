@@ -2,6 +2,7 @@
 // audio, and the choices of plan. What the commands print is what the core computes.
 
 #include "../../core/support/part_tunes.h"
+#include "../../core/support/wav_reading.h"
 #include "score/book_sound.h"
 #include "score/sound_files.h"
 #include "score/tracks_and_channels.h"
@@ -87,7 +88,7 @@ TEST_F(CliSound, AudioMidiIsTheBooksSoundReadBackByOurReader) {
     EXPECT_EQ(r.out, out + "\n");
     const score::ConversionResult plan = test::convert(tune, test::plain_settings());
     const std::vector<score::SoundNote> book =
-        score::notes_du_carton(test::geometry_of(plan, test::plain_settings()), 0.5);
+        score::notes_du_carton(test::geometry_of(plan, test::plain_settings()), {0.5});
     EXPECT_EQ(read_bytes(out), score::fichier_midi_des_notes(book, score::kProgrammeParDefaut));
 }
 
@@ -107,10 +108,10 @@ TEST_F(CliSound, AudioWavIsRenderedOfflineAndSaysNothingElse) {
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out, mid + "\n" + wav + "\n");
     EXPECT_EQ(r.err, ""); // FluidSynth starts no audio driver and prints nothing
-    const std::string bytes = read_bytes(wav);
-    ASSERT_GT(bytes.size(), 44u);
-    EXPECT_EQ(bytes.substr(0, 4), "RIFF");
-    EXPECT_EQ(bytes.substr(8, 8), "WAVEfmt ");
+    const test::WavRead w = test::read_wav_file(wav);
+    EXPECT_TRUE(w.riff);
+    EXPECT_EQ(w.rate, 44100u);
+    EXPECT_GT(w.samples.size(), 44100u); // the tail alone lasts 1.5 s
 }
 
 TEST_F(CliSound, AudioFailuresLeaveTheFilesAsTheyWere) {
