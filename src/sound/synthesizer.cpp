@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <dlfcn.h>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <tuple>
 
@@ -94,6 +96,16 @@ fluid_synth_t* as_synth(void* p) {
     return static_cast<fluid_synth_t*>(p);
 }
 
+// A SoundFont 2 file begins "RIFF", its length, "sfbk". Anything else is refused before FluidSynth
+// sees it: its DLS reader would then print warnings of its own on standard error.
+bool soundfont_header(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    char head[12] = {};
+    in.read(head, sizeof head);
+    return in.gcount() == sizeof head && std::memcmp(head, "RIFF", 4) == 0 &&
+           std::memcmp(head + 8, "sfbk", 4) == 0;
+}
+
 std::int16_t sample(float x) {
     const float clamped = std::clamp(x, -1.0f, 1.0f);
     return static_cast<std::int16_t>(std::lround(clamped * 32767.0f));
@@ -111,6 +123,10 @@ std::unique_ptr<Synthesizer> Synthesizer::ouvrir(const SynthSettings& s, std::st
     if (!std::filesystem::is_regular_file(s.soundfont, ec)) {
         why = "Son indisponible : SoundFont introuvable : " + s.soundfont +
               " (paquet timgm6mb-soundfont)";
+        return nullptr;
+    }
+    if (!soundfont_header(s.soundfont)) {
+        why = "Son indisponible : SoundFont illisible : " + s.soundfont;
         return nullptr;
     }
     std::unique_ptr<Synthesizer> y(new Synthesizer);

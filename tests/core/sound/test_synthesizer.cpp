@@ -109,18 +109,29 @@ TEST(Synthesizer, EachOpeningSoundsItsNoteAndTheCardboardBetweenIsSilent) {
 TEST(Synthesizer, WithoutItsSoundFontNothingIsWrittenAndTheReasonIsGiven) {
     TempFolder folder;
     const std::string wav = folder.file("carton.wav");
-    std::ofstream(wav) << "before";
-    sound::SynthSettings s;
-    s.soundfont = folder.file("absent.sf2");
+    const std::string not_one = folder.file("faux.sf2");
+    std::ofstream(not_one) << "RIFF\x04\x00\x00\x00WAVE";
     SoundNote n;
     n.note = 60;
     n.end_ms = 100;
-    const sound::FichierWav w = sound::ecrire_wav({n}, s, wav);
-    EXPECT_FALSE(w.ok);
-    EXPECT_TRUE(w.unavailable);
-    EXPECT_NE(w.message.find("absent.sf2"), std::string::npos) << w.message;
-    std::ifstream in(wav);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "before");
+    for (const auto& [soundfont, why] :
+         {std::pair{folder.file("absent.sf2"),
+                    "Son indisponible : SoundFont introuvable : " + folder.file("absent.sf2") +
+                        " (paquet timgm6mb-soundfont)"},
+          std::pair{not_one, "Son indisponible : SoundFont illisible : " + not_one},
+          std::pair{folder.path().string(),
+                    "Son indisponible : SoundFont introuvable : " + folder.path().string() +
+                        " (paquet timgm6mb-soundfont)"}}) {
+        std::ofstream(wav) << "before";
+        sound::SynthSettings s;
+        s.soundfont = soundfont;
+        const sound::FichierWav w = sound::ecrire_wav({n}, s, wav);
+        EXPECT_FALSE(w.ok);
+        EXPECT_TRUE(w.unavailable);
+        EXPECT_EQ(w.message, why);
+        std::ifstream in(wav);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "before");
+    }
 }
 
 TEST(Synthesizer, PlaysFromAnyTimeOfThePiece) {
