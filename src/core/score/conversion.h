@@ -3,6 +3,7 @@
 // the instrument and machine of the settings, with the bounds, the texts and the service
 // message shown after it.
 
+#include "score/conversion_choices.h"
 #include "score/midi_reader.h"
 #include "score/punch_list.h"
 
@@ -44,6 +45,12 @@ struct ConversionInput {
     std::string fichier_midi;     // the file the listing was read from
     char decimal_separator = '.'; // the operator's, for the test of PontY and the length text
     ReadCode code_lecture = ReadCode::Ok; // status of the read that wrote the listing
+    // The tracks of that read (ReadStatus::pistes): which track each record belongs to, needed
+    // when only some tracks are chosen.
+    std::vector<ListingTrack> pistes = {};
+    // The tracks and channels taken and the transposition; the defaults take every note as it
+    // is written. A note moved out of 0..127 gets no entry and counts as outside the scale.
+    ConversionChoices choix = {};
 };
 
 struct ConversionResult {

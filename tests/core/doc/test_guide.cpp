@@ -3,7 +3,8 @@
 // program's messages.
 //
 // Message coverage reads the program's own sources: every human-language string literal of
-// src/core, src/qt and src/main (adjacent literals joined as the compiler joins them) is either
+// src/core, src/qt, src/main and src/sound (adjacent literals joined as the compiler joins them)
+// is either
 //   - a caption or a tooltip, passed straight to a widget-making call (kCaptionCalls), or held
 //     in a file that is a table of captions (kCaptionFiles),
 //   - a text that is no message, listed below with its reason (kNotMessages),
@@ -131,9 +132,18 @@ const NotAMessage kNotMessages[] = {
     {"Écriture impossible sur le port COM%1", "reason kept by the link"},
     // The summary of grivo-cli, shown whole by the program itself.
     {"Utilisation : grivo-cli listing FICHIER.mid grivo-cli plan FICHIER.mid [--parametres "
-     "FICHIER.set] grivo-cli export FICHIER.mid [--parametres FICHIER.set] --svg|--pdf SORTIE "
-     "[--page A4|A3|long]",
+     "FICHIER.set] [CHOIX] grivo-cli export FICHIER.mid [--parametres FICHIER.set] [CHOIX] "
+     "--svg|--pdf SORTIE [--page A4|A3|long] grivo-cli pistes FICHIER.mid grivo-cli gamme "
+     "FICHIER.mid [--parametres FICHIER.set] [--pistes LISTE] [--sans-pistes LISTE] grivo-cli "
+     "audio FICHIER.mid [--parametres FICHIER.set] [CHOIX] [--wav SORTIE.wav] [--midi "
+     "SORTIE.mid] [--source carton|fichier] [--programme 1-128] [--touche MM] [--soundfont "
+     "FICHIER.sf2] CHOIX : [--pistes LISTE] [--sans-pistes LISTE] [--transposition DEMI-TONS] "
+     "LISTE : PISTE, PISTE:CANAL ou :CANAL, séparés par des virgules",
      "usage of grivo-cli"},
+    // Column heads of the tables grivo-cli prints (the guide shows them in its examples).
+    {"piste\tcanal\tnotes\tgrave\taigu\tprogramme\tpercussion\tnom\tinstrument\n",
+     "column heads of grivo-cli pistes"},
+    {"transposition\thors gamme\tfusionnées\n", "column heads of grivo-cli gamme"},
 };
 
 std::string read_file(const fs::path& p) {
@@ -310,7 +320,7 @@ std::vector<Literal> literals_of(const std::string& src, const std::string& file
 
 std::vector<Literal> program_literals() {
     std::vector<Literal> all;
-    for (const char* top : {"core", "qt", "main"})
+    for (const char* top : {"core", "qt", "main", "sound"})
         for (const auto& e : fs::recursive_directory_iterator(kSource / "src" / top)) {
             const std::string ext = e.path().extension().string();
             if (!e.is_regular_file() || (ext != ".cpp" && ext != ".h")) continue;
