@@ -138,8 +138,14 @@ bool add_slot(EntryTable& entries, double position, std::string_view note, doubl
     return entries.size() <= kMaxEntries;
 }
 
+// A position as the punch list writes it: the nearest whole step, halves away from zero.
+long written_step(double position) {
+    return static_cast<long>(std::clamp(round_half_away(position), -2.0e9, 2.0e9));
+}
+
 // The entries of one "NOTE" record; false once the list holds too many entries.
-bool add_note(std::string_view line, const Geometry& g, EntryTable& entries) {
+bool add_note(std::string_view line, const Geometry& g, EntryTable& entries,
+              std::vector<NoteEvent>& events) {
     char note_text[5] = {' ', ' ', ' ', ' ', ' '}; // fixed columns even for a cut record
     const std::string_view note_field = field(line, 26, 5);
     std::copy(note_field.begin(), note_field.end(), note_text);
@@ -150,6 +156,8 @@ bool add_note(std::string_view line, const Geometry& g, EntryTable& entries) {
     const double d = int_floor(val(field(line, 32, 5)) * g.speed / g.pas);
     const double first = start + g.h;
     const double last = (d > g.p ? first + d - g.p : first) + g.f;
+    events.push_back({static_cast<int>(std::clamp(val(note), -1.0, 1.0e6)), written_step(first),
+                      written_step(last), val(field(line, 4, 8))});
 
     if (!g.bridges || d < g.bridge_from) return add_slot(entries, first, note, last);
     double gate = int_floor(first / g.P) * g.P;
@@ -203,6 +211,7 @@ ConversionResult too_many(ConversionResult r) {
     r.message = kTooManyMessage;
     r.punch_list.clear();
     r.stops.clear();
+    r.note_events.clear();
     return r;
 }
 
@@ -252,7 +261,7 @@ ConversionResult conversion(const ConversionInput& in, std::istream& listing) {
         if (starts_with(line, "HEAD")) r.head_seen = true;
         if (!starts_with(line, "NOTE")) continue;
         if (g.check_scale && !in_scale(g, val(field(line, 26, 5)))) ++r.notes_hors_gamme;
-        if (!add_note(line, g, notes)) return too_many(std::move(r));
+        if (!add_note(line, g, notes, r.note_events)) return too_many(std::move(r));
     }
 
     notes.sort();

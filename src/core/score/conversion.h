@@ -46,13 +46,23 @@ struct ConversionInput {
     ReadCode code_lecture = ReadCode::Ok; // status of the read that wrote the listing
 };
 
+// One "NOTE" record of the listing as the conversion punches it: its note number, its first
+// and its last punch step as the punch list writes them (whole steps), and where it starts in
+// the piece (ms).
+struct NoteEvent {
+    int note = 0;
+    long first = 0, last = 0;
+    double start_ms = 0;
+};
+
 struct ConversionResult {
     PlanStatus status = PlanStatus::Ok;
     std::string message; // refusal text or kTooManyMessage; empty when Ok
 
-    PunchList punch_list;           // notes and stops, sorted (empty unless Ok)
-    std::vector<std::string> stops; // the stops alone
-    std::string entry_count_text;   // " " + entry count
+    PunchList punch_list;               // notes and stops, sorted (empty unless Ok)
+    std::vector<std::string> stops;     // the stops alone
+    std::string entry_count_text;       // " " + entry count
+    std::vector<NoteEvent> note_events; // every "NOTE" record, in the order of the listing
 
     int notes_hors_gamme = 0;
     double pas_perfo_mm = 0; // Val(NbpasY) x Val(PasmotY)
