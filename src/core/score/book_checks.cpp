@@ -116,7 +116,7 @@ std::vector<TrouSurPli> trous_sur_plis(const BookGeometry& g, double pas_plis_mm
 
 std::string ligne_verification(const std::string& name, int note, double temps_ms, long step,
                                int track, char decimal_separator) {
-    std::string line = (name.empty() ? "" : name + " ") + "(" + std::to_string(note) + ") à " +
+    std::string line = (name.empty() ? "" : name + " ") + std::to_string(note) + " à " +
                        temps_texte(temps_ms, decimal_separator) + " (pas " + std::to_string(step);
     if (track > 0) line += ", piste " + std::to_string(track);
     return line + ")";

@@ -83,8 +83,8 @@ struct TrouSurPli {
 };
 std::vector<TrouSurPli> trous_sur_plis(const BookGeometry& g, double pas_plis_mm);
 
-// One line of a list of checks, in French: "Do 3 (60) à 0 mn 02,345 s (pas 172, piste 12)".
-// `name` is nom_note of the note ("" while it has none).
+// One line of a list of checks, in French: "Do 60 à 0 mn 02,345 s (pas 172, piste 12)"; no
+// track for 0. `name` is nom_note of the note ("" while it has none).
 std::string ligne_verification(const std::string& name, int note, double temps_ms, long step,
                                int track, char decimal_separator);
 

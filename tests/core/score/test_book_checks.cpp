@@ -182,9 +182,9 @@ TEST(BookChecks, HolesOnTheFoldsOfTheBook) {
 }
 
 TEST(BookChecks, TextsOfTheLists) {
-    EXPECT_EQ(ligne_verification("Do 3", 60, 2345, 172, 12, ','),
-              "Do 3 (60) à 0 mn 02,345 s (pas 172, piste 12)");
-    EXPECT_EQ(ligne_verification("", 61, 61000, 4, 0, '.'), "(61) à 1 mn 01.000 s (pas 4)");
+    EXPECT_EQ(ligne_verification("Do", 60, 2345, 172, 12, ','),
+              "Do 60 à 0 mn 02,345 s (pas 172, piste 12)");
+    EXPECT_EQ(ligne_verification("", 61, 61000, 4, 0, '.'), "61 à 1 mn 01.000 s (pas 4)");
     EXPECT_EQ(resume_verifications(0, 0, 0, 0), "aucun défaut");
     EXPECT_EQ(resume_verifications(2, 1, 12, 3),
               "2 notes fusionnées, 1 pont trop fin, 12 notes hors gamme, 3 trous sur un pli");
