@@ -32,6 +32,7 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
         std::fprintf(stderr, "grivo: pas d'affichage, fenêtre hors écran (offscreen)\n");
     }
+    grivo::dates_en_francais();
     QApplication app(argc, argv);
     QApplication::setApplicationName("Grivo");
     // Qt sets the C locale from the environment; numbers in files and frames keep ".".

@@ -297,6 +297,15 @@ std::optional<std::string> nom_midi_de(std::string_view fichier_midi) {
     return std::string(name);
 }
 
+std::string nom_livre(std::string_view fichier_midi) {
+    const std::size_t slash = fichier_midi.rfind('/');
+    std::string_view name =
+        slash == std::string_view::npos ? fichier_midi : fichier_midi.substr(slash + 1);
+    const std::size_t dot = name.rfind('.');
+    if (dot != std::string_view::npos && dot > 0) name = name.substr(0, dot);
+    return std::string(name);
+}
+
 bool locale_number(std::string_view text, char separator, double& out) {
     while (!text.empty() && text.front() == ' ')
         text.remove_prefix(1);

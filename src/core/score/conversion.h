@@ -98,6 +98,10 @@ ConversionResult conversion_fichier(const ConversionInput& in, const std::string
 // holds no '/' (nom_midi then keeps its value).
 std::optional<std::string> nom_midi_de(std::string_view fichier_midi);
 
+// The book's name for titles and file names: the file name after the last '/' without its
+// extension ("valse" for "/m/valse.mid", "air" for "air.mid"); "" for a path without a name.
+std::string nom_livre(std::string_view fichier_midi);
+
 // The whole text read as a number by the operator's rules: blanks around, an optional sign,
 // digits with at most one `separator`. False when it is no number ("", "abc", "2x").
 bool locale_number(std::string_view text, char separator, double& out);

@@ -13,6 +13,7 @@
 #include "score/score_import.h"
 
 #include <QCheckBox>
+#include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QTimer>
@@ -207,7 +208,16 @@ const score::BookGeometry& BookModel::geometrie() {
 }
 
 QString BookModel::titre() const {
-    return QString::fromStdString(scoreImport_.valeurs.nom_midi);
+    const std::string name = score::nom_livre(scoreImport_.valeurs.fichier_midi);
+    return name.empty() ? QStringLiteral("carton") : QFile::decodeName(name.c_str());
+}
+
+QString BookModel::fichierMidi() const {
+    return QFile::decodeName(scoreImport_.valeurs.fichier_midi.c_str());
+}
+
+QString BookModel::dossierProgramme() const {
+    return QFile::decodeName(v_.chemin_appli.c_str());
 }
 
 bool BookModel::planVide() const {

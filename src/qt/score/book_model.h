@@ -59,7 +59,11 @@ public:
     QString pasPlis() const { return pasPlis_; }
     void setPasPlis(const QString& text);
     const config::NoteNames& nomNote() const { return nom_note_; }
-    QString titre() const; // the name of the MIDI file, "" before any conversion
+    // The book's name: the MIDI file's name without folder and extension; "carton" before any
+    // conversion.
+    QString titre() const;
+    QString fichierMidi() const; // as shown, "" before any conversion
+    QString dossierProgramme() const;
     bool planVide() const;
 
     // The bounds of the run under way, or those the run would take from the bound boxes.

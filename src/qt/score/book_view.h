@@ -39,6 +39,7 @@ public:
     QListWidget* Liste_ponts_fins = nullptr;
     QListWidget* Liste_plis = nullptr;
     QLineEdit* Pas_plis = nullptr; // folds every so many mm, the instrument's
+    QLineEdit* Saignee = nullptr;  // kerf of the laser cutter, mm
     SuiviPanel* Suivi = nullptr;
     QAction* Exporter_svg = nullptr;
     QAction* Exporter_pdf = nullptr;

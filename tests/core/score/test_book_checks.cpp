@@ -186,6 +186,11 @@ TEST(BookChecks, TextsOfTheLists) {
               "Do 60 à 0 mn 02,345 s (pas 172, piste 12)");
     EXPECT_EQ(ligne_verification("", 61, 61000, 4, 0, '.'), "61 à 1 mn 01.000 s (pas 4)");
     EXPECT_EQ(resume_verifications(0, 0, 0, 0), "aucun défaut");
+    // The name of a book for titles, with or without a folder.
+    EXPECT_EQ(nom_livre("/m/Valse.mid"), "Valse");
+    EXPECT_EQ(nom_livre("air.mid"), "air");
+    EXPECT_EQ(nom_livre("air"), "air");
+    EXPECT_EQ(nom_livre("/m/.cache"), ".cache");
     EXPECT_EQ(resume_verifications(2, 1, 12, 3),
               "2 notes fusionnées, 1 pont trop fin, 12 notes hors gamme, 3 trous sur un pli");
     EXPECT_EQ(resume_verifications(1, 0, 1, 1),

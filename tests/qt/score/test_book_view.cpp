@@ -83,8 +83,8 @@ TEST(BookView, TheConvertedBookWithItsHolesAndTheNotesOutsideTheScale) {
         << s.view()->Resume_carton->text().toStdString();
     EXPECT_NE(s.view()->Resume_carton->text().indexOf("Bornes : pas 0 à 107"), -1);
     ASSERT_EQ(s.view()->Liste_hors_gamme->count(), 1);
-    // Note 61 starts at 1000 ms: step 74, (74 - 2) x 13.833 ms.
-    EXPECT_EQ(s.view()->Liste_hors_gamme->item(0)->text(), "Do# 61 à 0 mn 00.996 s (pas 74)");
+    // Note 61 starts at 1000 ms; its first punch is at step 74.
+    EXPECT_EQ(s.view()->Liste_hors_gamme->item(0)->text(), "Do# 61 à 0 mn 01.000 s (pas 74)");
 
     // A click on the slot tells its note, track, step and time.
     QTest::mouseClick(s.canvas()->viewport(), Qt::LeftButton, {}, s.on_screen(g.punches[0]));
