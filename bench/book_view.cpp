@@ -7,8 +7,8 @@
 //   build/bench/book_view
 
 #include "score/book_view.h"
-#include "largest_tune.h"
 #include "app/run_progress.h"
+#include "largest_tune.h"
 #include "score/book_canvas.h"
 #include "score/book_model.h"
 #include "score/conversion.h"
