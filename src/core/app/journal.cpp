@@ -31,6 +31,7 @@ std::string erreur_dbus_texte(std::string_view name) {
     };
     static constexpr Known kKnown[] = {
         {"NoServer", "pas de bus (aucun serveur D-Bus à l'adresse prévue)"},
+        {"FileNotFound", "pas de bus (son adresse n'existe pas)"},
         {"Disconnected", "bus déconnecté"},
         {"NoReply", "pas de réponse"},
         {"Timeout", "pas de réponse dans le délai"},

@@ -56,7 +56,7 @@ BookView::BookView(BookModel& model, RunFollow& follow, Dialogs& dialogs, QWidge
         if (Pas_plis->text() != text) Pas_plis->setText(text);
     });
     connect(Pas_plis, &QLineEdit::textChanged, &model, &BookModel::setPasPlis);
-    resize(960, 720);
+    resize(1040, 720);
 }
 
 void BookView::buildMenus() {
@@ -154,7 +154,7 @@ void BookView::buildSide() {
     v->addWidget(Suivi);
     v->addLayout(reglages);
     v->addWidget(Verifications, 1);
-    side->setMinimumWidth(300);
+    side->setMinimumWidth(440);
 
     auto* split = new QSplitter(this);
     split->addWidget(Carton);
@@ -231,9 +231,9 @@ void BookView::remplirVerifications(const score::BookGeometry& g) {
         item(Liste_plis, std::max(t.note, 0), t.temps_ms, t.step, t.track,
              QPointF(x_of(t.track), t.pli_mm));
     const std::pair<QListWidget*, QString> titles[] = {{Liste_hors_gamme, "Hors gamme"},
-                                                       {Liste_fusions, "Fusionnées"},
+                                                       {Liste_fusions, "Fusions"},
                                                        {Liste_ponts_fins, "Ponts fins"},
-                                                       {Liste_plis, "Sur un pli"}};
+                                                       {Liste_plis, "Plis"}};
     for (const auto& [l, title] : titles) {
         Verifications->setTabText(Verifications->indexOf(l),
                                   QString("%1 (%2)").arg(title).arg(l->count()));

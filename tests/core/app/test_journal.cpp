@@ -35,6 +35,8 @@ TEST(Journal, DBusFailuresAreToldInFrench) {
     EXPECT_EQ(erreur_dbus_texte("org.freedesktop.DBus.Error.ServiceUnknown"),
               "service absent du bus");
     EXPECT_EQ(erreur_dbus_texte("org.freedesktop.DBus.Error.NoReply"), "pas de réponse");
+    EXPECT_EQ(erreur_dbus_texte("org.freedesktop.DBus.Error.FileNotFound"),
+              "pas de bus (son adresse n'existe pas)");
     EXPECT_EQ(erreur_dbus_texte("org.example.Autre"), "erreur D-Bus org.example.Autre");
     EXPECT_EQ(erreur_dbus_texte(""), "erreur D-Bus");
 }

@@ -121,9 +121,9 @@ const NotAMessage kNotMessages[] = {
     {"Cliquer sur un trou pour le décrire", "caption of the description of a hole"},
     {"\nVérifications : ", "summary of the book view"},
     {"Hors gamme", "tab of the book view's checks"},
-    {"Fusionnées", "tab of the book view's checks"},
+    {"Fusions", "tab of the book view's checks"},
     {"Ponts fins", "tab of the book view's checks"},
-    {"Sur un pli", "tab of the book view's checks"},
+    {"Plis", "tab of the book view's checks"},
     // Parts of the checks' summary and lines ("Vérifications du carton : ..." is a message).
     {"note fusionnée", "count in the summary of the checks"},
     {"notes fusionnées", "count in the summary of the checks"},
@@ -138,6 +138,7 @@ const NotAMessage kNotMessages[] = {
     {"(ligne des défauts effacée)", "journal entry of the fault line emptied"},
     // Reasons inside the sleep inhibitor's note "Mise en veille non bloquée : ... (...)".
     {"pas de bus (aucun serveur D-Bus à l'adresse prévue)", "reason of a D-Bus failure"},
+    {"pas de bus (son adresse n'existe pas)", "reason of a D-Bus failure"},
     {"bus déconnecté", "reason of a D-Bus failure"},
     {"pas de réponse", "reason of a D-Bus failure"},
     {"pas de réponse dans le délai", "reason of a D-Bus failure"},
