@@ -121,9 +121,7 @@ const NotAMessage kNotMessages[] = {
     {"Cliquer sur un trou pour le décrire", "caption of the description of a hole"},
     {"\nVérifications : ", "summary of the book view"},
     {"Hors gamme", "tab of the book view's checks"},
-    {"Fusions", "tab of the book view's checks"},
     {"Ponts fins", "tab of the book view's checks"},
-    {"Plis", "tab of the book view's checks"},
     // Parts of the checks' summary and lines ("Vérifications du carton : ..." is a message).
     {"note fusionnée", "count in the summary of the checks"},
     {"notes fusionnées", "count in the summary of the checks"},
