@@ -169,7 +169,7 @@ TEST(BookView, DuringARunHolesChangeColourTheHeadIsFollowedAndWhatIsLeftIsShown)
     s.view()->Suivre_tete->setChecked(true);
     emit progress.headMoved(108, 74);
     const QImage picture = c->viewport()->grab().toImage();
-    const QPoint hole = s.on_screen(g.punches[0]);
+    const QPoint hole = s.on_screen(g.punches[0]) + QPoint(0, -4); // off the head's line
     EXPECT_EQ(picture.pixelColor(hole), book_colours::perfore);
     const QPoint unpunched = s.on_screen(g.punches[1]) + QPoint(0, 4);
     EXPECT_EQ(picture.pixelColor(unpunched), book_colours::trou);
