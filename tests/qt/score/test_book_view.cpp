@@ -96,6 +96,11 @@ TEST(BookView, TheConvertedBookWithItsHolesAndTheNotesOutsideTheScale) {
     EXPECT_NE(info.indexOf("Pas 74 — temps 0 mn 00.996 s"), -1) << info.toStdString();
     EXPECT_NE(info.indexOf("Fente du pas 74 au pas 107 (12 coups)"), -1);
 
+    // The export dialog opens beside the MIDI file, with the book's name.
+    s.view()->Exporter_dxf->trigger(); // cancelled
+    ASSERT_FALSE(s.dialogs.initialPaths.isEmpty());
+    EXPECT_EQ(s.dialogs.initialPaths.last(), s.dir.filePath("air.dxf"));
+
     // A setting the picture depends on makes it again: track 6 moves.
     s.f.Frame2->Position[6]->setText("200");
     ASSERT_TRUE(QTest::qWaitFor([&] { return s.g().punches.front().x_mm == 200 * 0.21; }, kWaitMs));
