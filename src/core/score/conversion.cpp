@@ -52,6 +52,21 @@ bool in_scale(const Scale& scale, double note) {
     return std::find(scale.notes.begin(), scale.notes.end(), note) != scale.notes.end();
 }
 
+// A position as the punch list writes it: the nearest whole step, halves away from zero.
+long written_step(double position) {
+    return static_cast<long>(std::clamp(round_half_away(position), -2.0e9, 2.0e9));
+}
+
+// The note event of a record taken by the conversion: its note moved by the transposition (out
+// of 0..127 when it cannot be played), where its openings begin and end.
+NoteEvent note_event(std::string_view line, int transposition, const NoteGeometry& g) {
+    const double start_ms = val(note_start_field(line));
+    const NoteSpan n = note_span(start_ms, val(note_duration_field(line)), g);
+    const double note = val(note_number_field(line)) + transposition;
+    return {static_cast<int>(std::clamp(note, -1.0, 1.0e6)), written_step(n.first),
+            written_step(n.last), start_ms};
+}
+
 // The entries of one "NOTE" record whose note field is `note`; false once the list holds too
 // many entries.
 bool add_note(std::string_view line, std::string_view note, const NoteGeometry& g,
@@ -167,6 +182,7 @@ ConversionResult conversion(const ConversionInput& in, std::istream& listing) {
     // conversion): room for them is taken at once, which costs only the pages the entries use.
     EntryTable notes;
     notes.reserve(kMaxEntries + 2);
+    r.note_events.clear();
     ListingLines lines(listing);
     std::string_view line;
     while (lines.next(line)) {
@@ -175,6 +191,7 @@ ConversionResult conversion(const ConversionInput& in, std::istream& listing) {
         if (!chosen.takes_all() &&
             !chosen.takes(lines.offset(), static_cast<int>(val(note_channel_field(line)))))
             continue;
+        r.note_events.push_back(note_event(line, t, g));
         char note[5];
         const bool playable = note_text(line, t, note);
         if (scale.check && (!playable || !in_scale(scale, val(note_number_field(line)) + t)))
@@ -213,6 +230,15 @@ std::optional<std::string> nom_midi_de(std::string_view fichier_midi) {
     if (slash == std::string_view::npos) return std::nullopt;
     std::string_view name = fichier_midi.substr(slash + 1);
     name.remove_suffix(std::min<std::size_t>(4, name.size()));
+    return std::string(name);
+}
+
+std::string nom_livre(std::string_view fichier_midi) {
+    const std::size_t slash = fichier_midi.rfind('/');
+    std::string_view name =
+        slash == std::string_view::npos ? fichier_midi : fichier_midi.substr(slash + 1);
+    const std::size_t dot = name.rfind('.');
+    if (dot != std::string_view::npos && dot > 0) name = name.substr(0, dot);
     return std::string(name);
 }
 

@@ -47,14 +47,27 @@ inline NoteGeometry note_geometry(const ConversionSettings& s, char separator) {
 // Calls hole(position, end) for each hole of a note that starts at `start_ms` and lasts
 // `duration_ms` (the numbers of its record), in order, while it returns true; false when it
 // stopped.
-template <typename Hole>
-bool note_holes(double start_ms, double duration_ms, const NoteGeometry& g, Hole hole) {
+// Where a note's openings begin and end along the cardboard, in punch steps (not yet rounded),
+// and its duration in whole punch steps.
+struct NoteSpan {
+    double first = 0, last = 0, d = 0;
+};
+
+inline NoteSpan note_span(double start_ms, double duration_ms, const NoteGeometry& g) {
     // In the order written, left to right: grouping speed / pas first changes the last bit, and
     // at whole punch steps that moves a hole by one step.
+    NoteSpan n;
     const double start = start_ms * g.speed / g.pas;
-    const double d = int_floor(duration_ms * g.speed / g.pas);
-    const double first = start + g.h;
-    const double last = (d > g.p ? first + d - g.p : first) + g.f;
+    n.d = int_floor(duration_ms * g.speed / g.pas);
+    n.first = start + g.h;
+    n.last = (n.d > g.p ? n.first + n.d - g.p : n.first) + g.f;
+    return n;
+}
+
+template <typename Hole>
+bool note_holes(double start_ms, double duration_ms, const NoteGeometry& g, Hole hole) {
+    const NoteSpan n = note_span(start_ms, duration_ms, g);
+    const double first = n.first, last = n.last, d = n.d;
 
     if (!g.bridges || d < g.bridge_from) return hole(first, last);
     double gate = int_floor(first / g.P) * g.P;

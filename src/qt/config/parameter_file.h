@@ -64,6 +64,12 @@ public:
 
     bool chargementEnCours() const { return loading_; }
 
+signals:
+    // A parameter file was read and its fields written (`path`: the file system's bytes).
+    void fichierCharge(const std::string& path);
+    // The set was written whole to `path`.
+    void fichierSauve(const std::string& path);
+
 private:
     struct Request {
         std::string folder; // followed by a separator

@@ -195,6 +195,7 @@ void ScoreImport::affichage(const score::ConversionResult& r) {
     frame3_.Fin_perf_sec->setText(q(r.end_seconds_text));
     valeurs.reste_fin_ms = r.reste_fin_ms;
     v.FinModifiee = false; // the bounds just written are the whole piece, not an edit
+    valeurs.evenements = r.note_events;
 
     montrer_plan(r.punch_list, r.stops, r.entry_count_text);
     // Never "ready" after a read that failed, nor for a plan without a hole.
@@ -233,6 +234,7 @@ void ScoreImport::montrer_plan(const score::PunchList& plan, const std::vector<s
 
 void ScoreImport::abandon_trop_d_evenements() {
     message_operateur(score::kTooManyMessage);
+    valeurs.evenements.clear();
     montrer_plan({}, {}, with_sign_space(0));
     frame3_.Command11->setEnabled(false);
     perfo_retard_.setEnabled(false);
