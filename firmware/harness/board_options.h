@@ -18,6 +18,9 @@ struct BoardOptions {
     std::string amorce;     // bootloader .hex (empty: none); "optiboot" and "atmegaboot" name
                             // the Debian ones
     std::string flash;      // flash image kept across runs (empty: none)
+    bool reset_on_open = true; // the chip resets when the host opens the port (DTR)
+    int uart_buffer = 2;       // bytes the UART's receive buffer holds before the shift register
+    ModelOptions model;
     ModelFaults faults;
 };
 
