@@ -113,15 +113,35 @@ bool apply(std::string_view name, const std::string& value, BoardOptions& o, std
     return true;
 }
 
-const std::set<std::string_view> valued_options = {
-    "--dossier",      "--port",          "--journal",       "--livre",
-    "--impulsions",   "--eeprom",        "--firmware",      "--amorce",
-    "--flash",        "--perte",         "--glissement",    "--poincon-bloque",
-    "--capteur-origine-hs", "--reset-ouverture", "--tampon-uart", "--pas-par-tour",
-    "--disque",       "--butee-min",     "--butee-max",     "--demarrage",
-    "--vitesse-max",  "--acceleration",  "--ena-avant-dir", "--dir-avant-pas",
-    "--impulsion-min", "--course-poincon", "--retard-poincon", "--rebond",
-    "--parasite"};
+const std::set<std::string_view> valued_options = {"--dossier",
+                                                   "--port",
+                                                   "--journal",
+                                                   "--livre",
+                                                   "--impulsions",
+                                                   "--eeprom",
+                                                   "--firmware",
+                                                   "--amorce",
+                                                   "--flash",
+                                                   "--perte",
+                                                   "--glissement",
+                                                   "--poincon-bloque",
+                                                   "--capteur-origine-hs",
+                                                   "--reset-ouverture",
+                                                   "--tampon-uart",
+                                                   "--pas-par-tour",
+                                                   "--disque",
+                                                   "--butee-min",
+                                                   "--butee-max",
+                                                   "--demarrage",
+                                                   "--vitesse-max",
+                                                   "--acceleration",
+                                                   "--ena-avant-dir",
+                                                   "--dir-avant-pas",
+                                                   "--impulsion-min",
+                                                   "--course-poincon",
+                                                   "--retard-poincon",
+                                                   "--rebond",
+                                                   "--parasite"};
 
 } // namespace
 

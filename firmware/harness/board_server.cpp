@@ -24,9 +24,9 @@ using Clock = std::chrono::steady_clock;
 using sim::LineFile;
 
 constexpr std::uint64_t cycles_per_us = frequency / 1'000'000;
-constexpr double slice_us = 50;   // the model follows at least this often
-constexpr double turn_us = 1000;  // the line, the files and the pacing every simulated ms
-constexpr double min_slice_us = 1; // finer than this, the model waits for the next slice
+constexpr double slice_us = 50;        // the model follows at least this often
+constexpr double turn_us = 1000;       // the line, the files and the pacing every simulated ms
+constexpr double min_slice_us = 1;     // finer than this, the model waits for the next slice
 constexpr double max_lag_us = 100'000; // further behind the wall clock, the debt is dropped
 constexpr int eeprom_check_turns = 10;
 constexpr int bits_per_byte = 10; // 8N1: a start bit, eight data bits, a stop bit
@@ -37,12 +37,12 @@ constexpr std::uint16_t portc = 0x28;
 constexpr std::uint8_t spare_bit = 1 << 4;
 
 // Port D pins 2..7 and port B pin 0, in the order of the model's pins.
-constexpr Pin port_d_pins[] = {Pin::XStep, Pin::XDir, Pin::XHalf, Pin::YStep, Pin::YDir,
-                               Pin::Enable};
+constexpr Pin port_d_pins[] = {Pin::XStep, Pin::XDir, Pin::XHalf,
+                               Pin::YStep, Pin::YDir, Pin::Enable};
 
 bool is_x_move(std::uint16_t code) {
-    return code == fw::code('M', 'X') || code == fw::code('M', 'x') ||
-           code == fw::code('m', 'X') || code == fw::code('m', 'x');
+    return code == fw::code('M', 'X') || code == fw::code('M', 'x') || code == fw::code('m', 'X') ||
+           code == fw::code('m', 'x');
 }
 
 class BoardServer {

@@ -31,7 +31,7 @@ struct ModelFaults {
     int perte_v = 0;
     int glissement_k = 0; // the K-th X move frame slips glissement_v steps
     int glissement_v = 0;
-    int poincon_bloque = 0;        // the K-th stroke stays at the bottom
+    int poincon_bloque = 0;            // the K-th stroke stays at the bottom
     bool origine_hors_service = false; // the origin sensor never closes
 };
 
@@ -151,10 +151,10 @@ private:
     ModelOptions o_;
     Stepper x_motor_;
     Stepper y_motor_;
-    long long x_ = 0;      // head, half steps from the origin
-    long long angle_ = 0;  // X motor, half steps
-    long long y_ = 0;      // cardboard, Y steps
-    double x_rise_ = -1;   // the X pulse high now rose then (< 0: low)
+    long long x_ = 0;     // head, half steps from the origin
+    long long angle_ = 0; // X motor, half steps
+    long long y_ = 0;     // cardboard, Y steps
+    double x_rise_ = -1;  // the X pulse high now rose then (< 0: low)
     double y_rise_ = -1;
     int x_frames_ = 0;
     int drop_ = 0;

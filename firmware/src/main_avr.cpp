@@ -32,8 +32,8 @@ constexpr uint16_t max_chunk_ticks = 30000; // keeps compare distances below hal
 // An edge due sooner than this after the one before is waited for inside the interrupt: no
 // interrupt could be entered and left in time for it.
 constexpr uint32_t short_delay_us = 40;
-constexpr uint8_t samples_per_ms = 4;       // Timer0 every 252 µs
-constexpr uint16_t send_limit_ms = 50;      // a full send queue empties in 11 ms
+constexpr uint8_t samples_per_ms = 4;  // Timer0 every 252 µs
+constexpr uint16_t send_limit_ms = 50; // a full send queue empties in 11 ms
 
 fw::Ring<64> received;
 fw::Ring<64> to_send;
@@ -54,13 +54,15 @@ uint8_t read_inputs() {
 
 uint16_t now_ms() {
     uint16_t t;
-    ATOMIC_BLOCK(ATOMIC_RESTORESTATE) { t = ms_counter; }
+    ATOMIC_BLOCK(ATOMIC_RESTORESTATE) {
+        t = ms_counter;
+    }
     return t;
 }
 
 inline __attribute__((always_inline)) void write_outputs(uint8_t o) {
-    uint8_t d = static_cast<uint8_t>((PORTD & ~(port_d_motion | enable_bit)) |
-                                     ((o << 2) & port_d_motion));
+    uint8_t d =
+        static_cast<uint8_t>((PORTD & ~(port_d_motion | enable_bit)) | ((o << 2) & port_d_motion));
     if (!(o & fw::out_enable) && !hold_enable) d |= enable_bit;
     PORTD = d;
     if (o & fw::out_punch)
@@ -194,8 +196,7 @@ void show_state() {
     const bool lit = controller.group_open();
     ATOMIC_BLOCK(ATOMIC_RESTORESTATE) {
         const bool enabled = hold || (last_outputs & fw::out_enable);
-        if (hold == hold_enable && enabled == !(PORTD & enable_bit) &&
-            lit == !!(PORTB & led_bit))
+        if (hold == hold_enable && enabled == !(PORTD & enable_bit) && lit == !!(PORTB & led_bit))
             return;
         hold_enable = hold;
         if (enabled)

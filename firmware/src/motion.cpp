@@ -314,8 +314,8 @@ void Motion::cancel() {
     if (phase_ == Phase::Idle) return;
     if (cmd_.kind == Kind::MoveX) {
         // A pulse still high has made its step: the driver moves on the rising edge.
-        const int32_t made = (made_ + (phase_ == Phase::Fall ? 1 : 0)) * unit_ -
-                             (watch_disk_ ? disk_.lost() : 0);
+        const int32_t made =
+            (made_ + (phase_ == Phase::Fall ? 1 : 0)) * unit_ - (watch_disk_ ? disk_.lost() : 0);
         position_ += forward_ ? made : -made;
     } else if (cmd_.kind == Kind::Origin) {
         known_ = false; // stopped half-way: the origin is not where it was

@@ -26,9 +26,9 @@ enum : uint8_t {
     out_x_dir = 1 << 1,  // high: towards plus
     out_x_half = 1 << 2, // high: the X driver runs half steps
     out_y_step = 1 << 3,
-    out_y_dir = 1 << 4,    // high: the cardboard moves forward
-    out_punch = 1 << 5,    // high: the punch is driven down
-    out_enable = 1 << 6,   // high: the stepper drivers are enabled (the pin itself is low then)
+    out_y_dir = 1 << 4,  // high: the cardboard moves forward
+    out_punch = 1 << 5,  // high: the punch is driven down
+    out_enable = 1 << 6, // high: the stepper drivers are enabled (the pin itself is low then)
 };
 
 // Input bits, high = the sensor is uncovered ("O" in a sensor report).
@@ -65,11 +65,11 @@ enum class Outcome : uint8_t { Done, NotAtRest, CycleFailed, StepLoss };
 // Limits and timings.
 constexpr uint32_t min_period_us = 100;
 constexpr uint32_t max_period_us = 10000000;
-constexpr uint32_t min_pulse_us = 15;     // a step pulse is never shorter, nor its low part
-constexpr uint32_t enable_setup_us = 20;  // drivers enabled this long before the direction
-constexpr uint32_t dir_setup_us = 20;     // direction set this long before the first step
-constexpr uint32_t poll_us = 250;         // punch sensors are read this often during a stroke
-constexpr uint8_t punch_readings = 4;     // ... and believed after this many equal readings
+constexpr uint32_t min_pulse_us = 15;    // a step pulse is never shorter, nor its low part
+constexpr uint32_t enable_setup_us = 20; // drivers enabled this long before the direction
+constexpr uint32_t dir_setup_us = 20;    // direction set this long before the first step
+constexpr uint32_t poll_us = 250;        // punch sensors are read this often during a stroke
+constexpr uint8_t punch_readings = 4;    // ... and believed after this many equal readings
 constexpr uint8_t trailing_readings = readings_to_believe; // after a move, for its last edge
 constexpr int32_t max_punch_ms = 60000;
 // The widest machine: an origin search that travels this far (half steps) without finding the

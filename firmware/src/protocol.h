@@ -52,13 +52,13 @@ public:
 
 private:
     enum class State : uint8_t {
-        Idle,      // between frames
-        Letter,    // one code letter read
-        Argument,  // two letters read, the argument is due
-        Blank,     // inside "xxxxx"
-        Digits,    // inside a number
-        Cr,        // a CR read, the LF is due
-        Discard,   // a dropped frame, up to its LF
+        Idle,     // between frames
+        Letter,   // one code letter read
+        Argument, // two letters read, the argument is due
+        Blank,    // inside "xxxxx"
+        Digits,   // inside a number
+        Cr,       // a CR read, the LF is due
+        Discard,  // a dropped frame, up to its LF
     };
     void begin(uint8_t letter, uint16_t now_ms);
     bool finish();

@@ -31,7 +31,8 @@ void DiskWatch::read(bool level) {
         lost_ += at - disk_units;
         since_ = static_cast<int16_t>(since_ - at);
     } else if (known_ && at >= disk_units - tolerance) {
-        since_ = static_cast<int16_t>(since_ - disk_units); // on time: the motor is where it was said
+        since_ =
+            static_cast<int16_t>(since_ - disk_units); // on time: the motor is where it was said
     } else {
         since_ = static_cast<int16_t>(since_ - at);
     }

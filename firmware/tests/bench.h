@@ -124,10 +124,10 @@ private:
     uint8_t read_now() { return static_cast<uint8_t>(model.inputs(t) | in_aux); }
 
     void apply() {
-        static const grivo::avr::Pin pins[] = {
-            grivo::avr::Pin::XStep, grivo::avr::Pin::XDir,  grivo::avr::Pin::XHalf,
-            grivo::avr::Pin::YStep, grivo::avr::Pin::YDir,  grivo::avr::Pin::Punch,
-            grivo::avr::Pin::Enable};
+        static const grivo::avr::Pin pins[] = {grivo::avr::Pin::XStep, grivo::avr::Pin::XDir,
+                                               grivo::avr::Pin::XHalf, grivo::avr::Pin::YStep,
+                                               grivo::avr::Pin::YDir,  grivo::avr::Pin::Punch,
+                                               grivo::avr::Pin::Enable};
         const uint8_t now = motion.edge();
         for (int i = 0; i < 7; ++i) {
             const bool level = now & (1 << i);

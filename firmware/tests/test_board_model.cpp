@@ -186,9 +186,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RateCase{"rampToTwoThousand", ramp(580, 2000, 199), 200},
                       // Stalled, it follows again once the pulses come slowly enough.
                       RateCase{"stallThenSlower", {1000, 1000, 1000, 2000, 2000}, 3}),
-    [](const auto& info) {
-        return std::string(info.param.name);
-    });
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(MachineModel, RampBeyondTheTopStallsThere) {
     MachineModel m;

@@ -112,9 +112,8 @@ INSTANTIATE_TEST_SUITE_P(
         ScriptCase{"stepLossInHalfSteps",
                    {1, 6},
                    {{upload + "PX01000\noRxxxxx\n", "A"}, {"mX00030\n", "D"}, {"\n", "00006"}}},
-        ScriptCase{"origin",
-                   {},
-                   {{upload + "MX00040\n", "A"}, {"ORxxxxx\n", "A"}, {"oRxxxxx\n", "A"}}},
+        ScriptCase{
+            "origin", {}, {{upload + "MX00040\n", "A"}, {"ORxxxxx\n", "A"}, {"oRxxxxx\n", "A"}}},
         // The belt slipped 6 steps: the next search finds the head 6 steps short.
         ScriptCase{"originSeesASlip",
                    {0, 0, 1, 6},

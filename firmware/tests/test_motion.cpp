@@ -230,8 +230,8 @@ struct PunchCase {
     int32_t iz;
     int32_t mz;
     bool two_sensors;
-    int stuck_stroke;     // 1: the stroke stays at the bottom
-    bool realistic;       // bouncing sensors and the solenoid's glitch
+    int stuck_stroke; // 1: the stroke stays at the bottom
+    bool realistic;   // bouncing sensors and the solenoid's glitch
     Outcome outcome;
     std::size_t holes;
     double released_us; // when the punch output went low; < 0: never driven
@@ -270,8 +270,8 @@ INSTANTIATE_TEST_SUITE_P(
         PunchCase{"autoDefault", Kind::PunchAuto, 2, 12, false, 0, false, Outcome::Done, 1, 10754},
         PunchCase{"autoDefaultRealistic", Kind::PunchAuto, 2, 12, false, 0, true, Outcome::Done, 1,
                   10754},
-        PunchCase{"autoBoundTooShort", Kind::PunchAuto, 2, 5, false, 0, false,
-                  Outcome::CycleFailed, 0, 5000},
+        PunchCase{"autoBoundTooShort", Kind::PunchAuto, 2, 5, false, 0, false, Outcome::CycleFailed,
+                  0, 5000},
         PunchCase{"autoStuckAtBottom", Kind::PunchAuto, 2, 12, false, 1, false,
                   Outcome::CycleFailed, 1, 10754},
         // Fixed: a pulse of IZ, then back at rest within MZ, having reached the bottom.
@@ -348,22 +348,20 @@ TEST_P(Origin, FindsTheSensorThenGoesToTheEdgeOffset) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Origin,
-    ::testing::Values(OriginCase{"fromAway", 40, 30, {}, false, false, Outcome::Done, 0},
-                      OriginCase{"fromAwayHalfSteps", 40, 30, {}, false, true, Outcome::Done, 0},
-                      OriginCase{"fromTheOrigin", 0, 30, {}, false, false, Outcome::Done, 0},
-                      OriginCase{"zeroOffset", 12, 0, {}, false, false, Outcome::Done, 0},
-                      OriginCase{"negativeOffset", 12, -3, {}, false, false, Outcome::Done, 0},
-                      OriginCase{"knownAndRight", 25, 30, {}, true, false, Outcome::Done, 0},
-                      // The belt slipped 7 steps on the move: the head was 7 short.
-                      OriginCase{"slipSeen", 25, 30, {0, 0, 1, 7}, true, false,
-                                 Outcome::StepLoss, 7},
-                      OriginCase{"slipSeenHalfSteps", 25, 30, {0, 0, 1, 7}, true, true,
-                                 Outcome::StepLoss, 7},
-                      // Without an earlier search there is nothing to compare with.
-                      OriginCase{"slipUnknown", 25, 30, {0, 0, 1, 7}, false, false, Outcome::Done,
-                                 0},
-                      // A stall the disk saw is counted in the position: no loss.
-                      OriginCase{"stallCounted", 25, 30, {1, 7}, true, false, Outcome::Done, 0}),
+    ::testing::Values(
+        OriginCase{"fromAway", 40, 30, {}, false, false, Outcome::Done, 0},
+        OriginCase{"fromAwayHalfSteps", 40, 30, {}, false, true, Outcome::Done, 0},
+        OriginCase{"fromTheOrigin", 0, 30, {}, false, false, Outcome::Done, 0},
+        OriginCase{"zeroOffset", 12, 0, {}, false, false, Outcome::Done, 0},
+        OriginCase{"negativeOffset", 12, -3, {}, false, false, Outcome::Done, 0},
+        OriginCase{"knownAndRight", 25, 30, {}, true, false, Outcome::Done, 0},
+        // The belt slipped 7 steps on the move: the head was 7 short.
+        OriginCase{"slipSeen", 25, 30, {0, 0, 1, 7}, true, false, Outcome::StepLoss, 7},
+        OriginCase{"slipSeenHalfSteps", 25, 30, {0, 0, 1, 7}, true, true, Outcome::StepLoss, 7},
+        // Without an earlier search there is nothing to compare with.
+        OriginCase{"slipUnknown", 25, 30, {0, 0, 1, 7}, false, false, Outcome::Done, 0},
+        // A stall the disk saw is counted in the position: no loss.
+        OriginCase{"stallCounted", 25, 30, {1, 7}, true, false, Outcome::Done, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct BrokenOriginCase {

@@ -23,7 +23,8 @@ std::vector<Read> read_all(const std::vector<std::pair<uint16_t, std::string>>& 
             if (!reader.feed(static_cast<uint8_t>(c), ms)) continue;
             const fw::Frame& f = reader.frame();
             std::string code;
-            if (!f.lone_lf) code = {static_cast<char>(f.code & 0xFF), static_cast<char>(f.code >> 8)};
+            if (!f.lone_lf)
+                code = {static_cast<char>(f.code & 0xFF), static_cast<char>(f.code >> 8)};
             out.push_back({f.lone_lf, code, f.number});
         }
     return out;
@@ -69,10 +70,8 @@ INSTANTIATE_TEST_SUITE_P(
         FrameCase{"cutBlanks", {{0, "ONxx"}, {10, "cZxxxxx\n"}}, {{false, "cZ", 0}}},
         // Bytes out of place drop the frame, and its LF asks for nothing.
         FrameCase{"strayByte", {{0, "M?X00012\nMX00001\n"}}, {{false, "MX", 1}}},
-        FrameCase{"digitFirst", {{0, "0\n"}}, {}},
-        FrameCase{"oneLetter", {{0, "A\n"}}, {}},
-        FrameCase{"noArgument", {{0, "ON\n"}}, {}},
-        FrameCase{"signAlone", {{0, "MX-\n"}}, {}},
+        FrameCase{"digitFirst", {{0, "0\n"}}, {}}, FrameCase{"oneLetter", {{0, "A\n"}}, {}},
+        FrameCase{"noArgument", {{0, "ON\n"}}, {}}, FrameCase{"signAlone", {{0, "MX-\n"}}, {}},
         FrameCase{"fourBlanks", {{0, "MXxxxx\n"}}, {}},
         FrameCase{"sixBlanks", {{0, "MXxxxxxx\n"}}, {}},
         FrameCase{"twoCr", {{0, "MX00012\r\r\n"}}, {}},
