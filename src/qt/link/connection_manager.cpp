@@ -77,12 +77,15 @@ void ConnectionManager::connexion_on() {
     // then find the port closed and disconnect.
     if (!link_.configuration_port()) return;
     // The board restarted when its port opened: nothing is sent that its bootloader could take,
-    // and the machine shows connected, only once the controller has answered.
+    // and the machine shows connected, only once the controller has answered. A board that
+    // never answers (blank, another program) keeps its port open, so that it can be programmed,
+    // with the indicators red and nothing uploaded.
     if (!attente_controleur(link_)) {
         if (!link_.isOpen()) return;
-        const int port = link_.portNumber();
-        connexion_off();
-        messages_.service(QStringLiteral("Le contrôleur ne répond pas (port COM%1)").arg(port));
+        couleur_indicateurs(couleurDeconnecte());
+        messages_.service(
+            QStringLiteral("Le contrôleur ne répond pas (port COM%1)").arg(link_.portNumber()));
+        pointeur_normal();
         return;
     }
     couleur_indicateurs(couleurConnecte());

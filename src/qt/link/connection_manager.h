@@ -30,7 +30,8 @@ public:
 
     void ouverture_port(); // open on AdressePort, connect; disconnected when it did not open
     // Line set-up, the controller's answer awaited (bounded), green, search over, parameters
-    // uploaded, pointer normal. A controller that never answers: disconnected, with a message.
+    // uploaded, pointer normal. A controller that never answers: the port stays open, the
+    // indicators red, nothing uploaded, a message.
     void connexion_on();
     void connexion_off(); // closed, red, pointer normal
 

@@ -212,10 +212,14 @@ TEST_F(RestartingBoard, TheUploadWaitsForTheControllersAnswer) {
     EXPECT_EQ(frames(), QStringList({"ONxxxxx", "ONxxxxx", "ONxxxxx"}) + kDefaultUpload);
 }
 
-TEST_F(RestartingBoard, AControllerThatNeverAnswersLeavesTheLinkDisconnected) {
+// A board that never answers (blank, say): the port stays open, so that it can be programmed,
+// but the indicators stay red and nothing is uploaded.
+TEST_F(RestartingBoard, AControllerThatNeverAnswersGetsNothingAndShowsRed) {
     f->connectionManager->ouverture_port();
-    EXPECT_FALSE(f->SComm1->isOpen());
+    EXPECT_TRUE(f->SComm1->isOpen());
     EXPECT_EQ(f->Frame5->Shape1->color(), ConnectionManager::couleurDeconnecte());
+    EXPECT_EQ(f->Frame3->Frame6->Shape2->color(), ConnectionManager::couleurDeconnecte());
+    EXPECT_TRUE(QApplication::overrideCursor() == nullptr);
     EXPECT_EQ(f->Frame3->Label_defautP->text(), "Le contrôleur ne répond pas (port COM1)");
     const QStringList sent = frames();
     EXPECT_GE(sent.size(), 10) << "asked again and again for four seconds";
