@@ -96,9 +96,7 @@ public:
     // byte that finds it still full after send_limit_ms is dropped rather than hang the loop.
     void send(const char* bytes, uint8_t count) override {
         for (uint8_t i = 0; i < count; ++i) {
-            const uint16_t since = now_ms();
-            while (!to_send.push(static_cast<uint8_t>(bytes[i])))
-                if (static_cast<uint16_t>(now_ms() - since) > send_limit_ms) return;
+            if (!to_send.push_within(static_cast<uint8_t>(bytes[i]), now_ms, send_limit_ms)) return;
             UCSR0B |= 1 << UDRIE0;
         }
     }

@@ -85,6 +85,15 @@ private:
 
 constexpr double slow_us = 2000; // 500 full steps a second: below the start rate
 
+// The X driver enabled and its direction set towards plus, the first pulse at 100 µs.
+Pins forward_from_rest(MachineModel& m) {
+    Pins p(m);
+    p.enable(0);
+    m.pin(Pin::XDir, true, 10);
+    p.pulses(1, 100, 0);
+    return p;
+}
+
 TEST(MachineModel, StepsMoveTheHeadInHalfStepsAndTheDiskEveryFourFullSteps) {
     MachineModel m;
     Pins p(m);
@@ -155,11 +164,8 @@ class Rates : public ::testing::TestWithParam<RateCase> {};
 // 20,000 steps/s², and never above 3,000 steps a second.
 TEST_P(Rates, AboveTheStartRateOnlyAlongARamp) {
     MachineModel m;
-    Pins p(m);
-    p.enable(0);
-    m.pin(Pin::XDir, true, 10);
+    Pins p = forward_from_rest(m);
     double t = 100;
-    p.pulses(1, t, 0);
     for (double period : GetParam().periods) {
         t += period;
         p.pulses(1, t, 0);
@@ -190,11 +196,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(MachineModel, RampBeyondTheTopStallsThere) {
     MachineModel m;
-    Pins p(m);
-    p.enable(0);
-    m.pin(Pin::XDir, true, 10);
+    Pins p = forward_from_rest(m);
     double t = 100;
-    p.pulses(1, t, 0);
     int made_below_top = 1;
     for (double period : ramp(580, 4000, 399)) {
         t += period;

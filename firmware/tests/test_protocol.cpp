@@ -1,5 +1,6 @@
 // The firmware's frame reader and reply texts, compiled for the host.
 #include "protocol.h"
+#include "ring.h"
 
 #include <gtest/gtest.h>
 
@@ -108,6 +109,35 @@ TEST(ValueText, FiveDigitsZeroPaddedAndCapped) {
         fw::value_text(value, out);
         EXPECT_EQ(std::string(out, 5), text) << value;
     }
+}
+
+// The send queue: a byte waits while the queue is full, within a bound; past it, the byte is
+// dropped rather than the main loop stopped for good.
+TEST(SendQueue, WaitsForRoomWithinABound) {
+    fw::Ring<4> ring;
+    for (uint8_t b = 0; b < 4; ++b)
+        ASSERT_TRUE(ring.push(b));
+    uint16_t ms = 0;
+    int readings = 0;
+    // Nothing empties it: the clock moves one millisecond a reading.
+    EXPECT_FALSE(ring.push_within(
+        9,
+        [&] {
+            ++readings;
+            return ms++;
+        },
+        50));
+    EXPECT_LE(readings, 60);
+    // Emptied meanwhile: the byte goes in.
+    int calls = 0;
+    EXPECT_TRUE(ring.push_within(
+        7,
+        [&] {
+            if (++calls == 3) ring.pop();
+            return ms;
+        },
+        50));
+    EXPECT_TRUE(ring.full());
 }
 
 } // namespace
