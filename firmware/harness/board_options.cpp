@@ -16,6 +16,37 @@ bool read_count(const std::string& text, long long min, long long max, long long
     return strict_integer(text, out) && out >= min && out <= max;
 }
 
+// A number (a decimal point allowed) within [min, max], the whole text.
+bool read_real(const std::string& text, double min, double max, double& out) {
+    const ScannedNumber n = scan_number(text, {true, '.', false});
+    if (!n.found() || n.length != text.size()) return false;
+    out = n.value;
+    return out >= min && out <= max;
+}
+
+// The options of the machine model: the name, the field, the bounds, the unit the field holds
+// for each unit of the option (µs for a millisecond option).
+struct RealOption {
+    std::string_view name;
+    double ModelOptions::*field;
+    double min;
+    double max;
+    double scale;
+};
+
+const RealOption real_options[] = {
+    {"--demarrage", &ModelOptions::start_rate, 1, 1e6, 1},
+    {"--vitesse-max", &ModelOptions::top_rate, 1, 1e6, 1},
+    {"--acceleration", &ModelOptions::acceleration, 0, 1e9, 1},
+    {"--ena-avant-dir", &ModelOptions::enable_setup_us, 0, 1e6, 1},
+    {"--dir-avant-pas", &ModelOptions::dir_setup_us, 0, 1e6, 1},
+    {"--impulsion-min", &ModelOptions::min_pulse_us, 0, 1e6, 1},
+    {"--course-poincon", &ModelOptions::stroke_us, 0.1, 1000, 1000},
+    {"--retard-poincon", &ModelOptions::punch_delay_us, 0, 1000, 1000},
+    {"--rebond", &ModelOptions::bounce_us, 0, 1e6, 1},
+    {"--parasite", &ModelOptions::glitch_us, 0, 1e6, 1},
+};
+
 // "K:V" with K from 1 and V a step count up to 99999.
 bool read_pair(const std::string& text, int& k, int& v) {
     const std::size_t colon = text.find(':');
@@ -59,13 +90,58 @@ bool apply(std::string_view name, const std::string& value, BoardOptions& o, std
     } else if (name == "--poincon-bloque") {
         if (!read_count(value, 1, 1'000'000'000, n)) return false;
         f.poincon_bloque = static_cast<int>(n);
+    } else if (name == "--capteur-origine-hs" || name == "--reset-ouverture") {
+        if (!read_count(value, 0, 1, n)) return false;
+        (name == "--reset-ouverture" ? o.reset_on_open : f.origine_hors_service) = n == 1;
+    } else if (name == "--tampon-uart") {
+        if (!read_count(value, 1, 64, n)) return false;
+        o.uart_buffer = static_cast<int>(n);
+    } else if (name == "--pas-par-tour" || name == "--disque") {
+        if (!read_count(value, 1, 100000, n)) return false;
+        (name == "--disque" ? o.model.disk_edges : o.model.steps_per_turn) = static_cast<int>(n);
+    } else if (name == "--butee-min" || name == "--butee-max") {
+        if (!read_count(value, -1'000'000'000, 1'000'000'000, n)) return false;
+        (name == "--butee-min" ? o.model.x_min : o.model.x_max) = n;
+    } else {
+        for (const RealOption& r : real_options) {
+            if (name != r.name) continue;
+            double v = 0;
+            if (!read_real(value, r.min, r.max, v)) return false;
+            o.model.*r.field = v * r.scale;
+        }
     }
     return true;
 }
 
-const std::set<std::string_view> valued_options = {
-    "--dossier",  "--port",   "--journal", "--livre", "--impulsions", "--eeprom",
-    "--firmware", "--amorce", "--flash",   "--perte", "--glissement", "--poincon-bloque"};
+const std::set<std::string_view> valued_options = {"--dossier",
+                                                   "--port",
+                                                   "--journal",
+                                                   "--livre",
+                                                   "--impulsions",
+                                                   "--eeprom",
+                                                   "--firmware",
+                                                   "--amorce",
+                                                   "--flash",
+                                                   "--perte",
+                                                   "--glissement",
+                                                   "--poincon-bloque",
+                                                   "--capteur-origine-hs",
+                                                   "--reset-ouverture",
+                                                   "--tampon-uart",
+                                                   "--pas-par-tour",
+                                                   "--disque",
+                                                   "--butee-min",
+                                                   "--butee-max",
+                                                   "--demarrage",
+                                                   "--vitesse-max",
+                                                   "--acceleration",
+                                                   "--ena-avant-dir",
+                                                   "--dir-avant-pas",
+                                                   "--impulsion-min",
+                                                   "--course-poincon",
+                                                   "--retard-poincon",
+                                                   "--rebond",
+                                                   "--parasite"};
 
 } // namespace
 
@@ -95,6 +171,10 @@ ParsedBoardOptions parse_board_options(int argc, const char* const* argv) {
         parsed.message = "--port N est obligatoire";
     else if (o.firmware.empty() && o.amorce.empty() && o.flash.empty())
         parsed.message = "--firmware, --amorce ou --flash est nécessaire : la mémoire serait vide";
+    else if (o.model.x_min > 0 || o.model.x_max <= 0)
+        parsed.message = "--butee-min doit être au plus 0 et --butee-max plus grand que 0";
+    else if (o.model.top_rate < o.model.start_rate)
+        parsed.message = "--vitesse-max doit être au moins --demarrage";
     else
         parsed.status = ParsedBoardOptions::Status::Run;
     return parsed;
@@ -105,10 +185,9 @@ std::string board_usage_text() {
 
 Carte simulée de la perforatrice : un ATmega328P à 16 MHz (simavr) exécute le micrologiciel
 compilé ; son UART est offerte sur un pseudo-terminal, lien DIR/COM<N>, comme le fait
-grivo-sim. Le simulateur suit le temps réel. Autour des broches, la machine est modélisée :
-pas X et Y comptés selon leur direction, capteur d'origine X fermé pour X <= 0, disque du
-moteur X, poinçon descendu tant qu'il est commandé (course de 10 ms) et rappelé par son
-ressort, ses capteurs haut et bas, les trous qu'il fait.
+grivo-sim. Le simulateur suit le temps réel. Autour des broches, la machine est modélisée
+aussi stricte qu'une vraie : pilotes pas à pas, moteurs qui décrochent, tête X entre deux
+butées, capteur d'origine, disque du moteur X, poinçon et ses capteurs, trous qu'il fait.
 
 Options :
   --dossier DIR        dossier du lien DIR/COM<N> (un lien périmé est remplacé) ; obligatoire
@@ -123,31 +202,51 @@ Options :
   --eeprom FICHIER     image de l'EEPROM (1024 octets), lue au démarrage si elle existe,
                        réécrite après chaque écriture du programme ; sinon tous ses octets
                        valent 0xFF
-  --journal FICHIER    journal des trames reçues, une ligne "<ms> <trame>" ("LF" pour un LF
-                       seul), comme grivo-sim ; les octets reçus par le chargeur n'y sont pas
-  --livre FICHIER      livre virtuel : une ligne "X Y" par trou (pas moteur X et Y), écrite
-                       quand le poinçon atteint le bas de sa course
+  --journal FICHIER    journal des trames que le programme a acceptées, une ligne
+                       "<ms> <trame>" ("LF" pour un LF seul), comme grivo-sim ; ni les octets
+                       reçus par le chargeur ni ceux que l'UART a perdus n'y sont
+  --livre FICHIER      livre virtuel : une ligne "X Y" par trou (X en demi-pas, Y en pas
+                       moteur), écrite quand le poinçon atteint le bas de sa course
   --impulsions FICHIER une ligne par train d'impulsions de pas terminé :
                        "<axe> <pas signés> <période µs> <impulsion µs> <plein|demi>"
   --help               affiche ce texte
 
-Défauts scriptés (K compte à partir de 1) :
+La carte et sa machine (valeurs par défaut entre crochets) :
+  --reset-ouverture 0|1  la puce redémarre quand l'hôte ouvre le port (DTR), par le chargeur
+                       s'il y en a un, avec EXTRF dans MCUSR [1]
+  --tampon-uart N      octets que le tampon de réception de l'UART garde avant son registre
+                       de décalage ; ceux que le programme ne lit pas à temps sont perdus [2]
+  --demarrage N        cadence la plus rapide à laquelle un moteur démarre sans rampe, pas
+                       entiers par seconde [600]
+  --vitesse-max N      cadence la plus rapide d'un moteur, rampe ou non [3000]
+  --acceleration N     montée de cadence la plus rapide qu'un moteur suit, pas/s² [20000]
+  --pas-par-tour N     pas entiers par tour de moteur [200]
+  --disque N           fronts du disque du moteur X par tour [50]
+  --ena-avant-dir US   délai minimal entre la validation du pilote et la direction [5]
+  --dir-avant-pas US   délai minimal entre la direction et le pas [5]
+  --impulsion-min US   impulsion de pas la plus courte que le pilote prend [2.5]
+  --butee-min N        butée X côté origine, en demi-pas depuis l'origine [-200]
+  --butee-max N        butée X de l'autre côté, en demi-pas [8000]
+  --course-poincon MS  durée d'une course du poinçon, en bas ou en haut [8]
+  --retard-poincon MS  délai entre la commande de l'électro-aimant et le mouvement [2]
+  --rebond US          durée du rebond d'un capteur à chaque changement [300]
+  --parasite US        durée du parasite sur tous les capteurs à chaque commutation de
+                       l'électro-aimant [50]
+
+Défauts scriptés (K compte à partir de 1, parmi les trames que le programme a acceptées) :
   --perte K:V          au K-ième mouvement X (MX Mx mX mx), les V premières impulsions sont
                        perdues : le moteur cale, la tête et le disque ne bougent pas
   --glissement K:V     au K-ième mouvement X, V pas glissent : le moteur et son disque
                        tournent, la tête ne bouge pas (seule la recherche d'origine le voit)
   --poincon-bloque K   le K-ième coup de poinçon reste en bas de course
-
-Reset :
-  Un pseudo-terminal ne transmet pas DTR : quand un chargeur est présent et que le programme
-  tourne, la demande de synchronisation d'avrdude (octets 0x30 0x20) vaut l'impulsion DTR
-  d'une vraie carte : la puce est remise à zéro avec le bit EXTRF de MCUSR, et ces deux
-  octets sont remis au chargeur dès qu'il écoute.
+  --capteur-origine-hs 0|1  le capteur d'origine ne se ferme jamais [0]
 
 Démarrage et fin :
   Prêt, le simulateur crée le lien et écrit une seule ligne sur la sortie standard :
-  "grivo-avr: COM<N> -> /dev/pts/X". Sur SIGTERM ou SIGINT il enregistre les images,
-  retire le lien et sort avec le code 0 ; une ligne de commande invalide donne le code 2.
+  "grivo-avr: COM<N> -> /dev/pts/X". Il ne garde pas le côté esclave du pseudo-terminal
+  ouvert : il voit ainsi l'hôte ouvrir et fermer le port. Sur SIGTERM ou SIGINT il
+  enregistre les images, retire le lien et sort avec le code 0 ; une ligne de commande
+  invalide donne le code 2.
 )";
 }
 

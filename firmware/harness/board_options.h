@@ -8,16 +8,19 @@
 namespace grivo::avr {
 
 struct BoardOptions {
-    std::string dossier;    // folder of the port link
-    int port = -1;          // N of COM<N>
-    std::string journal;    // frame log (empty: none)
-    std::string livre;      // virtual book (empty: none)
-    std::string impulsions; // pulse-train log (empty: none)
-    std::string eeprom;     // EEPROM image (empty: in memory only)
-    std::string firmware;   // program loaded at address 0 (.hex or .elf; empty: none)
-    std::string amorce;     // bootloader .hex (empty: none); "optiboot" and "atmegaboot" name
-                            // the Debian ones
-    std::string flash;      // flash image kept across runs (empty: none)
+    std::string dossier;       // folder of the port link
+    int port = -1;             // N of COM<N>
+    std::string journal;       // frame log (empty: none)
+    std::string livre;         // virtual book (empty: none)
+    std::string impulsions;    // pulse-train log (empty: none)
+    std::string eeprom;        // EEPROM image (empty: in memory only)
+    std::string firmware;      // program loaded at address 0 (.hex or .elf; empty: none)
+    std::string amorce;        // bootloader .hex (empty: none); "optiboot" and "atmegaboot" name
+                               // the Debian ones
+    std::string flash;         // flash image kept across runs (empty: none)
+    bool reset_on_open = true; // the chip resets when the host opens the port (DTR)
+    int uart_buffer = 2;       // bytes the UART's receive buffer holds before the shift register
+    ModelOptions model;
     ModelFaults faults;
 };
 

@@ -1,22 +1,19 @@
 #include "board_server.h"
 
 #include "chip.h"
-#include "frame_splitter.h"
 #include "machine_model.h"
 #include "program_image.h"
+#include "protocol.h"
 #include "pty_line.h"
 #include "sim_files.h"
-#include "sync_watch.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <poll.h>
-#include <sys/signalfd.h>
-#include <unistd.h>
+#include <deque>
+#include <string_view>
 #include <utility>
 
 namespace grivo::avr {
@@ -24,48 +21,59 @@ namespace grivo::avr {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using sim::FrameSplitter;
 using sim::LineFile;
 
 constexpr std::uint64_t cycles_per_us = frequency / 1'000'000;
-constexpr std::uint64_t slice_cycles = 50 * cycles_per_us; // the model follows every 50 µs
-constexpr int slices_per_turn = 20;                        // I/O and pacing every 1 ms
+constexpr double slice_us = 50;        // the model follows at least this often
+constexpr double turn_us = 1000;       // the line, the files and the pacing every simulated ms
+constexpr double min_slice_us = 1;     // finer than this, the model waits for the next slice
 constexpr double max_lag_us = 100'000; // further behind the wall clock, the debt is dropped
 constexpr int eeprom_check_turns = 10;
-// A real board is reset by the DTR pulse that avrdude gives right after opening the port,
-// 300 ms before its first sync request, so its bootloader is done blinking and answers that
-// request in time. The harness sees the request only: it resets then and runs the chip ahead,
-// unpaced, until the bootloader has answered (at most this long).
-constexpr double boot_answer_limit_us = 2'000'000;
+constexpr int bits_per_byte = 10; // 8N1: a start bit, eight data bits, a stop bit
 
-// Port D pins 2..6 and port B pin 0, in the order of the model's pins.
-constexpr Pin port_d_pins[] = {Pin::XStep, Pin::XDir, Pin::XHalf, Pin::YStep, Pin::YDir};
+// Data addresses of the registers of port C the harness reads.
+constexpr std::uint16_t ddrc = 0x27;
+constexpr std::uint16_t portc = 0x28;
+constexpr std::uint8_t spare_bit = 1 << 4;
 
-bool is_x_move(const std::string& frame) {
-    return frame.size() >= 2 && (frame[0] == 'M' || frame[0] == 'm') &&
-           (frame[1] == 'X' || frame[1] == 'x');
+// Port D pins 2..7 and port B pin 0, in the order of the model's pins.
+constexpr Pin port_d_pins[] = {Pin::XStep, Pin::XDir, Pin::XHalf,
+                               Pin::YStep, Pin::YDir, Pin::Enable};
+
+bool is_x_move(std::uint16_t code) {
+    return code == fw::code('M', 'X') || code == fw::code('M', 'x') || code == fw::code('m', 'X') ||
+           code == fw::code('m', 'x');
 }
 
 class BoardServer {
 public:
     BoardServer(const BoardOptions& options, int stop_fd)
-        : options_(options), stop_fd_(stop_fd), model_(options.faults) {}
+        : options_(options), stop_fd_(stop_fd), model_(options.faults, options.model) {}
     int run();
 
 private:
+    struct InFlight {
+        std::uint8_t byte;
+        double done_us; // when its stop bit is in
+    };
+
     bool prepare();
     bool load_memories();
     void wire_pins();
     void turn();
+    void run_until(double t_us);
+    void follow(double now_us);
+    void watch_host();
     void take_host_bytes();
+    void receive_due(double now_us);
+    void firmware_read(std::uint8_t b, double now_us);
     void deliver();
     void keep_images(bool at_end);
-    void start_boot_session();
-    void run_slice();
     bool pace();
     double wall_us() const {
         return std::chrono::duration<double, std::micro>(Clock::now() - started_).count();
     }
+    std::uint8_t inputs(double now_us) const;
     int fail(const std::string& message);
 
     const BoardOptions& options_;
@@ -77,12 +85,16 @@ private:
     LineFile journal_;
     LineFile book_;
     LineFile trains_;
-    FrameSplitter splitter_;
-    SyncWatch sync_;
     bool has_bootloader_ = false;
-    // From the reset of a sync request until the bootloader hands over to the program: the
-    // bytes are the programmer's, not frames.
-    bool boot_session_ = false;
+    bool host_open_ = false;
+    // The bytes from the host on the wire, at the host's speed.
+    std::deque<InFlight> wire_;
+    double wire_free_us_ = 0;
+    // The frames the firmware reads from what its UART gave it: the journal and the faults'
+    // counts are those of the frames it accepted.
+    fw::FrameReader frames_;
+    unsigned resets_seen_ = 0;
+    bool in_boot_ = false;
     bool handed_over_ = false;
     std::string to_host_;
     std::vector<std::uint8_t> saved_eeprom_;
@@ -90,7 +102,6 @@ private:
     int turns_ = 0;
     Clock::time_point started_ = Clock::now();
     double sim_origin_us_ = 0; // simulated time matched with the start of the wall clock
-    bool stop_ = false;
 };
 
 int BoardServer::fail(const std::string& message) {
@@ -133,17 +144,28 @@ bool BoardServer::load_memories() {
     return true;
 }
 
+// The spare input is driven by nothing: it reads high through its pull-up, when the program
+// has it on, else low.
+std::uint8_t BoardServer::inputs(double now_us) const {
+    const bool pulled_up = (chip_.data(portc) & spare_bit) && !(chip_.data(ddrc) & spare_bit);
+    return static_cast<std::uint8_t>(model_.inputs(now_us) | (pulled_up ? spare_bit : 0));
+}
+
 void BoardServer::wire_pins() {
     chip_.watch_port('D', [this](int pin, bool level) {
-        if (pin < 2 || pin > 6) return;
-        model_.pin(port_d_pins[pin - 2], level, chip_.now_us());
-        chip_.drive_inputs('C', 0x1F, model_.inputs());
+        if (pin < 2 || pin > 7) return;
+        const Pin p = port_d_pins[pin - 2];
+        // The drivers' enable input is active low.
+        model_.pin(p, p == Pin::Enable ? !level : level, chip_.now_us());
+        chip_.drive_inputs('C', 0x1F, inputs(chip_.now_us()));
     });
     chip_.watch_port('B', [this](int pin, bool level) {
-        if (pin == 0) model_.pin(Pin::Punch, level, chip_.now_us());
+        if (pin != 0) return;
+        model_.pin(Pin::Punch, level, chip_.now_us());
+        chip_.drive_inputs('C', 0x1F, inputs(chip_.now_us()));
     });
     chip_.on_uart_byte = [this](std::uint8_t b) { to_host_ += static_cast<char>(b); };
-    chip_.drive_inputs('C', 0x1F, model_.inputs());
+    chip_.drive_inputs('C', 0x1F, inputs(chip_.now_us()));
 }
 
 bool BoardServer::prepare() {
@@ -157,10 +179,12 @@ bool BoardServer::prepare() {
     if (!trains_.open(options_.impulsions, LineFile::Mode::Truncate))
         return fail("impulsions " + options_.impulsions + " : " + std::strerror(errno)), false;
     std::string error;
-    if (!line_.open(error)) return fail(error), false;
+    // The slave side stays with the host alone: its opening is the DTR edge of a real board.
+    if (!line_.open(error, sim::PtyLine::Slave::Left)) return fail(error), false;
     if (!link_.create(options_.dossier, options_.port, line_.slave_path(), error))
         return fail(error), false;
     chip_.reset(ResetCause::PowerOn);
+    resets_seen_ = chip_.resets();
     started_ = Clock::now();
     sim_origin_us_ = chip_.now_us();
     return true;
@@ -170,7 +194,7 @@ int BoardServer::run() {
     if (!prepare()) return 1;
     std::printf("grivo-avr: COM%d -> %s\n", options_.port, line_.slave_path().c_str());
     std::fflush(stdout);
-    while (!stop_) {
+    for (;;) {
         turn();
         if (!pace()) break;
     }
@@ -180,79 +204,100 @@ int BoardServer::run() {
     return 0;
 }
 
-void BoardServer::run_slice() {
-    chip_.run(slice_cycles);
-    model_.advance(chip_.now_us());
-    chip_.drive_inputs('C', 0x1F, model_.inputs());
-    if (boot_session_ && !chip_.in_boot_section()) {
-        boot_session_ = false;
-        handed_over_ = true;
-        splitter_ = FrameSplitter{};
-        sync_ = SyncWatch{};
+// The machine follows the chip to `now_us`: the punch moves, the sensors change.
+void BoardServer::follow(double now_us) {
+    model_.advance(now_us);
+    chip_.drive_inputs('C', 0x1F, inputs(now_us));
+    receive_due(now_us);
+    if (chip_.resets() != resets_seen_) { // a reset: the firmware reads frames afresh
+        resets_seen_ = chip_.resets();
+        frames_ = fw::FrameReader{};
+    }
+    const bool boot = chip_.in_boot_section();
+    if (in_boot_ && !boot) handed_over_ = true;
+    in_boot_ = boot;
+}
+
+// Runs the chip to `t_us` in pieces, each ending where the machine or the line changes.
+void BoardServer::run_until(double t_us) {
+    while (chip_.now_us() < t_us) {
+        const double now = chip_.now_us();
+        double end = std::min(t_us, now + slice_us);
+        end = std::min(end, model_.next_change(now));
+        if (!wire_.empty()) end = std::min(end, wire_.front().done_us);
+        end = std::max(end, now + min_slice_us);
+        chip_.run(static_cast<std::uint64_t>((end - now) * cycles_per_us));
+        follow(chip_.now_us());
     }
 }
 
-// One simulated millisecond: the chip in slices with the model following, then the line.
+// One simulated millisecond: the chip with the model following, then the line.
 void BoardServer::turn() {
-    for (int i = 0; i < slices_per_turn; ++i)
-        run_slice();
+    run_until(chip_.now_us() + turn_us);
+    frames_.expire(static_cast<std::uint16_t>(chip_.now_us() / 1000));
+    watch_host();
     take_host_bytes();
     deliver();
     keep_images(false);
 }
 
+// The host opening the port raises DTR: a real Uno or Nano restarts then, through its
+// bootloader. Closing it does not reset it.
+void BoardServer::watch_host() {
+    const bool open = line_.host_open();
+    if (open == host_open_) return;
+    host_open_ = open;
+    wire_.clear();
+    to_host_.clear();
+    if (open && options_.reset_on_open) chip_.reset(ResetCause::External);
+}
+
 void BoardServer::take_host_bytes() {
+    if (!host_open_) return;
+    // At the host's speed, and never faster than the chip's receiver takes them.
+    const double byte_us = std::max(bits_per_byte * 1e6 / line_.host_baud(), chip_.uart_byte_us());
     for (;;) {
         const std::string bytes = line_.read_available();
         if (bytes.empty()) return;
-        std::vector<std::uint8_t> to_chip;
         for (const char c : bytes) {
-            const auto b = static_cast<std::uint8_t>(c);
-            if (has_bootloader_ && !boot_session_ && sync_.feed(b)) {
-                // The programmer's first sync stands for the DTR pulse of a real board.
-                to_chip.clear();
-                start_boot_session();
-                break;
-            }
-            to_chip.push_back(b);
-            if (boot_session_) continue; // the programmer's bytes, not frames
-            for (const std::string& frame : splitter_.feed(std::string_view(&c, 1))) {
-                journal_.write_line(sim::journal_line(wall_us() / 1000.0, frame));
-                if (is_x_move(frame)) model_.x_move_frame();
-            }
+            wire_free_us_ = std::max(wire_free_us_, chip_.now_us()) + byte_us;
+            wire_.push_back({static_cast<std::uint8_t>(c), wire_free_us_});
         }
-        chip_.uart_receive(to_chip);
     }
 }
 
-void BoardServer::start_boot_session() {
-    chip_.uart_drop_pending();
-    to_host_.clear();
-    chip_.reset(ResetCause::External);
-    boot_session_ = true;
-    chip_.uart_receive({sync_first, sync_second});
-    const double started = chip_.now_us();
-    while (to_host_.size() < 2 && chip_.now_us() - started < boot_answer_limit_us)
-        run_slice();
-    sim_origin_us_ += chip_.now_us() - started; // the time run ahead is not waited for again
-    deliver();
-    // What the programmer sent meanwhile (more sync requests) came while the bootloader was
-    // starting: a real receiver overruns and loses it. Answering it now, late, would put each
-    // later answer one request behind.
-    while (!line_.read_available().empty()) {
+// The bytes whose stop bit has come: into the UART's receive buffer if it has room (its two
+// bytes and the shift register), else lost as on the chip.
+void BoardServer::receive_due(double now_us) {
+    const std::size_t holds = static_cast<std::size_t>(options_.uart_buffer) + 1;
+    while (!wire_.empty() && wire_.front().done_us <= now_us) {
+        const std::uint8_t b = wire_.front().byte;
+        wire_.pop_front();
+        if (!chip_.uart_receiving() || chip_.uart_unread() >= holds) continue;
+        chip_.uart_byte_in(b);
+        if (!chip_.in_boot_section()) firmware_read(b, now_us);
     }
 }
 
-// Holes before replies: a host that has the reply finds the hole in the book.
+// What the firmware makes of the byte: the frames it accepts go to the journal, the X moves
+// among them count for the scripted faults.
+void BoardServer::firmware_read(std::uint8_t b, double now_us) {
+    if (!frames_.feed(b, static_cast<std::uint16_t>(now_us / 1000))) return;
+    const std::string_view frame(frames_.text(), frames_.length());
+    journal_.write_line(sim::journal_line(wall_us() / 1000.0, frame));
+    if (!frames_.frame().lone_lf && is_x_move(frames_.frame().code)) model_.x_move_frame();
+}
+
+// Holes before replies: a host that has the reply finds the hole in the book. What the chip
+// sends while the port is closed, or before the host has set its line up, goes nowhere.
 void BoardServer::deliver() {
     for (const ModelHole& h : model_.take_holes())
         book_.write_line(std::to_string(h.x) + " " + std::to_string(h.y));
     for (const std::string& t : model_.take_trains())
         trains_.write_line(t);
-    if (!to_host_.empty()) {
-        line_.write(to_host_);
-        to_host_.clear();
-    }
+    if (to_host_.empty()) return;
+    if (host_open_ && line_.host_raw()) line_.write(to_host_);
+    to_host_.clear();
 }
 
 void BoardServer::keep_images(bool at_end) {
@@ -265,7 +310,7 @@ void BoardServer::keep_images(bool at_end) {
                 fail("EEPROM " + options_.eeprom + " : " + std::strerror(errno));
         }
     }
-    const bool handed_over = std::exchange(handed_over_, false);
+    const bool handed_over = std::exchange(handed_over_, false) && has_bootloader_;
     if (options_.flash.empty() || !(handed_over || at_end)) return;
     FlashImage now = chip_.flash();
     if (now == saved_flash_) return;
@@ -276,7 +321,8 @@ void BoardServer::keep_images(bool at_end) {
 }
 
 // Waits while the simulated clock is ahead of the wall clock, waking early for bytes from the
-// host or a stop signal. False once a stop signal came.
+// host or a stop signal. False once a stop signal came. While the port is closed only the time
+// and the signal can wake it (the line itself reads hung up).
 bool BoardServer::pace() {
     double ahead = (chip_.now_us() - sim_origin_us_) - wall_us();
     if (ahead < -max_lag_us) { // a slow machine: go on from here rather than race to catch up
@@ -286,7 +332,7 @@ bool BoardServer::pace() {
     const timespec limit =
         sim::timespec_of_ns(ahead > 0 ? static_cast<long long>(ahead * 1000) : 0);
     std::string why;
-    switch (sim::wait_line_or_stop(line_.master_fd(), stop_fd_, &limit, why)) {
+    switch (sim::wait_line_or_stop(host_open_ ? line_.master_fd() : -1, stop_fd_, &limit, why)) {
     case sim::LineWait::Stop:
         return false;
     case sim::LineWait::Failed:

@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 extern "C" {
 #include <avr_eeprom.h>
@@ -11,6 +12,7 @@ extern "C" {
 #include <avr_uart.h>
 #include <sim_avr.h>
 #include <sim_cycle_timers.h>
+#include <sim_io.h>
 }
 
 namespace grivo::avr {
@@ -76,8 +78,10 @@ Chip::Chip() {
         if (watched_chip) watched_chip->reset_seen_ = true;
     };
     avr_irq_register_notify(uart_irq(avr_, UART_IRQ_OUTPUT), uart_output, this);
-    avr_irq_register_notify(uart_irq(avr_, UART_IRQ_OUT_XON), uart_xon, this);
-    avr_irq_register_notify(uart_irq(avr_, UART_IRQ_OUT_XOFF), uart_xoff, this);
+    // simavr's UART, to see how many received bytes wait in it.
+    for (avr_io_t* io = avr_->io_port; io; io = io->next)
+        if (io->kind && std::string_view(io->kind) == "uart")
+            uart_ = reinterpret_cast<avr_uart_t*>(io);
     after_reset();
 }
 
@@ -107,6 +111,7 @@ bool Chip::in_boot_section() const {
 }
 
 void Chip::reset(ResetCause cause) {
+    ++resets_;
     avr_reset(avr_);
     reset_seen_ = false;
     avr_->pc = reset_address_;
@@ -119,7 +124,6 @@ void Chip::reset(ResetCause cause) {
 void Chip::after_reset() {
     std::uint32_t flags = 0; // no sleeping inside simavr's UART: the harness paces
     avr_ioctl(avr_, AVR_IOCTL_UART_SET_FLAGS('0'), &flags);
-    xoff_ = false;
     for (const Drive& d : drives_)
         apply_drive(d, true);
 }
@@ -135,6 +139,7 @@ void Chip::run(std::uint64_t n) {
         const int state = avr_run(avr_);
         if (reset_seen_) { // the watchdog reset the chip
             reset_seen_ = false;
+            ++resets_;
             after_reset();
         }
         if (state == cpu_Done || state == cpu_Crashed) {
@@ -142,7 +147,6 @@ void Chip::run(std::uint64_t n) {
             // brown-out, it starts again.
             reset(ResetCause::PowerOn);
         }
-        if (!pending_.empty()) feed_uart();
     }
 }
 
@@ -193,29 +197,32 @@ void Chip::apply_drive(const Drive& d, bool force) {
     pin_bits = static_cast<std::uint8_t>((pin_bits & ~d.mask) | (d.levels & d.mask));
 }
 
-void Chip::uart_receive(const std::vector<std::uint8_t>& bytes) {
-    pending_.insert(pending_.end(), bytes.begin(), bytes.end());
-    feed_uart();
+bool Chip::uart_receiving() const {
+    return avr_->data[ucsr0b] & rxen0;
 }
 
-void Chip::feed_uart() {
-    std::size_t sent = 0;
-    while (sent < pending_.size() && !xoff_ && (avr_->data[ucsr0b] & rxen0))
-        avr_raise_irq(uart_irq(avr_, UART_IRQ_INPUT), pending_[sent++]);
-    pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(sent));
+std::size_t Chip::uart_unread() const {
+    if (!uart_) return 0;
+    const auto& f = uart_->input;
+    return static_cast<std::size_t>((f.write + uart_fifo_fifo_size - f.read) &
+                                    (uart_fifo_fifo_size - 1));
+}
+
+double Chip::uart_byte_us() const {
+    return uart_ ? static_cast<double>(uart_->cycles_per_byte) / (frequency / 1'000'000) : 0;
+}
+
+void Chip::uart_byte_in(std::uint8_t b) {
+    avr_raise_irq(uart_irq(avr_, UART_IRQ_INPUT), b);
+}
+
+std::uint8_t Chip::data(std::uint16_t address) const {
+    return avr_->data[address];
 }
 
 void Chip::uart_output(avr_irq_t*, std::uint32_t value, void* param) {
     Chip* c = static_cast<Chip*>(param);
     if (c->on_uart_byte) c->on_uart_byte(static_cast<std::uint8_t>(value));
-}
-
-void Chip::uart_xon(avr_irq_t*, std::uint32_t, void* param) {
-    static_cast<Chip*>(param)->xoff_ = false;
-}
-
-void Chip::uart_xoff(avr_irq_t*, std::uint32_t, void* param) {
-    static_cast<Chip*>(param)->xoff_ = true;
 }
 
 std::vector<std::uint8_t> Chip::eeprom() const {

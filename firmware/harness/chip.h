@@ -10,6 +10,7 @@
 
 struct avr_t;
 struct avr_irq_t;
+struct avr_uart_t;
 
 namespace grivo::avr {
 
@@ -50,10 +51,21 @@ public:
     // Input levels of port `port`'s pins in `mask`, as the outside drives them.
     void drive_inputs(char port, std::uint8_t mask, std::uint8_t levels);
 
-    // UART: bytes the program sends; bytes to it, held while its receiver cannot take them.
+    // UART: bytes the program sends; a byte received, and what its receiver holds.
     std::function<void(std::uint8_t)> on_uart_byte;
-    void uart_receive(const std::vector<std::uint8_t>& bytes);
-    void uart_drop_pending() { pending_.clear(); }
+    // The receiver is enabled (a byte coming while it is not is lost).
+    bool uart_receiving() const;
+    // Received bytes not read by the program yet.
+    std::size_t uart_unread() const;
+    // A byte whose stop bit has just come in.
+    void uart_byte_in(std::uint8_t b);
+    // The time the receiver takes for one byte at the speed the program set, µs.
+    double uart_byte_us() const;
+
+    // A register (its data address), as the program set it.
+    std::uint8_t data(std::uint16_t address) const;
+    // How many resets happened since the chip was made (the watchdog's and crashes' too).
+    unsigned resets() const { return resets_; }
 
     std::vector<std::uint8_t> eeprom() const;
     void set_eeprom(const std::vector<std::uint8_t>& bytes);
@@ -71,17 +83,14 @@ private:
     };
     static void output_changed(avr_irq_t* irq, std::uint32_t value, void* param);
     static void uart_output(avr_irq_t* irq, std::uint32_t value, void* param);
-    static void uart_xon(avr_irq_t* irq, std::uint32_t value, void* param);
-    static void uart_xoff(avr_irq_t* irq, std::uint32_t value, void* param);
-    void feed_uart();
     void apply_drive(const Drive& d, bool force);
     void after_reset();
 
     avr_t* avr_ = nullptr;
+    avr_uart_t* uart_ = nullptr;
     std::uint32_t reset_address_ = 0;
     bool reset_seen_ = false; // set by simavr's reset hook
-    bool xoff_ = false;
-    std::vector<std::uint8_t> pending_;
+    unsigned resets_ = 0;
     std::vector<Watch*> watches_;
     std::vector<std::function<void(int, bool)>> handlers_;
     std::vector<char> handler_ports_;

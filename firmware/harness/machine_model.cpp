@@ -1,7 +1,9 @@
 #include "machine_model.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <limits>
 #include <utility>
 
 namespace grivo::avr {
@@ -9,71 +11,164 @@ namespace grivo::avr {
 namespace {
 // A train is over once no pulse came for three of its periods (50 ms for a single pulse).
 constexpr double single_pulse_gap_us = 50000;
+constexpr double never = std::numeric_limits<double>::max();
+constexpr double rest_zone_share = 0.05; // the rest sensor sees the first 5 % of the stroke
+constexpr int bounce_segments = 5;       // new, old, new, old, new: then settled
+
+long long floor_div(long long a, long long b) {
+    return a >= 0 ? a / b : -((-a + b - 1) / b);
+}
 } // namespace
+
+void Stepper::enable(bool on, double t) {
+    if (on && !enabled_) enabled_at_ = t;
+    if (!on) { // a driver switched off lets its motor stop
+        moving_ = false;
+        stalled_ = false;
+    }
+    enabled_ = on;
+}
+
+void Stepper::direction(bool forward, double t) {
+    if (forward == forward_) return;
+    forward_ = forward;
+    dir_at_ = t;
+}
+
+int Stepper::pulse(double rise, double fall) {
+    const ModelOptions& o = *o_;
+    if (fall - rise < o.min_pulse_us) return 0;    // too short for the driver to see
+    if (!enabled_ || enabled_at_ > rise) return 0; // a disabled driver takes no step
+    // The driver takes a direction once enabled long enough, and needs it before the step.
+    const double direction_ready = std::max(dir_at_, enabled_at_ + o.enable_setup_us);
+    if (rise - direction_ready < o.dir_setup_us) return 0;
+
+    const double length = half_ ? 0.5 : 1.0; // in full steps
+    const double dt_s = (rise - last_rise_) * 1e-6;
+    const double rate = length / dt_s;
+    const bool same_way = forward_ == last_forward_;
+    last_rise_ = rise;
+    last_forward_ = forward_;
+    bool follows;
+    if (rate <= o.start_rate)
+        follows = true; // slow enough to start at: from rest, or out of a stall
+    else if (stalled_ || !moving_ || !same_way)
+        follows = false;
+    else
+        follows = rate <= o.top_rate && rate <= rate_ + o.acceleration * dt_s;
+    if (!follows) {
+        stalled_ = true;
+        moving_ = false;
+        return 0;
+    }
+    stalled_ = false;
+    moving_ = true;
+    rate_ = rate;
+    return (forward_ ? 1 : -1) * (half_ ? 1 : 2);
+}
+
+MachineModel::MachineModel(ModelFaults faults, ModelOptions options)
+    : faults_(faults), o_(options), x_motor_(o_), y_motor_(o_) {
+    // The motor stands half-way between two edges of its disk.
+    angle_ = std::max(1, 2 * o_.steps_per_turn / std::max(1, o_.disk_edges)) / 2;
+    update_sensors(0);
+    for (Sensor& s : sensors_)
+        s.changed = -1e18;
+}
 
 void MachineModel::pin(Pin p, bool level, double t) {
     punch_to(t);
     switch (p) {
+    case Pin::Enable:
+        x_motor_.enable(level, t);
+        y_motor_.enable(level, t);
+        break;
     case Pin::XDir:
-        x_dir_ = level;
+        x_motor_.direction(level, t);
         break;
     case Pin::XHalf:
-        x_half_ = level;
+        x_motor_.half(level);
         break;
     case Pin::YDir:
-        y_dir_ = level;
+        y_motor_.direction(level, t);
         break;
     case Pin::XStep:
     case Pin::YStep: {
         const char axis = p == Pin::XStep ? 'X' : 'Y';
-        if (level) {
-            rise(axis, axis == 'X' ? x_dir_ : y_dir_, t);
-        } else if (train_.open && train_.high && train_.axis == axis) {
-            train_.high_sum += t - train_.last_rise;
-            train_.high = false;
-        }
+        if (level)
+            rise(axis, (axis == 'X' ? x_motor_ : y_motor_).forward(), t);
+        else
+            fall(axis, t);
         break;
     }
     case Pin::Punch:
-        if (level && !driven_) {
+        if (level == driven_) break;
+        switched_at_ = t;
+        if (level) {
             ++strokes_;
             close_train();
+            driven_at_ = t;
         }
         driven_ = level;
         break;
     }
+    update_sensors(t);
 }
 
 void MachineModel::rise(char axis, bool forward, double t) {
-    if (train_.open && (train_.axis != axis || train_.forward != forward ||
-                        (axis == 'X' && train_.half != x_half_)))
+    const bool half = axis == 'X' && x_motor_.half();
+    if (train_.open && (train_.axis != axis || train_.forward != forward || train_.half != half))
         close_train();
     if (!train_.open) {
         train_ = Train{};
         train_.open = true;
         train_.axis = axis;
         train_.forward = forward;
-        train_.half = axis == 'X' && x_half_;
+        train_.half = half;
         train_.first_rise = t;
     }
     ++train_.count;
     train_.last_rise = t;
     train_.high = true;
+    (axis == 'X' ? x_rise_ : y_rise_) = t;
+}
 
+void MachineModel::fall(char axis, double t) {
+    if (train_.open && train_.high && train_.axis == axis) {
+        train_.high_sum += t - train_.last_rise;
+        train_.high = false;
+    }
+    double& rise_at = axis == 'X' ? x_rise_ : y_rise_;
+    if (rise_at < 0) return;
+    const double rose = rise_at;
+    rise_at = -1;
+    // The driver stepped on the rising edge, if the pulse was one it takes.
     if (axis == 'Y') {
-        y_ += forward ? 1 : -1;
+        const int d = y_motor_.pulse(rose, t);
+        if (d) y_ += d > 0 ? 1 : -1;
         return;
     }
+    x_turned(x_motor_.pulse(rose, t));
+    // The motor moved on the rising edge: the origin sensor and the disk changed then.
+    set_sensor(2, x_ > 0 || faults_.origine_hors_service, rose);
+    set_sensor(3, disk_level(), rose);
+}
+
+void MachineModel::x_turned(int d) {
+    if (d == 0) return;
     if (drop_ > 0) { // the motor stalls: neither the head nor the disk moves
         --drop_;
         return;
     }
-    rotary_ = !rotary_;
     if (slip_ > 0) { // the motor turns, the belt slips: the head stays
         --slip_;
+        angle_ += d;
         return;
     }
-    x_ += forward ? 1 : -1;
+    const long long to = x_ + d;
+    if (to < o_.x_min || to > o_.x_max) return; // against an end stop: the motor cannot turn
+    x_ = to;
+    angle_ += d;
 }
 
 void MachineModel::x_move_frame() {
@@ -84,6 +179,7 @@ void MachineModel::x_move_frame() {
 
 void MachineModel::advance(double t) {
     punch_to(t);
+    update_sensors(t);
     if (!train_.open) return;
     const double period =
         train_.count > 1 ? (train_.last_rise - train_.first_rise) / double(train_.count - 1) : 0;
@@ -91,29 +187,88 @@ void MachineModel::advance(double t) {
     if (!train_.high && t - train_.last_rise > gap) close_train();
 }
 
+// The solenoid pulls once it has been driven for the delay.
+bool MachineModel::force(double t) const {
+    return driven_ && t >= driven_at_ + o_.punch_delay_us;
+}
+
 void MachineModel::punch_to(double t) {
-    const double dt = t - z_time_;
-    if (dt <= 0) return;
-    z_time_ = t;
-    if (driven_) {
-        const bool was_up = z_ < stroke_us;
-        z_ = std::min(stroke_us, z_ + dt);
-        if (was_up && z_ >= stroke_us) {
-            holes_.push_back({x_, y_});
-            if (strokes_ == faults_.poincon_bloque) stuck_ = true;
+    while (z_time_ < t) {
+        const double onset = driven_at_ + o_.punch_delay_us;
+        const double until = driven_ && z_time_ < onset && onset < t ? onset : t;
+        const double dt = until - z_time_;
+        if (force(z_time_)) {
+            const bool was_up = z_ < o_.stroke_us;
+            z_ = std::min(o_.stroke_us, z_ + dt);
+            if (was_up && z_ >= o_.stroke_us) {
+                holes_.push_back({x_, y_});
+                if (strokes_ == faults_.poincon_bloque) stuck_ = true;
+            }
+        } else if (!stuck_) {
+            z_ = std::max(0.0, z_ - dt);
         }
-    } else if (!stuck_) {
-        z_ = std::max(0.0, z_ - dt);
+        z_time_ = until;
     }
 }
 
-std::uint8_t MachineModel::inputs() const {
+bool MachineModel::disk_level() const {
+    const long long per_edge = std::max(1, 2 * o_.steps_per_turn / std::max(1, o_.disk_edges));
+    return floor_div(angle_, per_edge) & 1;
+}
+
+void MachineModel::set_sensor(int bit, bool level, double t) {
+    Sensor& s = sensors_[bit];
+    if (s.level == level) return;
+    s.level = level;
+    s.changed = t;
+}
+
+void MachineModel::update_sensors(double t) {
+    set_sensor(0, z_ >= o_.stroke_us, t);
+    set_sensor(1, z_ <= rest_zone_share * o_.stroke_us, t);
+    set_sensor(2, x_ > 0 || faults_.origine_hors_service, t);
+    set_sensor(3, disk_level(), t);
+}
+
+std::uint8_t MachineModel::inputs(double t) const {
+    const bool glitch = t >= switched_at_ && t < switched_at_ + o_.glitch_us;
     std::uint8_t in = 0;
-    if (z_ >= stroke_us) in |= 1 << 0;
-    if (z_ <= rest_zone_us) in |= 1 << 1;
-    if (x_ > 0) in |= 1 << 2;
-    if (rotary_) in |= 1 << 3;
+    for (int bit = 0; bit < 4; ++bit) {
+        const Sensor& s = sensors_[bit];
+        bool level = s.level;
+        const double since = t - s.changed;
+        if (since >= 0 && since < o_.bounce_us) {
+            const int segment = static_cast<int>(since / (o_.bounce_us / bounce_segments));
+            if (segment % 2) level = !level;
+        }
+        if (glitch) level = !level;
+        if (level) in |= static_cast<std::uint8_t>(1 << bit);
+    }
     return in;
+}
+
+double MachineModel::next_change(double t) const {
+    double next = never;
+    auto consider = [&](double at) {
+        if (at > t && at < next) next = at;
+    };
+    consider(switched_at_ + o_.glitch_us);
+    const double segment = o_.bounce_us / bounce_segments;
+    for (const Sensor& s : sensors_) {
+        const double since = t - s.changed;
+        if (since >= 0 && since < o_.bounce_us)
+            consider(s.changed + segment * (std::floor(since / segment) + 1));
+    }
+    const double rest_zone = rest_zone_share * o_.stroke_us;
+    if (driven_ && t < driven_at_ + o_.punch_delay_us) consider(driven_at_ + o_.punch_delay_us);
+    if (force(t)) {
+        if (z_ < rest_zone) consider(t + rest_zone - z_);
+        if (z_ < o_.stroke_us) consider(t + o_.stroke_us - z_);
+    } else if (!stuck_ && z_ > 0) {
+        if (z_ >= o_.stroke_us) consider(t + 1);
+        if (z_ > rest_zone) consider(t + z_ - rest_zone);
+    }
+    return next;
 }
 
 void MachineModel::close_train() {

@@ -1,10 +1,21 @@
 #pragma once
-// The machine around the board, as its pins see it: the X head and the cardboard moved one
-// step per step pulse in the direction of their direction pins, the X origin sensor closed at
-// X <= 0, the disk on the X motor changing level at every step the motor makes, the punch
-// travelling down while driven and back up by its spring, its two sensors at the ends of the
-// stroke, and the holes it makes. Scripted faults: steps lost on X (the motor stalls), steps
-// slipped on X (the motor turns, the head does not), a punch that stays at the bottom.
+// The machine around the board, as its pins see it, as strict as the real one:
+//
+// - Two stepper drivers (step, direction, enable; half steps on X), which take a step only while
+//   enabled, with the direction set long enough after the enable and before the step, and a
+//   pulse no shorter than their minimum.
+// - Two steppers, which follow the pulses up to the rate they can start at; faster only when
+//   the rate rises gently (a ramp) and never above their top speed; otherwise they stall and
+//   lose every step until the pulses slow down to a rate they can start at again.
+// - The X head, in half steps, between two end stops that block the motor; the X origin sensor
+//   closed at X <= 0; the slotted disk on the X motor, a fixed number of edges per motor turn
+//   (a half step turns the motor half as far as a full step).
+// - The punch, moving a few milliseconds after its solenoid is driven, down while driven and
+//   back up by its spring, its two sensors at the ends of the stroke, the holes it makes.
+// - Sensors whose edges bounce, and a glitch on every sensor when the solenoid switches.
+//
+// Scripted faults: steps lost on X (the motor stalls), steps slipped on X (the motor turns, the
+// head does not), a punch that stays at the bottom, an origin sensor that never closes.
 // Pure logic: pin changes come in with their time in µs.
 
 #include <cstdint>
@@ -13,14 +24,38 @@
 
 namespace grivo::avr {
 
-enum class Pin { XStep, XDir, XHalf, YStep, YDir, Punch };
+enum class Pin { XStep, XDir, XHalf, YStep, YDir, Punch, Enable };
 
 struct ModelFaults {
     int perte_k = 0; // the K-th X move frame loses perte_v steps (K from 1; 0: none)
     int perte_v = 0;
     int glissement_k = 0; // the K-th X move frame slips glissement_v steps
     int glissement_v = 0;
-    int poincon_bloque = 0; // the K-th stroke stays at the bottom
+    int poincon_bloque = 0;            // the K-th stroke stays at the bottom
+    bool origine_hors_service = false; // the origin sensor never closes
+};
+
+// The machine's properties; every default is a plausible machine (see the README).
+struct ModelOptions {
+    // Steppers (both motors), in full steps.
+    double start_rate = 600;     // the fastest rate a motor starts at without a ramp, steps/s
+    double top_rate = 3000;      // the fastest it turns, ramp or not, steps/s
+    double acceleration = 20000; // the fastest rise of the rate it follows, steps/s²
+    int steps_per_turn = 200;
+    int disk_edges = 50; // edges of the X motor's disk per motor turn
+    // Drivers.
+    double enable_setup_us = 5; // enable before the direction
+    double dir_setup_us = 5;    // direction before the step
+    double min_pulse_us = 2.5;  // shortest step pulse
+    // The X head's travel, in half steps from the origin: blocked beyond the end stops.
+    long long x_min = -200;
+    long long x_max = 8000;
+    // The punch.
+    double stroke_us = 8000;      // a full stroke down, or back up
+    double punch_delay_us = 2000; // from the solenoid driven to the punch moving
+    // Sensors.
+    double bounce_us = 300; // an edge chatters this long before it settles
+    double glitch_us = 50;  // every sensor reads inverted this long when the solenoid switches
 };
 
 struct ModelHole {
@@ -28,26 +63,57 @@ struct ModelHole {
     long long y;
 };
 
-inline constexpr double stroke_us = 10000;  // a full stroke down, or back up, takes 10 ms
-inline constexpr double rest_zone_us = 500; // the rest sensor sees the first 5 % of the stroke
+// A stepper motor and its driver: whether each pulse becomes a step.
+class Stepper {
+public:
+    explicit Stepper(const ModelOptions& o) : o_(&o) {}
+    void enable(bool on, double t);
+    void direction(bool forward, double t);
+    void half(bool on) { half_ = on; }
+    // A pulse rose at `rise` and fell at `fall`: the half steps (signed, 1 or 2) it turned the
+    // motor, 0 when it did not.
+    int pulse(double rise, double fall);
+    bool enabled() const { return enabled_; }
+    bool forward() const { return forward_; }
+    bool half() const { return half_; }
+    bool stalled() const { return stalled_; }
+
+private:
+    const ModelOptions* o_;
+    bool enabled_ = false;
+    double enabled_at_ = -1e18;
+    bool forward_ = false;
+    double dir_at_ = -1e18;
+    bool half_ = false;
+    bool stalled_ = false;
+    bool moving_ = false; // the pulse before was followed, in the same direction
+    bool last_forward_ = false;
+    double last_rise_ = -1e18;
+    double rate_ = 0; // steps/s of the pulse before
+};
 
 class MachineModel {
 public:
-    explicit MachineModel(ModelFaults faults = {}) : faults_(faults) {}
+    explicit MachineModel(ModelFaults faults = {}, ModelOptions options = {});
 
     void pin(Pin p, bool level, double t_us);
     // Moves the punch on to `t_us`; closes a pulse train that has ended.
     void advance(double t_us);
-    // The host sent an X move frame ("MX", "Mx", "mX", "mx"): counts it for the faults.
+    // The firmware accepted an X move frame ("MX", "Mx", "mX", "mx"): counts it for the faults.
     void x_move_frame();
 
-    // Sensor levels in the firmware's input layout: bit 0 punch down, 1 punch up, 2 linear
-    // (X origin, low at X <= 0), 3 rotary, 4 spare (low); high = uncovered.
-    std::uint8_t inputs() const;
+    // Sensor levels as the board reads them at `t_us`, in the firmware's input layout: bit 0
+    // punch down, 1 punch up, 2 linear (X origin, low at X <= 0), 3 rotary; high = uncovered.
+    // The spare input (bit 4) is not driven by the machine.
+    std::uint8_t inputs(double t_us) const;
+    // The next time after `t_us` when inputs() may change without a pin change (a bounce, the
+    // end of a glitch, the punch reaching a sensor); a large value when none is due.
+    double next_change(double t_us) const;
 
     long long x() const { return x_; }
     long long y() const { return y_; }
     double punch_travel() const { return z_; }
+    const ModelOptions& options() const { return o_; }
 
     std::vector<ModelHole> take_holes();
     // One line per finished pulse train: "<axis> <signed steps> <period µs> <high µs> <mode>",
@@ -66,26 +132,43 @@ private:
         double high_sum = 0;
         bool high = false;
     };
+    // A sensor's true level, and when it last changed (for its bounce).
+    struct Sensor {
+        bool level = false;
+        double changed = -1e18;
+    };
     void rise(char axis, bool forward, double t);
+    void fall(char axis, double t);
+    void x_turned(int half_steps);
     void close_train();
     void punch_to(double t);
+    void update_sensors(double t);
+    void set_sensor(int bit, bool level, double t);
+    bool disk_level() const;
+    bool force(double t) const;
 
     ModelFaults faults_;
-    long long x_ = 0;
-    long long y_ = 0;
-    bool x_dir_ = false;
-    bool x_half_ = false;
-    bool y_dir_ = false;
-    bool rotary_ = false;
+    ModelOptions o_;
+    Stepper x_motor_;
+    Stepper y_motor_;
+    long long x_ = 0;     // head, half steps from the origin
+    long long angle_ = 0; // X motor, half steps
+    long long y_ = 0;     // cardboard, Y steps
+    double x_rise_ = -1;  // the X pulse high now rose then (< 0: low)
+    double y_rise_ = -1;
     int x_frames_ = 0;
     int drop_ = 0;
     int slip_ = 0;
 
     bool driven_ = false;
+    double driven_at_ = 0;
+    double switched_at_ = -1e18; // the solenoid last switched (the glitch)
     bool stuck_ = false;
     int strokes_ = 0;
     double z_ = 0;
     double z_time_ = 0;
+
+    Sensor sensors_[4];
 
     Train train_;
     std::vector<ModelHole> holes_;

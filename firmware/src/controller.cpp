@@ -23,18 +23,23 @@ bool Controller::parameter(uint16_t c, int32_t n) {
     switch (c) {
     case code('P', 'X'):
         params_.px = n;
+        received_ |= got_px;
         break;
     case code('P', 'Y'):
         params_.py = n;
+        received_ |= got_py;
         break;
     case code('O', 'X'):
         params_.ox = n;
+        received_ |= got_ox;
         break;
     case code('I', 'Z'):
         params_.iz = n;
+        received_ |= got_iz;
         break;
     case code('M', 'Z'):
         params_.mz = n;
+        received_ |= got_mz;
         break;
     case code('P', 'W'):
         params_.pw = n;
@@ -45,9 +50,11 @@ bool Controller::parameter(uint16_t c, int32_t n) {
         break;
     case code('C', 'P'):
         params_.two_sensors = true;
+        received_ |= got_sensors;
         break;
     case code('c', 'p'):
         params_.two_sensors = false;
+        received_ |= got_sensors;
         break;
     default:
         return false;
@@ -84,12 +91,15 @@ bool Controller::motion(uint16_t c, int32_t n) {
     default:
         return false;
     }
-    // The host waits for each reply before its next command, so the queue never fills; a
-    // command beyond it is dropped rather than overwriting one the host waits for.
-    if (queued_ < queue_capacity) {
-        queue_[(head_ + queued_) % queue_capacity] = cmd;
-        ++queued_;
+    // Not ready (parameters missing since a reset), or a command beyond the queue (the host
+    // waits for each reply before its next command, so it never fills): refused at once, as a
+    // machine that is not ready refuses, rather than lost without an answer.
+    if (!ready() || queued_ == queue_capacity) {
+        reply('B');
+        return true;
     }
+    queue_[(head_ + queued_) % queue_capacity] = cmd;
+    ++queued_;
     poll();
     return true;
 }
@@ -100,11 +110,11 @@ void Controller::immediate(uint16_t c, int32_t n) {
         cancel_all();
         break;
     case code('O', 'N'):
-        reply((board_.inputs() & in_punch_up) ? 'A' : 'B');
+        reply(ready() && (board_.inputs() & in_punch_up) ? 'A' : 'B');
         break;
     case code('V', 'D'): {
         char text[5];
-        sensor_text(board_.inputs(), text);
+        sensor_text(board_.sensors_now(), text);
         owe(text, false);
         break;
     }
@@ -118,8 +128,9 @@ void Controller::immediate(uint16_t c, int32_t n) {
         int32_t a = n % static_cast<int32_t>(eeprom_size);
         if (a < 0) a += eeprom_size;
         eeprom_address_ = static_cast<uint16_t>(a);
-        char text[2];
-        board_.send(text, eeprom_byte_text(board_.eeprom_read(eeprom_address_), text));
+        // The byte itself, whatever it is: the host takes the next character as the value.
+        const char byte = static_cast<char>(board_.eeprom_read(eeprom_address_));
+        board_.send(&byte, 1);
         break;
     }
     case code('w', 'r'):
@@ -132,8 +143,10 @@ void Controller::immediate(uint16_t c, int32_t n) {
 }
 
 // The running command stops where it is and the queued ones are dropped; each is answered "A"
-// so that no sender waits for a reply that will not come.
+// so that no sender waits for a reply that will not come. A command that was already over gets
+// its own reply: a fault it ended on is never turned into "A".
 void Controller::cancel_all() {
+    collect();
     if (running_) {
         board_.cancel();
         running_ = false;
@@ -152,20 +165,26 @@ void Controller::owe(const char text[5], bool holds_queue) {
     o.holds_queue = holds_queue;
 }
 
-void Controller::poll() {
-    if (running_) {
-        Outcome o;
-        uint32_t value;
-        if (!board_.finished(o, value)) return;
-        running_ = false;
-        static const char letters[] = {'A', 'B', 'C', 'D'};
-        reply(letters[static_cast<uint8_t>(o)]);
-        if (o == Outcome::StepLoss) {
-            char text[5];
-            value_text(value, text);
-            owe(text, true);
-        }
+// The end of the running command, answered with its letter (and its value owed after "D").
+bool Controller::collect() {
+    if (!running_) return false;
+    Outcome o;
+    uint32_t value;
+    if (!board_.finished(o, value)) return false;
+    running_ = false;
+    static const char letters[] = {'A', 'B', 'C', 'D'};
+    reply(letters[static_cast<uint8_t>(o)]);
+    if (o == Outcome::StepLoss) {
+        char text[5];
+        value_text(value, text);
+        owe(text, true);
     }
+    return true;
+}
+
+void Controller::poll() {
+    collect();
+    if (running_) return;
     for (uint8_t i = 0; i < owed_count_; ++i)
         if (owed_[i].holds_queue) return;
     if (queued_ == 0) return;

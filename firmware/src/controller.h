@@ -2,6 +2,12 @@
 // The controller: turns received frames into parameter changes, queued machine commands and
 // replies, as the host expects them. Motion commands run one at a time in arrival order; every
 // other frame acts at once, also while a command runs. Pure logic over a Board.
+//
+// After a reset the controller holds the design defaults, never the operator's values: until
+// the host has sent PX, PY, OX, IZ, MZ and CP or cp again it answers "ON" with "B" (not ready)
+// and refuses every motion command with "B", so that nothing moves on parameters nobody chose.
+// (The chopped pulses are off after a reset, which is what a host that sends neither "PW" nor
+// "Pw" means.)
 
 #include "motion.h"
 #include "protocol.h"
@@ -14,7 +20,10 @@ namespace fw {
 class Board {
 public:
     virtual void send(const char* bytes, uint8_t count) = 0;
+    // The sensor levels believed now (each read the same several times in a row).
     virtual uint8_t inputs() = 0;
+    // The sensor levels as they read this instant, for a sensor report.
+    virtual uint8_t sensors_now() = 0;
     // Starts a command on the motion timer; the board reports its end through finished().
     virtual void run(const Command& c, const Params& p) = 0;
     // True once the command started by run() is over, with its outcome and value.
@@ -43,6 +52,8 @@ public:
     bool busy() const { return running_ || queued_ > 0; }
     bool group_open() const { return group_open_; }
     const Params& params() const { return params_; }
+    // Every parameter the host must send after a reset has come.
+    bool ready() const { return received_ == all_parameters; }
 
 private:
     struct Owed {
@@ -50,9 +61,21 @@ private:
         bool holds_queue; // a step-loss value: no command starts before the host took it
     };
 
+    // The parameters a reset loses, one bit each.
+    enum : uint8_t {
+        got_px = 1 << 0,
+        got_py = 1 << 1,
+        got_ox = 1 << 2,
+        got_iz = 1 << 3,
+        got_mz = 1 << 4,
+        got_sensors = 1 << 5,
+        all_parameters = 0x3F,
+    };
+
     bool parameter(uint16_t c, int32_t n);
     bool motion(uint16_t c, int32_t n);
     void immediate(uint16_t c, int32_t n);
+    bool collect();
     void cancel_all();
     void owe(const char text[5], bool holds_queue);
     void reply(char letter) { board_.send(&letter, 1); }
@@ -66,6 +89,7 @@ private:
     Owed owed_[owed_capacity];
     uint8_t owed_count_ = 0;
     bool group_open_ = false;
+    uint8_t received_ = 0;
     uint16_t eeprom_address_ = 0;
 };
 

@@ -1,11 +1,13 @@
 // The firmware on the ATmega328P at 16 MHz: the board's pins, the UART at 57,600 baud 8N1 with
-// interrupt-driven receive and send queues, Timer1 running the motion planner, the EEPROM, the
-// watchdog, and the main loop that feeds received frames to the controller. Between events the
-// main loop sleeps (idle mode); Timer0 wakes it every millisecond to feed the watchdog.
+// interrupt-driven receive and send queues, Timer1 running the motion planner, Timer0 reading
+// the sensors and counting milliseconds, the EEPROM, the watchdog, and the main loop that feeds
+// received frames to the controller. Between events the main loop sleeps (idle mode); Timer0
+// wakes it every 252 µs.
 #include "controller.h"
 #include "motion.h"
 #include "protocol.h"
 #include "ring.h"
+#include "sensors.h"
 
 #include <avr/eeprom.h>
 #include <avr/interrupt.h>
@@ -27,23 +29,47 @@ constexpr uint8_t led_bit = 1 << PB5;
 
 constexpr uint32_t ticks_per_us = 2;        // Timer1 at 16 MHz / 8
 constexpr uint16_t max_chunk_ticks = 30000; // keeps compare distances below half the counter
+// An edge due sooner than this after the one before is waited for inside the interrupt: no
+// interrupt could be entered and left in time for it.
+constexpr uint32_t short_delay_us = 40;
+constexpr uint8_t samples_per_ms = 4;  // Timer0 every 252 µs
+constexpr uint16_t send_limit_ms = 50; // a full send queue empties in 11 ms
 
 fw::Ring<64> received;
 fw::Ring<64> to_send;
 fw::Motion motion;
 volatile bool motion_over = false;
 uint32_t pending_ticks = 0; // left of the delay in progress; Timer1 interrupt and atomic code
+volatile uint8_t last_outputs = 0;
+volatile bool hold_enable = false; // a group is open or commands wait: drivers stay enabled
+// The sensors read by Timer0, believed after four equal readings (about 1 ms).
+fw::InputFilter<4> believed;
+volatile uint8_t believed_inputs = 0;
+volatile uint16_t ms_counter = 0;
+uint8_t samples = 0;
 
 uint8_t read_inputs() {
     return PINC & fw::inputs_mask;
 }
 
-void write_outputs(uint8_t o) {
-    PORTD = static_cast<uint8_t>((PORTD & ~port_d_motion) | ((o << 2) & port_d_motion));
+uint16_t now_ms() {
+    uint16_t t;
+    ATOMIC_BLOCK(ATOMIC_RESTORESTATE) {
+        t = ms_counter;
+    }
+    return t;
+}
+
+inline __attribute__((always_inline)) void write_outputs(uint8_t o) {
+    uint8_t d =
+        static_cast<uint8_t>((PORTD & ~(port_d_motion | enable_bit)) | ((o << 2) & port_d_motion));
+    if (!(o & fw::out_enable) && !hold_enable) d |= enable_bit;
+    PORTD = d;
     if (o & fw::out_punch)
         PORTB |= punch_bit;
     else
         PORTB &= static_cast<uint8_t>(~punch_bit);
+    last_outputs = o;
 }
 
 // Sets the next compare of the delay in progress, `base` being the time it counts from.
@@ -57,54 +83,62 @@ void program_next(uint16_t base) {
     if (static_cast<int16_t>(next - TCNT1) < 4) OCR1A = static_cast<uint16_t>(TCNT1 + 4);
 }
 
-void arm(uint32_t us, uint16_t base) {
-    if (us == 0) {
-        TIMSK1 &= static_cast<uint8_t>(~(1 << OCIE1A));
-        motion_over = true;
-        return;
-    }
-    pending_ticks = us * ticks_per_us;
-    program_next(base);
+// The command is over: its last edge now, and no more interrupts.
+void over() {
+    write_outputs(motion.edge());
+    TIMSK1 &= static_cast<uint8_t>(~(1 << OCIE1A));
+    motion_over = true;
 }
 
 class AvrBoard final : public fw::Board {
 public:
+    // Waits while the send queue is full (the send interrupt empties it), but not for ever: a
+    // byte that finds it still full after send_limit_ms is dropped rather than hang the loop.
     void send(const char* bytes, uint8_t count) override {
         for (uint8_t i = 0; i < count; ++i) {
-            while (!to_send.push(static_cast<uint8_t>(bytes[i])))
-                wdt_reset(); // the send interrupt empties the queue meanwhile
+            if (!to_send.push_within(static_cast<uint8_t>(bytes[i]), now_ms, send_limit_ms)) return;
             UCSR0B |= 1 << UDRIE0;
         }
     }
-    uint8_t inputs() override { return read_inputs(); }
+    uint8_t inputs() override { return believed_inputs; }
+    uint8_t sensors_now() override { return read_inputs(); }
     void run(const fw::Command& c, const fw::Params& p) override {
         ATOMIC_BLOCK(ATOMIC_RESTORESTATE) {
             motion_over = false;
-            const uint32_t first = motion.start(c, p, read_inputs());
-            write_outputs(motion.outputs());
+            if (!motion.start(c, p, believed_inputs)) {
+                over();
+                return;
+            }
+            write_outputs(motion.edge());
+            const uint32_t next = motion.step(read_inputs());
+            if (!next) {
+                over();
+                return;
+            }
             TIFR1 = 1 << OCF1A;
-            arm(first, TCNT1);
-            if (first) TIMSK1 |= 1 << OCIE1A;
+            pending_ticks = next * ticks_per_us;
+            program_next(TCNT1);
+            TIMSK1 |= 1 << OCIE1A;
         }
     }
     bool finished(fw::Outcome& outcome, uint32_t& value) override {
-        bool over = false;
+        bool done = false;
         ATOMIC_BLOCK(ATOMIC_RESTORESTATE) {
-            over = motion_over;
-            if (over) {
+            done = motion_over;
+            if (done) {
                 motion_over = false;
                 outcome = motion.outcome();
                 value = motion.value();
             }
         }
-        return over;
+        return done;
     }
     void cancel() override {
         ATOMIC_BLOCK(ATOMIC_RESTORESTATE) {
             TIMSK1 &= static_cast<uint8_t>(~(1 << OCIE1A));
             pending_ticks = 0;
-            motion.cancel(read_inputs());
-            write_outputs(motion.outputs());
+            motion.cancel();
+            write_outputs(motion.edge());
             motion_over = false;
         }
     }
@@ -139,12 +173,16 @@ void setup() {
     TCCR1A = 0;
     TCCR1B = 1 << CS11; // free-running at 2 MHz; compare A schedules the motion edges
 
-    TCCR0A = 1 << WGM01; // CTC: 16 MHz / 64 / 250 = one wake-up per millisecond
-    OCR0A = 249;
+    TCCR0A = 1 << WGM01; // CTC: 16 MHz / 64 / 63 = a sensor reading every 252 µs
+    OCR0A = 62;
     TCCR0B = (1 << CS01) | (1 << CS00);
     TIMSK0 = 1 << OCIE0A;
 
     set_sleep_mode(SLEEP_MODE_IDLE);
+
+    // The pull-ups have settled by now: what the sensors read is what they are.
+    believed = fw::InputFilter<4>(read_inputs());
+    believed_inputs = believed.believed();
 
     wdt_enable(WDTO_500MS);
 }
@@ -152,10 +190,13 @@ void setup() {
 // Drivers enabled while a group is open or a command waits or runs; the LED shows the group.
 // The ports are written only on a change.
 void show_state() {
-    const bool enabled = controller.group_open() || controller.busy();
+    const bool hold = controller.group_open() || controller.busy();
     const bool lit = controller.group_open();
-    if (enabled == !(PORTD & enable_bit) && lit == !!(PORTB & led_bit)) return;
     ATOMIC_BLOCK(ATOMIC_RESTORESTATE) {
+        const bool enabled = hold || (last_outputs & fw::out_enable);
+        if (hold == hold_enable && enabled == !(PORTD & enable_bit) && lit == !!(PORTB & led_bit))
+            return;
+        hold_enable = hold;
         if (enabled)
             PORTD &= static_cast<uint8_t>(~enable_bit);
         else
@@ -191,17 +232,46 @@ extern "C" void early_init() {
     wdt_disable();
 }
 
+// The edge computed at the interrupt before is written first, at the same latency every time;
+// then the one after it is computed. The next compare counts from the time this edge was due,
+// not from when it came, so that a late edge never lengthens the periods after it. An edge due
+// within short_delay_us is waited for here and written in turn.
 ISR(TIMER1_COMPA_vect) {
     if (pending_ticks) {
         program_next(OCR1A);
         return;
     }
-    const uint32_t next = motion.step(read_inputs());
-    write_outputs(motion.outputs());
-    arm(next, OCR1A);
+    uint16_t due = OCR1A;
+    // How late this interrupt began: the edges waited for here come as late, so that every
+    // edge keeps its place.
+    const uint16_t late = static_cast<uint16_t>(TCNT1 - due);
+    for (;;) {
+        write_outputs(motion.edge());
+        const uint32_t next = motion.step(read_inputs());
+        if (!next) {
+            over();
+            return;
+        }
+        if (next >= short_delay_us) {
+            pending_ticks = next * ticks_per_us;
+            program_next(due);
+            return;
+        }
+        due = static_cast<uint16_t>(due + next * ticks_per_us);
+        const uint16_t write_at = static_cast<uint16_t>(due + late);
+        while (static_cast<int16_t>(TCNT1 - write_at) < 0) {
+        }
+    }
 }
 
-EMPTY_INTERRUPT(TIMER0_COMPA_vect)
+ISR(TIMER0_COMPA_vect) {
+    believed.read(read_inputs());
+    believed_inputs = believed.believed();
+    if (++samples == samples_per_ms) {
+        samples = 0;
+        ++ms_counter;
+    }
+}
 
 ISR(USART_RX_vect) {
     const uint8_t status = UCSR0A;
@@ -221,8 +291,10 @@ int main() {
     sei();
     for (;;) {
         wdt_reset();
+        const uint16_t now = now_ms();
         while (!received.empty())
-            if (reader.feed(received.pop())) controller.on_frame(reader.frame());
+            if (reader.feed(received.pop(), now)) controller.on_frame(reader.frame());
+        reader.expire(now);
         controller.poll();
         show_state();
         sleep_until_event();

@@ -4,6 +4,8 @@ namespace fw {
 
 namespace {
 
+constexpr uint32_t soon_us = 4; // the next edge as soon as the timer can give it
+
 uint32_t clamp_u(int32_t v, uint32_t lo, uint32_t hi) {
     if (v < 0 || static_cast<uint32_t>(v) < lo) return lo;
     if (static_cast<uint32_t>(v) > hi) return hi;
@@ -18,80 +20,128 @@ uint32_t punch_us(int32_t ms) {
     return clamp_u(ms, 0, max_punch_ms) * 1000u;
 }
 
-// The high part of a step pulse: half the period, or with chopped pulses the share that is
-// not held low; never shorter than min_pulse_us, nor so long that no low time is left.
-uint32_t high_time(uint32_t period, const Params& p, bool x_axis) {
+} // namespace
+
+// The high part of a step pulse: half the period, or with chopped X pulses the share that is not
+// held low; never shorter than min_pulse_us, nor so long that less than that is left low.
+uint32_t Motion::high_of(uint32_t period) const {
     uint32_t high = period / 2;
-    if (x_axis && p.chopped) high = period / 100 * (100 - clamp_u(p.pw, 0, 100));
+    if (x_axis_ && params_.chopped) high = period * (100 - clamp_u(params_.pw, 0, 100)) / 100;
     if (high < min_pulse_us) high = min_pulse_us;
     if (high > period - min_pulse_us) high = period - min_pulse_us;
     return high;
 }
 
-} // namespace
+uint8_t Motion::safe() const {
+    return static_cast<uint8_t>(edge_ & ~(out_x_step | out_y_step | out_punch | out_enable));
+}
 
-uint32_t Motion::start(const Command& c, const Params& p, uint8_t inputs) {
+bool Motion::start(const Command& c, const Params& p, uint8_t inputs) {
     cmd_ = c;
     params_ = p;
     outcome_ = Outcome::Done;
     value_ = 0;
-    watch_rotary_ = false;
-    outputs_ &= static_cast<uint8_t>(~(out_x_step | out_y_step | out_punch));
-    if (!(inputs & in_punch_up)) return finish(Outcome::NotAtRest, 0);
+    slip_ = 0;
+    edge_ = safe();
+    if (!(inputs & in_punch_up)) {
+        outcome_ = Outcome::NotAtRest;
+        return false;
+    }
+    if (c.kind == Kind::PunchAuto || c.kind == Kind::PunchFixed) {
+        const bool automatic = c.kind == Kind::PunchAuto && !p.two_sensors;
+        limit_us_ = punch_us(automatic ? p.mz : p.iz);
+        if (limit_us_ == 0) { // a pulse of no length: the punch never moves, no hole
+            outcome_ = Outcome::CycleFailed;
+            return false;
+        }
+        up_.reset(true);
+        down_.reset(inputs & in_punch_down);
+        left_rest_ = false;
+        reached_bottom_ = false;
+        elapsed_us_ = 0;
+        edge_ |= out_punch;
+        phase_ = Phase::Drive;
+        return true;
+    }
 
-    const uint32_t x_period = clamp_u(p.px, min_period_us, max_period_us);
-    const uint32_t x_high = high_time(x_period, p, true);
-    if (c.kind == Kind::MoveX || c.kind == Kind::Origin) {
-        if (c.half)
-            outputs_ |= out_x_half;
-        else
-            outputs_ &= static_cast<uint8_t>(~out_x_half);
-    }
-    switch (c.kind) {
-    case Kind::MoveX:
-        stage_ = Stage::Move;
-        begin_train(out_x_step, out_x_dir, c.steps >= 0, static_cast<int32_t>(magnitude(c.steps)),
-                    x_period, x_high);
-        watch_rotary_ = !p.two_sensors;
-        rotary_level_ = inputs & in_rotary;
-        rotary_changes_ = 0;
-        return dir_setup_us;
-    case Kind::MoveY: {
-        stage_ = Stage::Move;
-        const uint32_t period = clamp_u(p.py, min_period_us, max_period_us);
-        begin_train(out_y_step, out_y_dir, c.steps >= 0, static_cast<int32_t>(magnitude(c.steps)),
-                    period, high_time(period, p, false));
-        return dir_setup_us;
-    }
-    case Kind::Origin: {
+    x_axis_ = c.kind != Kind::MoveY;
+    step_bit_ = x_axis_ ? out_x_step : out_y_step;
+    dir_bit_ = x_axis_ ? out_x_dir : out_y_dir;
+    unit_ = x_axis_ && c.half ? 1 : 2;
+    period_ = clamp_u(x_axis_ ? p.px : p.py, min_period_us, max_period_us);
+    high_ = high_of(period_);
+    decide_at_rise_ = high_ > period_ - high_;
+    watch_disk_ = x_axis_ && !p.two_sensors;
+    stage_ = Stage::Move;
+    if (c.kind == Kind::Origin) {
         travel_ = 0;
-        const bool at_origin = !(inputs & in_linear);
-        stage_ = at_origin ? Stage::Leave : Stage::Seek;
-        begin_train(out_x_step, out_x_dir, at_origin, origin_travel_limit, x_period, x_high);
-        return dir_setup_us;
+        const bool open = inputs & in_linear; // low at the origin
+        origin_.reset(open);
+        stage_ = open ? Stage::Seek : Stage::Leave;
+        begin_train(!open, origin_travel_limit / unit_);
+    } else {
+        begin_train(c.steps >= 0, static_cast<int32_t>(magnitude(c.steps)));
     }
-    case Kind::PunchAuto:
-    case Kind::PunchFixed:
-        break;
-    }
-    const bool automatic = c.kind == Kind::PunchAuto && !p.two_sensors;
-    seen_down_ = false;
-    elapsed_us_ = 0;
-    limit_us_ = punch_us(automatic ? p.mz : p.iz);
-    if (limit_us_ > 0) outputs_ |= out_punch; // a pulse of no length is none
-    phase_ = Phase::Drive;
-    return drive(inputs);
+    if (watch_disk_) disk_.begin(forward_, inputs & in_rotary, unit_);
+    // The drivers first; the direction once they have taken it, the first step after that.
+    edge_ |= out_enable;
+    phase_ = Phase::Enable;
+    return true;
+}
+
+void Motion::begin_train(bool forward, int32_t count) {
+    forward_ = forward;
+    remaining_ = count;
+    made_ = 0;
 }
 
 uint32_t Motion::step(uint8_t inputs) {
     switch (phase_) {
     case Phase::Idle:
         return 0;
-    case Phase::Setup:
+    case Phase::Enable:
+    case Phase::Direction: {
+        // Enabled: now the direction. Direction set: now the first pulse.
+        const bool enabling = phase_ == Phase::Enable;
+        if (enabling) {
+            uint8_t e = static_cast<uint8_t>(edge_ & ~dir_bit_);
+            if (forward_) e |= dir_bit_;
+            if (x_axis_) {
+                e = static_cast<uint8_t>(e & ~out_x_half);
+                if (unit_ == 1) e |= out_x_half;
+            }
+            edge_ = e;
+            phase_ = Phase::Direction;
+            return enable_setup_us;
+        }
+        if (remaining_ == 0) return train_over();
+        edge_ |= step_bit_;
+        phase_ = Phase::Rise;
+        return dir_setup_us;
+    }
     case Phase::Rise:
-        return rise(inputs);
+        // A pulse has begun; its inputs show the machine after the pulse before.
+        reading_ = inputs;
+        --remaining_;
+        edge_ = static_cast<uint8_t>(edge_ & ~step_bit_);
+        phase_ = Phase::Fall;
+        if (decide_at_rise_) decide();
+        return high_;
     case Phase::Fall:
-        return fall();
+        if (!decide_at_rise_) decide();
+        ++made_;
+        if (watch_disk_) disk_.pulse();
+        if (stage_ == Stage::Leave || stage_ == Stage::Seek) travel_ += forward_ ? unit_ : -unit_;
+        return after_fall();
+    case Phase::Trail:
+        if (watch_disk_) {
+            disk_.read(inputs & in_rotary);
+            if (disk_.edge_pending() && ++trail_ < trailing_readings) return period_;
+        }
+        if (after_ != After::Turn) return train_over();
+        phase_ = Phase::Direction;
+        turn();
+        return soon_us;
     case Phase::Drive:
         return drive(inputs);
     case Phase::Release:
@@ -100,139 +150,149 @@ uint32_t Motion::step(uint8_t inputs) {
     return 0;
 }
 
-void Motion::cancel(uint8_t inputs) {
-    if (phase_ == Phase::Idle) return;
-    if (cmd_.kind == Kind::MoveX) {
-        if (watch_rotary_) count_rotary(inputs);
-        // A pulse still high has made its step: the motor moves on the rising edge.
-        int32_t made = pulses_ + ((outputs_ & step_bit_) ? 1 : 0);
-        if (watch_rotary_ && rotary_changes_ < made) made = rotary_changes_;
-        position_ += forward_ ? made : -made;
-    } else if (cmd_.kind == Kind::Origin) {
-        known_ = false; // stopped half-way: the origin is not where it was
-    }
-    outputs_ &= static_cast<uint8_t>(~(out_x_step | out_y_step | out_punch));
-    phase_ = Phase::Idle;
-    outcome_ = Outcome::Done;
+// Once a pulse, in the longer part of its period: the sensors read as it began, and what comes
+// after it.
+void Motion::decide() {
+    after_ = After::Pulse;
+    read_sensors(reading_);
+    if (after_ == After::Pulse && remaining_ == 0) after_ = After::Trail;
 }
 
-void Motion::begin_train(uint8_t step_bit, uint8_t dir_bit, bool forward, int32_t count,
-                         uint32_t period, uint32_t high) {
-    step_bit_ = step_bit;
-    forward_ = forward;
-    if (forward)
-        outputs_ |= dir_bit;
-    else
-        outputs_ &= static_cast<uint8_t>(~dir_bit);
-    remaining_ = count;
-    pulses_ = 0;
-    period_ = period;
-    high_ = high;
-    phase_ = Phase::Setup;
+void Motion::read_sensors(uint8_t reading) {
+    if (watch_disk_) disk_.read(reading & in_rotary);
+    if (stage_ != Stage::Leave && stage_ != Stage::Seek) return;
+    const bool changed = origin_.read(reading & in_linear, travel_);
+    // Off the sensor when leaving it, on it when seeking it.
+    if (changed && origin_.level() == (stage_ == Stage::Leave)) {
+        after_ = After::Turn;
+        return;
+    }
+    // The disk stopped turning: the head is against a stop (the sensor missed) or the motor
+    // stalled.
+    if (watch_disk_ && disk_.stalled()) after_ = After::Stop;
 }
 
-void Motion::count_rotary(uint8_t inputs) {
-    const bool level = inputs & in_rotary;
-    if (level != rotary_level_) {
-        ++rotary_changes_;
-        rotary_level_ = level;
-    }
-}
-
-// Before each pulse (and once after the last one): the origin sensor ends the search stages,
-// the rotary sensor shows whether the motor made the step before.
-uint32_t Motion::rise(uint8_t inputs) {
-    const bool at_origin = !(inputs & in_linear);
-    if (stage_ == Stage::Leave && !at_origin) {
-        stage_ = Stage::Seek;
-        begin_train(out_x_step, out_x_dir, false, origin_travel_limit, period_, high_);
-        return dir_setup_us;
-    }
-    if (stage_ == Stage::Seek && at_origin) {
-        // The head stood at -travel_ steps from the origin; a known position that differs is
-        // a loss the moves did not see.
-        const int32_t found = -travel_;
-        value_ = 0;
-        if (known_ && found != position_) {
-            const int32_t d = found > position_ ? found - position_ : position_ - found;
-            value_ = static_cast<uint32_t>(d);
+uint32_t Motion::after_fall() {
+    const uint32_t low = period_ - high_;
+    switch (after_) {
+    case After::Pulse:
+        edge_ |= step_bit_;
+        phase_ = Phase::Rise;
+        return low;
+    case After::Trail:
+        // Over a period after its last pulse began, so that the next one never comes sooner;
+        // the disk is read then, for the last edge.
+        if (stage_ == Stage::Leave || stage_ == Stage::Seek) return train_over();
+        trail_ = 0;
+        phase_ = Phase::Trail;
+        return low;
+    case After::Turn:
+        // The disk is read once more, its last edge believed, before the motor turns back.
+        if (watch_disk_) {
+            trail_ = 0;
+            phase_ = Phase::Trail;
+            return low;
         }
-        begin_offset();
-        if (remaining_ == 0) return train_over(inputs);
-        return dir_setup_us;
+        phase_ = Phase::Direction;
+        turn();
+        return low;
+    case After::Stop:
+        known_ = false;
+        return finish(Outcome::StepLoss, origin_not_found);
     }
-    if (watch_rotary_) count_rotary(inputs);
-    if (remaining_ == 0) return train_over(inputs);
-    outputs_ |= step_bit_;
-    phase_ = Phase::Fall;
-    return high_;
+    return 0;
 }
 
-uint32_t Motion::fall() {
-    outputs_ &= static_cast<uint8_t>(~step_bit_);
-    --remaining_;
-    ++pulses_;
-    if (stage_ == Stage::Leave || stage_ == Stage::Seek) travel_ += forward_ ? 1 : -1;
-    phase_ = Phase::Rise;
-    return period_ - high_;
+// The origin search changes stage: off the sensor, seek it; on it, go to the cardboard edge.
+// Sets the direction of the new train as the next edge.
+void Motion::turn() {
+    if (stage_ == Stage::Leave) {
+        stage_ = Stage::Seek;
+        begin_train(false, origin_travel_limit / unit_);
+    } else {
+        // The sensor closed between the reading before and the first one that saw it closed:
+        // the origin is where the head was at that reading. The head started `-first` from it.
+        const int32_t origin = origin_.first();
+        const int32_t start = -origin;
+        if (known_ && start != position_) {
+            const int32_t d = start > position_ ? start - position_ : position_ - start;
+            slip_ = static_cast<uint32_t>(d);
+        }
+        const int32_t here = travel_ - origin; // where the head stands, from the origin
+        const int32_t move = params_.ox * unit_ - here;
+        stage_ = Stage::Offset;
+        begin_train(move >= 0, static_cast<int32_t>(magnitude(move)) / unit_);
+    }
+    if (watch_disk_) disk_.begin(forward_, reading_ & in_rotary, unit_);
+    uint8_t e = static_cast<uint8_t>(edge_ & ~dir_bit_);
+    if (forward_) e |= dir_bit_;
+    edge_ = e;
 }
 
-void Motion::begin_offset() {
-    stage_ = Stage::Offset;
-    const int32_t ox = params_.ox;
-    begin_train(out_x_step, out_x_dir, ox >= 0, static_cast<int32_t>(magnitude(ox)), period_,
-                high_);
-}
-
-uint32_t Motion::train_over(uint8_t) {
+uint32_t Motion::train_over() {
+    uint32_t lost = 0;
+    if (watch_disk_) {
+        disk_.end();
+        lost = static_cast<uint32_t>(disk_.lost());
+    }
     switch (stage_) {
     case Stage::Move: {
-        if (step_bit_ != out_x_step) return finish(Outcome::Done, 0);
-        int32_t made = pulses_;
-        uint32_t lost = 0;
-        if (watch_rotary_ && rotary_changes_ < pulses_) {
-            lost = static_cast<uint32_t>(pulses_ - rotary_changes_);
-            made = rotary_changes_;
-        }
+        if (!x_axis_) return finish(Outcome::Done, 0);
+        const int32_t made = moved_units() - static_cast<int32_t>(lost);
         position_ += forward_ ? made : -made;
-        return finish(lost ? Outcome::StepLoss : Outcome::Done, lost);
+        const uint32_t value = lost / unit_;
+        return finish(value ? Outcome::StepLoss : Outcome::Done, value);
     }
     case Stage::Leave:
     case Stage::Seek:
         known_ = false;
         return finish(Outcome::StepLoss, origin_not_found);
-    case Stage::Offset:
-        position_ = params_.ox;
+    case Stage::Offset: {
+        const int32_t short_by = static_cast<int32_t>(lost);
+        position_ = params_.ox * unit_ + (forward_ ? -short_by : short_by);
         known_ = true;
-        return finish(value_ ? Outcome::StepLoss : Outcome::Done, value_);
+        const uint32_t value = (slip_ + lost) / unit_;
+        return finish(value ? Outcome::StepLoss : Outcome::Done, value);
+    }
     }
     return finish(Outcome::Done, 0);
 }
 
+void Motion::read_punch(uint8_t inputs) {
+    up_.read(inputs & in_punch_up, 0, punch_readings);
+    if (!up_.level()) left_rest_ = true;
+    if (params_.two_sensors) return;
+    down_.read(inputs & in_punch_down, 0, punch_readings);
+    if (down_.level()) reached_bottom_ = true;
+}
+
 // The punch is driven down: for the pulse of the fixed cycle, or in the automatic cycle until
-// the bottom sensor shows (at most MZ).
+// the bottom sensor is believed (at most MZ). The release is the next edge once due.
 uint32_t Motion::drive(uint8_t inputs) {
-    if (inputs & in_punch_down) seen_down_ = true;
+    read_punch(inputs);
     const bool automatic = cmd_.kind == Kind::PunchAuto && !params_.two_sensors;
-    if ((automatic && seen_down_) || elapsed_us_ >= limit_us_) {
-        outputs_ &= static_cast<uint8_t>(~out_punch);
-        phase_ = Phase::Release;
-        elapsed_us_ = 0;
-        limit_us_ = punch_us(params_.mz);
-        return release(inputs);
+    uint32_t d;
+    if (automatic && reached_bottom_) {
+        d = soon_us;
+    } else {
+        d = limit_us_ - elapsed_us_;
+        if (d > poll_us) d = poll_us;
+        elapsed_us_ += d;
+        if (elapsed_us_ < limit_us_) return d;
     }
-    uint32_t d = limit_us_ - elapsed_us_;
-    if (d > poll_us) d = poll_us;
-    elapsed_us_ += d;
+    edge_ = safe();
+    phase_ = Phase::Release;
+    elapsed_us_ = 0;
+    limit_us_ = punch_us(params_.mz);
     return d;
 }
 
-// Released: the punch must come back to rest within MZ, having reached the bottom unless the
-// machine has no bottom sensor.
+// Released: the punch must have left its rest, come back to it within MZ and, on a machine with
+// the bottom sensor, have reached the bottom. Only then was a hole made.
 uint32_t Motion::release(uint8_t inputs) {
-    if (inputs & in_punch_down) seen_down_ = true;
-    if (inputs & in_punch_up) {
-        const bool through = params_.two_sensors || seen_down_;
+    read_punch(inputs);
+    if (left_rest_ && up_.level()) {
+        const bool through = params_.two_sensors || reached_bottom_;
         return finish(through ? Outcome::Done : Outcome::CycleFailed, 0);
     }
     if (elapsed_us_ >= limit_us_) return finish(Outcome::CycleFailed, 0);
@@ -243,11 +303,26 @@ uint32_t Motion::release(uint8_t inputs) {
 }
 
 uint32_t Motion::finish(Outcome o, uint32_t value) {
-    outputs_ &= static_cast<uint8_t>(~(out_x_step | out_y_step | out_punch));
+    edge_ = safe();
     phase_ = Phase::Idle;
     outcome_ = o;
     value_ = value;
     return 0;
+}
+
+void Motion::cancel() {
+    if (phase_ == Phase::Idle) return;
+    if (cmd_.kind == Kind::MoveX) {
+        // A pulse still high has made its step: the driver moves on the rising edge.
+        const int32_t made =
+            (made_ + (phase_ == Phase::Fall ? 1 : 0)) * unit_ - (watch_disk_ ? disk_.lost() : 0);
+        position_ += forward_ ? made : -made;
+    } else if (cmd_.kind == Kind::Origin) {
+        known_ = false; // stopped half-way: the origin is not where it was
+    }
+    edge_ = safe();
+    phase_ = Phase::Idle;
+    outcome_ = Outcome::Done;
 }
 
 } // namespace fw

@@ -25,6 +25,15 @@ public:
         return b;
     }
 
+    // Pushes `b`, waiting while the queue is full (the other side empties it meanwhile), but not
+    // for ever: false, the byte dropped, once `now()` has moved `limit` past its first reading.
+    template <class Clock> bool push_within(uint8_t b, Clock now, uint16_t limit) {
+        const uint16_t since = now();
+        while (!push(b))
+            if (static_cast<uint16_t>(now() - since) > limit) return false;
+        return true;
+    }
+
 private:
     volatile uint8_t data_[Size];
     volatile uint8_t head_ = 0;

@@ -1,12 +1,15 @@
 #pragma once
 // A test bench for the firmware's logic on the host: the motion planner stepped in simulated
 // time against the harness's machine model (the same model grivo-avr puts on the chip's
-// pins), behind the Board interface the controller uses. Every output change is recorded.
+// pins), behind the Board interface the controller uses, with the sensors read every 252 µs as
+// the board's Timer0 reads them. Every output change is recorded.
 
 #include "controller.h"
 #include "machine_model.h"
 #include "motion.h"
+#include "sensors.h"
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <vector>
@@ -19,18 +22,40 @@ struct Edge {
     bool level;
 };
 
+// A model as a bench uses it by default: options as given, but no glitch or bounce unless the
+// test asks for them.
+inline grivo::avr::ModelOptions quiet_sensors(grivo::avr::ModelOptions o = {}) {
+    o.bounce_us = 0;
+    o.glitch_us = 0;
+    return o;
+}
+
 class Bench : public Board {
 public:
-    explicit Bench(grivo::avr::ModelFaults faults = {}) : model(faults) { eeprom.fill(0xFF); }
+    static constexpr double sample_us = 252;
+
+    explicit Bench(grivo::avr::ModelFaults faults = {},
+                   grivo::avr::ModelOptions options = quiet_sensors())
+        : model(faults, options), filter_(model.inputs(0)) {
+        eeprom.fill(0xFF);
+    }
 
     void send(const char* bytes, uint8_t count) override { out.append(bytes, count); }
     uint8_t inputs() override {
-        return forced_inputs >= 0 ? uint8_t(forced_inputs) : model.inputs();
+        return forced_inputs >= 0 ? uint8_t(forced_inputs) : filter_.believed();
+    }
+    uint8_t sensors_now() override {
+        return forced_inputs >= 0 ? uint8_t(forced_inputs) : read_now();
     }
     void run(const Command& c, const Params& p) override {
-        schedule(motion.start(c, p, inputs()));
+        over_ = false;
+        if (!motion.start(c, p, inputs())) {
+            apply();
+            over_ = true;
+            return;
+        }
         apply();
-        over_ = !running_;
+        schedule(motion.step(sensors_now()));
     }
     bool finished(Outcome& outcome, uint32_t& value) override {
         if (!over_) return false;
@@ -40,7 +65,7 @@ public:
         return true;
     }
     void cancel() override {
-        motion.cancel(inputs());
+        motion.cancel();
         apply();
         running_ = false;
         over_ = false;
@@ -48,18 +73,26 @@ public:
     uint8_t eeprom_read(uint16_t a) override { return eeprom.at(a); }
     void eeprom_write(uint16_t a, uint8_t v) override { eeprom.at(a) = v; }
 
-    // Lets `us` of simulated time pass, running the motion's edges that fall within it.
+    // Lets `us` of simulated time pass: the motion's edges, the sensor readings and the
+    // machine's own changes, in time order.
     void advance(double us) {
         const double end = t + us;
-        while (running_ && due_ <= end) {
-            t = due_;
+        for (;;) {
+            double next = std::min(end, next_sample_);
+            if (running_) next = std::min(next, due_);
+            next = std::min(next, std::max(t, model.next_change(t)));
+            t = next;
             model.advance(t);
-            schedule(motion.step(inputs()));
-            apply();
-            if (!running_) over_ = true;
+            if (running_ && due_ <= t) {
+                apply();
+                schedule(motion.step(sensors_now()));
+            }
+            if (next_sample_ <= t) {
+                filter_.read(read_now());
+                next_sample_ += sample_us;
+            }
+            if (t >= end) return;
         }
-        t = end;
-        model.advance(t);
     }
     // Runs the command in progress to its end (bounded); true when it ended.
     bool settle(double limit_us = 60e6) {
@@ -87,12 +120,16 @@ public:
     int forced_inputs = -1; // >= 0: the inputs the board reads, whatever the model says
 
 private:
+    // The inputs now; the spare input reads high through its pull-up.
+    uint8_t read_now() { return static_cast<uint8_t>(model.inputs(t) | in_aux); }
+
     void apply() {
         static const grivo::avr::Pin pins[] = {grivo::avr::Pin::XStep, grivo::avr::Pin::XDir,
                                                grivo::avr::Pin::XHalf, grivo::avr::Pin::YStep,
-                                               grivo::avr::Pin::YDir,  grivo::avr::Pin::Punch};
-        const uint8_t now = motion.outputs();
-        for (int i = 0; i < 6; ++i) {
+                                               grivo::avr::Pin::YDir,  grivo::avr::Pin::Punch,
+                                               grivo::avr::Pin::Enable};
+        const uint8_t now = motion.edge();
+        for (int i = 0; i < 7; ++i) {
             const bool level = now & (1 << i);
             if (level == bool(last_ & (1 << i))) continue;
             model.pin(pins[i], level, t);
@@ -102,10 +139,18 @@ private:
     }
 
     void schedule(uint32_t delay) {
-        running_ = delay != 0;
+        if (delay == 0) {
+            apply(); // over: the last edge at once
+            running_ = false;
+            over_ = true;
+            return;
+        }
+        running_ = true;
         due_ = t + delay;
     }
 
+    InputFilter<4> filter_;
+    double next_sample_ = sample_us;
     bool running_ = false;
     double due_ = 0; // when the next edge is due
     bool over_ = false;

@@ -1,9 +1,8 @@
-// The harness's own logic: program images, the programmer's sync request, the machine model's
-// sensors, holes and pulse-train lines.
+// The harness's own logic: program images, and the machine model: drivers, steppers, the head
+// between its stops, the disk, the punch, the sensors, holes and pulse-train lines.
 #include "chip.h"
 #include "machine_model.h"
 #include "program_image.h"
-#include "sync_watch.h"
 
 #include <gtest/gtest.h>
 
@@ -65,57 +64,218 @@ TEST(BootSection, SmallestThatHoldsTheBootloader) {
     EXPECT_EQ(boot_start_for(0x6FFF), 0u) << "larger than any boot section";
 }
 
-TEST(SyncWatch, SeesTheProgrammerButNoFrame) {
-    SyncWatch w;
-    int hits = 0;
-    for (char c : std::string("NUxxxxx\nPX05000\nMX00100\n\nrd00032\nwr00020\nMZ-0012\n"))
-        hits += w.feed(static_cast<std::uint8_t>(c));
-    EXPECT_EQ(hits, 0);
-    for (char c : std::string("00 0 0x "))
-        hits += w.feed(static_cast<std::uint8_t>(c));
-    EXPECT_EQ(hits, 2);
+// Drives the model's pins the way a firmware does.
+class Pins {
+public:
+    explicit Pins(MachineModel& m) : m_(m) {}
+    void enable(double t) { m_.pin(Pin::Enable, true, t); }
+    void disable(double t) { m_.pin(Pin::Enable, false, t); }
+    // `n` X pulses from `t`, `period` apart, each `high` long.
+    double pulses(int n, double t, double period, double high = 10, Pin step = Pin::XStep) {
+        for (int i = 0; i < n; ++i) {
+            m_.pin(step, true, t + i * period);
+            m_.pin(step, false, t + i * period + high);
+        }
+        return t + n * period;
+    }
+
+private:
+    MachineModel& m_;
+};
+
+constexpr double slow_us = 2000; // 500 full steps a second: below the start rate
+
+// The X driver enabled and its direction set towards plus, the first pulse at 100 µs.
+Pins forward_from_rest(MachineModel& m) {
+    Pins p(m);
+    p.enable(0);
+    m.pin(Pin::XDir, true, 10);
+    p.pulses(1, 100, 0);
+    return p;
 }
 
-TEST(MachineModel, StepsMoveTheHeadAndTheOriginSensor) {
+TEST(MachineModel, StepsMoveTheHeadInHalfStepsAndTheDiskEveryFourFullSteps) {
     MachineModel m;
-    EXPECT_EQ(m.inputs(), 0b00010) << "at rest, at the origin";
-    m.pin(Pin::XDir, true, 0);
-    for (int i = 0; i < 3; ++i) {
-        m.pin(Pin::XStep, true, 100 + 1000.0 * i);
-        m.pin(Pin::XStep, false, 600 + 1000.0 * i);
-    }
-    EXPECT_EQ(m.x(), 3);
-    EXPECT_EQ(m.inputs(), 0b01110) << "away from the origin, disk turned an odd number of steps";
-    m.pin(Pin::XDir, false, 3000);
-    for (int i = 0; i < 3; ++i) {
-        m.pin(Pin::XStep, true, 3100 + 1000.0 * i);
-        m.pin(Pin::XStep, false, 3600 + 1000.0 * i);
-    }
-    EXPECT_EQ(m.inputs() & 0b00100, 0) << "back at the origin";
-    m.advance(100000);
+    Pins p(m);
+    EXPECT_EQ(m.inputs(0), 0b00010) << "at rest, at the origin; the spare input is not driven";
+    p.enable(0);
+    m.pin(Pin::XDir, true, 10);
+    // The motor stands half-way between two edges of its disk (four half steps to the next).
+    double t = p.pulses(1, 100, slow_us);
+    EXPECT_EQ(m.x(), 2);
+    EXPECT_EQ(m.inputs(t), 0b00110) << "off the origin; no edge of the disk yet";
+    t = p.pulses(1, t, slow_us);
+    EXPECT_EQ(m.inputs(t), 0b01110) << "an edge";
+    t = p.pulses(4, t, slow_us);
+    EXPECT_EQ(m.inputs(t), 0b00110) << "the next one, four full steps on";
+    m.pin(Pin::XHalf, true, t);
+    t = p.pulses(7, t + 100, slow_us / 2);
+    EXPECT_EQ(m.inputs(t), 0b00110) << "seven half steps: not yet";
+    t = p.pulses(1, t, slow_us / 2);
+    EXPECT_EQ(m.x(), 20);
+    EXPECT_EQ(m.inputs(t), 0b01110) << "eight half steps: the next edge";
+    m.advance(t + 100000);
     EXPECT_EQ(m.take_trains(),
-              (std::vector<std::string>{"X 3 1000.0 500.0 plein", "X -3 1000.0 500.0 plein"}));
+              (std::vector<std::string>{"X 6 2000.0 10.0 plein", "X 8 1000.0 10.0 demi"}));
 }
 
-TEST(MachineModel, PunchStrokeMakesOneHoleAtTheBottom) {
+struct DriverCase {
+    const char* name;
+    double enable_at; // < 0: never enabled
+    double dir_at;
+    double first_rise;
+    double high;
+    long long x; // after two pulses
+};
+
+class Driver : public ::testing::TestWithParam<DriverCase> {};
+
+// A step only while enabled, with the direction taken 5 µs after the enable and set 5 µs before
+// the step, and a pulse of at least 2.5 µs.
+TEST_P(Driver, TakesAStepOnlyWithinItsTimings) {
+    const DriverCase& c = GetParam();
     MachineModel m;
+    Pins p(m);
+    if (c.enable_at >= 0) p.enable(c.enable_at);
+    m.pin(Pin::XDir, true, c.dir_at);
+    p.pulses(2, c.first_rise, slow_us, c.high);
+    EXPECT_EQ(m.x(), c.x);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Driver,
+    ::testing::Values(DriverCase{"inTime", 0, 20, 40, 10, 4},
+                      DriverCase{"disabled", -1, 20, 40, 10, 0},
+                      // Enabled after the direction: the driver takes it 5 µs after the enable.
+                      DriverCase{"enabledAfterTheDirection", 30, 20, 38, 10, 2},
+                      DriverCase{"directionTooLate", 0, 37, 40, 10, 2},
+                      DriverCase{"pulseTooShort", 0, 20, 40, 2, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct RateCase {
+    const char* name;
+    std::vector<double> periods; // between the pulses, µs (full steps)
+    long long steps;             // made
+};
+
+class Rates : public ::testing::TestWithParam<RateCase> {};
+
+// The motor starts at up to 600 full steps a second, goes faster only along a ramp of at most
+// 20,000 steps/s², and never above 3,000 steps a second.
+TEST_P(Rates, AboveTheStartRateOnlyAlongARamp) {
+    MachineModel m;
+    Pins p = forward_from_rest(m);
+    double t = 100;
+    for (double period : GetParam().periods) {
+        t += period;
+        p.pulses(1, t, 0);
+    }
+    EXPECT_EQ(m.x(), 2 * GetParam().steps);
+}
+
+// Periods from `from` steps a second (a rate the motor starts at) up to `to`.
+std::vector<double> ramp(double from, double to, int n) {
+    std::vector<double> out{1e6 / from};
+    double rate = from;
+    for (int i = 1; i < n; ++i) {
+        rate = std::min(to, rate + 15000.0 / rate); // 15,000 steps/s² at most
+        out.push_back(1e6 / rate);
+    }
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Rates,
+    ::testing::Values(RateCase{"atTheStartRate", std::vector<double>(9, 1700), 10},
+                      // 1,000 steps/s without a ramp: a stall after the first step.
+                      RateCase{"tooFastToStart", std::vector<double>(9, 1000), 1},
+                      RateCase{"rampToTwoThousand", ramp(580, 2000, 199), 200},
+                      // Stalled, it follows again once the pulses come slowly enough.
+                      RateCase{"stallThenSlower", {1000, 1000, 1000, 2000, 2000}, 3}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(MachineModel, RampBeyondTheTopStallsThere) {
+    MachineModel m;
+    Pins p = forward_from_rest(m);
+    double t = 100;
+    int made_below_top = 1;
+    for (double period : ramp(580, 4000, 399)) {
+        t += period;
+        const long long before = m.x();
+        p.pulses(1, t, 0);
+        if (1e6 / period <= 3000 && m.x() > before) ++made_below_top;
+    }
+    EXPECT_GT(made_below_top, 100) << "followed up to the top speed";
+    EXPECT_LT(m.x(), 2 * 350) << "and lost the steps above it";
+}
+
+TEST(MachineModel, TheEndStopsBlockTheMotorAndItsDisk) {
+    ModelOptions o;
+    o.x_max = 20;
+    MachineModel m({}, o);
+    Pins p(m);
+    p.enable(0);
+    m.pin(Pin::XDir, true, 10);
+    double t = p.pulses(30, 100, slow_us);
+    EXPECT_EQ(m.x(), 20);
+    const std::uint8_t at_stop = m.inputs(t);
+    t = p.pulses(12, t, slow_us);
+    EXPECT_EQ(m.inputs(t), at_stop) << "the disk does not turn either";
+    m.pin(Pin::XDir, false, t);
+    t = p.pulses(120, t + 100, slow_us);
+    EXPECT_EQ(m.x(), o.x_min) << "the other stop, past the origin sensor";
+}
+
+TEST(MachineModel, PunchMovesAfterItsDelayAndMakesOneHoleAtTheBottom) {
+    MachineModel m;
+    m.pin(Pin::Enable, true, 0);
     m.pin(Pin::YDir, true, 0);
-    m.pin(Pin::YStep, true, 0);
-    m.pin(Pin::YStep, false, 10);
+    m.pin(Pin::YStep, true, 100);
+    m.pin(Pin::YStep, false, 110);
     m.pin(Pin::Punch, true, 1000);
-    m.advance(1000 + stroke_us / 2);
-    EXPECT_EQ(m.inputs() & 0b11, 0) << "half-way: neither sensor";
+    m.advance(2900);
+    EXPECT_EQ(m.punch_travel(), 0) << "not yet moving";
+    m.advance(3000 + 4000);
+    EXPECT_EQ(m.inputs(7000) & 0b11, 0) << "half-way: neither sensor";
     EXPECT_TRUE(m.take_holes().empty());
-    m.advance(1000 + stroke_us);
-    EXPECT_EQ(m.inputs() & 0b11, 0b01) << "at the bottom";
+    m.advance(3000 + 8000 + 500);
+    EXPECT_EQ(m.inputs(11500) & 0b11, 0b01) << "at the bottom";
     const std::vector<ModelHole> holes = m.take_holes();
     ASSERT_EQ(holes.size(), 1u);
     EXPECT_EQ(holes[0].x, 0);
     EXPECT_EQ(holes[0].y, 1);
-    m.pin(Pin::Punch, false, 1000 + stroke_us + 3000);
-    m.advance(1000 + 2 * stroke_us + 3000);
-    EXPECT_EQ(m.inputs() & 0b11, 0b10) << "back at rest";
+    m.pin(Pin::Punch, false, 12000);
+    m.advance(12000 + 8000 + 500);
+    EXPECT_EQ(m.inputs(20500) & 0b11, 0b10) << "back at rest";
     EXPECT_TRUE(m.take_holes().empty());
+}
+
+TEST(MachineModel, ASolenoidPulseShorterThanTheDelayMovesNothing) {
+    MachineModel m;
+    m.pin(Pin::Punch, true, 0);
+    m.pin(Pin::Punch, false, 1999);
+    m.advance(20000);
+    EXPECT_EQ(m.punch_travel(), 0);
+    EXPECT_TRUE(m.take_holes().empty());
+}
+
+// The solenoid's switching reads on every sensor for 50 µs; an edge chatters for 300 µs.
+TEST(MachineModel, SensorsGlitchAndBounce) {
+    MachineModel m;
+    const std::uint8_t rest = m.inputs(0);
+    m.pin(Pin::Punch, true, 1000);
+    EXPECT_EQ(m.inputs(1010), static_cast<std::uint8_t>(rest ^ 0x0F)) << "the glitch";
+    EXPECT_EQ(m.inputs(1060), rest) << "gone";
+    EXPECT_DOUBLE_EQ(m.next_change(1010), 1050);
+    // The punch leaves the rest zone 400 µs after it starts moving (2 ms after the drive).
+    const double leaves = 1000 + 2000 + 400 + 1;
+    EXPECT_DOUBLE_EQ(m.next_change(2000), 3000) << "the punch starts moving";
+    m.advance(leaves);
+    std::vector<bool> up;
+    for (double t = leaves; t < leaves + 360; t += 60)
+        up.push_back(m.inputs(t) & 0b10);
+    EXPECT_EQ(up, (std::vector<bool>{false, true, false, true, false, false}))
+        << "settled low after 300 µs";
 }
 
 } // namespace

@@ -20,7 +20,8 @@ public:
     // polls); returns what the controller sent meanwhile.
     std::string send(const std::string& bytes, double ms = 200) {
         for (char c : bytes) {
-            if (!reader.feed(static_cast<uint8_t>(c))) continue;
+            if (!reader.feed(static_cast<uint8_t>(c), static_cast<uint16_t>(bench.t / 1000)))
+                continue;
             if (is_x_move(reader.frame().code)) bench.model.x_move_frame();
             controller.on_frame(reader.frame());
         }
@@ -60,8 +61,11 @@ class Scripts : public ::testing::TestWithParam<ScriptCase> {};
 TEST_P(Scripts, AnswerAsTheHostExpects) {
     Link link(GetParam().faults);
     for (const Exchange& e : GetParam().script)
-        EXPECT_EQ(link.send(e.sent), e.received) << "after " << e.sent;
+        EXPECT_EQ(link.send(e.sent, 1000), e.received) << "after " << e.sent;
 }
+
+// The parameters as the host uploads them, slow enough for the motors to start at.
+const std::string upload = "NUxxxxx\nPX02000\nPY02000\nOX00030\nIZ00002\nMZ00012\ncpxxxxx\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Scripts,
@@ -69,57 +73,85 @@ INSTANTIATE_TEST_SUITE_P(
         // The parameter upload needs no answer; the moves are answered once over.
         ScriptCase{"upload",
                    {},
-                   {{"NUxxxxx\nPX01000\nPY00500\nOX00030\nIZ00002\nMZ00012\ncpxxxxx\n", ""},
+                   {{upload, ""},
                     {"MX00020\n", "A"},
                     {"Mx00005\n", "A"},
                     {"MY00040\n", "A"},
                     {"ZGxxxxx\nAGxxxxx\nZZxxxxx\nNUxxxxx\n", ""}}},
-        ScriptCase{"readiness", {}, {{"ONxxxxx\n", "A"}}},
-        // Sensors: punch down, punch up, linear (X origin), rotary, spare.
+        // After a reset: not ready, and nothing moves, until the parameters came again. The
+        // chopped pulses are not needed: a host that leaves them off sends neither PW nor Pw.
+        ScriptCase{"notReadyBeforeTheUpload",
+                   {},
+                   {{"ONxxxxx\n", "B"},
+                    {"MX00010\n", "B"},
+                    {"CZxxxxx\n", "B"},
+                    {"NUxxxxx\nPX02000\nPY02000\nOX00030\nIZ00002\nMZ00012\n", ""},
+                    {"ONxxxxx\n", "B"},
+                    {"ORxxxxx\n", "B"},
+                    {"cpxxxxx\n", ""},
+                    {"ONxxxxx\n", "A"},
+                    {"MX00010\n", "A"}}},
+        // Sensors: punch down, punch up, linear (X origin), rotary, spare (its pull-up).
         ScriptCase{"sensors",
                    {},
-                   {{"VDxxxxx\n", ""},
-                    {"\n", "xOxxx"},
+                   {{upload, ""},
+                    {"VDxxxxx\n", ""},
+                    {"\n", "xOxxO"},
                     {"\n", ""},
-                    {"PX00500\nMX00001\n", "A"},
-                    {"VDxxxxx\n\n", "xOOOx"}}},
-        // A step loss: "D", the value on the host's LF, nothing on the LF after it.
+                    {"MX00002\n", "A"},
+                    {"VDxxxxx\n\n", "xOOOO"}}},
+        // A step loss: "D", the value on the host's LF, nothing on the LF after it. The origin
+        // search first, so that the disk's place is known.
         ScriptCase{"stepLoss",
                    {1, 4},
-                   {{"PX00500\nMX00010\n", "D"}, {"\n", "00004"}, {"\n", ""}, {"MX00001\n", "A"}}},
-        ScriptCase{"origin",
-                   {},
-                   {{"PX00200\nOX00030\nMX00040\n", "A"}, {"ORxxxxx\n", "A"}, {"oRxxxxx\n", "A"}}},
+                   {{upload + "ORxxxxx\n", "A"},
+                    {"MX00010\n", "D"},
+                    {"\n", "00004"},
+                    {"\n", ""},
+                    {"MX00001\n", "A"}}},
+        ScriptCase{"stepLossInHalfSteps",
+                   {1, 6},
+                   {{upload + "PX01000\noRxxxxx\n", "A"}, {"mX00030\n", "D"}, {"\n", "00006"}}},
+        ScriptCase{
+            "origin", {}, {{upload + "MX00040\n", "A"}, {"ORxxxxx\n", "A"}, {"oRxxxxx\n", "A"}}},
         // The belt slipped 6 steps: the next search finds the head 6 steps short.
         ScriptCase{"originSeesASlip",
                    {0, 0, 1, 6},
-                   {{"PX00200\nOX00030\nORxxxxx\n", "A"},
+                   {{upload + "ORxxxxx\n", "A"},
                     {"MX00040\n", "A"},
                     {"ORxxxxx\n", "D"},
                     {"\n", "00006"},
                     {"\n", ""}}},
         ScriptCase{"punch",
                    {},
-                   {{"CZxxxxx\n", "A"}, {"cZxxxxx\n", "C"}, {"IZ00012\nMZ00024\ncZxxxxx\n", "A"}}},
+                   {{upload + "CZxxxxx\n", "A"},
+                    {"cZxxxxx\n", "C"},
+                    {"IZ00012\nMZ00024\ncZxxxxx\n", "A"}}},
+        // A pulse of 0, or one too short to move the punch, is no hole: "C" in both modes.
+        ScriptCase{"punchThatNeverLeftRest",
+                   {},
+                   {{upload + "CPxxxxx\nIZ00000\ncZxxxxx\n", "C"},
+                    {"IZ00002\ncZxxxxx\n", "C"},
+                    {"cpxxxxx\nIZ00000\ncZxxxxx\n", "C"}}},
         // A stroke that stays at the bottom: the cycle fails, then nothing moves.
         ScriptCase{"punchStuck",
                    {0, 0, 0, 0, 1},
-                   {{"CZxxxxx\n", "C"},
+                   {{upload + "CZxxxxx\n", "C"},
                     {"MY00010\n", "B"},
                     {"MX00010\n", "B"},
                     {"ORxxxxx\n", "B"},
                     {"CZxxxxx\n", "B"},
                     {"ONxxxxx\n", "B"},
-                    {"VDxxxxx\n\n", "Oxxxx"}}},
-        // The EEPROM: a byte that reads as a reply letter or as the escape is escaped.
+                    {"VDxxxxx\n\n", "OxxxO"}}},
+        // The EEPROM: the byte itself, whatever it is, a reply letter included.
         ScriptCase{"eeprom",
                    {},
                    {{"NUxxxxx\nrd00012\n", "\xff"},
                     {"\n", ""},
                     {"NUxxxxx\nwr00065\n", "A"},
-                    {"NUxxxxx\nrd00012\n", "\\a"},
+                    {"NUxxxxx\nrd00012\n", "A"},
                     {"NUxxxxx\nwr00092\n", "A"},
-                    {"NUxxxxx\nrd00012\n", "\\\\"},
+                    {"NUxxxxx\nrd00012\n", "\\"},
                     {"NUxxxxx\nwr00304\n", "A"},
                     {"NUxxxxx\nrd01036\n", "0"},
                     {"NUxxxxx\nrd-0012\n", "\xff"}}}),
@@ -127,17 +159,30 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Controller, CommandsQueueInArrivalOrderAndParametersApplyToTheNext) {
     Link link;
-    EXPECT_EQ(link.send("PX01000\nMX00010\nPX00100\nMX00010\nMY00001\n", 0), "");
-    EXPECT_EQ(link.send("", 100), "AAA");
+    link.send(upload, 0);
+    EXPECT_EQ(link.send("PX04000\nMX00010\nPX02000\nMX00010\nMY00001\n", 0), "");
+    EXPECT_EQ(link.send("", 200), "AAA");
     const std::vector<double> rises = link.bench.times(grivo::avr::Pin::XStep, true);
     ASSERT_EQ(rises.size(), 20u);
-    EXPECT_DOUBLE_EQ(rises[9] - rises[8], 1000) << "the first move keeps its duration";
-    EXPECT_DOUBLE_EQ(rises[19] - rises[18], 100) << "the second takes the new one";
+    EXPECT_DOUBLE_EQ(rises[9] - rises[8], 4000) << "the first move keeps its duration";
+    EXPECT_DOUBLE_EQ(rises[19] - rises[18], 2000) << "the second takes the new one";
+}
+
+TEST(Controller, ACommandBeyondTheQueueIsRefusedAtOnce) {
+    Link link;
+    link.send(upload, 0);
+    std::string frames;
+    for (int i = 0; i < fw::queue_capacity + 2; ++i)
+        frames += "MY00001\n";
+    EXPECT_EQ(link.send(frames, 0), "B") << "one runs, eight wait, the tenth has no room";
+    EXPECT_EQ(link.send("", 500), std::string(fw::queue_capacity + 1, 'A'));
+    EXPECT_EQ(link.bench.model.y(), fw::queue_capacity + 1);
 }
 
 TEST(Controller, CancelAnswersTheRunningAndQueuedCommandsAtOnce) {
     Link link;
-    EXPECT_EQ(link.send("PX01000\nMX01000\nMY00010\nCZxxxxx\n", 50), "");
+    link.send(upload, 0);
+    EXPECT_EQ(link.send("PX04000\nMX01000\nMY00010\nCZxxxxx\n", 50), "");
     EXPECT_EQ(link.send("ZXxxxxx\n", 0), "AAA");
     EXPECT_FALSE(link.bench.running());
     EXPECT_EQ(link.send("", 2000), "") << "nothing more comes for the cancelled commands";
@@ -146,9 +191,27 @@ TEST(Controller, CancelAnswersTheRunningAndQueuedCommandsAtOnce) {
     EXPECT_EQ(link.send("ZXxxxxx\n"), "") << "nothing to cancel";
 }
 
+// A punch stroke over with "C" that the main loop has not collected yet when "ZX" comes: its own
+// reply, never an "A" that would say a hole was made.
+TEST(Controller, CancelKeepsTheReplyOfACommandAlreadyOver) {
+    Link link;
+    link.send(upload, 0);
+    link.send("IZ00002\ncpxxxxx\n", 0);
+    fw::Frame punch;
+    punch.code = fw::code('c', 'Z');
+    link.controller.on_frame(punch);
+    link.bench.advance(100000); // the stroke fails and ends; nobody polled
+    ASSERT_FALSE(link.bench.running());
+    fw::Frame cancel;
+    cancel.code = fw::code('Z', 'X');
+    link.controller.on_frame(cancel);
+    EXPECT_EQ(link.bench.out, "C");
+}
+
 TEST(Controller, NoCommandStartsBeforeTheHostTookTheLossValue) {
     Link link({1, 3});
-    EXPECT_EQ(link.send("PX00500\nMX00010\nMY00005\n"), "D");
+    link.send(upload + "ORxxxxx\n");
+    EXPECT_EQ(link.send("MX00010\nMY00005\n"), "D");
     EXPECT_EQ(link.bench.model.y(), 0);
     EXPECT_EQ(link.send("\n"), "00003A");
     EXPECT_EQ(link.bench.model.y(), 5);
@@ -156,6 +219,7 @@ TEST(Controller, NoCommandStartsBeforeTheHostTookTheLossValue) {
 
 TEST(Controller, GroupKeepsTheDriversOnBetweenCommands) {
     Link link;
+    link.send(upload, 0);
     EXPECT_FALSE(link.controller.group_open());
     link.send("AGxxxxx\n");
     EXPECT_TRUE(link.controller.group_open());

@@ -1,5 +1,6 @@
 // The firmware's frame reader and reply texts, compiled for the host.
 #include "protocol.h"
+#include "ring.h"
 
 #include <gtest/gtest.h>
 
@@ -14,29 +15,31 @@ struct Read {
     int32_t number;
 };
 
-// Every frame completed by `bytes`.
-std::vector<Read> read_all(const std::string& bytes) {
+// Every frame completed by `bytes`, each chunk fed at its time in milliseconds.
+std::vector<Read> read_all(const std::vector<std::pair<uint16_t, std::string>>& chunks) {
     fw::FrameReader reader;
     std::vector<Read> out;
-    for (char c : bytes) {
-        if (!reader.feed(static_cast<uint8_t>(c))) continue;
-        const fw::Frame& f = reader.frame();
-        std::string code;
-        if (f.code) code = {static_cast<char>(f.code & 0xFF), static_cast<char>(f.code >> 8)};
-        out.push_back({f.lone_lf, code, f.number});
-    }
+    for (const auto& [ms, bytes] : chunks)
+        for (char c : bytes) {
+            if (!reader.feed(static_cast<uint8_t>(c), ms)) continue;
+            const fw::Frame& f = reader.frame();
+            std::string code;
+            if (!f.lone_lf)
+                code = {static_cast<char>(f.code & 0xFF), static_cast<char>(f.code >> 8)};
+            out.push_back({f.lone_lf, code, f.number});
+        }
     return out;
 }
 
 struct FrameCase {
     const char* name;
-    std::string bytes;
+    std::vector<std::pair<uint16_t, std::string>> bytes; // (ms, bytes) in order
     std::vector<Read> frames;
 };
 
 class Frames : public ::testing::TestWithParam<FrameCase> {};
 
-TEST_P(Frames, AreCutAtEachLfWithTheirCodeAndArgument) {
+TEST_P(Frames, OnlyWholeFramesAreRead) {
     const std::vector<Read> got = read_all(GetParam().bytes);
     const std::vector<Read>& want = GetParam().frames;
     ASSERT_EQ(got.size(), want.size());
@@ -50,39 +53,53 @@ TEST_P(Frames, AreCutAtEachLfWithTheirCodeAndArgument) {
 INSTANTIATE_TEST_SUITE_P(
     Table, Frames,
     ::testing::Values(
-        FrameCase{"motion", "MY04000\n", {{false, "MY", 4000}}},
-        FrameCase{"placeholder", "ZXxxxxx\n", {{false, "ZX", 0}}},
-        FrameCase{"caseMatters", "cZxxxxx\nCZxxxxx\n", {{false, "cZ", 0}, {false, "CZ", 0}}},
-        FrameCase{"sixDigits", "MY100000\n", {{false, "MY", 100000}}},
-        FrameCase{"negative", "MZ-00003\n", {{false, "MZ", -3}}},
-        FrameCase{"loneLf", "\n", {{true, "", 0}}},
+        FrameCase{"motion", {{0, "MY04000\n"}}, {{false, "MY", 4000}}},
+        FrameCase{"placeholder", {{0, "ZXxxxxx\n"}}, {{false, "ZX", 0}}},
+        FrameCase{"caseMatters", {{0, "cZxxxxx\nCZxxxxx\n"}}, {{false, "cZ", 0}, {false, "CZ", 0}}},
+        FrameCase{"sixDigits", {{0, "MY100000\n"}}, {{false, "MY", 100000}}},
+        FrameCase{"negative", {{0, "MZ-00003\n"}}, {{false, "MZ", -3}}},
+        FrameCase{"loneLf", {{0, "\n"}}, {{true, "", 0}}},
         FrameCase{"burst",
-                  "NUxxxxx\nPX05000\n\n",
+                  {{0, "NUxxxxx\nPX05000\n\n"}},
                   {{false, "NU", 0}, {false, "PX", 5000}, {true, "", 0}}},
-        FrameCase{"crIgnored", "OX00220\r\n", {{false, "OX", 220}}},
-        FrameCase{"oneLetter", "A\n", {{false, "", 0}}}, FrameCase{"noLfNoFrame", "MX00010", {}},
-        // Too long for the reader: dropped whole with its LF, the next frame is read.
-        FrameCase{"tooLong", "MX0123456789012345\nMX00001\n", {{false, "MX", 1}}},
-        FrameCase{"saturated", "MY999999999\n", {{false, "MY", 99999999}}}),
+        FrameCase{"crLf", {{0, "OX00220\r\n\r\n"}}, {{false, "OX", 220}, {true, "", 0}}},
+        FrameCase{"saturated", {{0, "MY999999999\n"}}, {{false, "MY", 99999999}}},
+        FrameCase{"noLfNoFrame", {{0, "MX00010"}}, {}},
+        // A frame cut short: the letter where its digits go on starts the next one.
+        FrameCase{"cutByALetter", {{0, "MX12"}, {400, "CZxxxxx\n"}}, {{false, "CZ", 0}}},
+        FrameCase{"cutArgument", {{0, "ON000"}, {10, "cZxxxxx\n"}}, {{false, "cZ", 0}}},
+        FrameCase{"cutBlanks", {{0, "ONxx"}, {10, "cZxxxxx\n"}}, {{false, "cZ", 0}}},
+        // Bytes out of place drop the frame, and its LF asks for nothing.
+        FrameCase{"strayByte", {{0, "M?X00012\nMX00001\n"}}, {{false, "MX", 1}}},
+        FrameCase{"digitFirst", {{0, "0\n"}}, {}}, FrameCase{"oneLetter", {{0, "A\n"}}, {}},
+        FrameCase{"noArgument", {{0, "ON\n"}}, {}}, FrameCase{"signAlone", {{0, "MX-\n"}}, {}},
+        FrameCase{"fourBlanks", {{0, "MXxxxx\n"}}, {}},
+        FrameCase{"sixBlanks", {{0, "MXxxxxxx\n"}}, {}},
+        FrameCase{"twoCr", {{0, "MX00012\r\r\n"}}, {}},
+        FrameCase{"tooLong", {{0, "MX0123456789012345\nMX00001\n"}}, {{false, "MX", 1}}},
+        // Left unfinished a second: dropped; the rest of it is not a frame either.
+        FrameCase{"timedOut", {{0, "MX000"}, {1100, "12\n"}}, {}},
+        FrameCase{"slowButInTime", {{0, "MX000"}, {900, "12\n"}}, {{false, "MX", 12}}},
+        FrameCase{"loneLfAfterATimeout", {{0, "MX000"}, {2000, "\n"}}, {{true, "", 0}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-struct ArgumentCase {
-    const char* text;
-    int32_t value;
-};
-
-class Arguments : public ::testing::TestWithParam<ArgumentCase> {};
-
-TEST_P(Arguments, ReadTheLeadingNumber) {
-    const std::string t = GetParam().text;
-    EXPECT_EQ(fw::argument_of(t.data(), static_cast<uint8_t>(t.size())), GetParam().value);
+TEST(Frames, TheTextOfTheFrameIsKept) {
+    fw::FrameReader reader;
+    bool done = false;
+    for (char c : std::string("MX12\n"))
+        done = reader.feed(static_cast<uint8_t>(c), 0);
+    ASSERT_TRUE(done);
+    EXPECT_EQ(std::string(reader.text(), reader.length()), "MX12");
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, Arguments,
-                         ::testing::Values(ArgumentCase{"00012", 12}, ArgumentCase{"xxxxx", 0},
-                                           ArgumentCase{"", 0}, ArgumentCase{"-0012", -12},
-                                           ArgumentCase{"12x45", 12}, ArgumentCase{"-", 0},
-                                           ArgumentCase{"99999", 99999}));
+TEST(Frames, ExpireDropsAFrameWithoutAnotherByte) {
+    fw::FrameReader reader;
+    for (char c : std::string("MX00012"))
+        reader.feed(static_cast<uint8_t>(c), 100);
+    reader.expire(1200);
+    EXPECT_TRUE(reader.feed('\n', 1201));
+    EXPECT_TRUE(reader.frame().lone_lf) << "the frame went; the LF stands alone";
+}
 
 TEST(ValueText, FiveDigitsZeroPaddedAndCapped) {
     const std::vector<std::pair<uint32_t, std::string>> table = {
@@ -94,35 +111,33 @@ TEST(ValueText, FiveDigitsZeroPaddedAndCapped) {
     }
 }
 
-// Decoding as the host does it: one character is its own code; '\' is followed by the
-// character that says which byte it stands for.
-int decode(const std::string& s) {
-    if (s.size() == 1) return static_cast<uint8_t>(s[0]);
-    if (s.size() == 2 && s[0] == '\\') return s[1] == '\\' ? '\\' : s[1] - 'a' + 'A';
-    return -1;
-}
-
-TEST(EepromByteText, EveryByteComesThroughAndNeverAsAReplyLetter) {
-    for (int v = 0; v < 256; ++v) {
-        char out[2];
-        const uint8_t n = fw::eeprom_byte_text(static_cast<uint8_t>(v), out);
-        const std::string text(out, n);
-        for (char c : text)
-            EXPECT_TRUE(c < 'A' || c > 'D') << "byte " << v << " sent as a reply letter";
-        EXPECT_EQ(decode(text), v) << "byte " << v;
-        const bool escaped = (v >= 'A' && v <= 'D') || v == '\\';
-        EXPECT_EQ(n, escaped ? 2 : 1) << "byte " << v << ": only 65..68 and 92 take two";
-    }
-}
-
-TEST(EepromByteText, EscapesAreReadable) {
-    const std::vector<std::pair<uint8_t, std::string>> table = {
-        {65, "\\a"}, {68, "\\d"},   {92, "\\\\"},
-        {48, "0"},   {255, "\xff"}, {0, std::string(1, '\0')}};
-    for (const auto& [value, text] : table) {
-        char out[2];
-        EXPECT_EQ(std::string(out, fw::eeprom_byte_text(value, out)), text) << int(value);
-    }
+// The send queue: a byte waits while the queue is full, within a bound; past it, the byte is
+// dropped rather than the main loop stopped for good.
+TEST(SendQueue, WaitsForRoomWithinABound) {
+    fw::Ring<4> ring;
+    for (uint8_t b = 0; b < 4; ++b)
+        ASSERT_TRUE(ring.push(b));
+    uint16_t ms = 0;
+    int readings = 0;
+    // Nothing empties it: the clock moves one millisecond a reading.
+    EXPECT_FALSE(ring.push_within(
+        9,
+        [&] {
+            ++readings;
+            return ms++;
+        },
+        50));
+    EXPECT_LE(readings, 60);
+    // Emptied meanwhile: the byte goes in.
+    int calls = 0;
+    EXPECT_TRUE(ring.push_within(
+        7,
+        [&] {
+            if (++calls == 3) ring.pop();
+            return ms;
+        },
+        50));
+    EXPECT_TRUE(ring.full());
 }
 
 } // namespace

@@ -1,15 +1,19 @@
 // The firmware image written into the board the way an operator does: the menu entry of the
 // board writes the upload script and starts it in a terminal, the script runs avrdude through
 // the Arduino bootloader (optiboot for the Uno at 115,200 baud, ATmegaBOOT for the Duemilanove
-// and the Nano at 57,600) into a board whose flash held only its bootloader. After the reset
-// the flashed firmware runs and the window, connecting again, uploads its parameters to it.
+// and the Nano at 57,600) into a board whose flash held only its bootloader: avrdude opening
+// the port restarts the board into its bootloader, as on a real one. A blank board does not
+// answer the window, which keeps its port open with the indicators red: it can be programmed.
+// After the flash the firmware runs and the window, connecting again, uploads its parameters.
 #include "app/menus.h"
+#include "app/message_lines.h"
 #include "fake_terminal.h"
 #include "window_with_board.h"
 
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <cstdio>
 
 using namespace grivo;
@@ -27,25 +31,6 @@ struct FlashCase {
 };
 
 class Flash : public ::testing::TestWithParam<FlashCase> {};
-
-// A board that holds only its bootloader behaves as a blank one does: the bootloader hands over
-// to the empty program area, runs through it into itself again, and its stack walks down into
-// the I/O registers, which leaves stray pulses on the step outputs before the flash (how many
-// depends on when the host's bytes came). The sensor report then shows where they left the
-// head: the origin sensor open past X = 0, the disk on the motor turned by each X step.
-QString sensors_after(const QStringList& trains) {
-    long long x = 0;
-    long long steps = 0;
-    for (const QString& t : trains) {
-        const QStringList f = t.split(' ');
-        if (f.value(0) != QLatin1String("X")) continue;
-        const long long n = f.value(1).toLongLong();
-        x += n;
-        steps += n < 0 ? -n : n;
-    }
-    return QStringLiteral("xO") + QChar(x > 0 ? 'O' : 'x') + QChar(steps % 2 ? 'O' : 'x') +
-           QChar('x');
-}
 
 // The flash bytes of an Intel hex file from its first data record (enough to recognise it).
 QByteArray first_record(const QString& path) {
@@ -70,8 +55,14 @@ TEST_P(Flash, TheMenuWritesAndVerifiesThenTheFirmwareAnswers) {
     ASSERT_TRUE(QFile::copy(hex, w.programFolder.filePath("Grivo_uploader/Binaire/Grivo.cpp.hex")));
     SetValues s = default_set();
     s["AdressePort"] = "5";
+    QStringList service;
+    QObject::connect(w.f->messages, &MessageLines::serviceWritten,
+                     [&service](const QString& t) { service << t; });
     ASSERT_TRUE(w.loadSet(s));
-    ASSERT_TRUE(w.connected()) << w.f->SComm1->lastError().toStdString();
+    EXPECT_TRUE(w.f->SComm1->isOpen());
+    EXPECT_FALSE(w.connected()) << "a blank board does not answer: the indicators stay red";
+    EXPECT_TRUE(service.contains("Le contrôleur ne répond pas (port COM5)"))
+        << service.join('\n').toStdString();
 
     w.dialogs.yesNoAnswers.push_back(true);
     (w.f->menus->*c.entry)->trigger();
@@ -97,9 +88,12 @@ TEST_P(Flash, TheMenuWritesAndVerifiesThenTheFirmwareAnswers) {
     ASSERT_GE(journal.size(), kDefaultUpload.size());
     EXPECT_EQ(journal.mid(journal.size() - kDefaultUpload.size()), kDefaultUpload);
     MachineLink& link = *w.f->SComm1;
+    // The sensors: the punch at rest, the spare input pulled up; where the blank board's stray
+    // pulses left the head does not matter.
     link.envoi_trame("VD");
-    EXPECT_EQ(read_value(link), sensors_after(w.board.pulseTrains()))
-        << w.board.pulseTrains().join('\n').toStdString();
+    const QString sensors = read_value(link);
+    EXPECT_TRUE(QRegularExpression("^xO[Ox][Ox]O$").match(sensors).hasMatch())
+        << sensors.toStdString();
     EXPECT_EQ(exchange_reply(link, "MX", 3), 'A');
 
     // The board keeps what it was given: its flash image holds the firmware.

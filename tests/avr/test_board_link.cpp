@@ -1,30 +1,51 @@
 // The compiled firmware on the simulated board, driven through the program's own MachineLink
-// over a real pseudo-terminal: the replies of each frame, the value exchanges, the faults on
-// the pins, the EEPROM, and what the machine did (pulses, holes).
+// over a real pseudo-terminal: the reset when the port opens, the replies of each frame, the
+// value exchanges, the faults on the pins, the EEPROM, what the machine did (pulses, holes),
+// and the UART that loses what a program does not read in time.
+#include "link/controller_probe.h"
+#include "link/parameter_upload.h"
 #include "link/serial_line.h"
 #include "window_with_board.h"
 
+#include <QCheckBox>
+#include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <optional>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
 
 using grivo::MachineLink;
+using grivo::Readiness;
 using namespace grivo::test;
 
 namespace {
 
+// Slow enough for the motors to start at (500 full steps a second).
+const std::pair<const char*, int> kUpload[] = {
+    {"PX", 2000}, {"PY", 2000}, {"OX", 30}, {"IZ", 2}, {"MZ", 12}};
+
 class BoardLink : public ::testing::Test {
 protected:
-    // Starts the board with `options`, opens the link with its line set-up, and uploads the
-    // parameters the scenarios use.
+    // Starts the board with `options`, opens the link (the board restarts), waits for the
+    // controller and uploads the parameters the scenarios use.
     void connectTo(const QStringList& options) {
         ASSERT_TRUE(board.start(options)) << board.error().toStdString();
+        ASSERT_NO_FATAL_FAILURE(open());
+        upload();
+    }
+    void open() {
         ASSERT_TRUE(link.setPortNumber(1));
         ASSERT_TRUE(link.open()) << link.lastError().toStdString();
         ASSERT_TRUE(link.configuration_port()) << link.lastError().toStdString();
-        for (const auto& [code, value] :
-             {std::pair{"PX", 300}, {"PY", 400}, {"OX", 30}, {"IZ", 2}, {"MZ", 12}})
+        ASSERT_TRUE(grivo::attente_controleur(link)) << "the controller never answered";
+    }
+    void upload() {
+        for (const auto& [code, value] : kUpload)
             link.envoi_trame(code, value);
         link.envoi_trame("cp");
     }
@@ -33,24 +54,23 @@ protected:
         return grivo::test::exchange_reply(link, code, argument);
     }
     QString readValue() { return read_value(link); }
+    // A "D" to a move: its value, then the host's second LF.
+    QString lossValue() {
+        const QString v = readValue();
+        link.envoi_fin_ligne();
+        return v;
+    }
 
-    // An EEPROM read decoded by the rule of firmware/README.md: one character is its own
-    // code; '\' is followed by 'a'..'d' (65..68) or '\' (92).
+    // An EEPROM read: the next character is the byte, whatever it is.
     int readEeprom(int address) {
         link.envoi_trame("NU");
         link.envoi_trame("rd", address);
         link.effacement_reponses(all_replies);
         Deadline limit(board_wait_limit_ms);
-        if (!link.attente_reponse(grivo::ReplyOtherFlag, limit.flag())) return -1;
-        char c = link.state().ReplyChar;
-        if (c == '\\') {
-            link.state().ReplyOther = false;
-            if (!link.attente_reponse(grivo::ReplyOtherFlag, limit.flag())) return -1;
-            const char e = link.state().ReplyChar;
-            c = e == '\\' ? '\\' : static_cast<char>(e - 'a' + 'A');
-        }
+        if (!link.attente_reponse(all_replies, limit.flag()) || limit.expired()) return -1;
+        const char c = reply_of(link.state());
         link.envoi_fin_ligne();
-        return limit.expired() ? -1 : static_cast<unsigned char>(c);
+        return static_cast<unsigned char>(c);
     }
 
     PulseTrain lastTrain(int count) {
@@ -71,7 +91,7 @@ TEST_F(BoardLink, MovesFollowTheUploadedParameters) {
     link.envoi_trame("PW", 30);
     EXPECT_EQ(exchange("mx", 4), 'A');
     link.envoi_trame("Pw");
-    link.envoi_trame("PX", 600);
+    link.envoi_trame("PX", 3000);
     EXPECT_EQ(exchange("Mx", 3), 'A');
 
     struct Want {
@@ -81,21 +101,73 @@ TEST_F(BoardLink, MovesFollowTheUploadedParameters) {
         double high;
         const char* mode;
     };
-    const Want wanted[] = {{"X", 12, 300, 150, "plein"},
-                           {"Y", 5, 400, 200, "plein"},
-                           {"X", -4, 300, 210, "demi"},
-                           {"X", -3, 600, 300, "plein"}};
+    // The share held low is taken of the whole period: 2000 * (100 - 30) / 100.
+    const Want wanted[] = {{"X", 12, 2000, 1000, "plein"},
+                           {"Y", 5, 2000, 1000, "plein"},
+                           {"X", -4, 2000, 1400, "demi"},
+                           {"X", -3, 3000, 1500, "plein"}};
     for (int i = 0; i < 4; ++i) {
         const PulseTrain t = lastTrain(i + 1);
         EXPECT_EQ(t.axis, wanted[i].axis) << i;
         EXPECT_EQ(t.steps, wanted[i].steps) << i;
-        // The edges are set by an interrupt: a few microseconds of latency, no drift.
-        EXPECT_NEAR(t.period_us, wanted[i].period, 3) << i;
-        EXPECT_NEAR(t.high_us, wanted[i].high, 6) << i;
+        // Averages of the train: an edge now and then comes a few µs late, behind the
+        // interrupt of a received byte or of the sensor readings; none drifts.
+        EXPECT_NEAR(t.period_us, wanted[i].period, 2) << i;
+        EXPECT_NEAR(t.high_us, wanted[i].high, 4) << i;
         EXPECT_EQ(t.mode, wanted[i].mode) << i;
     }
-    EXPECT_EQ(board.frames().mid(0, 6),
-              QStringList({"PX00300", "PY00400", "OX00030", "IZ00002", "MZ00012", "cpxxxxx"}));
+    // The query of the connection, answered, then the upload.
+    EXPECT_EQ(board.frames().mid(0, 7), QStringList({"ONxxxxx", "PX02000", "PY02000", "OX00030",
+                                                     "IZ00002", "MZ00012", "cpxxxxx"}));
+}
+
+// At the shortest step duration the period stays exact and each part of a chopped pulse is the
+// share asked for (the motor cannot follow that fast: the disk says so).
+TEST_F(BoardLink, TheShortestPeriodsStayExact) {
+    ASSERT_NO_FATAL_FAILURE(connectTo({}));
+    link.envoi_trame("PX", 100);
+    const double highs[] = {15, 85, 50}; // 10 % (at least 15 µs), 90 %, half
+    int i = 0;
+    for (const char* pw : {"PW", "PW", "Pw"}) {
+        if (i < 2)
+            link.envoi_trame(pw, i == 0 ? 90 : 10);
+        else
+            link.envoi_trame(pw);
+        EXPECT_EQ(exchange("MX", 200), 'D') << "a stall";
+        lossValue();
+        const PulseTrain t = lastTrain(i + 1);
+        EXPECT_EQ(t.steps, 200);
+        EXPECT_NEAR(t.period_us, 100, 0.5) << i;
+        EXPECT_NEAR(t.high_us, highs[i], 2) << i;
+        ++i;
+    }
+}
+
+// Opening the port restarts the board: it has lost the parameters, answers "ON" with "B" and
+// moves nothing until it has them again. The harness holds no descriptor of the port's slave
+// side: what it sees is the host's own opening.
+TEST_F(BoardLink, OpeningThePortRestartsTheBoardWhichWaitsForItsParameters) {
+    ASSERT_NO_FATAL_FAILURE(connectTo({}));
+    EXPECT_EQ(exchange("ON"), 'A');
+    const QString slave = board.readyLine().section(QStringLiteral(" -> "), 1);
+    ASSERT_TRUE(slave.startsWith("/dev/pts/")) << board.readyLine().toStdString();
+    const QDir fds(QStringLiteral("/proc/%1/fd").arg(board.processId()));
+    for (const QString& fd : fds.entryList(QDir::NoDotAndDotDot | QDir::System))
+        EXPECT_NE(QFile::symLinkTarget(fds.filePath(fd)), slave) << "the board holds the port";
+
+    link.close();
+    ASSERT_NO_FATAL_FAILURE(open());
+    EXPECT_EQ(exchange("ON"), 'B') << "restarted: not ready";
+    EXPECT_EQ(exchange("MX", 10), 'B') << "nothing moves on parameters nobody chose";
+    EXPECT_EQ(board.pulseTrains().size(), 0);
+
+    // What a run asks after a fault: the parameters again, then "ON" once more.
+    QLineEdit px("2000"), py("2000"), ox("30"), iz("2"), mz("12"), pw("20");
+    QCheckBox valid, check1, check2;
+    grivo::ParameterUpload upload(link, {&px, &py, &ox, &iz, &mz, &pw, &valid, &check1, &check2},
+                                  [] { return false; });
+    EXPECT_EQ(grivo::parametres_puis_pret(link, upload), Readiness::Ready);
+    EXPECT_EQ(exchange("MX", 10), 'A');
 }
 
 // The origin search goes to the sensor then to OX; a slipping belt the moves could not see
@@ -105,7 +177,7 @@ TEST_F(BoardLink, OriginSearchReportsASlipThroughAValueExchange) {
     EXPECT_EQ(exchange("OR"), 'A');
     EXPECT_EQ(exchange("CZ"), 'A');
     ASSERT_TRUE(board.waitForHoles(1));
-    EXPECT_EQ(board.holes().last(), "30 0") << "the head stands at OX";
+    EXPECT_EQ(board.holes().last(), "60 0") << "the head stands at OX (30 full steps)";
 
     EXPECT_EQ(exchange("MX", 40), 'A');
     EXPECT_EQ(exchange("Mx", 10), 'A') << "the motor made every step";
@@ -115,22 +187,47 @@ TEST_F(BoardLink, OriginSearchReportsASlipThroughAValueExchange) {
     EXPECT_EQ(exchange("MY", 2), 'A');
     EXPECT_EQ(exchange("CZ"), 'A');
     ASSERT_TRUE(board.waitForHoles(2));
-    EXPECT_EQ(board.holes().last(), "30 2");
+    EXPECT_EQ(board.holes().last(), "60 2");
     const QStringList frames = board.frames();
     const qsizetype search = frames.lastIndexOf("ORxxxxx");
     ASSERT_GE(search, 0);
     EXPECT_EQ(frames.mid(search), QStringList({"ORxxxxx", "LF", "LF", "MY00002", "CZxxxxx"}));
 }
 
-// The same scenario as against grivo-sim: the K-th X move loses V steps and answers "D".
-TEST_F(BoardLink, StepLossOnAnXMoveIsAValueExchange) {
+// The K-th X move loses V steps: the disk, one edge every four full steps, counts them in the
+// units of the move's frame (half steps for "mX").
+TEST_F(BoardLink, StepLossOnAnXMoveIsCountedByTheDiskInTheFramesUnits) {
     ASSERT_NO_FATAL_FAILURE(connectTo({"--perte", "1:12"}));
+    EXPECT_EQ(exchange("OR"), 'A');
     ASSERT_EQ(exchange("MX", 100), 'D');
     EXPECT_EQ(readValue(), QStringLiteral("00012"));
     EXPECT_FALSE(link.state().DataMode);
     link.envoi_fin_ligne();
     EXPECT_EQ(exchange("MX", 1), 'A');
-    EXPECT_EQ(board.frames().mid(6), QStringList({"MX00100", "LF", "LF", "MX00001"}));
+    const QStringList frames = board.frames();
+    EXPECT_EQ(frames.mid(frames.indexOf("MX00100")),
+              QStringList({"MX00100", "LF", "LF", "MX00001"}));
+}
+
+TEST_F(BoardLink, HalfStepLossesAreHalfSteps) {
+    ASSERT_NO_FATAL_FAILURE(connectTo({"--perte", "1:12"}));
+    link.envoi_trame("PX", 1000);
+    EXPECT_EQ(exchange("oR"), 'A');
+    ASSERT_EQ(exchange("mX", 100), 'D');
+    EXPECT_EQ(lossValue(), QStringLiteral("00012"));
+    EXPECT_EQ(exchange("mX", 100), 'A') << "a clean half-step move";
+}
+
+// The origin sensor never closes: the head runs into the end stop, the disk stops turning, and
+// the search gives up at once with "D".
+TEST_F(BoardLink, AnOriginSensorThatNeverClosesEndsTheSearchAtTheStop) {
+    ASSERT_NO_FATAL_FAILURE(connectTo({"--capteur-origine-hs", "1"}));
+    link.envoi_trame("PX", 1000);
+    EXPECT_EQ(exchange("oR"), 'D');
+    EXPECT_EQ(lossValue(), QStringLiteral("99999"));
+    const PulseTrain t = lastTrain(1);
+    EXPECT_LT(t.steps, 0);
+    EXPECT_LT(-t.steps, 300) << "a few steps past the stop, 200 half steps beyond the origin";
 }
 
 TEST_F(BoardLink, PunchThatNeverComesBackToRest) {
@@ -140,18 +237,36 @@ TEST_F(BoardLink, PunchThatNeverComesBackToRest) {
     EXPECT_EQ(exchange("MX", 1), 'B');
     EXPECT_EQ(exchange("ON"), 'B') << "not ready";
     link.envoi_trame("VD");
-    EXPECT_EQ(readValue(), QStringLiteral("Oxxxx")) << "down sensor uncovered, up covered";
+    EXPECT_EQ(readValue(), QStringLiteral("OxxxO")) << "down sensor uncovered, up covered";
     EXPECT_EQ(board.holes(), QStringList({"0 0"})) << "the stroke went through";
+}
+
+// A pulse too short to move the punch is no hole, in the two-sensor mode too, whatever the
+// solenoid's glitch shows on the sensors.
+TEST_F(BoardLink, APunchThatNeverLeftRestIsAFailure) {
+    ASSERT_NO_FATAL_FAILURE(connectTo({}));
+    link.envoi_trame("CP");
+    link.envoi_trame("IZ", 0);
+    EXPECT_EQ(exchange("cZ"), 'C');
+    link.envoi_trame("IZ", 1);
+    EXPECT_EQ(exchange("cZ"), 'C');
+    link.envoi_trame("cp");
+    EXPECT_EQ(exchange("cZ"), 'C');
+    link.envoi_trame("IZ", 12);
+    link.envoi_trame("MZ", 24);
+    EXPECT_EQ(exchange("cZ"), 'A');
+    ASSERT_TRUE(board.waitForHoles(1));
+    EXPECT_EQ(board.holes(), QStringList({"0 0"})) << "one hole, for the one 'A'";
 }
 
 TEST_F(BoardLink, SensorsAndEepromRoundTrip) {
     const QString image = board.path("eeprom.bin");
     ASSERT_NO_FATAL_FAILURE(connectTo({"--eeprom", image}));
     link.envoi_trame("VD");
-    EXPECT_EQ(readValue(), QStringLiteral("xOxxx")) << "at rest, at the origin";
-    EXPECT_EQ(exchange("MX", 1), 'A');
+    EXPECT_EQ(readValue(), QStringLiteral("xOxxO")) << "at rest, at the origin, spare pulled up";
+    EXPECT_EQ(exchange("MX", 2), 'A');
     link.envoi_trame("VD");
-    EXPECT_EQ(readValue(), QStringLiteral("xOOOx")) << "off the origin, disk turned";
+    EXPECT_EQ(readValue(), QStringLiteral("xOOOO")) << "off the origin, past an edge of the disk";
 
     EXPECT_EQ(readEeprom(12), 255) << "an erased cell";
     for (int v : {65, 68, 92, 0, 200, 67}) {
@@ -170,8 +285,7 @@ TEST_F(BoardLink, SensorsAndEepromRoundTrip) {
 
 TEST_F(BoardLink, CancelStopsAMoveHalfWay) {
     ASSERT_NO_FATAL_FAILURE(connectTo({}));
-    link.envoi_trame("PX", 1000);
-    link.envoi_trame("MX", 20000); // 20 s
+    link.envoi_trame("MX", 20000); // 40 s
     EXPECT_EQ(exchange("ON"), 'A') << "answered while the move runs";
     EXPECT_EQ(exchange("ZX"), 'A') << "the cancelled move is answered";
     const PulseTrain t = lastTrain(1);
@@ -179,6 +293,84 @@ TEST_F(BoardLink, CancelStopsAMoveHalfWay) {
     EXPECT_GT(t.steps, 0);
     EXPECT_LT(t.steps, 20000);
     EXPECT_EQ(exchange("MY", 1), 'A') << "the next command runs";
+}
+
+// Faults count the frames the firmware accepted: an X move sent while the bootloader still
+// runs after the reset is lost to it, and the first X move the firmware reads is the one that
+// loses its steps.
+TEST_F(BoardLink, FaultsCountTheFramesTheFirmwareAccepted) {
+    ASSERT_TRUE(board.start({"--amorce", "optiboot", "--perte", "1:12"}))
+        << board.error().toStdString();
+    ASSERT_TRUE(link.setPortNumber(1));
+    ASSERT_TRUE(link.open()) << link.lastError().toStdString();
+    link.envoi_trame("MX", 10); // to the bootloader
+    ASSERT_TRUE(link.configuration_port());
+    ASSERT_TRUE(grivo::attente_controleur(link));
+    upload();
+    EXPECT_EQ(exchange("OR"), 'A');
+    EXPECT_EQ(exchange("MX", 100), 'D');
+    EXPECT_EQ(lossValue(), QStringLiteral("00012"));
+    EXPECT_FALSE(board.frames().contains("MX00010")) << "the bootloader's bytes are no frame";
+}
+
+// The raw line to a board, without the program's link: bytes written, bytes read back.
+class RawPort {
+public:
+    explicit RawPort(const QString& path) {
+        fd_ = ::open(path.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        termios t{};
+        if (fd_ >= 0 && tcgetattr(fd_, &t) == 0) {
+            cfmakeraw(&t);
+            cfsetispeed(&t, B57600);
+            cfsetospeed(&t, B57600);
+            tcsetattr(fd_, TCSANOW, &t);
+        }
+    }
+    ~RawPort() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    bool ok() const { return fd_ >= 0; }
+    bool write(const QByteArray& b) { return ::write(fd_, b.constData(), b.size()) == b.size(); }
+    // Everything that came within `ms`.
+    QByteArray readFor(int ms) {
+        QByteArray out;
+        Deadline limit(ms);
+        while (!limit.expired()) {
+            pollfd p{fd_, POLLIN, 0};
+            if (::poll(&p, 1, 20) > 0) {
+                char buf[64];
+                const ssize_t n = ::read(fd_, buf, sizeof buf);
+                if (n > 0) out.append(buf, n);
+            }
+            QCoreApplication::processEvents();
+        }
+        return out;
+    }
+
+private:
+    int fd_ = -1;
+};
+
+// The UART keeps two received bytes (and one in its shift register): a program that does not
+// read them in time loses the rest. The Nano's bootloader blinks its LED for 200 ms after the
+// reset without reading: of four sync requests sent then, it sees one.
+TEST(BoardUart, BytesTheProgramDoesNotReadInTimeAreLost) {
+    for (const bool strict : {true, false}) {
+        SCOPED_TRACE(strict ? "two-byte buffer" : "a buffer of 64");
+        AvrBoardProcess board;
+        board.setFirmware({});
+        QStringList options{"--amorce", "atmegaboot"};
+        if (!strict)
+            options << "--tampon-uart"
+                    << "64";
+        ASSERT_TRUE(board.start(options)) << board.error().toStdString();
+        RawPort port(board.portLink()); // the board restarts into its bootloader
+        ASSERT_TRUE(port.ok());
+        ASSERT_TRUE(port.write(QByteArray("0 0 0 0 ")));
+        const QByteArray answers = port.readFor(1500);
+        EXPECT_EQ(answers, QByteArray("\x14\x10").repeated(strict ? 1 : 4))
+            << answers.toHex().toStdString();
+    }
 }
 
 } // namespace

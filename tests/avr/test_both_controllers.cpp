@@ -1,7 +1,8 @@
 // The same scenarios against both controllers, through the real window: grivo-sim and the
-// compiled firmware on its simulated board (grivo-avr), over a pseudo-terminal each. The manual
-// moves and an origin search, a short book whose virtual book equals the plan, and a punch that
-// fails, which ends in the fault stop with the context saved.
+// compiled firmware on its simulated board (grivo-avr), over a pseudo-terminal each, the board
+// with the Uno's bootloader and with the Nano's, restarting when the window opens its port. The
+// manual moves and an origin search, a short book whose virtual book equals the plan, and a
+// punch that fails, which ends in the fault stop with the context saved.
 
 #include "book_plan.h"
 #include "window_with_board.h"
@@ -27,8 +28,11 @@ template <class Controller> QStringList failed_stroke(int k);
 template <> QStringList failed_stroke<SimProcess>(int k) {
     return {"--c-poincon", QString::number(k)};
 }
-template <> QStringList failed_stroke<AvrBoardProcess>(int k) {
+template <> QStringList failed_stroke<UnoBoard>(int k) {
     return {"--poincon-bloque", QString::number(k)};
+}
+template <> QStringList failed_stroke<NanoBoard>(int k) {
+    return failed_stroke<UnoBoard>(k);
 }
 // The holes in the book when the second stroke fails: grivo-sim's failed stroke makes none, the
 // board's punch went down through the cardboard before it stuck.
@@ -36,19 +40,23 @@ template <class Controller> int holes_at_failure();
 template <> int holes_at_failure<SimProcess>() {
     return 1;
 }
-template <> int holes_at_failure<AvrBoardProcess>() {
+template <> int holes_at_failure<UnoBoard>() {
+    return 2;
+}
+template <> int holes_at_failure<NanoBoard>() {
     return 2;
 }
 
 template <class Controller> class BothControllers : public ::testing::Test {
 protected:
     // The controller on COM7, Orgue.set chosen in File1 (which connects), the tune opened.
-    // Short step durations: the board moves in real time.
+    // Step durations as short as the motors start at (500 full steps a second, in half steps
+    // on X): the board moves in real time.
     bool ready(const std::string& tune, const QStringList& options = {}) {
         if (!w.start(kPort, options)) return false;
         SetValues set = run_set(kPort);
-        set["VitesseX"] = "300";
-        set["VitesseY"] = "300";
+        set["VitesseX"] = "1000";
+        set["VitesseY"] = "2000";
         const QString file = QDir(w.programFolder.path()).filePath("Orgue.set");
         if (!write_file(file, set_file_bytes(set)) || !click_file(*w.f, "Orgue.set") ||
             !w.connected())
@@ -65,7 +73,7 @@ private:
     int upload_ = 0;
 };
 
-using Controllers = ::testing::Types<SimProcess, AvrBoardProcess>;
+using Controllers = ::testing::Types<SimProcess, UnoBoard, NanoBoard>;
 TYPED_TEST_SUITE(BothControllers, Controllers);
 
 } // namespace

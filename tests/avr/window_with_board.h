@@ -14,6 +14,25 @@ template <> inline QStringList instant_options<AvrBoardProcess>() {
     return {};
 }
 
+// The board with a bootloader, as a real Uno (optiboot) or Nano (ATmegaBOOT) has it: every
+// reset, the one when the port opens included, starts there.
+inline constexpr char kOptiboot[] = "optiboot";
+inline constexpr char kAtmegaboot[] = "atmegaboot";
+template <const char* Bootloader> class BoardWithBootloader : public AvrBoardProcess {
+public:
+    bool start(const QStringList& options, int port = 1) {
+        return AvrBoardProcess::start(QStringList{"--amorce", Bootloader} + options, port);
+    }
+};
+using UnoBoard = BoardWithBootloader<kOptiboot>;
+using NanoBoard = BoardWithBootloader<kAtmegaboot>;
+template <> inline QStringList instant_options<UnoBoard>() {
+    return {};
+}
+template <> inline QStringList instant_options<NanoBoard>() {
+    return {};
+}
+
 class WindowWithBoard : public WindowWith<AvrBoardProcess> {
 public:
     AvrBoardProcess& board = sim;

@@ -44,6 +44,7 @@ public:
     bool waitForExit(int limitMs = board_wait_limit_ms);
     bool running() const;
     int exitCode() const;
+    qint64 processId() const { return process_.processId(); }
     QString standardError(); // what the board wrote on standard error so far
 
     QString error() const { return process_.error(); }

@@ -114,7 +114,7 @@ void Machine::immediate(std::string_view code, long long n, double now_ms) {
         groupe_ouvert_ = false;
     else if (code == "rd") {
         eeprom_address_ = static_cast<int>(((n % 1024) + 1024) % 1024);
-        // Never one of the reply letters: the bytes "A" to "D" come escaped.
+        // The byte itself, whatever it is, a reply letter included.
         output_ += link::eeprom_reply(settings_.eeprom[eeprom_address_]);
     } else if (code == "wr") {
         settings_.eeprom[eeprom_address_] = static_cast<std::uint8_t>(n & 0xFF);

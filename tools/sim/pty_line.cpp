@@ -30,7 +30,7 @@ bool make_raw(int fd) {
 
 } // namespace
 
-bool PtyLine::open(std::string& error) {
+bool PtyLine::open(std::string& error, Slave slave) {
     master_ = posix_openpt(O_RDWR | O_NOCTTY);
     if (master_ < 0) {
         error = system_error("posix_openpt");
@@ -60,7 +60,43 @@ bool PtyLine::open(std::string& error) {
         error = system_error("O_NONBLOCK");
         return false;
     }
+    if (slave == Slave::Left) {
+        ::close(slave_);
+        slave_ = -1;
+    }
     return true;
+}
+
+bool PtyLine::host_open() const {
+    // The master hangs up while no descriptor of the slave side is open.
+    pollfd p{master_, 0, 0};
+    return ::poll(&p, 1, 0) >= 0 && !(p.revents & POLLHUP);
+}
+
+// On a pseudo-terminal's master the terminal settings are the slave's: the host's.
+bool PtyLine::host_raw() const {
+    termios t{};
+    if (tcgetattr(master_, &t) != 0) return false;
+    return !(t.c_lflag & (ECHO | ICANON));
+}
+
+unsigned PtyLine::host_baud() const {
+    termios t{};
+    if (tcgetattr(master_, &t) != 0) return 57600;
+    switch (cfgetospeed(&t)) {
+    case B9600:
+        return 9600;
+    case B19200:
+        return 19200;
+    case B38400:
+        return 38400;
+    case B115200:
+        return 115200;
+    case B230400:
+        return 230400;
+    default:
+        return 57600;
+    }
 }
 
 void PtyLine::close() {

@@ -2,8 +2,9 @@
 // The line to the host: a pseudo-terminal whose slave side plays the controller's serial port.
 //
 // The master stays with the simulator, non-blocking: a reply that finds the line full (nobody
-// reading) is dropped instead of stopping the simulator. The simulator also keeps one slave
-// descriptor of its own, so that a host closing and reopening the port never hangs the line up.
+// reading) is dropped instead of stopping the simulator. The simulator may keep one slave
+// descriptor of its own, so that a host closing and reopening the port never hangs the line up;
+// without it, the line shows when the host opens and closes the port.
 
 #include <ctime>
 #include <string>
@@ -18,9 +19,18 @@ public:
     PtyLine(const PtyLine&) = delete;
     PtyLine& operator=(const PtyLine&) = delete;
 
-    // Creates the pseudo-terminal, raw at 57600 baud; false with `error` on failure.
-    bool open(std::string& error);
+    enum class Slave { Held, Left };
+    // Creates the pseudo-terminal, raw at 57600 baud; false with `error` on failure. With
+    // Slave::Left the slave side is closed again once set up: only the host opens it.
+    bool open(std::string& error, Slave slave = Slave::Held);
     void close();
+
+    // Slave::Left: the host has the slave side open now.
+    bool host_open() const;
+    // The host has set the line up raw (its own bytes are not echoed back).
+    bool host_raw() const;
+    // The host's speed, in bauds (57600 when it cannot be read).
+    unsigned host_baud() const;
 
     int master_fd() const { return master_; }
     const std::string& slave_path() const { return slave_path_; }

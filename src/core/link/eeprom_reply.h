@@ -1,30 +1,17 @@
 #pragma once
-// The controller's answer to "rd": the byte at the address, as characters that are never one of
-// the reply letters "A" to "D" (a reply letter would end another wait, or none). One character
-// whose code is the byte, except for 65 to 68 ("A" to "D") and the escape character "\" (92),
-// which take two: "\" then "a" to "d" for 65 to 68, "\" then "\" for 92.
+// The controller's answer to "rd": one character whose code is the byte at the address, whatever
+// the byte is. A byte that reads as a reply letter ("A" to "D") comes as that letter: a host that
+// awaits the answer takes the next character as the value, whatever it is.
 
 #include <cstdint>
-#include <optional>
 #include <string>
 
 namespace grivo::link {
 
-inline constexpr char kEepromEscape = '\\';
-
-// The characters that answer "rd" for `byte`.
+// The character that answers "rd" for `byte`.
 std::string eeprom_reply(std::uint8_t byte);
 
-// The byte of an answer read one character at a time: nothing yet after the escape, the byte
-// after its last character. A reply letter alone (a controller that sends the raw byte) stands
-// for its own code.
-class EepromReplyReader {
-public:
-    std::optional<std::uint8_t> character(char c);
-    bool waitingForSecond() const { return escaped_; }
-
-private:
-    bool escaped_ = false;
-};
+// The byte an answer's character stands for.
+std::uint8_t eeprom_value(char c);
 
 } // namespace grivo::link

@@ -6,6 +6,7 @@
 #include "app/mouse_pointer.h"
 #include "app/numbers.h"
 #include "app/wait.h"
+#include "link/controller_probe.h"
 #include "link/device_watcher.h"
 #include "link/interface_panel.h"
 #include "link/machine_link.h"
@@ -75,6 +76,18 @@ void ConnectionManager::connexion_on() {
     // A line set-up that fails (the line went away meanwhile) skips the rest: the open paths
     // then find the port closed and disconnect.
     if (!link_.configuration_port()) return;
+    // The board restarted when its port opened: nothing is sent that its bootloader could take,
+    // and the machine shows connected, only once the controller has answered. A board that
+    // never answers (blank, another program) keeps its port open, so that it can be programmed,
+    // with the indicators red and nothing uploaded.
+    if (!attente_controleur(link_)) {
+        if (!link_.isOpen()) return;
+        couleur_indicateurs(couleurDeconnecte());
+        messages_.service(
+            QStringLiteral("Le contrôleur ne répond pas (port COM%1)").arg(link_.portNumber()));
+        pointeur_normal();
+        return;
+    }
     couleur_indicateurs(couleurConnecte());
     RechercheEnCours = false;
     upload_.param_arduino();

@@ -29,8 +29,11 @@ public:
                       QObject* parent = nullptr);
 
     void ouverture_port(); // open on AdressePort, connect; disconnected when it did not open
-    void connexion_on();   // line set-up, green, search over, parameters uploaded, pointer normal
-    void connexion_off();  // closed, red, pointer normal
+    // Line set-up, the controller's answer awaited (bounded), green, search over, parameters
+    // uploaded, pointer normal. A controller that never answers: the port stays open, the
+    // indicators red, nothing uploaded, a message.
+    void connexion_on();
+    void connexion_off(); // closed, red, pointer normal
 
     void AdressePort_Change(); // outside a search: reopen on the new number
     void Label3_Click();       // port search, 32 down to 0, while the link is closed

@@ -96,19 +96,16 @@ void EepromUtility::read_EEPROM() {
     link::ReceiveState& s = link_.state();
     link_.envoi_trame("NU");
     link_.envoi_trame("rd", static_cast<double>(*address));
-    link::EepromReplyReader reader;
-    std::optional<std::uint8_t> byte;
-    while (!byte) {
-        s.ReplyChar = '\0';
-        link_.effacement_reponses(kAnyCharacter);
-        if (!link_.attente_reponse(kAnyCharacter)) {
-            dialogs_.message("Lecture EEPROM interrompue : liaison perdue avec la machine");
-            return;
-        }
-        byte = reader.character(reply_character(s));
+    // The next character is the byte, whatever it is: a reply letter is the code of its letter.
+    s.ReplyChar = '\0';
+    link_.effacement_reponses(kAnyCharacter);
+    if (!link_.attente_reponse(kAnyCharacter)) {
+        dialogs_.message("Lecture EEPROM interrompue : liaison perdue avec la machine");
+        return;
     }
+    const std::uint8_t byte = link::eeprom_value(reply_character(s));
     link_.envoi_fin_ligne();
-    form2_->value->setText(QString::number(*byte));
+    form2_->value->setText(QString::number(byte));
 }
 
 void EepromUtility::write_EEPROM() {

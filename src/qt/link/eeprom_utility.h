@@ -43,7 +43,7 @@ public:
     void affichage();
     Form2* form2() const { return form2_; }
 
-    // "NUxxxxx", "rd" + address, the byte's characters, a lone LF; the byte into `value`.
+    // "NUxxxxx", "rd" + address, the byte's character, a lone LF; the byte into `value`.
     void read_EEPROM();
     // "NUxxxxx", "wr" + value, "A", then 300 ms.
     void write_EEPROM();

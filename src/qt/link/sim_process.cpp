@@ -104,6 +104,10 @@ bool SimulatorProcess::running() const {
     return process_.state() != QProcess::NotRunning;
 }
 
+qint64 SimulatorProcess::processId() const {
+    return process_.processId();
+}
+
 int SimulatorProcess::exitCode() const {
     return process_.exitCode();
 }

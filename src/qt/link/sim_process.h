@@ -53,6 +53,7 @@ public:
     bool waitForExit(int limitMs = kWaitLimitMs);
     bool running() const;
     int exitCode() const;
+    qint64 processId() const; // 0 when not running
 
     const SimulatorLaunch& launch() const { return launch_; }
     QString error() const { return error_; }

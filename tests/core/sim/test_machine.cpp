@@ -195,10 +195,10 @@ TEST(MachineEeprom, ReadsAndWritesAtTheLastAddress) {
     EXPECT_EQ(m.eeprom()[1023], 1);
     EXPECT_EQ(m.eeprom()[12], 200);
     EXPECT_TRUE(m.take_eeprom_written());
-    // A cell that holds a reply letter's code is never answered by that letter.
-    EXPECT_EQ(send(m, "rd00000"), "\\a");
+    // The byte itself, whatever it is: a cell that holds a reply letter's code is that letter.
+    EXPECT_EQ(send(m, "rd00000"), "A");
     EXPECT_EQ(send(m, "wr00092"), "A");
-    EXPECT_EQ(send(m, "rd00000"), "\\\\");
+    EXPECT_EQ(send(m, "rd00000"), "\\");
 }
 
 // "ZX" stops the running command where it is and drops the queued ones; each gets its "A".

@@ -260,7 +260,7 @@ TEST(ParameterFile, LoadingWhileConnectedKeepsThePortAndUploadsAgain) {
     select_file(w, "autre_port.set", set_file_bytes(file));
     EXPECT_EQ(f.Frame5->AdressePort->text(), "10");
     EXPECT_TRUE(w.connected());
-    EXPECT_EQ(w.journal(), kDefaultUpload + kDefaultUpload);
+    EXPECT_EQ(w.journal(), kConnection + kDefaultUpload);
 }
 
 TEST(ParameterFile, MechanicalReadingSetsItsOwnPrecisionOnlyWhenItBecomesTicked) {

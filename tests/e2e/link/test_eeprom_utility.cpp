@@ -1,8 +1,11 @@
 // The EEPROM utility against the simulated controller: Alt+E shows one window, a byte is read
 // and written, the bytes that look like reply letters come through, and boxes that hold no
-// valid address or value send nothing.
+// valid address or value send nothing. Against a bare line, the answer of a controller that
+// sends the byte as it is: the next character is the value, whatever it is.
 
+#include "bare_port.h"
 #include "link/eeprom_utility.h"
+#include "link/serial_line.h"
 #include "window_with_sim.h"
 
 #include <QApplication>
@@ -116,4 +119,31 @@ TEST_F(Eeprom, WithoutAMachineNothingWaits) {
     write("7");
     EXPECT_EQ(w.dialogs.messages, QStringList({"Utilitaire EEPROM : machine non connectée",
                                                "Utilitaire EEPROM : machine non connectée"}));
+}
+
+// A controller that answers "rd" with the byte itself: a "\\" (92) is a value like any other, a
+// reply letter too, and each read takes its own answer, never the one after it.
+TEST(EepromRead, TheNextCharacterIsTheValueWhateverItIs) {
+    BarePort port;
+    ASSERT_TRUE(port.ok());
+    MachineLink link{std::make_unique<SerialLine>(port.folder())};
+    ASSERT_TRUE(link.setPortNumber(1));
+    ASSERT_TRUE(link.open()) << link.lastError().toStdString();
+    QWidget window;
+    ScriptedDialogs dialogs;
+    EepromUtility utility(window, link, dialogs);
+    utility.affichage();
+    Form2& form = *utility.form2();
+    Deadline limit(sim_wait_limit_ms, [&link] { link.close(); });
+    QStringList values;
+    for (const char* answer : {"\\", "7", "B", "D", "\xC8"}) {
+        ASSERT_TRUE(port.write(answer));
+        form.value->setText("?");
+        utility.read_EEPROM();
+        values << form.value->text();
+    }
+    EXPECT_FALSE(limit.expired()) << "a read waited for a character that was not its own";
+    EXPECT_EQ(values, QStringList({"92", "55", "66", "68", "200"}));
+    EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join('\n').toStdString();
+    EXPECT_EQ(port.readAvailable(), QByteArray("NUxxxxx\nrd00000\n\n").repeated(5));
 }

@@ -1,9 +1,15 @@
 // MachineLink against the simulated controller over a real pseudo-terminal.
+#include "bare_port.h"
+#include "link/controller_probe.h"
 #include "link/machine_link.h"
+#include "link/parameter_upload.h"
 #include "link/serial_line.h"
 #include "link_exchange.h"
 #include "sim_process.h"
 
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
@@ -163,6 +169,39 @@ TEST_F(LinkWithSim, LineDroppedDuringAWait) {
     EXPECT_FALSE(limit.expired());
     EXPECT_TRUE(lost.count() == 1 || lost.wait(grivo::test::sim_wait_limit_ms));
     EXPECT_EQ(lost.count(), 1);
+}
+
+// The readiness query with a bounded wait, and the operation a run calls before it resumes:
+// the whole upload, then the query once more. grivo-sim answers "B" to its first queries here.
+TEST_F(LinkWithSim, ParametersThenReadinessTellWhetherTheControllerIsReady) {
+    ASSERT_NO_FATAL_FAILURE(connectTo({"--vitesse", "0", "--b-on", "2"}));
+    EXPECT_TRUE(grivo::attente_controleur(link)) << "a B is an answer: the controller runs";
+    EXPECT_EQ(grivo::interrogation_pret(link), grivo::Readiness::NotReady);
+    QLineEdit px("5000"), py("7500"), ox("220"), iz("2"), mz("12"), pw("20");
+    QCheckBox valid, check1, check2;
+    grivo::ParameterUpload upload(link, {&px, &py, &ox, &iz, &mz, &pw, &valid, &check1, &check2},
+                                  [] { return false; });
+    EXPECT_EQ(grivo::parametres_puis_pret(link, upload), grivo::Readiness::Ready);
+    ASSERT_TRUE(sim.waitForFrames(10));
+    EXPECT_EQ(sim.frames(), QStringList({"ONxxxxx", "ONxxxxx", "NUxxxxx", "PX05000", "PY07500",
+                                         "OX00220", "IZ00002", "MZ00012", "cpxxxxx", "ONxxxxx"}));
+}
+
+// A line where nothing answers: each wait ends at its bound.
+TEST(Readiness, ASilentControllerEndsTheWaitsAtTheirBounds) {
+    grivo::test::BarePort port;
+    ASSERT_TRUE(port.ok());
+    MachineLink link{std::make_unique<SerialLine>(port.folder())};
+    ASSERT_TRUE(link.setPortNumber(1));
+    ASSERT_TRUE(link.open());
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(grivo::interrogation_pret(link, 300), grivo::Readiness::Silent);
+    EXPECT_FALSE(grivo::attente_controleur(link, 700));
+    EXPECT_TRUE(link.isOpen());
+    const QByteArray sent = port.readAvailable();
+    EXPECT_GE(sent.count("ONxxxxx\n"), 3) << "one query, then one every 200 ms";
+    EXPECT_EQ(sent.count("\n"), sent.count("ONxxxxx\n")) << "nothing else";
 }
 
 } // namespace

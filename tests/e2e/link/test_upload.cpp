@@ -56,7 +56,7 @@ TEST_P(TypingVitesseX, SendsOneFramePerKeystrokeOnlyOnAMachinePage) {
     show_page(*w.f, GetParam().page);
     typeOver(w.f->axe->VitesseX, "5200");
     ASSERT_EQ(w.f->axe->VitesseX->text(), "5200");
-    EXPECT_EQ(w.journal(), kDefaultUpload + GetParam().sent);
+    EXPECT_EQ(w.journal(), kConnection + GetParam().sent);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -77,16 +77,16 @@ TEST_F(Uploads, EachSentBoxUsesItsOwnCodeAndNothingGoesOutWhileDisconnected) {
     typeOver(f.axe->MaxZ, "4");
     f.axe->MaxZ->setText("12abc"); // written by code: the leading number is sent
     const QStringList live{"PY00008", "OX00009", "IZ00003", "MZ00004", "MZ00012"};
-    EXPECT_EQ(w.journal(), kDefaultUpload + live);
+    EXPECT_EQ(w.journal(), kConnection + live);
 
     f.connectionManager->connexion_off();
     typeOver(f.axe->VitesseX, "7");
     f.connectionManager->ouverture_port();
     ASSERT_TRUE(w.connected());
     // Only the upload of the new connection, which carries the value typed meanwhile.
-    const QStringList reconnection{"NUxxxxx", "PX00007", "PY00008", "OX00009",
-                                   "IZ00003", "MZ00012", "cpxxxxx"};
-    EXPECT_EQ(w.journal(), kDefaultUpload + live + reconnection);
+    const QStringList reconnection{"ONxxxxx", "NUxxxxx", "PX00007", "PY00008",
+                                   "OX00009", "IZ00003", "MZ00012", "cpxxxxx"};
+    EXPECT_EQ(w.journal(), kConnection + live + reconnection);
 }
 
 TEST_F(Uploads, ValidPwmDecidesTheDutyCycleFrameAndGreysTheBox) {
@@ -98,7 +98,7 @@ TEST_F(Uploads, ValidPwmDecidesTheDutyCycleFrameAndGreysTheBox) {
     f.axe->valid_pwm->click();
     EXPECT_FALSE(f.axe->dcycle_pwm->isEnabled());
     EXPECT_EQ(background(f.axe->dcycle_pwm), greyBackground());
-    EXPECT_EQ(w.journal(), (kDefaultUpload + QStringList{"PW00020", "Pwxxxxx"}));
+    EXPECT_EQ(w.journal(), (kConnection + QStringList{"PW00020", "Pwxxxxx"}));
 
     // Written by code on the page "Perforation": the boxes stay as they were, nothing is sent.
     f.pages->fenetre_perforation_Click();
@@ -106,7 +106,7 @@ TEST_F(Uploads, ValidPwmDecidesTheDutyCycleFrameAndGreysTheBox) {
     f.Detecteur->Check1->setChecked(true);
     EXPECT_FALSE(f.axe->dcycle_pwm->isEnabled());
     EXPECT_TRUE(f.axe->Check2->isChecked());
-    EXPECT_EQ(w.journal(), (kDefaultUpload + QStringList{"PW00020", "Pwxxxxx"}));
+    EXPECT_EQ(w.journal(), (kConnection + QStringList{"PW00020", "Pwxxxxx"}));
 }
 
 TEST_F(Uploads, TwoSensorModeTogglesTheAutomaticCycle) {
@@ -118,13 +118,13 @@ TEST_F(Uploads, TwoSensorModeTogglesTheAutomaticCycle) {
     EXPECT_FALSE(f.axe->Check2->isChecked());
     EXPECT_TRUE(f.axe->TempoZ->isEnabled());
     EXPECT_EQ(background(f.axe->TempoZ), normalBackground());
-    EXPECT_EQ(w.journal(), (kDefaultUpload + QStringList{"CPxxxxx"}));
+    EXPECT_EQ(w.journal(), (kConnection + QStringList{"CPxxxxx"}));
 
     f.Detecteur->Check1->click();
     EXPECT_TRUE(f.axe->Check2->isChecked());
     EXPECT_FALSE(f.axe->TempoZ->isEnabled());
     EXPECT_EQ(background(f.axe->TempoZ), greyBackground());
-    EXPECT_EQ(w.journal(), (kDefaultUpload + QStringList{"CPxxxxx", "cpxxxxx"}));
+    EXPECT_EQ(w.journal(), (kConnection + QStringList{"CPxxxxx", "cpxxxxx"}));
 }
 
 // A file whose machine values all differ from the defaults, chopped pulses and two sensors on.
@@ -172,12 +172,13 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // The same port number: the link opens after the last line; the connection uploads the
         // parameters and the load uploads them once more.
-        LoadCase{"samePort", 10, kFileUpload + kFileUpload},
+        LoadCase{"samePort", 10, kProbe + kFileUpload + kFileUpload},
         // Another number: line 16 reopens the link in the middle of the load, with the
         // values read so far; the upload after the load carries every value.
         LoadCase{"otherPort", 7,
-                 QStringList{"NUxxxxx", "PX05200", "PY07000", "OX00230", "IZ00003", "MZ00015",
-                             "cpxxxxx"} +
+                 kProbe +
+                     QStringList{"NUxxxxx", "PX05200", "PY07000", "OX00230", "IZ00003", "MZ00015",
+                                 "cpxxxxx"} +
                      kFileUpload}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -32,9 +32,14 @@
 
 namespace grivo::test {
 
-// The frames of a connection with the design defaults.
+// The upload of the design defaults.
 inline const QStringList kDefaultUpload{"NUxxxxx", "PX05000", "PY07500", "OX00220",
                                         "IZ00002", "MZ00012", "cpxxxxx"};
+// The readiness query a connection asks until the controller answers, before anything else: a
+// board restarts when its port is opened, and its bootloader would take the first frames.
+inline const QStringList kProbe{"ONxxxxx"};
+// The frames of a connection with the design defaults: the query answered, then the upload.
+inline const QStringList kConnection = kProbe + kDefaultUpload;
 
 // A frame no sender uses: once the journal holds it, every frame sent before it is there too.
 inline const char* const kMarker = "ZZ";

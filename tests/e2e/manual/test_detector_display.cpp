@@ -54,7 +54,7 @@ TEST(DetectorDisplay, PollsAndColoursWhileOnThenGivesBackTheFrames) {
     EXPECT_EQ(on.Det_T3, kRed);
     // Each poll: the sensor query and the lone LF of its value, nothing after the value.
     const QStringList frames = w.journal();
-    const QStringList polls = frames.mid(kDefaultUpload.size());
+    const QStringList polls = frames.mid(kConnection.size());
     ASSERT_GE(polls.size(), 2);
     for (qsizetype i = 0; i + 1 < polls.size(); i += 2) {
         EXPECT_EQ(polls[i], "VDxxxxx");

@@ -173,8 +173,9 @@ INSTANTIATE_TEST_SUITE_P(
                   true,
                   "1",
                   "00009"},
+        // Three: the connection's query takes the first "B".
         FaultCase{"machineNotReadyTwice",
-                  script(&sim::FaultScript::b_on, 2),
+                  script(&sim::FaultScript::b_on, 3),
                   "AGxxxxx",
                   1,
                   {"AGxxxxx", "ONxxxxx", "ONxxxxx", "ONxxxxx", "oRxxxxx", "MY00140"},
@@ -185,8 +186,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<FaultCase>& info) { return info.param.name; });
 
 TEST(LineLost, MidRunIsAFaultStopAndNeverTheEnd) {
-    // The machine goes away on the 24th frame (the X move to the third hole); the upload was 14.
-    WindowWithMachine w(instant_machine(script(&sim::FaultScript::coupure, 24)));
+    // The machine goes away on the 25th frame (the X move to the third hole); the connection's
+    // query and the upload were 15.
+    WindowWithMachine w(instant_machine(script(&sim::FaultScript::coupure, 25)));
     ASSERT_TRUE(w.loadSet(run_set(WindowWithMachine::kPort)));
     ASSERT_TRUE(w.openMidi(tune_file(short_tune())));
     RunWatch watch(*w.f);
@@ -212,7 +214,7 @@ TEST(LineLost, MidRunIsAFaultStopAndNeverTheEnd) {
     EXPECT_EQ(saved.context.position_y, "31") << "the cardboard stood at the third hole's step";
     EXPECT_FALSE(watch.service.contains("Perforation terminée"));
     EXPECT_EQ(watch.ended, QStringList({"0 Perforation interrompue"}));
-    EXPECT_EQ(w.frames().size(), 24);
+    EXPECT_EQ(w.frames().size(), 25);
     EXPECT_EQ(w.holes().size(), 2);
 }
 

@@ -61,9 +61,9 @@ TEST(RunOverAPty, TheControllerDiesMidRunAndComesBack) {
         EXPECT_TRUE(fault);
         defaut = f.axe->Label_defaut->text();
         continuerWhileGone = f.Frame3->Command12->isEnabled();
-        // It comes back, not ready for the first query.
+        // It comes back, not ready for the first query after the connection's own.
         QTimer::singleShot(0, &context, [&] {
-            EXPECT_TRUE(w.restartSim(kPort, {"--b-on", "1"})) << w.sim.error().toStdString();
+            EXPECT_TRUE(w.restartSim(kPort, {"--b-on", "2"})) << w.sim.error().toStdString();
         });
     };
     QObject::connect(f.messages, &MessageLines::serviceWritten, &context, [&](const QString& t) {
@@ -91,12 +91,13 @@ TEST(RunOverAPty, TheControllerDiesMidRunAndComesBack) {
     EXPECT_LT(at(run::kLiaisonRetablie), at(run::kResoudreDefaut));
     EXPECT_LT(at(run::kResoudreDefaut), at("Perforation terminée"));
     EXPECT_TRUE(QFile::exists(QDir(w.programFolder.path()).filePath("Perfo_en_cours.sav")));
-    // The new controller: its parameters, the two queries, a new group, and the run goes on
+    // The new controller: the connection's query, its parameters, the two queries of the
+    // resume, a new group, and the run goes on
     // to its end, re-aligned on the origin.
     const QStringList frames = w.journal();
     ASSERT_GE(frames.size(), 10);
-    EXPECT_EQ(frames.mid(0, 7), kDefaultUpload);
-    EXPECT_EQ(frames.mid(7, 3), QStringList({"ONxxxxx", "ONxxxxx", "AGxxxxx"}))
+    EXPECT_EQ(frames.mid(0, 8), kConnection);
+    EXPECT_EQ(frames.mid(8, 3), QStringList({"ONxxxxx", "ONxxxxx", "AGxxxxx"}))
         << frames.join(' ').toStdString();
     EXPECT_TRUE(frames.contains("oRxxxxx"));
     EXPECT_EQ(frames.last(), "ZGxxxxx");
