@@ -97,10 +97,12 @@ int main(int argc, char** argv) {
     }
 
     Form1 f(dir.path().toStdString());
-    f.scoreImport->valeurs.PunchList = r.punch_list;
-    f.scoreImport->valeurs.duree_pas_ms = r.duree_pas_ms;
-    f.scoreImport->valeurs.nom_midi = "grand";
-    emit f.scoreImport->planMontre();
+    // The window's own open: the plan shown is the one above.
+    f.scoreImport->ouvre_fichier(midi);
+    if (f.scoreImport->valeurs.PunchList.entries() != r.punch_list.entries()) {
+        std::fprintf(stderr, "book_view: the window's plan differs\n");
+        return 1;
+    }
 
     const long before = rss_kib();
     auto start = Clock::now();

@@ -23,12 +23,7 @@ struct SharedValues {
     bool OperationManuelleEnCours = false;
     double pas_perfo_mm = 0.0;
     bool ModeSimulation = false;
-    bool AvanceSuspendue = false;
-    bool SuiteFichiers = false;
     bool FinModifiee = false;
-    double fichiers_restants = 0;
-    std::int16_t index_fichier = 0;
-    bool SensX = false;
     bool CalibrationZEnCours = false;
     bool ErreurCycleVue = false;
     std::int16_t CyclesApresErreur = 0;

@@ -178,11 +178,10 @@ void ParameterFile::run(const Request& r) {
         setGreyBackground(dcycle);
     }
 
-    c_.Ouvre_midi->setEnabled(true);
+    emit charge();
     notes_.construction_nom_note();
     messages_.service(v.RestitutionEnCours ? QStringLiteral("Ouverture d'un fichier Midi")
                                            : QStringLiteral("Ouvrir un fichier Midi"));
-    c_.Avance->setEnabled(true);
     connection_.ouverture_port();
     if (link_.isOpen()) upload_.param_arduino();
 }

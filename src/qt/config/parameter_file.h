@@ -37,8 +37,6 @@ public:
     struct Controls {
         FileList* File1;
         QAction* Sauve_param;
-        QAction* Ouvre_midi;
-        QPushButton* Avance;
     };
 
     ParameterFile(SettingsFields& fields, SharedValues& v, MessageLines& messages, Dialogs& dialogs,
@@ -63,6 +61,10 @@ public:
     void refreshFile1();
 
     bool chargementEnCours() const { return loading_; }
+
+signals:
+    // A set was loaded: a MIDI file can be opened, the continuous advance used.
+    void charge();
 
 private:
     struct Request {

@@ -11,6 +11,7 @@
 #include "manual/manual_panels.h"
 #include "run/axes_panel.h"
 #include "run/axis_primitives.h"
+#include "run/run_state_keeper.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -27,10 +28,10 @@ std::string text_of(const QLineEdit* e) {
 }
 } // namespace
 
-Calibration::Calibration(AxisPrimitives& axes, MachineLink& link, SharedValues& v,
-                         const Controls& c, MessageLines& messages, RunProgress& progress,
-                         QObject* parent)
-    : QObject(parent), axes_(axes), link_(link), v_(v), c_(c), messages_(messages),
+Calibration::Calibration(AxisPrimitives& axes, RunStateKeeper& etat, MachineLink& link,
+                         SharedValues& v, const Controls& c, MessageLines& messages,
+                         RunProgress& progress, QObject* parent)
+    : QObject(parent), axes_(axes), etat_(etat), link_(link), v_(v), c_(c), messages_(messages),
       progress_(progress) {
     CalibrationPanel& p = c.Calibration_axes;
     connect(p.Stop_cal, &QPushButton::clicked, this, [this] { Stop_cal_Click(); });
@@ -46,7 +47,7 @@ void Calibration::Stop_cal_Click() {
 
 void Calibration::debut(Which w) {
     CalibrationPanel& p = c_.Calibration_axes;
-    c_.axe.Disabled_commande();
+    etat_.axesPris();
     p.CalibrerX->setEnabled(w == Which::X);
     p.CalibrerY->setEnabled(w == Which::Y);
     p.CalibrerZ->setEnabled(w == Which::Z);
@@ -57,7 +58,7 @@ void Calibration::debut(Which w) {
 
 void Calibration::fin(Which) {
     CalibrationPanel& p = c_.Calibration_axes;
-    c_.axe.Enabled_commande();
+    etat_.axesLibres();
     for (QPushButton* b : {p.CalibrerX, p.CalibrerY, p.CalibrerZ, c_.Detecteur.visu_detecteurs})
         b->setEnabled(true);
     v_.OperationManuelleEnCours = false;
@@ -81,11 +82,11 @@ void Calibration::CalibrerX_Click() {
     debut(Which::X);
     c_.Calibration_axes.Calibration->setText("Calibration moteur X en cours");
     v_.ArretCalibration = false;
-    v_.SensX = true;
+    bool sens = true;
     link_.debut_commande();
     while (encore()) {
-        axes_.deplacement_X();
-        v_.SensX = !v_.SensX;
+        axes_.deplacement_X(c_.axe.nb_PasX->text(), sens);
+        sens = !sens;
         const manual::SweepValue next =
             manual::duree_suivante(text_of(c_.axe.VitesseX), "Vitesse X");
         if (next.ok)
@@ -103,11 +104,9 @@ void Calibration::CalibrerY_Click() {
     c_.Calibration_axes.Calibration->setText("Calibration moteur Y en cours");
     v_.ArretCalibration = false;
     link_.debut_commande();
-    // Each pass then moves nb_PasY motor steps.
-    const QString gardee = c_.Frame4.NbpasY->text();
-    c_.Frame4.NbpasY->setText("1");
+    // Each pass moves nb_PasY motor steps (NbpasY taken as 1).
     while (encore()) {
-        axes_.deplacement_Y();
+        axes_.deplacement_Y(c_.axe.nb_PasY->text(), QStringLiteral("1"));
         const manual::SweepValue next =
             manual::duree_suivante(text_of(c_.axe.VitesseY), "Vitesse Y");
         if (next.ok)
@@ -116,7 +115,6 @@ void Calibration::CalibrerY_Click() {
             arret(QString::fromStdString(next.message));
         QCoreApplication::processEvents();
     }
-    c_.Frame4.NbpasY->setText(gardee);
     c_.Calibration_axes.Calibration->setText("Fin calibration moteur Y");
     fin(Which::Y);
 }

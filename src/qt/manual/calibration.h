@@ -20,6 +20,7 @@ class DetectorPanel;
 class MachineLink;
 class MessageLines;
 class RunProgress;
+class RunStateKeeper;
 class YSettingsPanel;
 struct SharedValues;
 
@@ -34,8 +35,9 @@ public:
     };
 
     // Connects the four buttons.
-    Calibration(AxisPrimitives& axes, MachineLink& link, SharedValues& v, const Controls& c,
-                MessageLines& messages, RunProgress& progress, QObject* parent = nullptr);
+    Calibration(AxisPrimitives& axes, RunStateKeeper& etat, MachineLink& link, SharedValues& v,
+                const Controls& c, MessageLines& messages, RunProgress& progress,
+                QObject* parent = nullptr);
 
     void Stop_cal_Click();
     void CalibrerX_Click();
@@ -53,6 +55,7 @@ private:
     void arret(const QString& why);
 
     AxisPrimitives& axes_;
+    RunStateKeeper& etat_;
     MachineLink& link_;
     SharedValues& v_;
     Controls c_;

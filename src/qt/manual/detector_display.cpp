@@ -45,6 +45,7 @@ void DetectorDisplay::visu_detecteurs_Click() {
         Timer1_.start();
         AffichageDetecteurs = true;
     }
+    emit affichageChange(AffichageDetecteurs);
     detecteur_.visu_detecteurs->setEnabled(true);
     QCoreApplication::processEvents();
     attente_ms(kAfterSwitchMs);

@@ -33,6 +33,10 @@ public:
     bool AffichageDetecteurs = false; // the display runs
     bool pollEnCours() const { return polling_; }
 
+signals:
+    // The display starts or stops (the manual commands follow it).
+    void affichageChange(bool on);
+
 private:
     DetectorPanel& detecteur_;
     QWidget& calibration_;

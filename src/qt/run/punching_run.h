@@ -33,6 +33,7 @@ class MessageLines;
 class NoteButtonAction;
 class PerforationPanel;
 class RunProgress;
+class RunStateKeeper;
 class ScoreImport;
 class SerialAxesPanel;
 class SettingsFields;
@@ -46,10 +47,10 @@ public:
         PerforationPanel& Frame3; // bounds, run buttons, gauge1, Liste_fichiers
         SerialAxesPanel& Frame1;  // Text4 "Nombre de pas Y"
         AxesPanel& axe;           // nb_PasY, LabelY
-        Menus& menus;
-        QTimer& Timer2; // the delayed start, stopped by every run
+        QTimer& Timer2;           // the delayed start, stopped by every run
     };
     struct Services {
+        RunStateKeeper& etat;
         AxisPrimitives& axes;
         NoteButtonAction& notes; // perfo_Click(j) of the manual commands
         TrackBoard& tracks;
@@ -70,6 +71,8 @@ public:
     // Gives the run up (the exit sequence): its loops end, nothing more is sent.
     void abandon();
     bool enCours() const { return profondeur_ > 0; }
+    // The outcome of the last run: true once it walked its list to the end.
+    bool termine() const { return termine_; }
 
     std::int16_t poincon_pas = 0; // punch length in punch steps
     double pas_debut = 0;         // step of the start bound of the current run
@@ -79,6 +82,8 @@ private:
     bool preparation(Run& r);
     void marche(Run& r);
     void avance_carton(const run::EntryFields& e, const Run& r);
+    // The cardboard moved by nb_PasY punch steps; the amount shown in Text4 and nb_PasY.
+    void avance(const QString& nb_PasY);
     void trou(int j, const run::EntryFields& e, Run& r);
     void boucle_pause(Run& r);
     void fin_de_liste(Run& r);
@@ -94,6 +99,7 @@ private:
     int profondeur_ = 0;   // runs in progress (a sequence nests them)
     bool suivant_ = false; // fichier_suivant starts the next run
     bool abandon_ = false;
+    bool termine_ = false;
 };
 
 } // namespace grivo

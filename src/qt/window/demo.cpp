@@ -1,5 +1,7 @@
 #include "window/demo.h"
 
+#include "score/score_import.h"
+
 #include "config/parameter_file.h"
 #include "run/punching_run.h"
 #include "score/perforation_panel.h"
@@ -66,10 +68,10 @@ bool Demo::startMachine(const QString& shippedDir, QString* error) {
 void Demo::run(Form1& window) {
     window.parameterFile->loadFile(
         QFile::encodeName(QDir(dir_.path()).filePath("Demo.set")).toStdString());
-    window.scoreImport->ouvre_fichier(
+    const OpenResult ouvert = window.scoreImport->ouvre_fichier(
         QFile::encodeName(QDir(dir_.path()).filePath("Demo.mid")).toStdString());
     // The whole job: the book punched on the simulated machine.
-    if (window.Frame3->Command11->isEnabled()) window.punchingRun->Command11_Click();
+    if (ouvert.trous) window.punchingRun->Command11_Click();
 }
 
 } // namespace grivo

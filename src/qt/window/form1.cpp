@@ -39,6 +39,7 @@
 #include "run/context_files.h"
 #include "run/punching_run.h"
 #include "run/run_control.h"
+#include "run/run_state_keeper.h"
 #include "run/track_board.h"
 #include "score/book_model.h"
 #include "score/book_view.h"
@@ -182,8 +183,7 @@ void Form1::attachSubsystems(Platform platform) {
     pages = new PageSwitcher(*this,
                              {*Frame3, *Frame2, *Calcul_X, *Frame9, *notePage, *Frame4, *Frame5,
                               *Frame7, *axe, *Detecteur, *Calibration_axes, *Frame8, *Calc_ponts},
-                             *menus, *Timer1, v,
-                             [this] { return punchingRun && punchingRun->enCours(); });
+                             *menus, *Timer1, v, [this] { runState->pagePerforation(); });
     exitSequence = new ExitSequence(*SComm1, *this, {WD_timer, Timer1, Timer2},
                                     std::move(platform.terminator));
 
@@ -195,10 +195,9 @@ void Form1::attachSubsystems(Platform platform) {
     connectionManager = new ConnectionManager(*SComm1, *devices, *Frame5, *Frame3->Frame6->Shape2,
                                               *messages, *parameterUpload, this);
     optionReactions = new OptionReactions(*Frame9, *Calcul_X, *Frame4, *Frame8, dialogs(), this);
-    parameterFile = new ParameterFile(
-        *fields, v, *messages, dialogs(),
-        {Frame3->Frame6->File1, menus->Sauve_param, menus->Ouvre_midi, Frame3->Avance},
-        *optionReactions, *connectionManager, *parameterUpload, *SComm1, this);
+    parameterFile = new ParameterFile(*fields, v, *messages, dialogs(),
+                                      {Frame3->Frame6->File1, menus->Sauve_param}, *optionReactions,
+                                      *connectionManager, *parameterUpload, *SComm1, this);
     trackCalculator = new TrackCalculator(*Calcul_X, *Frame2, *Frame7, *Frame1, v, dialogs(), this);
     bridgePlanner = new BridgePlanner(*Frame8, *Calc_ponts, *Frame4, *pages, dialogs(), this);
     eepromUtility = new EepromUtility(*this, *SComm1, dialogs(), this);
@@ -207,35 +206,52 @@ void Form1::attachSubsystems(Platform platform) {
                            *SComm1, *connectionManager, *Frame5, *messages, dialogs(), v, this);
     detectorDisplay =
         new DetectorDisplay(*Detecteur, *Calibration_axes, *axe, *Timer1, *SComm1, this);
-    scoreImport = new ScoreImport(*fields, v, *Frame3, *menus->Ouvre_midi, *menus->perfo_retard,
-                                  *messages, dialogs(), this);
+    scoreImport =
+        new ScoreImport(*fields, v, *Frame3, *menus->Ouvre_midi, *messages, dialogs(), this);
     attachRun();
 }
 
 void Form1::attachRun() {
+    runState = new RunStateKeeper(
+        {*Frame3->Command11, *Frame3->Command12, *Frame3->Avance, *Calibration_axes->Stop_cal, *axe,
+         *menus->Ouvre_midi, *menus->Restitue_contexte, *menus->Sauve_contexte,
+         *menus->perfo_retard, *menus->fenetre_moteurs, *menus->fenetre_notes},
+        v, this);
+    // What changes the run's state besides the run: the parameter file, the open of a MIDI file,
+    // the detector display.
+    connect(parameterFile, &ParameterFile::charge, runState, &RunStateKeeper::parametresCharges);
+    connect(scoreImport, &ScoreImport::ouvertureCommencee, runState,
+            &RunStateKeeper::ouvertureCommencee);
+    connect(scoreImport, &ScoreImport::ouvertureRefusee, runState,
+            &RunStateKeeper::ouvertureRefusee);
+    connect(scoreImport, &ScoreImport::planPret, runState, &RunStateKeeper::planMontre);
+    connect(detectorDisplay, &DetectorDisplay::affichageChange, runState,
+            &RunStateKeeper::detecteurs);
+
     trackBoard = new TrackBoard(*Frame2, this);
-    contextFiles = new ContextFiles(v, *fields, *trackBoard, *scoreImport, *parameterFile, *Frame3,
-                                    *menus, *messages, dialogs(), this);
     axisPrimitives = new AxisPrimitives(
-        *SComm1, v,
-        {*axe, *Frame3->Frame6, *Frame3->Command12, *Frame2, *Frame7, *Frame4, *menus, *WD_timer},
-        *messages, *progress, *contextFiles, this);
-    manualCommands = new ManualCommands(*axisPrimitives, *SComm1, v,
+        *SComm1, v, {*axe, *Frame3->Frame6, *Frame2, *Frame7, *WD_timer}, *messages, *progress,
+        *runState, [this](QString* why) { return contextFiles->sauvegarde_contexte(why); }, this);
+    contextFiles =
+        new ContextFiles(v, *fields, *trackBoard, *scoreImport, *parameterFile, *runState,
+                         *axisPrimitives, *Frame3, *menus, *messages, dialogs(), this);
+    manualCommands = new ManualCommands(*axisPrimitives, *runState, *SComm1, v,
                                         {*axe, *Frame2, *notePage, *Frame4, *Frame3}, *messages,
                                         *optionReactions, *progress, this);
     const auto aPropos = [this]() -> Form3& { return *form3(); };
-    punchingRun = new PunchingRun(v, *fields, {*Frame3, *Frame1, *axe, *menus, *Timer2},
-                                  {*axisPrimitives, *manualCommands, *trackBoard, *contextFiles,
-                                   *scoreImport, *SComm1, *messages, *progress, aPropos},
-                                  this);
+    punchingRun =
+        new PunchingRun(v, *fields, {*Frame3, *Frame1, *axe, *Timer2},
+                        {*runState, *axisPrimitives, *manualCommands, *trackBoard, *contextFiles,
+                         *scoreImport, *SComm1, *messages, *progress, aPropos},
+                        this);
     runControl =
         new RunControl(v, {*Frame3, *axe, *menus, *Timer2},
-                       {*punchingRun, *axisPrimitives, *contextFiles, *scoreImport, *SComm1,
-                        *connectionManager, *messages, dialogs(), *progress, aPropos},
+                       {*runState, *punchingRun, *axisPrimitives, *contextFiles, *scoreImport,
+                        *SComm1, *connectionManager, *messages, dialogs(), *progress, aPropos},
                        this);
     calibration =
-        new Calibration(*axisPrimitives, *SComm1, v, {*Calibration_axes, *axe, *Detecteur, *Frame4},
-                        *messages, *progress, this);
+        new Calibration(*axisPrimitives, *runState, *SComm1, v,
+                        {*Calibration_axes, *axe, *Detecteur, *Frame4}, *messages, *progress, this);
     // Leaving the program gives up a run that waits in its loops.
     connect(exitSequence, &ExitSequence::sequenceCommencee, punchingRun, &PunchingRun::abandon);
 }

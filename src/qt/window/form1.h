@@ -56,6 +56,7 @@ class RunFollow;
 class PunchingRun;
 class RunControl;
 class RunProgress;
+class RunStateKeeper;
 class ScalePanel;
 class ScoreImport;
 class SerialAxesPanel;
@@ -138,7 +139,8 @@ public:
     EepromUtility* eepromUtility = nullptr;
     FirmwareUpload* firmwareUpload = nullptr;
     DetectorDisplay* detectorDisplay = nullptr;
-    TrackBoard* trackBoard = nullptr; // the track states of the run, shown by Note(j)
+    TrackBoard* trackBoard = nullptr;   // the track states of the run, shown by Note(j)
+    RunStateKeeper* runState = nullptr; // the run's state, and what it enables
     ContextFiles* contextFiles = nullptr;
     AxisPrimitives* axisPrimitives = nullptr;
     ManualCommands* manualCommands = nullptr;

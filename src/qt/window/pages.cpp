@@ -38,10 +38,9 @@ double number(const QLineEdit* e) {
 } // namespace
 
 PageSwitcher::PageSwitcher(QMainWindow& window, const PageFrames& frames, Menus& menus,
-                           QTimer& Timer1, SharedValues& v,
-                           std::function<bool()> perforationEnCours)
+                           QTimer& Timer1, SharedValues& v, std::function<void()> pagePerforation)
     : QObject(&window), window_(window), f_(frames), menus_(menus), Timer1_(Timer1), v_(v),
-      perforationEnCours_(std::move(perforationEnCours)) {
+      pagePerforation_(std::move(pagePerforation)) {
     connect(menus.fenetre_perforation, &QAction::triggered, this,
             [this] { fenetre_perforation_Click(); });
     connect(menus.fenetre_moteurs, &QAction::triggered, this, [this] { fenetre_moteurs_Click(); });
@@ -58,7 +57,7 @@ void PageSwitcher::fenetre_perforation_Click() {
     f_.Calc_ponts.setVisible(false); // Frame8 is left as it was: beyond the narrow width
     window_.resize(twips_to_pixels(&window_, kNarrowPage));
     Timer1_.stop();
-    menus_.Ouvre_midi->setEnabled(!perforationEnCours_());
+    pagePerforation_();
 }
 
 void PageSwitcher::fenetre_moteurs_Click() {

@@ -48,11 +48,11 @@ struct PageFrames {
 class PageSwitcher : public QObject, public PlannerPlace {
     Q_OBJECT
 public:
-    // Connects the three entries of the menu "Fenêtre". `perforationEnCours` tells whether a
-    // run is under way (paused included): the page "Perforation" then leaves "Ouvrir Fichier
-    // Midi..." disabled, since a new plan must not replace the one the run is punching.
+    // Connects the three entries of the menu "Fenêtre". `pagePerforation` is told when the page
+    // "Perforation" is shown (it offers "Ouvrir Fichier Midi..." again unless a run is under
+    // way, since a new plan must not replace the one the run is punching).
     PageSwitcher(QMainWindow& window, const PageFrames& frames, Menus& menus, QTimer& Timer1,
-                 SharedValues& v, std::function<bool()> perforationEnCours);
+                 SharedValues& v, std::function<void()> pagePerforation);
 
     void fenetre_perforation_Click();
     void fenetre_moteurs_Click();
@@ -73,7 +73,7 @@ private:
     Menus& menus_;
     QTimer& Timer1_;
     SharedValues& v_;
-    std::function<bool()> perforationEnCours_;
+    std::function<void()> pagePerforation_;
 };
 
 } // namespace grivo

@@ -7,6 +7,7 @@
 
 #include "app/menus.h"
 #include "manual/calibration.h"
+#include "run/run_state_keeper.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -114,7 +115,7 @@ TEST_F(CalibratingWithACycleError, ZEndsByItselfAfterAnErrorAndThreeStrokes) {
     EXPECT_EQ(w.f->axe->MaxZ->text(), "54");
     EXPECT_EQ(frames.last(), "ZGxxxxx");
     // The cycle error is recorded, not a fault stop.
-    EXPECT_EQ(w.f->axisPrimitives->valeurs.EnPause, 0);
+    EXPECT_EQ(w.f->runState->arrete(), false);
     EXPECT_FALSE(w.f->v.CalibrationZEnCours);
     EXPECT_EQ(w.f->Calibration_axes->Calibration->text(),
               "Fin calibration Z. Penser à sauvegarder!");

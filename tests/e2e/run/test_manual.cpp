@@ -5,6 +5,7 @@
 #include "window_with_machine.h"
 
 #include "config/note_names.h"
+#include "run/run_state_keeper.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -156,7 +157,7 @@ TEST_F(Manual, NoteButtonsBringTheHeadOverTheirTrack) {
     w.f->Frame2->Position[3]->setText("1200");
     w.f->Frame2->perfo[3]->click();
     EXPECT_EQ(sent().mid(3), QStringList({"AGxxxxx", "mx00300", "ZGxxxxx"}));
-    EXPECT_FALSE(w.f->v.SensX);
+    EXPECT_FALSE(w.f->axisPrimitives->valeurs.SensX);
     EXPECT_EQ(axe().nb_PasX->text(), "300");
     EXPECT_EQ(w.f->Frame3->Frame6->affiche_note->text(),
               QString::fromStdString(w.f->optionReactions->nom_note()[50]));
@@ -169,10 +170,11 @@ TEST_F(Manual, NoteButtonsBringTheHeadOverTheirTrack) {
     w.f->Frame2->Position[5]->setText("2000");
     w.f->Frame2->perfo[5]->click();
     EXPECT_EQ(sent().mid(12), QStringList({"AGxxxxx", "mX01925", "ZGxxxxx"}));
-    EXPECT_TRUE(w.f->v.SensX);
+    EXPECT_TRUE(w.f->axisPrimitives->valeurs.SensX);
 
-    // With the manual commands locked the button only names the note.
-    axe().Disabled_commande();
+    // With the manual commands locked (an origin search holds the axes) the button only names
+    // the note.
+    w.f->runState->axesPris();
     w.f->Frame2->perfo[1]->click();
     EXPECT_EQ(sent().mid(15), QStringList({"AGxxxxx", "ZGxxxxx"}));
     EXPECT_EQ(w.f->Frame3->Frame6->affiche_note->text(),
@@ -223,7 +225,7 @@ TEST_F(Manual, AMoveBeyondTheSixteenBitCounterStopsInOrder) {
               "Position X hors des limites du compteur (-32768 à 32767)");
     EXPECT_EQ(w.f->Frame3->Label_defautP->text(),
               "Position X hors des limites du compteur (-32768 à 32767) - Contexte sauvegardé");
-    EXPECT_EQ(w.f->axisPrimitives->valeurs.EnPause, 1) << "the fault stop";
+    EXPECT_EQ(w.f->runState->arrete(), true) << "the fault stop";
     EXPECT_EQ(w.f->Frame3->Command12->text(), "Continuer");
     EXPECT_TRUE(QFile::exists(w.path("Perfo_en_cours.sav")));
 }

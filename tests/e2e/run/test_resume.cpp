@@ -7,6 +7,7 @@
 
 #include "app/backgrounds.h"
 #include "run/context_file.h"
+#include "run/run_state_keeper.h"
 
 #include <QAction>
 #include <QLabel>
@@ -129,7 +130,7 @@ TEST(Restore, AFaultThenTheContextInANewWindowPunchesTheRestOfTheBook) {
     Form1& f = *second->f;
     ASSERT_TRUE(f.SComm1->isOpen()) << "the restore loads Orgue.set, which connects";
     EXPECT_TRUE(f.v.RestitutionEnCours);
-    EXPECT_TRUE(f.v.AvanceSuspendue);
+    EXPECT_TRUE(f.runState->avanceSuspendue());
     EXPECT_EQ(f.v.fichier_param, "Orgue.set");
     EXPECT_EQ(f.v.nb_perforations, saved.context.nb_perforations);
     ASSERT_TRUE(f.Frame3->Command11->isEnabled());
@@ -165,7 +166,7 @@ TEST(Sequence, ThreeFilesWithBlankCardboardBetweenTheBooks) {
                                             tune_file({{100, 30, 62}, {300, 250, 69}}),
                                             tune_file({{150, 30, 74}, {150, 30, 55}})};
     ASSERT_TRUE(w.openMidi(files));
-    EXPECT_EQ(w.f->v.fichiers_restants, 3);
+    EXPECT_EQ(w.f->scoreImport->sequence.fichiers_restants, 3);
     const int upload = static_cast<int>(w.frames().size());
     RunWatch watch(*w.f);
     std::vector<score::PunchList> plans;
@@ -182,9 +183,8 @@ TEST(Sequence, ThreeFilesWithBlankCardboardBetweenTheBooks) {
                                         "1 Perforation terminée"}));
     EXPECT_EQ(w.framesSince(upload).count("MY03610"), 2) << "Int(300 / 0.83) = 361 punch steps";
     EXPECT_EQ(static_cast<int>(w.dialogs.filters.size()), dialogs) << "no dialog between books";
-    EXPECT_EQ(w.f->v.index_fichier, 2);
-    EXPECT_EQ(w.f->v.fichiers_restants, 0);
-    EXPECT_FALSE(w.f->v.SuiteFichiers);
+    EXPECT_EQ(w.f->scoreImport->sequence.index_fichier, 2);
+    EXPECT_EQ(w.f->scoreImport->sequence.fichiers_restants, 0);
     ASSERT_EQ(plans.size(), 3u);
     QStringList expected;
     for (std::size_t i = 0; i < 3; ++i)

@@ -7,6 +7,7 @@
 #include "window_with_machine.h"
 
 #include "run/run_messages.h"
+#include "run/run_state_keeper.h"
 
 #include <QAction>
 #include <QLabel>
@@ -71,7 +72,7 @@ TEST(RunOverAPty, TheControllerDiesMidRunAndComesBack) {
             continuerBack = f.Frame3->Command12->isEnabled();
             QTimer::singleShot(0, &context, [&] { f.Frame3->Command12->click(); });
         } else if (t == run::kResoudreDefaut) {
-            stillPaused = f.axisPrimitives->valeurs.EnPause == 1;
+            stillPaused = f.runState->arrete();
             QTimer::singleShot(0, &context, [&] { f.Frame3->Command12->click(); });
         }
     });

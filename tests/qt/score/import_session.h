@@ -49,7 +49,7 @@ struct ImportSession {
     }
     ~ImportSession() { QLocale::setDefault(QLocale::c()); }
 
-    ScoreValues& valeurs() { return f.scoreImport->valeurs; }
+    const ScoreValues& valeurs() const { return f.scoreImport->valeurs; }
 
     // Writes `bytes` as the file `name` of the program folder; its full path.
     QString write(const QString& name, const std::string& bytes) {
