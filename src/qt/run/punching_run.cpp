@@ -51,7 +51,6 @@ int gauge_value(std::size_t k) {
 
 struct PunchingRun::Run {
     run::StepBounds bornes;
-    run::ScanDirection sens = run::ScanDirection::Ascending;
     bool groupeFerme = false; // the pause loop closed the command group
 };
 
@@ -172,7 +171,6 @@ bool PunchingRun::preparation(Run& r) {
     s_.tracks.affiche();
     f.gauge1->setMaximum(gauge_value(score.PunchList.size()));
     f.gauge1->setValue(0);
-    r.sens = run::ScanDirection::Ascending;
     const Sequence& suite = s_.score.sequence;
     emit s_.progress.runStarted(shown_name(score.fichier_midi), suite.index_fichier,
                                 static_cast<int>(suite.fichiers_restants),
@@ -182,35 +180,22 @@ bool PunchingRun::preparation(Run& r) {
 
 void PunchingRun::marche(Run& r) {
     // The list as it is now: a file opened during a pause does not change the book under way.
-    const score::PunchList list = s_.score.valeurs.PunchList;
-    run::TrackStates& pistes = s_.tracks.pistes;
-    for (std::size_t k = 0; k <= list.size() && !abandon_;) {
-        const run::EntryFields e = run::read_entry(list, k);
-        if (e.kind == run::EntryKind::Other) {
-            c_.Frame3.gauge1->setValue(gauge_value(k));
-            ++k;
-            continue;
-        }
-        avance_carton(e, r);
-        // The settings are read at every step: a change made during a pause counts at once.
-        const std::vector<std::string> notes = notes_de_la_gamme();
-        const std::size_t next =
-            e.kind == run::EntryKind::Pasy ? k + 1 : run::evenements_du_pas(list, k, notes, pistes);
-        s_.tracks.affiche();
-        bool perce = false;
-        for (int j : run::passe_de_perforation(pistes, static_cast<int>(notes.size()), r.sens)) {
-            if (abandon_) return;
-            if (r.bornes.contains(e.step)) {
-                trou(j, e, r);
-                perce = true;
-            }
-            run::fin_de_visite(pistes, j);
-            s_.tracks.affiche();
-        }
-        r.sens = run::sens_apres_passe(r.sens, e.kind, perce);
-        c_.Frame3.gauge1->setValue(gauge_value(next - 1));
-        k = next;
-    }
+    const std::vector<std::string> list = s_.score.valeurs.PunchList.entries();
+    run::Parcours p;
+    p.continuer = [this] { return !abandon_; };
+    p.autre = [this](std::size_t k) { c_.Frame3.gauge1->setValue(gauge_value(k)); };
+    p.pas = [this, &r](const run::EntryFields& e) { avance_carton(e, r); };
+    // The settings are read at every step: a change made during a pause counts at once.
+    p.notes = [this] { return notes_de_la_gamme(); };
+    p.evenements = [this] { s_.tracks.affiche(); };
+    p.visite = [this, &r](int j, const run::EntryFields& e) {
+        if (!r.bornes.contains(e.step)) return false;
+        trou(j, e, r);
+        return true;
+    };
+    p.apres_visite = [this](int) { s_.tracks.affiche(); };
+    p.fin_du_pas = [this](std::size_t next) { c_.Frame3.gauge1->setValue(gauge_value(next - 1)); };
+    run::parcours(list, s_.tracks.pistes, p);
 }
 
 void PunchingRun::avance_carton(const run::EntryFields& e, const Run& r) {

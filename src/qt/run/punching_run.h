@@ -78,7 +78,7 @@ public:
     double pas_debut = 0;         // step of the start bound of the current run
 
 private:
-    struct Run; // what one run keeps: its bounds, scan direction, closed-group flag
+    struct Run; // what one run keeps: its bounds, closed-group flag
     bool preparation(Run& r);
     void marche(Run& r);
     void avance_carton(const run::EntryFields& e, const Run& r);
