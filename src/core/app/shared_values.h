@@ -19,15 +19,9 @@ struct SharedValues {
     // Main-window values.
     bool PerforationEnCours = false;
     bool RestitutionEnCours = false;
-    bool AnnulationDemandee = false;
-    bool OperationManuelleEnCours = false;
     double pas_perfo_mm = 0.0;
     bool ModeSimulation = false;
     bool FinModifiee = false;
-    bool CalibrationZEnCours = false;
-    bool ErreurCycleVue = false;
-    std::int16_t CyclesApresErreur = 0;
-    bool ArretCalibration = false;
 };
 
 } // namespace grivo

@@ -113,6 +113,11 @@ void ParameterFile::load() {
     request({with_separator(v_.chemin_appli), item ? entry_name(item) : std::string()});
 }
 
+void ParameterFile::chargeDuContexte(const std::string& name) {
+    v_.fichier_param = name;
+    load();
+}
+
 void ParameterFile::loadFile(const std::string& path) {
     const std::size_t slash = path.rfind('/');
     const std::string folder =
@@ -140,7 +145,7 @@ void ParameterFile::request(const Request& r) {
 
 void ParameterFile::run(const Request& r) {
     SharedValues& v = v_;
-    v.AnnulationDemandee = false;
+    emit lectureCommencee();
     if (!v.RestitutionEnCours) v.fichier_param = r.name;
     if (v.fichier_param.empty()) return;
 

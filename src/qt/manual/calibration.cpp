@@ -10,6 +10,7 @@
 #include "manual/calibration_sweep.h"
 #include "manual/manual_panels.h"
 #include "run/axes_panel.h"
+#include "run/axis_codes.h"
 #include "run/axis_primitives.h"
 #include "run/run_state_keeper.h"
 
@@ -42,7 +43,7 @@ Calibration::Calibration(AxisPrimitives& axes, RunStateKeeper& etat, MachineLink
 
 void Calibration::Stop_cal_Click() {
     link_.fin_commande();
-    v_.ArretCalibration = true;
+    arret_ = true;
 }
 
 void Calibration::debut(Which w) {
@@ -52,7 +53,7 @@ void Calibration::debut(Which w) {
     p.CalibrerY->setEnabled(w == Which::Y);
     p.CalibrerZ->setEnabled(w == Which::Z);
     c_.Detecteur.visu_detecteurs->setEnabled(false);
-    v_.OperationManuelleEnCours = true;
+    axes_.operationManuelle(true);
     emit progress_.manualOperation(true);
 }
 
@@ -61,17 +62,17 @@ void Calibration::fin(Which) {
     etat_.axesLibres();
     for (QPushButton* b : {p.CalibrerX, p.CalibrerY, p.CalibrerZ, c_.Detecteur.visu_detecteurs})
         b->setEnabled(true);
-    v_.OperationManuelleEnCours = false;
+    axes_.operationManuelle(false);
     emit progress_.manualOperation(false);
 }
 
 void Calibration::arret(const QString& why) {
     messages_.fault(why);
-    v_.ArretCalibration = true;
+    arret_ = true;
 }
 
 bool Calibration::encore() {
-    if (v_.ArretCalibration) return false;
+    if (arret_) return false;
     if (link_.isOpen()) return true;
     // The primitives give up at once on a machine that is gone: the loop would only spin.
     arret(QStringLiteral("Calibration arrêtée : liaison perdue avec la machine"));
@@ -81,7 +82,7 @@ bool Calibration::encore() {
 void Calibration::CalibrerX_Click() {
     debut(Which::X);
     c_.Calibration_axes.Calibration->setText("Calibration moteur X en cours");
-    v_.ArretCalibration = false;
+    arret_ = false;
     bool sens = true;
     link_.debut_commande();
     while (encore()) {
@@ -102,7 +103,7 @@ void Calibration::CalibrerX_Click() {
 void Calibration::CalibrerY_Click() {
     debut(Which::Y);
     c_.Calibration_axes.Calibration->setText("Calibration moteur Y en cours");
-    v_.ArretCalibration = false;
+    arret_ = false;
     link_.debut_commande();
     // Each pass moves nb_PasY motor steps (NbpasY taken as 1).
     while (encore()) {
@@ -124,15 +125,16 @@ void Calibration::CalibrerZ_Click() {
     // The fixed cycle uses the pulse duration; the box's own reaction enables TempoZ.
     c_.axe.Check2->setChecked(false);
     link_.debut_commande();
-    v_.ArretCalibration = false;
-    v_.CalibrationZEnCours = true;
-    v_.ErreurCycleVue = false;
-    v_.CyclesApresErreur = 0;
+    arret_ = false;
+    erreurVue_ = false;
+    cyclesApresErreur_ = 0;
     while (encore()) {
         attente_ms(kAvantCoupZMs);
         messages_.fault(QString());
         c_.Calibration_axes.Calibration->setText("Calibration durée impulsion de commande");
-        axes_.cycle_poincon();
+        const Coup coup = axes_.cycle_poincon(true);
+        if (coup.reussi) run::cycle_reussi({erreurVue_, cyclesApresErreur_, arret_});
+        if (coup.erreur) erreurVue_ = true;
         const manual::SweepValue next = manual::impulsion_suivante(text_of(c_.axe.TempoZ));
         if (next.ok) {
             c_.axe.TempoZ->setText(QString::number(next.value));
@@ -145,8 +147,7 @@ void Calibration::CalibrerZ_Click() {
     long long tempo = 0;
     if (strict_integer(text_of(c_.axe.TempoZ), tempo))
         c_.axe.MaxZ->setText(QString::number(manual::delai_pour_impulsion(tempo)));
-    v_.ArretCalibration = true;
-    v_.CalibrationZEnCours = false;
+    arret_ = true;
     c_.Calibration_axes.Calibration->setText("Fin calibration Z. Penser à sauvegarder!");
     link_.fin_commande();
     fin(Which::Z);

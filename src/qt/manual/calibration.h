@@ -10,6 +10,7 @@
 // stops the calibration with a message in the fault line.
 
 #include <QObject>
+#include <cstdint>
 
 namespace grivo {
 
@@ -43,6 +44,8 @@ public:
     void CalibrerX_Click();
     void CalibrerY_Click();
     void CalibrerZ_Click();
+    // "Arrêt calibration" was clicked (or the calibration ended): the next pass does not come.
+    bool arretDemande() const { return arret_; }
 
 private:
     enum class Which { X, Y, Z };
@@ -61,6 +64,10 @@ private:
     Controls c_;
     MessageLines& messages_;
     RunProgress& progress_;
+    // The calibration of Z: a failed cycle seen, the good cycles after it, the stop asked for.
+    bool erreurVue_ = false;
+    std::int16_t cyclesApresErreur_ = 0;
+    bool arret_ = false;
 };
 
 } // namespace grivo

@@ -84,7 +84,7 @@ void ManualCommands::CommandeZ_M_Click() {
 
 void ManualCommands::Avance_Click() {
     QPushButton* avance = c_.Frame3.Avance;
-    v_.OperationManuelleEnCours = true;
+    axes_.operationManuelle(true);
     AvanceContinue = !AvanceContinue;
     if (!AvanceContinue) {
         messages_.service(messages_.serviceTip());
@@ -111,7 +111,7 @@ void ManualCommands::Avance_Click() {
         emit progress_.manualOperation(false);
     }
     link_.fin_commande();
-    v_.OperationManuelleEnCours = false;
+    axes_.operationManuelle(false);
 }
 
 void ManualCommands::RAZ_Click() {
@@ -119,7 +119,7 @@ void ManualCommands::RAZ_Click() {
     if (v_.PerforationEnCours) return;
     axes_.mise_a_zero_compteurs();
     messages_.fault(QString());
-    v_.AnnulationDemandee = true;
+    axes_.demandeAnnulation();
     axes_.annuleRecalage();
     if (link_.isOpen()) {
         link_.envoi_trame("ZX");

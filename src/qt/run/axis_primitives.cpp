@@ -260,7 +260,8 @@ void AxisPrimitives::WD_timer_Timer() {
     c_.WD_timer.stop();
 }
 
-void AxisPrimitives::cycle_poincon() {
+Coup AxisPrimitives::cycle_poincon(bool calibrationZ) {
+    Coup coup;
     etat_.coup();
     if (pageNotesAffichee() && etat_.arrete()) {
         // A punch by hand on the notes page ends a pending pause.
@@ -270,7 +271,7 @@ void AxisPrimitives::cycle_poincon() {
     if (!v_.ModeSimulation) {
         lampe(c_.axe.E[7], true);
         const char* code = run::code_poincon(c_.axe.Check2->isChecked());
-        const bool surveille = v_.PerforationEnCours && !v_.OperationManuelleEnCours;
+        const bool surveille = v_.PerforationEnCours && !valeurs_.OperationManuelleEnCours;
         const Echange e = echange([&] { link_.envoi_trame(code); }, ReplyA | ReplyB | ReplyC,
                                   &valeurs_.DelaiPoinconDepasse,
                                   [&] {
@@ -278,15 +279,12 @@ void AxisPrimitives::cycle_poincon() {
                                   });
         if (e == Echange::Reponse) {
             const link::ReceiveState& s = link_.state();
-            if (s.ReplyA)
-                run::cycle_reussi({v_.ErreurCycleVue, v_.CyclesApresErreur, v_.ArretCalibration});
+            coup.reussi = s.ReplyA;
             if (s.ReplyB) defaut_machine(run::kErreurReposPoincon);
             if (s.ReplyC) {
                 messages_.fault(run::kErreurCyclePerforation);
-                if (v_.CalibrationZEnCours)
-                    v_.ErreurCycleVue = true;
-                else
-                    defaut_machine(run::kErreurCyclePerforation);
+                coup.erreur = true;
+                if (!calibrationZ) defaut_machine(run::kErreurCyclePerforation);
             }
             if (valeurs_.DelaiPoinconDepasse) {
                 valeurs_.DelaiPoinconDepasse = false;
@@ -300,6 +298,7 @@ void AxisPrimitives::cycle_poincon() {
     c_.WD_timer.stop();
     // A tick that came after the reply must not end the next, unwatched, stroke at once.
     valeurs_.DelaiPoinconDepasse = false;
+    return coup;
 }
 
 // ---- recherche_origine ----
@@ -364,11 +363,11 @@ void AxisPrimitives::recherche_origine() {
         afficheX();
         compteurs_changes();
         valeurs_.Recalage = false;
-    } else if (v_.AnnulationDemandee) {
+    } else if (valeurs_.AnnulationDemandee) {
         set_x(run::compteur_x_de(val(v.toStdString())));
         compteurs_changes();
     }
-    v_.AnnulationDemandee = false;
+    valeurs_.AnnulationDemandee = false;
     lampe(axe.E[5], false);
     attente_ms(kPauseApresOrigineMs);
     messages_.service(run::perforation_en_cours(v_.ModeSimulation));

@@ -37,13 +37,21 @@ struct SharedValues;
 // The values of the axis primitives (zero or false when the window loads). EnPause is the run's
 // state (RunStateKeeper::arrete).
 struct AxisValues {
-    std::int16_t compteur_X = 0;      // head position, X motor steps
-    std::int32_t compteur_Y = 0;      // cardboard position, punch steps
-    bool SensX = false;               // direction of the last X move (true: towards plus)
-    std::int16_t nb_pertes = 0;       // step-loss reports since start-up (Text9)
-    bool RecalageNecessaire = false;  // a loss within tolerance: the run re-aligns
-    bool Recalage = false;            // the next origin search is a re-alignment
-    bool DelaiPoinconDepasse = false; // the punch watchdog expired
+    std::int16_t compteur_X = 0;           // head position, X motor steps
+    std::int32_t compteur_Y = 0;           // cardboard position, punch steps
+    bool SensX = false;                    // direction of the last X move (true: towards plus)
+    std::int16_t nb_pertes = 0;            // step-loss reports since start-up (Text9)
+    bool RecalageNecessaire = false;       // a loss within tolerance: the run re-aligns
+    bool Recalage = false;                 // the next origin search is a re-alignment
+    bool DelaiPoinconDepasse = false;      // the punch watchdog expired
+    bool AnnulationDemandee = false;       // RAZ: a search in progress is cancelled
+    bool OperationManuelleEnCours = false; // a calibration or the continuous advance runs
+};
+
+// The reply to one stroke.
+struct Coup {
+    bool reussi = false; // "A"
+    bool erreur = false; // "C": the cycle failed
 };
 
 class AxisPrimitives : public QObject {
@@ -70,7 +78,9 @@ public:
     void deplacement_X(const QString& nb_PasX, bool sens);
     // Val(nb_PasY) punch steps of Val(NbpasY) motor steps.
     void deplacement_Y(const QString& nb_PasY, const QString& NbpasY);
-    void cycle_poincon();     // one stroke; none sent in simulation mode
+    // One stroke; none sent in simulation mode. During the calibration of Z a failed cycle is
+    // only reported (the calibration counts it), otherwise it is a fault stop.
+    Coup cycle_poincon(bool calibrationZ = false);
     void recherche_origine(); // readiness (before the first run), search, re-alignment
 
     // The run's own changes of the counters and the re-alignment.
@@ -82,6 +92,11 @@ public:
     void demandeRecalage() { valeurs_.Recalage = true; }
     void recalageFait() { valeurs_.RecalageNecessaire = false; }
     void annuleRecalage() { valeurs_.Recalage = false; } // RAZ
+    // RAZ cancels a search in progress; a page switch or a parameter load forgets it.
+    void demandeAnnulation() { valeurs_.AnnulationDemandee = true; }
+    void oublieAnnulation() { valeurs_.AnnulationDemandee = false; }
+    // A calibration or the continuous advance: its strokes are not watched.
+    void operationManuelle(bool on) { valeurs_.OperationManuelleEnCours = on; }
     // nb_perforations: counted by each stroke, zero at a new book, the context's at a restore.
     void remiseAZeroPerforations();
     void restituePerforations(std::int32_t n);

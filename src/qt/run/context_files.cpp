@@ -162,8 +162,7 @@ bool ContextFiles::restituer(const std::string& path) {
     bool ok = false;
     {
         BusyPointer busy;
-        v_.fichier_param = c.fichier_param;
-        parameters_.load();
+        parameters_.chargeDuContexte(c.fichier_param);
         if (run::track_count(fields_.text("NBTouches")) != n) {
             echec(QStringLiteral("Restitution abandonnée : le fichier de paramètres %1 a changé")
                       .arg(shown_name(c.fichier_param)));

@@ -183,7 +183,7 @@ void Form1::attachSubsystems(Platform platform) {
     pages = new PageSwitcher(*this,
                              {*Frame3, *Frame2, *Calcul_X, *Frame9, *notePage, *Frame4, *Frame5,
                               *Frame7, *axe, *Detecteur, *Calibration_axes, *Frame8, *Calc_ponts},
-                             *menus, *Timer1, v, [this] { runState->pagePerforation(); });
+                             *menus, *Timer1, v);
     exitSequence = new ExitSequence(*SComm1, *this, {WD_timer, Timer1, Timer2},
                                     std::move(platform.terminator));
 
@@ -227,11 +227,17 @@ void Form1::attachRun() {
     connect(scoreImport, &ScoreImport::planPret, runState, &RunStateKeeper::planMontre);
     connect(detectorDisplay, &DetectorDisplay::affichageChange, runState,
             &RunStateKeeper::detecteurs);
+    connect(pages, &PageSwitcher::pageMontree, runState, [this](bool perforation) {
+        axisPrimitives->oublieAnnulation();
+        if (perforation) runState->pagePerforation();
+    });
 
     trackBoard = new TrackBoard(*Frame2, this);
     axisPrimitives = new AxisPrimitives(
         *SComm1, v, {*axe, *Frame3->Frame6, *Frame2, *Frame7, *WD_timer}, *messages, *progress,
         *runState, [this](QString* why) { return contextFiles->sauvegarde_contexte(why); }, this);
+    connect(parameterFile, &ParameterFile::lectureCommencee, axisPrimitives,
+            &AxisPrimitives::oublieAnnulation);
     contextFiles =
         new ContextFiles(v, *fields, *trackBoard, *scoreImport, *parameterFile, *runState,
                          *axisPrimitives, *Frame3, *menus, *messages, dialogs(), this);

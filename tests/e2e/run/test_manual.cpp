@@ -99,7 +99,7 @@ TEST_F(Manual, AvanceRunsUntilItsSecondClickWhichRunsInsideIt) {
     EXPECT_EQ(w.f->Frame3->Label_defautP->text(), "Prêt") << "the message waited in the tooltip";
     EXPECT_TRUE(w.f->messages->serviceTip().isEmpty());
     EXPECT_EQ(axe().nb_PasY->text(), "200");
-    EXPECT_FALSE(w.f->v.OperationManuelleEnCours);
+    EXPECT_FALSE(w.f->axisPrimitives->valeurs.OperationManuelleEnCours);
     EXPECT_FALSE(w.f->manualCommands->AvanceContinue);
 }
 
@@ -113,7 +113,7 @@ TEST_F(Manual, RazOutsideAnOriginSearchZeroesTheCountersAndCancels) {
     EXPECT_EQ(axe().LabelY->text(), "0");
     EXPECT_EQ(w.f->axisPrimitives->valeurs.compteur_Y, 0);
     EXPECT_TRUE(axe().Label_defaut->text().isEmpty());
-    EXPECT_TRUE(w.f->v.AnnulationDemandee);
+    EXPECT_TRUE(w.f->axisPrimitives->valeurs.AnnulationDemandee);
 }
 
 TEST_F(Manual, RazAfterARunHasStartedOnlyEnablesTheCommands) {
@@ -126,7 +126,7 @@ TEST_F(Manual, RazAfterARunHasStartedOnlyEnablesTheCommands) {
     EXPECT_TRUE(axe().OrigineX_M->isEnabled());
     EXPECT_EQ(sent().size(), 3) << "nothing sent";
     EXPECT_EQ(axe().LabelY->text(), "50");
-    EXPECT_FALSE(w.f->v.AnnulationDemandee);
+    EXPECT_FALSE(w.f->axisPrimitives->valeurs.AnnulationDemandee);
 }
 
 TEST_F(ManualOnATimedMachine, RazDuringAnOriginSearchCancelsItAndLeavesTheCounterAtZero) {
@@ -145,7 +145,7 @@ TEST_F(ManualOnATimedMachine, RazDuringAnOriginSearchCancelsItAndLeavesTheCounte
     EXPECT_EQ(axe().LabelX->text(), "0");
     EXPECT_GT(w.machine().x(), 220) << "the search stopped part-way";
     EXPECT_LT(w.machine().x(), 400);
-    EXPECT_FALSE(w.f->v.AnnulationDemandee) << "taken by the search";
+    EXPECT_FALSE(w.f->axisPrimitives->valeurs.AnnulationDemandee) << "taken by the search";
     EXPECT_TRUE(axe().CommandeX_P->isEnabled());
     EXPECT_EQ(w.f->Frame3->Label_defautP->text(), "Perforation en cours");
 }
