@@ -2,6 +2,7 @@
 
 #include "app/backgrounds.h"
 #include "app/caption_label.h"
+#include "app/clock.h"
 #include "app/menus.h"
 #include "app/message_lines.h"
 #include "app/numbers.h"
@@ -26,7 +27,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTimer>
 #include <limits>
 
 namespace grivo {
@@ -56,7 +56,7 @@ AxisPrimitives::AxisPrimitives(MachineLink& link, SharedValues& v, const Control
                                std::function<bool(QString*)> sauvegarde, QObject* parent)
     : QObject(parent), link_(link), v_(v), c_(c), messages_(messages), progress_(progress),
       etat_(etat), sauvegarde_(std::move(sauvegarde)) {
-    connect(&c.WD_timer, &QTimer::timeout, this, [this] { WD_timer_Timer(); });
+    connect(&c.WD_timer, &ClockTimer::timeout, this, [this] { WD_timer_Timer(); });
     // After the connection manager's own reaction: the fault's message is the last word.
     connect(&link, &MachineLink::lineLost, this, [this] {
         if (enPerforation_ || liaisonEnDefaut_) defaut_liaison();

@@ -18,10 +18,10 @@
 #include <functional>
 
 class QPushButton;
-class QTimer;
 
 namespace grivo {
 
+class ClockTimer;
 class AxesPanel;
 class ControlePanel;
 class MachineLink;
@@ -62,7 +62,7 @@ public:
         ControlePanel& Frame6;  // Text9, Text10
         ScalePanel& Frame2;     // Position(1), Position(2); the notes page shown or not
         XSettingsPanel& Frame7; // Demipas
-        QTimer& WD_timer;       // the punch watchdog, 1,000 ms
+        ClockTimer& WD_timer;   // the punch watchdog, 1,000 ms
     };
 
     // Connects the watchdog's tick and the loss of the line. `sauvegarde` writes the context of

@@ -1,6 +1,7 @@
 #include "run/punching_run.h"
 
 #include "app/caption_label.h"
+#include "app/clock.h"
 #include "app/file_names.h"
 #include "app/form3.h"
 #include "app/message_lines.h"
@@ -27,7 +28,6 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTimer>
 #include <algorithm>
 #include <climits>
 

@@ -19,10 +19,9 @@
 #include <string>
 #include <vector>
 
-class QTimer;
-
 namespace grivo {
 
+class ClockTimer;
 class AxesPanel;
 class AxisPrimitives;
 class ContextFiles;
@@ -47,7 +46,7 @@ public:
         PerforationPanel& Frame3; // bounds, run buttons, gauge1, Liste_fichiers
         SerialAxesPanel& Frame1;  // Text4 "Nombre de pas Y"
         AxesPanel& axe;           // nb_PasY, LabelY
-        QTimer& Timer2;           // the delayed start, stopped by every run
+        ClockTimer& Timer2;       // the delayed start, stopped by every run
     };
     struct Services {
         RunStateKeeper& etat;

@@ -1,6 +1,7 @@
 #include "run/run_control.h"
 
 #include "app/caption_label.h"
+#include "app/clock.h"
 #include "app/dialogs.h"
 #include "app/form3.h"
 #include "app/menus.h"
@@ -25,7 +26,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTime>
-#include <QTimer>
 
 namespace grivo {
 
@@ -41,7 +41,7 @@ RunControl::RunControl(SharedValues& v, const Controls& c, const Services& s, QO
     PerforationPanel& f = c.Frame3;
     connect(f.Command12, &QPushButton::clicked, this, [this] { Command12_Click(); });
     connect(c.menus.perfo_retard, &QAction::triggered, this, [this] { perfo_retard_Click(); });
-    connect(&c.Timer2, &QTimer::timeout, this, [this] { Timer2_Timer(); });
+    connect(&c.Timer2, &ClockTimer::timeout, this, [this] { Timer2_Timer(); });
     connect(c.axe.LabelX, &CaptionLabel::captionChanged, this, [this] { LabelX_Change(); });
     connect(c.axe.LabelY, &CaptionLabel::captionChanged, this, [this] { LabelY_Change(); });
     // FinModifiee: written here only, by an edit of the end bound, and back to false once the

@@ -7,10 +7,9 @@
 #include <QObject>
 #include <functional>
 
-class QTimer;
-
 namespace grivo {
 
+class ClockTimer;
 class AxesPanel;
 class AxisPrimitives;
 class ConnectionManager;
@@ -34,7 +33,7 @@ public:
         PerforationPanel& Frame3; // Command11, Command12, Avance, bounds, displays
         AxesPanel& axe;           // LabelX, LabelY
         Menus& menus;             // perfo_retard
-        QTimer& Timer2;           // 30 s
+        ClockTimer& Timer2;       // 30 s
     };
     struct Services {
         RunStateKeeper& etat;

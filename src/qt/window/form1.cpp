@@ -1,5 +1,6 @@
 #include "window/form1.h"
 
+#include "app/clock.h"
 #include "app/desktop_notifier.h"
 #include "app/dialogs.h"
 #include "app/documentation.h"
@@ -76,6 +77,10 @@ Platform::~Platform() = default;
 
 Form1::Form1(const std::string& programFolder, Platform platform, QWidget* parent)
     : QMainWindow(parent) {
+    // The clock first: everything made below waits and times on it.
+    clock_ =
+        platform.clock ? platform.clock : std::shared_ptr<Clock>(&Clock::reel(), [](Clock*) {});
+    clockInUse_ = std::make_unique<ClockInUse>(clock_);
     setObjectName("Form1");
     setWindowTitle("Grivo");
     QFont small = font();
@@ -95,14 +100,18 @@ Form1::Form1(const std::string& programFolder, Platform platform, QWidget* paren
     v.chemin_appli = paths.chemin_appli;
     v.chemin_midid = paths.chemin_midid;
 
-    buildTimers();
+    buildTimers(*clock_);
     buildPanels();
     attachSubsystems(std::move(platform));
     attachFollowers();
     connectMenus();
 }
 
-Form1::~Form1() = default;
+Form1::~Form1() {
+    // The window's timers go before its clock is given back.
+    for (ClockTimer* t : findChildren<ClockTimer*>())
+        delete t;
+}
 
 Dialogs& Form1::dialogs() {
     return *dialogs_;
@@ -112,9 +121,9 @@ void Form1::setDialogs(Dialogs* d) {
     dialogs_->use(d);
 }
 
-void Form1::buildTimers() {
-    auto timer = [this](const char* name, int ms) {
-        auto* t = new QTimer(this);
+void Form1::buildTimers(Clock& clock) {
+    auto timer = [this, &clock](const char* name, int ms) {
+        auto* t = new ClockTimer(clock, this);
         t->setObjectName(QString::fromUtf8(name));
         t->setInterval(ms);
         return t;

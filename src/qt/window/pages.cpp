@@ -1,5 +1,6 @@
 #include "window/pages.h"
 
+#include "app/clock.h"
 #include "app/menus.h"
 #include "app/numbers.h"
 #include "app/shared_values.h"
@@ -16,7 +17,6 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPushButton>
-#include <QTimer>
 #include <initializer_list>
 #include <utility>
 
@@ -38,7 +38,7 @@ double number(const QLineEdit* e) {
 } // namespace
 
 PageSwitcher::PageSwitcher(QMainWindow& window, const PageFrames& frames, Menus& menus,
-                           QTimer& Timer1, SharedValues& v)
+                           ClockTimer& Timer1, SharedValues& v)
     : QObject(&window), window_(window), f_(frames), menus_(menus), Timer1_(Timer1), v_(v) {
     connect(menus.fenetre_perforation, &QAction::triggered, this,
             [this] { fenetre_perforation_Click(); });

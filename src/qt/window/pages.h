@@ -9,10 +9,10 @@
 #include <functional>
 
 class QMainWindow;
-class QTimer;
 
 namespace grivo {
 
+class ClockTimer;
 class AxesPanel;
 class BridgePlannerPanel;
 class BridgeSettingPanel;
@@ -49,7 +49,7 @@ class PageSwitcher : public QObject, public PlannerPlace {
     Q_OBJECT
 public:
     // Connects the three entries of the menu "Fenêtre".
-    PageSwitcher(QMainWindow& window, const PageFrames& frames, Menus& menus, QTimer& Timer1,
+    PageSwitcher(QMainWindow& window, const PageFrames& frames, Menus& menus, ClockTimer& Timer1,
                  SharedValues& v);
 
     void fenetre_perforation_Click();
@@ -75,7 +75,7 @@ private:
     QMainWindow& window_;
     PageFrames f_;
     Menus& menus_;
-    QTimer& Timer1_;
+    ClockTimer& Timer1_;
     SharedValues& v_;
 };
 

@@ -4,6 +4,7 @@
 
 #include "window_with_machine.h"
 
+#include "app/clock.h"
 #include "config/note_names.h"
 #include "run/run_state_keeper.h"
 
@@ -195,9 +196,9 @@ protected:
 
 TEST_F(ManualSilentPunch, APunchByHandBeforeAnyRunHasNoWatchdog) {
     bool watchdog = true, stillWaiting = false;
-    QTimer later;
+    ClockTimer later(w.f->clock());
     later.setSingleShot(true);
-    QObject::connect(&later, &QTimer::timeout, &context, [&] {
+    QObject::connect(&later, &ClockTimer::timeout, &context, [&] {
         watchdog = w.f->WD_timer->isActive();
         stillWaiting = w.f->Frame3->Label_defautP->text() != "Non réponse poinçon - Contexte "
                                                              "sauvegardé";

@@ -4,6 +4,7 @@
 
 #include "app/backgrounds.h"
 #include "app/clickable_label.h"
+#include "app/clock.h"
 #include "app/dialogs.h"
 #include "app/indicator.h"
 #include "config/parameter_fields.h"
@@ -225,7 +226,7 @@ TEST_F(Window, MessageLinesAndHiddenControls) {
 }
 
 TEST_F(Window, TimersAreStoppedWithTheirIntervals) {
-    const std::pair<QTimer*, int> timers[] = {
+    const std::pair<ClockTimer*, int> timers[] = {
         {f->WD_timer, 1000}, {f->Timer1, 100}, {f->Timer2, 30000}};
     for (const auto& [t, ms] : timers) {
         EXPECT_EQ(t->interval(), ms) << t->objectName().toStdString();

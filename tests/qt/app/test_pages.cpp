@@ -1,6 +1,7 @@
 // The three pages: frames shown, window size, menu enabling, the RAZ request cleared, the
 // detector poll stopped, the bridge planner closed without applying.
 
+#include "app/clock.h"
 #include "app/dialogs.h"
 #include "run/axis_primitives.h"
 #include "window/exit_sequence.h"
