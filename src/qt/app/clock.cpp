@@ -140,7 +140,10 @@ void VirtualClock::traite_evenements() {
 }
 
 bool VirtualClock::prochain() {
-    double next = waits_.empty() ? INFINITY : *waits_.begin();
+    // The ends of waits already over (an outer wait whose end passed while a nested one runs)
+    // are no deadline any more.
+    const auto wait = waits_.upper_bound(now_);
+    double next = wait == waits_.end() ? INFINITY : *wait;
     if (!timers_.empty()) next = std::min(next, timers_.begin()->first.first);
     if (std::isinf(next)) return false;
     now_ = std::max(now_, next);

@@ -35,7 +35,7 @@ protected:
         QObject::connect(w.f->SComm1, &MachineLink::frameSent, &context,
                          [this, frame, times, button, ms, seen = 0](const QByteArray& b) mutable {
                              if (b == QByteArray(frame) + '\n' && ++seen == times)
-                                 QTimer::singleShot(ms, &context, [button] { button->click(); });
+                                 w.after(ms, [button] { button->click(); });
                          });
     }
 
