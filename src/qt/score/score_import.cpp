@@ -46,8 +46,11 @@ int progress_int(long long n) {
 } // namespace
 
 score::ConversionSettings conversion_settings(const SettingsFields& fields) {
-    return score::conversion_settings_from(
-        [&fields](std::string_view name) { return fields.text(std::string(name)); });
+    // Text9 is no field of the set but the step-loss count of the page "Perforation", whose
+    // text the open gives as the simulation code.
+    return score::conversion_settings_from([&fields](std::string_view name) {
+        return name == "Text9" ? std::string() : fields.text(std::string(name));
+    });
 }
 
 void ajout_fichier(QListWidget& Liste_fichiers, const std::string& path) {

@@ -7,7 +7,9 @@
 #include "app/clock.h"
 #include "app/dialogs.h"
 #include "app/indicator.h"
+#include "config/axis_settings_panels.h"
 #include "config/parameter_fields.h"
+#include "config/settings_fields.h"
 #include "window/exit_sequence.h"
 #include "window_parts.h"
 
@@ -25,6 +27,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <stdexcept>
 #include <vector>
 
 using namespace grivo;
@@ -273,4 +276,10 @@ TEST_F(Window, StartUpSetsThePathsAndListsTheParameterFiles) {
     ASSERT_NE(f->Frame3->Frame6->File1->currentItem(), nullptr);
     EXPECT_EQ(f->Frame3->Frame6->File1->currentItem()->text(), "orgue.set");
     EXPECT_EQ(selections, 0);
+}
+
+TEST_F(Window, AFieldNameThatNamesNoFieldIsAFaultNotAnEmptyText) {
+    EXPECT_EQ(f->fields->text("NbpasY"), f->Frame4->NbpasY->text().toStdString());
+    EXPECT_THROW(f->fields->text("NbPasY"), std::invalid_argument);
+    EXPECT_THROW(f->fields->text("Text9"), std::invalid_argument) << "a control, no setting";
 }

@@ -1,4 +1,4 @@
-#include "link/in_process_line.h"
+#include "simline/in_process_line.h"
 
 #include <algorithm>
 #include <cmath>
