@@ -24,8 +24,9 @@ namespace {
 constexpr long kDebutY = 2;
 constexpr int kNbpasY = 10;
 
+// The holes of the whole book in the order punched.
 QStringList whole_book(const score::PunchList& plan) {
-    return expected_book(plan, default_scale(), 0, 1 << 30, kDebutY, kNbpasY);
+    return expected_punches(plan, default_scale(), 0, 1 << 30, kDebutY, kNbpasY);
 }
 
 } // namespace
@@ -69,8 +70,9 @@ TEST(Pause, ThenContinuerRealignsAndPunchesTheHoleAgain) {
     EXPECT_EQ(run.mid(at - 2, 8), QStringList({"mx00016", "CZxxxxx", "ZGxxxxx", "ONxxxxx",
                                                "AGxxxxx", "oRxxxxx", "mx00095", "CZxxxxx"}))
         << run.join(' ').toStdString();
-    EXPECT_EQ(unique_sorted(w.holes()), whole_book(plan));
-    EXPECT_EQ(w.holes().size(), whole_book(plan).size() + 1);
+    QStringList expected = whole_book(plan);
+    expected.insert(3, expected[2]); // the third hole, again after "Continuer"
+    EXPECT_EQ(w.holes(), expected);
 }
 
 TEST(Pause, NoOtherFileCanBeOpenedUnderAPausedRun) {
@@ -152,7 +154,14 @@ TEST(Restore, AFaultThenTheContextInANewWindowPunchesTheRestOfTheBook) {
     second->perforer();
     EXPECT_EQ(watch2.ended, QStringList({"1 Perforation terminée"}));
     EXPECT_FALSE(f.v.RestitutionEnCours) << "lowered when the resumed run ends";
-    EXPECT_EQ(unique_sorted(holes1 + shifted(second->holes(), y1)), whole_book(plan))
+    // The first run punched the book up to the failed cycle; the resumed run punches from the
+    // saved step on (that step again whole), in the passes a run from that step makes.
+    const QStringList whole = whole_book(plan);
+    EXPECT_EQ(holes1, whole.mid(0, holes1.size()));
+    EXPECT_EQ(holes1.size(), 69) << "strokes 1 to 69; the 70th failed";
+    EXPECT_EQ(shifted(second->holes(), y1),
+              expected_punches_from(plan, default_scale(), static_cast<long>(step), 1 << 30,
+                                    kDebutY, kNbpasY))
         << "the two runs together make the book";
     EXPECT_GT(second->holes().size(), 20);
 }
@@ -189,7 +198,7 @@ TEST(Sequence, ThreeFilesWithBlankCardboardBetweenTheBooks) {
     QStringList expected;
     for (std::size_t i = 0; i < 3; ++i)
         expected += shifted(whole_book(plans[i]), y0[i]);
-    EXPECT_EQ(sorted(w.holes()), sorted(expected));
+    EXPECT_EQ(w.holes(), expected);
 
     // The next opening asks again (SuiteFichiers was lowered).
     w.dialogs.openAnswers.push_back({});

@@ -43,7 +43,7 @@ TEST(RunOverAPty, TheVirtualBookEqualsThePlan) {
     EXPECT_EQ(watch.ended, QStringList({"1 Perforation terminée"}));
     const QStringList frames = w.journal(); // every frame, and so every hole, is in
     EXPECT_EQ(frames.last(), "ZGxxxxx");
-    EXPECT_EQ(sorted(w.sim.holes()), expected_book(plan, default_scale(), 0, 1 << 30, 2, 10));
+    EXPECT_EQ(w.sim.holes(), expected_punches(plan, default_scale(), 0, 1 << 30, 2, 10));
 }
 
 TEST(RunOverAPty, TheControllerDiesMidRunAndComesBack) {
