@@ -4,15 +4,20 @@
 
 #include "window_with_machine.h"
 
+#include "app/backgrounds.h"
 #include "app/clock.h"
 #include "config/note_names.h"
+#include "manual/manual_panels.h"
 #include "run/run_state_keeper.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace grivo;
 using namespace grivo::test;
@@ -229,4 +234,46 @@ TEST_F(Manual, AMoveBeyondTheSixteenBitCounterStopsInOrder) {
     EXPECT_EQ(w.f->runState->arrete(), true) << "the fault stop";
     EXPECT_EQ(w.f->Frame3->Command12->text(), "Continuer");
     EXPECT_TRUE(QFile::exists(w.path("Perfo_en_cours.sav")));
+}
+
+namespace {
+// Runs `act` when the lamp E(7) of the punch goes out (the stroke's reply has been handled).
+class LampOut : public QObject {
+public:
+    LampOut(QLabel* lamp, std::function<void()> act) : lamp_(lamp), act_(std::move(act)) {
+        lamp->installEventFilter(this);
+    }
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (o == lamp_ && e->type() == QEvent::PaletteChange && armed &&
+            background(lamp_) == QColor(255, 255, 255)) {
+            armed = false;
+            act_();
+        }
+        return false;
+    }
+    bool armed = true;
+
+private:
+    QLabel* lamp_;
+    std::function<void()> act_;
+};
+} // namespace
+
+TEST_F(Manual, AWatchdogTickAfterAStrokesReplyDoesNotEndTheNextStroke) {
+    // Once a run has started a stroke by hand is watched. Its reply comes at once, but the
+    // window is slow to go on: the watchdog ticks after the reply, before the stroke ends.
+    w.f->v.PerforationEnCours = true;
+    LampOut slow(axe().E[7], [this] { w.clock->avance(1500); });
+    bool ticked = false;
+    QObject::connect(w.f->WD_timer, &ClockTimer::timeout, &context, [&] { ticked = true; });
+    axe().CommandeZ_M->click();
+    ASSERT_TRUE(ticked) << "the watchdog ticked after the reply";
+    EXPECT_TRUE(axe().Label_defaut->text().isEmpty()) << axe().Label_defaut->text().toStdString();
+
+    // The next stroke is not watched (a calibration of Z): the late tick must not end it.
+    clickAfter("cZxxxxx", 1, w.f->Calibration_axes->Stop_cal);
+    w.f->Calibration_axes->CalibrerZ->click();
+    EXPECT_EQ(sent().filter("cZ").size(), 2) << "the stroke by hand, one of the calibration";
+    EXPECT_NE(axe().Label_defaut->text(), "Non réponse poinçon");
+    EXPECT_FALSE(w.f->runState->arrete()) << "no fault stop";
 }
