@@ -8,6 +8,7 @@
 
 #include "score/book_view.h"
 #include "app/run_progress.h"
+#include "largest_tune.h"
 #include "score/book_canvas.h"
 #include "score/book_model.h"
 #include "score/conversion.h"
@@ -33,28 +34,6 @@ using SteadyClock = std::chrono::steady_clock;
 using namespace grivo;
 
 namespace {
-
-constexpr int kNotes = 11000;
-constexpr int kDivision = 480;
-constexpr std::uint32_t kSlot = 240; // ticks between two notes
-
-// Notes one after another over the 29 notes of the default scale, three in four a single hole,
-// the others long enough for stops.
-std::string largest_tune() {
-    score::SmfBuilder b(0, kDivision);
-    static const int scale[] = {57, 48, 50, 53, 55, 60, 62, 64, 65, 66, 67, 69, 70, 71, 72,
-                                73, 74, 75, 76, 77, 78, 79, 80, 81, 82, 83, 84, 86, 68};
-    std::uint32_t now = 0;
-    for (int k = 0; k < kNotes; ++k) {
-        const std::uint32_t at = static_cast<std::uint32_t>(k) * kSlot;
-        const std::uint32_t length = k % 4 ? 40 : 200;
-        const int note = scale[(k * 7) % 29];
-        b.noteOn(at - now, 1, note, 90).noteOff(length, 1, note);
-        now = at + length;
-    }
-    b.endOfTrack();
-    return b.bytes();
-}
 
 double ms_since(SteadyClock::time_point start) {
     return std::chrono::duration<double, std::milli>(SteadyClock::now() - start).count();
@@ -84,7 +63,7 @@ int main(int argc, char** argv) {
     std::setlocale(LC_NUMERIC, "C");
     QTemporaryDir dir;
     const std::string midi = dir.filePath("grand.mid").toStdString();
-    std::ofstream(midi, std::ios::binary) << largest_tune();
+    std::ofstream(midi, std::ios::binary) << bench::largest_tune();
 
     // The plan, as the window's conversion makes it.
     std::stringstream listing;

@@ -1,8 +1,12 @@
 // Feeds arbitrary bytes to the MIDI reader and converts the listing it wrote with the default
-// settings, bridges on and off: nothing may crash or hang.
+// settings, bridges on and off, then with the first part of the file alone and a transposition,
+// and reads its parts and its table of transpositions: nothing may crash or hang.
 #include "byte_source.h"
+#include "score/book_sound.h"
 #include "score/conversion.h"
 #include "score/midi_reader.h"
+#include "score/tracks_and_channels.h"
+#include "score/transposition.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -25,15 +29,29 @@ bool plan_is_sound(const ConversionResult& r) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const auto source = byte_source(data, size);
     std::ostringstream listing;
-    lecture_midi_stream(source, static_cast<long long>(size), "/fuzz/f.mid", listing);
+    const ReadStatus read =
+        lecture_midi_stream(source, static_cast<long long>(size), "/fuzz/f.mid", listing);
 
     ConversionInput in;
     in.settings = default_conversion_settings();
     in.fichier_midi = "/fuzz/f.mid";
+    in.pistes = read.pistes;
     for (const char* ponty : {"0", "1"}) {
         in.settings.PontY = ponty;
         std::istringstream text(listing.str());
         if (!plan_is_sound(conversion(in, text))) __builtin_trap();
     }
+
+    std::istringstream text(listing.str());
+    const ListingContents parts = contenu_du_listing(text, read.pistes);
+    in.choix.transposition = size > 0 ? static_cast<int>(data[0]) - 128 : 0;
+    if (!parts.parts.empty()) in.choix.chosen = std::vector<TrackChannel>{parts.parts[0].part};
+    std::istringstream again(listing.str());
+    if (!plan_is_sound(conversion(in, again))) __builtin_trap();
+    const std::vector<ListedNote> notes = notes_choisies(parts.notes, in.choix.chosen);
+    if (table_des_transpositions(base_des_transpositions(notes, in.settings, '.')).size() != 49)
+        __builtin_trap();
+    for (const SoundNote& n : notes_du_fichier(parts.notes, in.choix))
+        if (n.note < 0 || n.note > 127 || n.end_ms <= n.start_ms) __builtin_trap();
     return 0;
 }

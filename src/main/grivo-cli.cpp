@@ -2,146 +2,41 @@
 // the command line, through the same reader, conversion and drawing as the window.
 //
 //   grivo-cli listing FICHIER.mid
-//   grivo-cli plan FICHIER.mid [--parametres FICHIER.set]
-//   grivo-cli export FICHIER.mid [--parametres FICHIER.set] --svg|--pdf SORTIE [--page A4|A3|long]
+//   grivo-cli plan FICHIER.mid [--parametres FICHIER.set] [CHOIX]
+//   grivo-cli export FICHIER.mid [--parametres FICHIER.set] [CHOIX] --svg|--pdf|--dxf SORTIE
+//             [--page A4|A3|long] [--saignee MM]
+//   grivo-cli pistes FICHIER.mid
+//   grivo-cli gamme FICHIER.mid [--parametres FICHIER.set] [--pistes L] [--sans-pistes L]
+//   grivo-cli audio FICHIER.mid [--parametres FICHIER.set] [CHOIX] --wav|--midi SORTIE ...
+//   grivo-cli --help
+//   CHOIX: [--pistes L] [--sans-pistes L] [--transposition N]
 //
-// Only the export starts Qt (a QGuiApplication on the offscreen platform, for the fonts).
+// This program loads no Qt library: loading Qt costs more than a whole plan of the largest
+// book. The export, which draws with Qt, is the program grivo-cli-export, run in its place.
+// FluidSynth is loaded only when a WAV file is made.
 
-#include "book/book_export.h"
-#include "config/note_names.h"
-#include "config/parameter_fields.h"
-#include "config/set_file.h"
+#include "app/files.h"
+#include "cli_plan.h"
 #include "score/book_geometry.h"
-#include "score/book_pages.h"
-#include "score/conversion.h"
-#include "score/midi_reader.h"
+#include "score/book_sound.h"
+#include "score/sound_files.h"
+#include "score/tracks_and_channels.h"
+#include "score/transposition.h"
+#include "synthesizer.h"
 
-#include <QFile>
-#include <QGuiApplication>
-#include <clocale>
-#include <cstdlib>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
-#include <map>
-#include <optional>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
 using namespace grivo;
+using namespace grivo::cli;
 
 namespace {
-
-constexpr int kReaderFailed = 1;
-constexpr int kUsageOrRefused = 2;
-constexpr int kOutputFailed = 3;
-
-const char* const kUsage =
-    "Utilisation :\n"
-    "  grivo-cli listing FICHIER.mid\n"
-    "  grivo-cli plan FICHIER.mid [--parametres FICHIER.set]\n"
-    "  grivo-cli export FICHIER.mid [--parametres FICHIER.set] --svg|--pdf SORTIE "
-    "[--page A4|A3|long]\n";
-
-struct Arguments {
-    std::string command;
-    std::string midi;
-    std::optional<std::string> parametres;
-    std::optional<std::string> svg, pdf;
-    std::optional<score::PageFormat> page;
-};
-
-std::optional<Arguments> parse(const std::vector<std::string>& args) {
-    if (args.size() < 2) return std::nullopt;
-    Arguments a{args[0], {}, {}, {}, {}, {}};
-    if (a.command != "listing" && a.command != "plan" && a.command != "export") return std::nullopt;
-    const bool plan = a.command != "listing";
-    const bool exporting = a.command == "export";
-    for (std::size_t i = 1; i < args.size(); ++i) {
-        const bool value = i + 1 < args.size();
-        if (plan && args[i] == "--parametres" && value && !a.parametres) {
-            a.parametres = args[++i];
-        } else if (exporting && args[i] == "--svg" && value && !a.svg && !a.pdf) {
-            a.svg = args[++i];
-        } else if (exporting && args[i] == "--pdf" && value && !a.svg && !a.pdf) {
-            a.pdf = args[++i];
-        } else if (exporting && args[i] == "--page" && value && !a.page) {
-            score::PageFormat f{};
-            if (!score::page_format_from(args[++i], f)) return std::nullopt;
-            a.page = f;
-        } else if (a.midi.empty() && !args[i].empty() && args[i].rfind("--", 0) != 0) {
-            a.midi = args[i];
-        } else {
-            return std::nullopt;
-        }
-    }
-    if (a.midi.empty()) return std::nullopt;
-    if (exporting && ((!a.svg && !a.pdf) || (a.svg && a.svg->empty()) || (a.pdf && a.pdf->empty())))
-        return std::nullopt;
-    return a;
-}
-
-// Messages carry CR LF line breaks for the message boxes; a terminal wants LF.
-std::string for_terminal(std::string text) {
-    for (std::size_t at; (at = text.find("\r\n")) != std::string::npos;)
-        text.erase(at, 1);
-    return text;
-}
-
-int fail(const std::string& message, int status) {
-    std::cerr << "grivo-cli: " << for_terminal(message) << "\n";
-    return status;
-}
-
-// The operator's decimal separator: "," when the locale of the environment uses it, else ".".
-// The C locale is put back at once: the lenient number reading relies on it.
-char operator_separator() {
-    char separator = '.';
-    if (std::setlocale(LC_ALL, "")) {
-        const std::lconv* conv = std::localeconv();
-        if (conv && conv->decimal_point && conv->decimal_point[0] == ',') separator = ',';
-    }
-    std::setlocale(LC_ALL, "C");
-    return separator;
-}
-
-// A working folder of its own, removed when the command ends.
-class TempFolder {
-public:
-    TempFolder() {
-        std::string pattern = (fs::temp_directory_path() / "grivo-cli-XXXXXX").string();
-        if (mkdtemp(pattern.data())) path_ = pattern;
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        if (!path_.empty()) fs::remove_all(path_, ignored);
-    }
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
-
-// The fields of a parameter set: those a parameter file gives, over the design defaults.
-struct Fields {
-    std::map<std::string, std::string, std::less<>> given;
-    std::string operator()(std::string_view name) const {
-        const auto found = given.find(name);
-        return found != given.end() ? found->second : config::default_field_text(name);
-    }
-};
-
-// The fields of the parameter file; an error text when unreadable.
-std::string load_settings(const std::string& path, Fields& fields) {
-    const config::ParameterFileRead file = config::read_parameter_file(path);
-    if (!file.ok) return "impossible de lire le fichier de paramètres " + path + " : " + file.why;
-    for (const config::SetAssignment& a : file.set.assignments)
-        fields.given[a.field] = a.text;
-    if (!file.set.complete())
-        std::cerr << "grivo-cli: lecture du fichier de paramètres arrêtée à la ligne "
-                  << file.set.stoppedAtLine << "\n";
-    return {};
-}
 
 // The listing written straight to standard output as the reader makes it.
 int print_listing(const Arguments& a) {
@@ -152,113 +47,160 @@ int print_listing(const Arguments& a) {
     return 0;
 }
 
-// The plan of the MIDI file with the settings of the command line; nullopt with the exit
-// status when there is none.
-struct Plan {
-    Fields fields;
-    score::ReadStatus read;
-    score::ConversionResult result;
-};
-std::optional<Plan> make_plan(const Arguments& a, int& status) {
-    Plan plan;
-    if (a.parametres) {
-        const std::string error = load_settings(*a.parametres, plan.fields);
-        if (!error.empty()) {
-            status = fail(error, kUsageOrRefused);
-            return std::nullopt;
-        }
-    }
-    score::ConversionInput in;
-    in.settings = score::conversion_settings_from(plan.fields);
-    in.fichier_midi = a.midi;
-    in.decimal_separator = operator_separator();
-    TempFolder folder;
-    if (folder.path().empty()) {
-        status = fail("impossible de créer un dossier temporaire", 1);
-        return std::nullopt;
-    }
-    const std::string listing = folder.path() + "/midid.dat";
-    plan.read = score::lecture_midi(a.midi, listing);
-    in.code_lecture = plan.read.code_lecture;
-    plan.result = score::conversion_fichier(in, listing);
-    if (plan.result.status != score::PlanStatus::Ok) {
-        if (!plan.read.ok()) fail(plan.read.message_lecture, kReaderFailed);
-        status = fail(plan.result.message, kUsageOrRefused);
-        return std::nullopt;
-    }
-    return plan;
-}
-
+// The punch list, then the three texts; the checks of the book on standard error.
 int print_plan(const Arguments& a) {
     int status = 0;
     const std::optional<Plan> plan = make_plan(a, status);
     if (!plan) return status;
     const score::ConversionResult& r = plan->result;
-    const score::ReadStatus& read = plan->read;
     for (const auto& e : r.punch_list.entries())
         std::cout << e << "\n";
     std::cout << r.service_message << "\n" << r.texte_duree << "\n" << r.texte_longueur << "\n";
+    std::cerr << checks_text(*plan);
     // The plan of what was read is printed; the failure is still the command's outcome.
-    if (!read.ok()) return fail(read.message_lecture, kReaderFailed);
-    return 0;
-}
-
-// The drawing of the book at 1:1, as the book view exports it.
-int export_book(const Arguments& a) {
-    int status = 0;
-    const std::optional<Plan> plan = make_plan(a, status);
-    if (!plan) return status;
-    // Nothing read, nothing drawn; a file read in part gives the book of what was read.
-    if (!plan->read.ok() && plan->result.plan_empty())
-        return fail(plan->read.message_lecture, kReaderFailed);
-    const score::BookGeometry g =
-        score::book_geometry(plan->result.punch_list,
-                             score::book_settings_from(plan->fields, plan->result.duree_pas_ms));
-    if (!g.ok()) return fail(g.refus, kUsageOrRefused);
-    config::NoteNames nom_note{};
-    config::build_note_names(nom_note, plan->fields("Check3") == "1");
-
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    int argc = 1;
-    char name[] = "grivo-cli";
-    char* argv[] = {name, nullptr};
-    QGuiApplication app(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
-    ExportRequest request;
-    const std::string& out = a.svg ? *a.svg : *a.pdf;
-    request.path = QFile::decodeName(QByteArray(out.data(), static_cast<qsizetype>(out.size())));
-    request.kind = a.svg ? ExportKind::Svg : ExportKind::Pdf;
-    request.format = a.page.value_or(a.svg ? score::PageFormat::Long : score::PageFormat::A4);
-    if (const auto n = score::nom_midi_de(a.midi)) request.title = QString::fromStdString(*n);
-    const ExportResult r = exporter_carton(g, request, nom_note);
-    if (!r.ok) return fail(r.message.toStdString(), kOutputFailed);
-    for (const QString& f : r.files)
-        std::cout << QFile::encodeName(f).toStdString() << "\n";
     if (!plan->read.ok()) return fail(plan->read.message_lecture, kReaderFailed);
     return 0;
 }
 
-int run(const Arguments& a) {
-    const int status = a.command == "listing" ? print_listing(a)
-                       : a.command == "plan"  ? print_plan(a)
-                                              : export_book(a);
-    std::cout.flush();
-    if (!std::cout) return fail("impossible d'écrire sur la sortie standard", kOutputFailed);
-    return status;
+// A program number as the General MIDI lists write it (1 to 128); "-" for none.
+std::string program_text(int program) {
+    return program < 0 ? std::string("-") : std::to_string(program + 1);
 }
+
+// A text of the file on one line of a table: its tabs and line ends as blanks.
+std::string cell(std::string text) {
+    for (char& c : text)
+        if (c == '\t' || c == '\r' || c == '\n') c = ' ';
+    return text;
+}
+
+// The tracks and channels of the file, one a line, tab-separated under a heading.
+int print_tracks(const Arguments& a) {
+    int status = 0;
+    const std::optional<Plan> plan = make_plan(a, status, true, false);
+    if (!plan) return status;
+    std::cout << "piste\tcanal\tnotes\tgrave\taigu\tprogramme\tpercussion\tnom\tinstrument\n";
+    for (const score::PartSummary& p : plan->contents.parts)
+        std::cout << p.part.track << "\t" << p.part.channel << "\t" << p.notes << "\t" << p.lowest
+                  << "\t" << p.highest << "\t" << program_text(p.program) << "\t"
+                  << (p.percussion ? "oui" : "non") << "\t" << cell(p.name) << "\t"
+                  << cell(p.instrument) << "\n";
+    if (!plan->read.ok()) return fail(plan->read.message_lecture, kReaderFailed);
+    return 0;
+}
+
+// For each transposition from -24 to +24, the notes outside the scale and the notes merged,
+// best first.
+int print_fits(const Arguments& a) {
+    int status = 0;
+    const std::optional<Plan> plan = make_plan(a, status, true, false);
+    if (!plan) return status;
+    const score::TranspositionBasis basis = score::base_des_transpositions(
+        score::notes_choisies(plan->contents.notes, plan->choix.chosen),
+        score::conversion_settings_from(plan->fields), operator_separator());
+    if (!basis.refus.empty()) {
+        if (!plan->read.ok()) fail(plan->read.message_lecture, kReaderFailed);
+        return fail(basis.refus, kUsageOrRefused);
+    }
+    std::cout << "transposition\thors gamme\tfusionnées\n";
+    for (const score::TranspositionFit& f : score::table_des_transpositions(basis))
+        std::cout << (f.transposition > 0 ? "+" : "") << f.transposition << "\t" << f.hors_gamme
+                  << "\t" << f.fusionnees << "\n";
+    if (!plan->read.ok()) return fail(plan->read.message_lecture, kReaderFailed);
+    return 0;
+}
+
+// The book's sound (or the file's notes as written) as a WAV file and/or a MIDI file.
+int write_sound(const Arguments& a) {
+    int status = 0;
+    const std::optional<Plan> plan = make_plan(a, status, a.from_file, !a.from_file);
+    if (!plan) return status;
+    std::vector<score::SoundNote> notes;
+    if (a.from_file) {
+        notes = score::notes_du_fichier(plan->contents.notes, plan->choix);
+    } else {
+        const score::BookGeometry g = score::book_geometry(
+            plan->result.punch_list,
+            score::book_settings_from(plan->fields, plan->result.duree_pas_ms));
+        if (!g.ok()) return fail(g.refus, kUsageOrRefused);
+        notes = score::notes_du_carton(g, {a.touche_mm});
+    }
+    // Nothing read, nothing written; a file read in part gives the sound of what was read.
+    if (!plan->read.ok() && notes.empty()) return fail(plan->read.message_lecture, kReaderFailed);
+    if (a.midi_out) {
+        if (!write_file_atomically(*a.midi_out, score::fichier_midi_des_notes(notes, a.programme)))
+            return fail("impossible d'écrire le fichier " + *a.midi_out, kOutputFailed);
+        std::cout << *a.midi_out << "\n";
+    }
+    if (a.wav) {
+        sound::SynthSettings synth;
+        synth.soundfont = a.soundfont.value_or(sound::kSoundFontDebian);
+        synth.programme = a.programme;
+        const sound::FichierWav w = sound::ecrire_wav(notes, synth, *a.wav);
+        if (!w.ok) return fail(w.message, w.unavailable ? kNoSound : kOutputFailed);
+        std::cout << *a.wav << "\n";
+    }
+    if (!plan->read.ok()) return fail(plan->read.message_lecture, kReaderFailed);
+    return 0;
+}
+
+// The program that draws: beside this one (a build tree), else in libexec/grivo beside bin/.
+std::string export_program() {
+    std::error_code e;
+    const fs::path self = fs::read_symlink("/proc/self/exe", e);
+    if (e) return "grivo-cli-export";
+    const fs::path dir = self.parent_path();
+    for (const fs::path& p : {dir / "grivo-cli-export", dir / "../libexec/grivo/grivo-cli-export"})
+        if (::access(p.c_str(), X_OK) == 0) return p.string();
+    return (dir / "../libexec/grivo/grivo-cli-export").lexically_normal().string();
+}
+
+// The export: the same arguments, given to the program that draws.
+int run_export(char** argv) {
+    const std::string program = export_program();
+    argv[0] = const_cast<char*>(program.c_str());
+    ::execv(program.c_str(), argv);
+    return fail("impossible de lancer " + program + " : " + std::strerror(errno), kOutputFailed);
+}
+
+struct Command {
+    const char* name;
+    int (*run)(const Arguments&);
+};
+// The commands run here; "export" runs grivo-cli-export.
+const Command kCommands[] = {
+    {"listing", print_listing}, {"plan", print_plan},   {"pistes", print_tracks},
+    {"gamme", print_fits},      {"audio", write_sound},
+};
 
 } // namespace
 
 int main(int argc, char** argv) {
     std::ios::sync_with_stdio(false);
-    const std::optional<Arguments> a = parse(std::vector<std::string>(argv + 1, argv + argc));
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+        std::cout << kUsage;
+        std::cout.flush();
+        return std::cout ? 0 : kOutputFailed;
+    }
+    const std::optional<Arguments> a = parse(args);
     if (!a) {
         std::cerr << kUsage;
         return kUsageOrRefused;
     }
+    if (a->command == "export") return run_export(argv);
     try {
-        return run(*a);
+        for (const Command& c : kCommands) {
+            if (a->command != c.name) continue;
+            const int status = c.run(*a);
+            std::cout.flush();
+            if (!std::cout)
+                return fail("impossible d'écrire sur la sortie standard", kOutputFailed);
+            return status;
+        }
     } catch (const std::exception& e) {
         return fail(std::string("erreur inattendue : ") + e.what(), kReaderFailed);
     }
+    std::cerr << kUsage;
+    return kUsageOrRefused;
 }

@@ -5,8 +5,10 @@
 //     open, restore, punch and leave at start (see window/startup_options.h).
 //   grivo FILE.set | FILE.sav
 //     as --parametres FILE.set or --restituer FILE.sav (how a file manager opens a file).
-//   grivo --demo
-//     the whole job against a simulated machine: the bundled instrument and tune, punched.
+//   grivo --demo [--garder]
+//     the whole job against a simulated machine: the bundled instrument and tune, punched;
+//     without a display the program then leaves. Its temporary folder is removed when it
+//     leaves, unless --garder.
 // Without a display the service messages also go to standard output.
 
 #include "app/command_line.h"
@@ -31,6 +33,7 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
         std::fprintf(stderr, "grivo: pas d'affichage, fenêtre hors écran (offscreen)\n");
     }
+    grivo::dates_en_francais();
     QApplication app(argc, argv);
     QApplication::setApplicationName("Grivo");
     // Qt sets the C locale from the environment; numbers in files and frames keep ".".
@@ -50,7 +53,9 @@ int main(int argc, char** argv) {
     // --demo: a program folder of its own and a simulated machine on COM7.
     grivo::Demo demo;
     const bool demoMode = grivo::take_flag(args, "--demo");
+    const bool keepDemo = grivo::take_flag(args, "--garder");
     if (demoMode) {
+        if (keepDemo) demo.garder();
         QString error;
         const QString demoFolder = demo.prepareFolder(shipped, &error);
         if (demoFolder.isEmpty() || !demo.startMachine(programs, &error)) {
@@ -68,8 +73,12 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "grivo: %s\n", error.c_str());
     }
     grivo::Platform platform;
-    // Leaving the program ends every process of it, this one last.
-    platform.terminator = [] { grivo::arret_processus("grivo"); };
+    // Leaving the program ends every process of it, this one last (the demo's folder and
+    // simulator first: nothing runs after this).
+    platform.terminator = [&demo, demoMode] {
+        if (demoMode) demo.nettoyer();
+        grivo::arret_processus("grivo");
+    };
     // The simulator's ports folder, read once here and passed on.
     platform.portsFolder =
         demoMode ? demo.portsFolder()
@@ -79,8 +88,19 @@ int main(int argc, char** argv) {
     window.show();
     if (QGuiApplication::platformName() == QStringLiteral("offscreen"))
         grivo::service_messages_to_stdout(window);
-    if (demoMode) QTimer::singleShot(0, &window, [&window, &demo] { demo.run(window); });
+    // Without a display nobody can close the demo's window: it leaves once the book is punched.
+    const bool offscreen = QGuiApplication::platformName() == QStringLiteral("offscreen");
+    if (demoMode)
+        QTimer::singleShot(0, &window,
+                           [&window, &demo, offscreen] { demo.run(window, offscreen); });
     grivo::apply_startup_options(window, grivo::take_startup_options(args));
 
-    return app.exec();
+    const int status = app.exec();
+    if (demoMode) {
+        demo.nettoyer();
+        if (keepDemo)
+            std::fprintf(stderr, "grivo --demo: dossier gardé %s\n",
+                         demo.folder().toLocal8Bit().constData());
+    }
+    return status;
 }

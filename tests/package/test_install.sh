@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# The Debian package in a clean Debian 12 system: debootstrap (minbase) into a folder of the
-# test, apt-get install of the package (its dependencies from the Debian mirror this machine
-# uses), then from the installed files: grivo-cli converts the example tune, grivo --demo comes
-# up offscreen and uploads the parameters to its simulated machine, the file types and the
-# desktop entry are registered; apt-get purge, and the package's files are gone.
+# The Debian package: lintian finds no error in it; then in a clean Debian 12 system:
+# debootstrap (minbase) into a folder of the test, apt-get install of the package (its
+# dependencies from the Debian mirror this machine uses), then from the installed files:
+# grivo-cli converts and draws the example tune, grivo --demo comes up offscreen and uploads
+# the parameters to its simulated machine, an installed grivo seeds its per-user folder with
+# the firmware image its upload entries flash, the file types and the desktop entry are
+# registered; apt-get purge, and the package's files are gone.
 #   tests/package/test_install.sh [FILE.deb]      (default: made by scripts/package)
 # Needs root (debootstrap, chroot, mounts). GRIVO_DEBIAN_MIRROR overrides the mirror. Skipped,
 # with a message, only when no mirror can be reached; under CI a skip is a failure.
@@ -20,7 +22,7 @@ skip() {
 }
 
 [ "$(id -u)" -eq 0 ] || skip "root is needed for debootstrap and chroot"
-for tool in debootstrap wget chroot mount; do
+for tool in debootstrap wget chroot mount lintian; do
     command -v "$tool" >/dev/null || fail "$tool is missing (scripts/setup installs it)"
 done
 
@@ -60,6 +62,10 @@ else
 fi
 [ -f "$deb" ] || fail "no package $deb"
 note "package $deb, mirror $mirror"
+lintian --fail-on error "$deb" >"${TMPDIR:-/tmp}/grivo-lintian.$$" 2>&1 ||
+    { cat "${TMPDIR:-/tmp}/grivo-lintian.$$" >&2; rm -f "${TMPDIR:-/tmp}/grivo-lintian.$$"; fail "lintian"; }
+rm -f "${TMPDIR:-/tmp}/grivo-lintian.$$"
+note "lintian: no error"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/grivo-package-test.XXXXXX")
 root=$work/root
@@ -107,7 +113,10 @@ cp "$deb" "$root/tmp/"
     >>"$work/apt.log" 2>&1 || { tail -n 40 "$work/apt.log" >&2; fail "apt-get install"; }
 note "package installed"
 "${in_root[@]}" dpkg-query -L grivo >"$work/files.txt"
+firmware=Grivo_uploader/Binaire/Grivo.cpp.hex
 for f in /usr/bin/grivo /usr/bin/grivo-cli /usr/bin/grivo-sim /usr/share/grivo/Grivo.htm \
+    /usr/libexec/grivo/grivo-cli-export /usr/share/doc/grivo/copyright \
+    /usr/share/doc/grivo/changelog.gz "/usr/share/grivo/$firmware" \
     /usr/share/grivo/guide/perforation.png \
     /usr/share/grivo/Demo.set /usr/share/grivo/Demo.mid /usr/share/applications/grivo.desktop \
     /usr/share/icons/hicolor/scalable/apps/grivo.svg /usr/share/mime/packages/grivo.xml \
@@ -115,10 +124,7 @@ for f in /usr/bin/grivo /usr/bin/grivo-cli /usr/bin/grivo-sim /usr/share/grivo/G
     /usr/share/man/man1/grivo-sim.1.gz; do
     [ -f "$root$f" ] || fail "$f is not installed"
 done
-firmware=Grivo_uploader/Binaire/Grivo.cpp.hex
-if [ -f "$(dirname "$deb")/bin/$firmware" ]; then
-    [ -f "$root/usr/share/grivo/$firmware" ] || fail "the firmware image is not installed"
-fi
+grep -q '^:10' "$root/usr/share/grivo/$firmware" || fail "the firmware image is no Intel hex"
 registered() {
     grep -qx 'application/x-grivo-parametres:\*.set' <(cut -d: -f2- "$root/usr/share/mime/globs2") &&
         grep -qx 'application/x-grivo-contexte:\*.sav' <(cut -d: -f2- "$root/usr/share/mime/globs2") &&
@@ -132,6 +138,10 @@ registered || fail "the .set and .sav types are not registered with grivo.deskto
     >"$work/plan.txt" || fail "grivo-cli plan"
 grep -q '^Prêt à perforer - Durée: .* - Longueur carton: ' "$work/plan.txt" ||
     fail "grivo-cli plan: $(tail -n 3 "$work/plan.txt")"
+"${in_root[@]}" grivo-cli export /usr/share/grivo/Demo.mid --parametres /usr/share/grivo/Demo.set \
+    --pdf /tmp/demo.pdf >"$work/export.out" 2>"$work/export.err" || fail "grivo-cli export: $(cat "$work/export.err")"
+! grep -q XDG_RUNTIME_DIR "$work/export.err" || fail "grivo-cli export: $(cat "$work/export.err")"
+head -c 4 "$root/tmp/demo.pdf" | grep -q '%PDF' || fail "grivo-cli export made no PDF"
 
 # The demo, offscreen, from the installed files.
 start_recorded "${in_root[@]}" QT_QPA_PLATFORM=offscreen grivo --demo >"$work/demo.out" 2>"$work/demo.err"
@@ -150,6 +160,19 @@ kill -0 "$demo" 2>/dev/null || fail "grivo --demo ended"
 stop_recorded "$demo"
 show_on_failure=()
 note "grivo --demo came up and uploaded the parameters"
+
+# An installed copy started as a user starts it: its per-user folder is seeded with the firmware
+# image at the place its entries "Programmation Atmega" flash it from (the program folder's
+# Grivo_uploader/Binaire/Grivo.cpp.hex), byte for byte the one of the package.
+start_recorded "${in_root[@]}" QT_QPA_PLATFORM=offscreen grivo >"$work/grivo.out" 2>"$work/grivo.err"
+grivo=$last_pid
+show_on_failure=("$work/grivo.err")
+user=$root/root/.local/share/grivo
+wait_for 60 "the per-user folder seeded with the firmware image" "$grivo" test -s "$user/$firmware"
+cmp -s "$user/$firmware" "$root/usr/share/grivo/$firmware" || fail "the seeded firmware image differs"
+stop_recorded "$grivo"
+show_on_failure=()
+note "installed copy: the upload entries' firmware image is in its folder"
 
 # Removal: every file of the package gone, the registrations with them.
 "${in_root[@]}" apt-get purge -y -qq grivo >>"$work/apt.log" 2>&1 || { tail -n 20 "$work/apt.log" >&2; fail "apt-get purge"; }

@@ -18,8 +18,8 @@ cmake --install "$build" --prefix "$prefix" >"$work/install.log" || fail "cmake 
 
 # The tree.
 expected=(
-    bin/grivo bin/grivo-cli bin/grivo-sim
-    share/applications/grivo.desktop
+    bin/grivo bin/grivo-cli bin/grivo-sim libexec/grivo/grivo-cli-export
+    share/applications/grivo.desktop share/doc/grivo/copyright share/doc/grivo/changelog.gz
     share/grivo/Demo.mid share/grivo/Demo.set share/grivo/Grivo.htm
     share/icons/hicolor/scalable/apps/grivo.svg
     share/man/man1/grivo-cli.1.gz share/man/man1/grivo-sim.1.gz share/man/man1/grivo.1.gz
@@ -67,8 +67,14 @@ documents grivo-sim "${sim_options[@]}"
 mapfile -t cli_words < <("$prefix/bin/grivo-cli" 2>&1 | grep -oE 'grivo-cli [a-z]+|--[a-z]+' |
     sed 's/^grivo-cli //' | sort -u)
 documents grivo-cli "${cli_words[@]}"
-documents grivo --dossier --parametres --demo --midi --restituer --perforer --quitter
+documents grivo --dossier --parametres --demo --garder --midi --restituer --perforer --quitter
 note "tree, desktop entry, MIME types and man pages checked"
+
+# grivo-cli of the installed tree: its export runs the drawing program of libexec/grivo.
+"$prefix/bin/grivo-cli" --help >/dev/null || fail "grivo-cli --help"
+"$prefix/bin/grivo-cli" export "$prefix/share/grivo/Demo.mid" --parametres "$prefix/share/grivo/Demo.set" \
+    --dxf "$work/demo.dxf" >"$work/export.out" 2>"$work/export.err" || fail "grivo-cli export: $(cat "$work/export.err")"
+grep -q AC1009 "$work/demo.dxf" || fail "grivo-cli export wrote no DXF"
 
 # The installed copy opened as the desktop entry opens a parameter file, as root would run it
 # too: the program folder is the per-user one, never the folder of the executables.

@@ -1,6 +1,6 @@
 #pragma once
-// The filled rectangles of an SVG file written by QSvgGenerator, in millimetres of the sheet:
-// every <rect> with the fill of its enclosing groups and their transforms applied
+// The rectangles of an SVG file written by QSvgGenerator, in millimetres of the sheet: every
+// <rect> with the fill and the stroke of its enclosing groups and their transforms applied
 // (matrix(a,b,c,d,e,f) and the viewBox against the width and height in mm).
 
 #include <QFile>
@@ -16,6 +16,8 @@ namespace grivo::test {
 struct SvgRect {
     QRectF mm;
     QString fill;
+    QString stroke;
+    double stroke_mm = 0; // stroke-width in mm of the sheet (the transforms' scale applied)
 };
 
 struct SvgSheet {
@@ -32,6 +34,8 @@ inline SvgSheet read_svg_rects(const QString& path) {
     struct Group {
         QTransform t;
         QString fill;
+        QString stroke;
+        double strokeWidth = 0;
     };
     std::vector<Group> stack{{}};
     QTransform toMm;
@@ -50,6 +54,9 @@ inline SvgSheet read_svg_rects(const QString& path) {
                 sheet.ok = true;
             }
             if (a.hasAttribute("fill")) g.fill = a.value("fill").toString();
+            if (a.hasAttribute("stroke")) g.stroke = a.value("stroke").toString();
+            if (a.hasAttribute("stroke-width"))
+                g.strokeWidth = a.value("stroke-width").toString().toDouble();
             if (a.hasAttribute("transform")) {
                 static const QRegularExpression matrix(
                     R"(matrix\(([-\d.e]+),([-\d.e]+),([-\d.e]+),([-\d.e]+),([-\d.e]+),([-\d.e]+)\))");
@@ -63,7 +70,8 @@ inline SvgSheet read_svg_rects(const QString& path) {
             if (xml.name() == u"rect") {
                 const QRectF r(a.value("x").toDouble(), a.value("y").toDouble(),
                                a.value("width").toDouble(), a.value("height").toDouble());
-                sheet.rects.push_back({(g.t * toMm).mapRect(r), g.fill});
+                const QTransform t = g.t * toMm;
+                sheet.rects.push_back({t.mapRect(r), g.fill, g.stroke, g.strokeWidth * t.m11()});
             }
             stack.push_back(g);
         } else if (xml.isEndElement()) {
@@ -79,6 +87,15 @@ inline std::vector<QRectF> rects_of(const SvgSheet& sheet, const QString& fill) 
     std::vector<QRectF> out;
     for (const SvgRect& r : sheet.rects)
         if (r.fill.compare(fill, Qt::CaseInsensitive) == 0) out.push_back(r.mm);
+    return out;
+}
+
+// Rectangles drawn as lines of one stroke colour, without fill.
+inline std::vector<SvgRect> outlines_of(const SvgSheet& sheet, const QString& stroke) {
+    std::vector<SvgRect> out;
+    for (const SvgRect& r : sheet.rects)
+        if (r.stroke.compare(stroke, Qt::CaseInsensitive) == 0 && r.fill == "none")
+            out.push_back(r);
     return out;
 }
 

@@ -1,5 +1,7 @@
 #include "window_with_machine.h"
 
+#include "clock_wait.h"
+
 #include "app/run_progress.h"
 #include "run/punching_run.h"
 #include "set_files.h"
@@ -54,14 +56,7 @@ void WindowWithMachine::after(int ms, std::function<void()> act) {
 }
 
 bool WindowWithMachine::waitFor(const std::function<bool()>& done, double limit_ms) {
-    const double end = clock->maintenant_ms() + limit_ms;
-    bool late = false;
-    ClockTimer limit(*clock);
-    limit.setSingleShot(true);
-    QObject::connect(&limit, &ClockTimer::timeout, [&] { late = true; });
-    limit.start(static_cast<int>(limit_ms));
-    clock->attendre([&] { return done() || late || clock->maintenant_ms() > end; });
-    return done();
+    return wait_until(done, static_cast<int>(limit_ms));
 }
 
 QString WindowWithMachine::path(const QString& name) const {

@@ -18,21 +18,26 @@ bool ends_with_ignoring_case(const std::string& s, const std::string& suffix) {
 }
 } // namespace
 
-bool write_file_atomically(const std::string& path, const std::string& bytes) {
+bool write_file_atomically_by_pieces(const std::string& path,
+                                     const std::function<bool(const PieceWriter&)>& produce) {
     const std::size_t slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
     std::string temporary =
         (slash == std::string::npos ? std::string("./") : folder) + ".grivo-XXXXXX";
     const int fd = ::mkstemp(temporary.data());
     if (fd < 0) return false;
-    bool ok = true;
-    std::size_t done = 0;
-    while (ok && done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        ok = n > 0;
-        if (ok) done += static_cast<std::size_t>(n);
-    }
+    bool written = true;
+    const PieceWriter write = [fd, &written](const char* data, std::size_t size) {
+        std::size_t done = 0;
+        while (written && done < size) {
+            const ssize_t n = ::write(fd, data + done, size - done);
+            if (n < 0 && errno == EINTR) continue;
+            written = n > 0;
+            if (written) done += static_cast<std::size_t>(n);
+        }
+        return written;
+    };
+    bool ok = produce(write) && written;
     ok = ok && ::fsync(fd) == 0;
     // The new file keeps the permissions a plain creation would give (mkstemp makes it 0600).
     const mode_t mask = ::umask(0);
@@ -45,6 +50,11 @@ bool write_file_atomically(const std::string& path, const std::string& bytes) {
     if (ok && ::rename(temporary.c_str(), path.c_str()) == 0) return true;
     ::unlink(temporary.c_str());
     return false;
+}
+
+bool write_file_atomically(const std::string& path, const std::string& bytes) {
+    return write_file_atomically_by_pieces(
+        path, [&bytes](const PieceWriter& write) { return write(bytes.data(), bytes.size()); });
 }
 
 std::vector<std::string> files_with_suffix(const std::string& folder, const std::string& suffix) {

@@ -1,5 +1,7 @@
 #include "app/journal.h"
 
+#include <string_view>
+
 namespace grivo {
 
 const char* journal_kind_name(JournalKind kind) {
@@ -8,10 +10,49 @@ const char* journal_kind_name(JournalKind kind) {
         return "Service";
     case JournalKind::Defaut:
         return "Défaut";
+    case JournalKind::Message:
+        return "Message";
     case JournalKind::Note:
         return "Note";
     }
     return "";
+}
+
+JournalKind genre_ligne_defaut(std::string_view text) {
+    // The one text of the fault line that ends a run well (the run's kPerforationTerminee).
+    if (text.empty() || text == "Perforation terminée") return JournalKind::Message;
+    return JournalKind::Defaut;
+}
+
+std::string erreur_dbus_texte(std::string_view name) {
+    struct Known {
+        std::string_view suffix;
+        const char* text;
+    };
+    static constexpr Known kKnown[] = {
+        {"NoServer", "pas de bus (aucun serveur D-Bus à l'adresse prévue)"},
+        {"FileNotFound", "pas de bus (son adresse n'existe pas)"},
+        {"Disconnected", "bus déconnecté"},
+        {"NoReply", "pas de réponse"},
+        {"Timeout", "pas de réponse dans le délai"},
+        {"TimedOut", "pas de réponse dans le délai"},
+        {"ServiceUnknown", "service absent du bus"},
+        {"NameHasNoOwner", "service absent du bus"},
+        {"AccessDenied", "accès refusé"},
+        {"AuthFailed", "authentification refusée"},
+        {"UnknownMethod", "méthode inconnue du service"},
+        {"UnknownObject", "objet inconnu du service"},
+        {"UnknownInterface", "interface inconnue du service"},
+        {"InvalidArgs", "arguments refusés par le service"},
+        {"NotSupported", "opération non prise en charge"},
+        {"NoMemory", "mémoire insuffisante"},
+    };
+    const std::size_t dot = name.rfind('.');
+    const std::string_view last = dot == std::string_view::npos ? name : name.substr(dot + 1);
+    for (const Known& k : kKnown)
+        if (last == k.suffix) return k.text;
+    if (name.empty()) return "erreur D-Bus";
+    return "erreur D-Bus " + std::string(name);
 }
 
 std::string journal_line(const JournalEntry& e) {

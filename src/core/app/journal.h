@@ -3,11 +3,14 @@
 // shown, and the program's own notes, as text lines for the journal window and its file.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace grivo {
 
-enum class JournalKind { Service, Defaut, Note };
+// Service: the service line. Defaut: a fault on the fault line. Message: a text on the fault
+// line that is no fault (the normal end of a run, the line emptied). Note: the program's own.
+enum class JournalKind { Service, Defaut, Message, Note };
 
 struct JournalEntry {
     std::string heure; // "2024-05-01 14:03:22.120"
@@ -15,8 +18,16 @@ struct JournalEntry {
     std::string text;
 };
 
-// "Service", "Défaut", "Note".
+// "Service", "Défaut", "Message", "Note".
 const char* journal_kind_name(JournalKind kind);
+
+// What a text written on the fault line is: a fault, or a Message when it tells no fault (the
+// normal end of a run, "Perforation terminée", and the line emptied).
+JournalKind genre_ligne_defaut(std::string_view text);
+
+// A note of the program about a failed D-Bus call, in French, from the error's name
+// ("org.freedesktop.DBus.Error.NoServer" ...): what failed, without the library's English text.
+std::string erreur_dbus_texte(std::string_view error_name);
 
 // "2024-05-01 14:03:22.120  Défaut   text": the text on one line (its line breaks become " / ").
 std::string journal_line(const JournalEntry& e);

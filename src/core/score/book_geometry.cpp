@@ -149,6 +149,7 @@ BookGeometry book_geometry(const PunchList& plan, const BookSettings& s) {
     g.duree_pas_ms = s.duree_pas_ms;
     g.punch_mm = s.Poincon;
     g.x_step_mm = s.Text11;
+    g.pas_plis_mm = s.pas_plis_mm > 0 ? s.pas_plis_mm : 0;
     if (!(s.pas_perfo_mm > 0)) {
         g.refus = "Aperçu impossible : le pas de perforation (Précision × Pas moteur Y) doit "
                   "être positif";

@@ -26,6 +26,7 @@ struct BookSettings {
     double Poincon = 0;                // punch size in mm
     double Text11 = 0;                 // mm of head travel per X motor step
     double PontY = 0;                  // bridge parameter in punch steps; 0: no bridges
+    double pas_plis_mm = 0;            // folds of the cardboard every so many mm; 0: none
     std::vector<std::string> Note;     // texts of Note(1..NBTouches)
     std::vector<std::string> Position; // texts of Position(1..NBTouches)
 };
@@ -81,6 +82,7 @@ struct BookGeometry {
     double duree_pas_ms = 0; // of the settings
     double punch_mm = 0;     // Val(Poincon)
     double x_step_mm = 0;    // Val(Text11): a head position compteur_X is at compteur_X x this
+    double pas_plis_mm = 0;  // of the settings: the folds drawn, 0 for none
     int p = 0, h = 0;        // punch length in punch steps, and p / 2 halves to even
     long end_step = 0;       // E, the position of the last entry
     double length_mm = 0;    // E x pas_perfo_mm, the length of cardboard the conversion gives

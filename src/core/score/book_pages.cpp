@@ -24,16 +24,17 @@ int pieces(double length, double part, double overlap) {
 }
 
 PagePlan cut(double book_w, double book_h, Sheet sheet, bool landscape, double margin,
-             double caption, double overlap) {
+             double caption, double overlap, double header) {
     PagePlan plan;
     plan.sheet_w = landscape ? sheet.h : sheet.w;
     plan.sheet_h = landscape ? sheet.w : sheet.h;
     plan.landscape = landscape;
     plan.margin = margin;
     plan.caption = caption;
+    plan.header = header;
     plan.overlap = overlap;
     const double cw = plan.sheet_w - 2 * margin;
-    const double ch = plan.sheet_h - 2 * margin - caption;
+    const double ch = plan.sheet_h - 2 * margin - caption - header;
     plan.cols = pieces(book_w, cw, overlap);
     plan.rows = pieces(book_h, ch, overlap);
     for (int c = 0; c < plan.cols; ++c)
@@ -71,7 +72,7 @@ bool page_format_from(std::string_view text, PageFormat& out) {
 }
 
 PagePlan book_pages(double book_w, double book_h, PageFormat format, double margin, double caption,
-                    double overlap) {
+                    double overlap, double header) {
     book_w = std::max(0.0, book_w);
     book_h = std::max(0.0, book_h);
     if (format == PageFormat::Long) {
@@ -84,8 +85,8 @@ PagePlan book_pages(double book_w, double book_h, PageFormat format, double marg
         return plan;
     }
     const Sheet sheet = sheet_of(format);
-    const PagePlan portrait = cut(book_w, book_h, sheet, false, margin, caption, overlap);
-    const PagePlan landscape = cut(book_w, book_h, sheet, true, margin, caption, overlap);
+    const PagePlan portrait = cut(book_w, book_h, sheet, false, margin, caption, overlap, header);
+    const PagePlan landscape = cut(book_w, book_h, sheet, true, margin, caption, overlap, header);
     return landscape.pages.size() < portrait.pages.size() ? landscape : portrait;
 }
 

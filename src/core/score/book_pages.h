@@ -1,8 +1,10 @@
 #pragma once
 // A book cut into printable pages at 1:1: sheets of A4 or A3, in the orientation that needs
-// fewer sheets, each showing a rectangle of the cardboard inside its margins; neighbouring
-// pages share an overlap band (marked on the later page) so that the sheets can be glued edge
-// to edge. The "long" format is one sheet the size of the whole book.
+// fewer sheets, each showing a rectangle of the cardboard inside its margins, the track names
+// in a band above it and the page's caption in a band below; neighbouring pages share an
+// overlap band (marked on the later page) so that the sheets can be glued edge to edge.
+// Nothing is printed within kPrintSafe of the sheet's edge, where printers cut. The "long"
+// format is one sheet the size of the whole book.
 
 #include <string>
 #include <string_view>
@@ -28,21 +30,25 @@ struct PagePlan {
     double sheet_w = 0, sheet_h = 0; // the sheet in its orientation, mm
     bool landscape = false;
     double margin = 0;  // blank border of the sheet
+    double header = 0;  // band above the cardboard for the track names
     double caption = 0; // band below the cardboard for the page number
     double overlap = 0;
     int rows = 0, cols = 0;
     std::vector<BookPage> pages;
 };
 
-// Margins, captions and overlaps of printed pages, mm.
+// Margins, bands and overlaps of printed pages, mm.
 inline constexpr double kPageMargin = 10;
+inline constexpr double kPageHeader = 10;
 inline constexpr double kPageCaption = 8;
 inline constexpr double kPageOverlap = 10;
+inline constexpr double kPrintSafe = 5; // printers cut what lies closer to the edge
 
 // The pages of a book `book_w` mm wide (across) and `book_h` mm long. A book of no size still
 // gets one page.
 PagePlan book_pages(double book_w, double book_h, PageFormat format, double margin = kPageMargin,
-                    double caption = kPageCaption, double overlap = kPageOverlap);
+                    double caption = kPageCaption, double overlap = kPageOverlap,
+                    double header = kPageHeader);
 
 // "Page 3 / 12".
 std::string page_caption(const BookPage& page, const PagePlan& plan);

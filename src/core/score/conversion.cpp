@@ -1,6 +1,9 @@
 #include "score/conversion.h"
 
 #include "app/numbers.h"
+#include "score/decimal_digits.h"
+#include "score/listing_lines.h"
+#include "score/note_holes.h"
 #include "score/stops.h"
 
 #include <algorithm>
@@ -18,83 +21,15 @@ constexpr const char* kIncompleteRead = "Fichier Midi lu incomplètement";
 // A file read whole that holds no note: nothing to punch, and nothing announced as ready.
 constexpr const char* kNoNote = "Aucune note à perforer dans ce fichier Midi";
 
-// Values fixed for the whole conversion, in punch steps.
-struct Geometry {
-    double p = 0;     // punch length
-    double h = 0;     // first punch after the note start: p / 2, halves to even
-    double f = 0;     // finger length, added to every note when the finger is on
-    double speed = 0; // Val(vitesse) / 1000: mm of cardboard per ms of music
-    double pas = 0;   // pas_perfo_mm
-    bool bridges = false;
-    double P = 0;           // bridge period
-    double bridge_from = 0; // shortest note that gets bridges
-    bool check_scale = false;
-    std::vector<double> scale; // note numbers of the tracks in use
+// The scale check: the note numbers of the tracks in use.
+struct Scale {
+    bool check = false;
+    std::vector<double> notes;
 };
 
 double pas_perfo(const ConversionSettings& s) {
     return val(s.NbpasY) * val(s.PasmotY);
 }
-
-std::string_view field(std::string_view line, std::size_t at, std::size_t length) {
-    return at < line.size() ? line.substr(at, length) : std::string_view{};
-}
-
-bool starts_with(std::string_view line, std::string_view code) {
-    return line.size() >= code.size() && std::memcmp(line.data(), code.data(), code.size()) == 0;
-}
-
-// Lines of a listing without their end ("\n" and one "\r" before it), read in large pieces.
-class ListingLines {
-public:
-    explicit ListingLines(std::istream& in) : in_(in), buf_(kPiece) {}
-
-    bool next(std::string_view& line) {
-        for (;;) {
-            const char* from = buf_.data() + begin_;
-            const void* nl = std::memchr(from, '\n', end_ - begin_);
-            if (nl != nullptr) {
-                const auto length = static_cast<std::size_t>(static_cast<const char*>(nl) - from);
-                line = without_cr(std::string_view(from, length));
-                begin_ += length + 1;
-                return true;
-            }
-            if (!fetch()) break;
-        }
-        // The last line without its "\n", when there is one.
-        if (begin_ == end_) return false;
-        line = without_cr(std::string_view(buf_.data() + begin_, end_ - begin_));
-        begin_ = end_;
-        return true;
-    }
-
-private:
-    static constexpr std::size_t kPiece = 64 * 1024;
-
-    static std::string_view without_cr(std::string_view line) {
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        return line;
-    }
-
-    // Keeps the unfinished line at the front and reads more after it; false at the end.
-    bool fetch() {
-        if (done_) return false;
-        std::memmove(buf_.data(), buf_.data() + begin_, end_ - begin_);
-        end_ -= begin_;
-        begin_ = 0;
-        if (buf_.size() - end_ < kPiece / 2) buf_.resize(buf_.size() * 2);
-        in_.read(buf_.data() + end_, static_cast<std::streamsize>(buf_.size() - end_));
-        const auto got = static_cast<std::size_t>(std::max<std::streamsize>(0, in_.gcount()));
-        end_ += got;
-        done_ = got == 0;
-        return got != 0;
-    }
-
-    std::istream& in_;
-    std::vector<char> buf_;
-    std::size_t begin_ = 0, end_ = 0;
-    bool done_ = false;
-};
 
 // A whole number from a real, kept inside the range of the type.
 long long whole(double x) {
@@ -102,64 +37,62 @@ long long whole(double x) {
     return static_cast<long long>(std::clamp(x, -9.0e18, 9.0e18));
 }
 
-bool bridges_asked(const ConversionSettings& s, char separator) {
-    double ponty = 0;
-    return locale_number(s.PontY, separator, ponty) && ponty != 0;
-}
-
-Geometry make_geometry(const ConversionSettings& s, char separator) {
-    Geometry g;
-    const double pas = pas_perfo(s);
-    g.p = longueur_poincon(s.Poincon, pas);
-    g.h = round_half_even(g.p / 2);
-    g.f = s.finger_on ? val(s.finger_mm) / pas : 0.0;
-    g.speed = val(s.vitesse) / 1000;
-    g.pas = pas;
-    g.bridges = bridges_asked(s, separator);
-    g.P = int_floor(g.p + val(s.PontY));
-    g.bridge_from = val(s.bridge_threshold) * g.p;
-    g.check_scale = s.check_scale;
-    if (g.check_scale) {
+Scale make_scale(const ConversionSettings& s) {
+    Scale scale;
+    scale.check = s.check_scale;
+    if (scale.check) {
         const double n = std::min<double>(val(s.NBTouches), static_cast<double>(s.Note.size()));
         for (int i = 1; i <= n; ++i)
-            g.scale.push_back(val(s.Note[i - 1]));
+            scale.notes.push_back(val(s.Note[i - 1]));
     }
-    return g;
+    return scale;
 }
 
-bool in_scale(const Geometry& g, double note) {
-    return std::find(g.scale.begin(), g.scale.end(), note) != g.scale.end();
+bool in_scale(const Scale& scale, double note) {
+    return std::find(scale.notes.begin(), scale.notes.end(), note) != scale.notes.end();
 }
 
-// A hole or slot from `position` to `end`; false once the list holds too many entries.
-bool add_slot(EntryTable& entries, double position, std::string_view note, double end) {
-    entries.add_note_start(position, note, end);
-    entries.add_note_end(end, note);
-    return entries.size() <= kMaxEntries;
+// A position as the punch list writes it: the nearest whole step, halves away from zero.
+long written_step(double position) {
+    return static_cast<long>(std::clamp(round_half_away(position), -2.0e9, 2.0e9));
 }
 
-// The entries of one "NOTE" record; false once the list holds too many entries.
-bool add_note(std::string_view line, const Geometry& g, EntryTable& entries) {
-    char note_text[5] = {' ', ' ', ' ', ' ', ' '}; // fixed columns even for a cut record
-    const std::string_view note_field = field(line, 26, 5);
-    std::copy(note_field.begin(), note_field.end(), note_text);
-    const std::string_view note(note_text, sizeof note_text);
-    // In the order written, left to right: grouping speed / pas first changes the last bit, and
-    // at whole punch steps that moves a hole by one step.
-    const double start = val(field(line, 4, 8)) * g.speed / g.pas;
-    const double d = int_floor(val(field(line, 32, 5)) * g.speed / g.pas);
-    const double first = start + g.h;
-    const double last = (d > g.p ? first + d - g.p : first) + g.f;
+// The note event of a record taken by the conversion: its note moved by the transposition (out
+// of 0..127 when it cannot be played), where its openings begin and end.
+NoteEvent note_event(std::string_view line, int transposition, const NoteGeometry& g) {
+    const double start_ms = val(note_start_field(line));
+    const NoteSpan n = note_span(start_ms, val(note_duration_field(line)), g);
+    const double note = val(note_number_field(line)) + transposition;
+    return {static_cast<int>(std::clamp(note, -1.0, 1.0e6)), written_step(n.first),
+            written_step(n.last), start_ms};
+}
 
-    if (!g.bridges || d < g.bridge_from) return add_slot(entries, first, note, last);
-    double gate = int_floor(first / g.P) * g.P;
-    double pos = first;
-    while (gate <= last - g.P) {
-        if (!add_slot(entries, pos, note, pos)) return false;
-        gate += g.P;
-        pos = gate;
+// The entries of one "NOTE" record whose note field is `note`; false once the list holds too
+// many entries.
+bool add_note(std::string_view line, std::string_view note, const NoteGeometry& g,
+              EntryTable& entries) {
+    return note_holes(val(note_start_field(line)), val(note_duration_field(line)), g,
+                      [&](double position, double end) {
+                          entries.add_note_start(position, note, end);
+                          entries.add_note_end(end, note);
+                          return entries.size() <= kMaxEntries;
+                      });
+}
+
+// The five-character note field of a record, moved by `transposition` semitones; false when the
+// moved note leaves 0..127. Without transposition the field is kept as it is written, so that a
+// conversion without choices is the conversion of the record itself.
+bool note_text(std::string_view line, int transposition, char (&text)[5]) {
+    std::fill(std::begin(text), std::end(text), ' '); // fixed columns even for a cut record
+    const std::string_view field = note_number_field(line);
+    if (transposition == 0) {
+        std::copy(field.begin(), field.end(), text);
+        return true;
     }
-    return add_slot(entries, pos, note, last);
+    const double moved = val(field) + transposition;
+    if (!(moved >= 0 && moved <= 127)) return false;
+    write_digits<5>(text, static_cast<std::uint32_t>(moved));
+    return true;
 }
 
 // Bounds of the whole piece from E, the end position of the book.
@@ -240,19 +173,31 @@ ConversionResult conversion(const ConversionInput& in, std::istream& listing) {
         r.status = PlanStatus::Refused;
         return r;
     }
-    const Geometry g = make_geometry(s, in.decimal_separator);
+    const NoteGeometry g = note_geometry(s, in.decimal_separator);
+    const Scale scale = make_scale(s);
+    const int t = in.choix.transposition;
+    ChoiceFilter chosen(in.choix.chosen, in.pistes);
 
     // The notes give at most kMaxEntries + 2 entries (a slot past kMaxEntries ends the
     // conversion): room for them is taken at once, which costs only the pages the entries use.
     EntryTable notes;
     notes.reserve(kMaxEntries + 2);
+    r.note_events.clear();
     ListingLines lines(listing);
     std::string_view line;
     while (lines.next(line)) {
-        if (starts_with(line, "HEAD")) r.head_seen = true;
-        if (!starts_with(line, "NOTE")) continue;
-        if (g.check_scale && !in_scale(g, val(field(line, 26, 5)))) ++r.notes_hors_gamme;
-        if (!add_note(line, g, notes)) return too_many(std::move(r));
+        if (listing_code_is(line, "HEAD")) r.head_seen = true;
+        if (!listing_code_is(line, "NOTE")) continue;
+        if (!chosen.takes_all() &&
+            !chosen.takes(lines.offset(), static_cast<int>(val(note_channel_field(line)))))
+            continue;
+        r.note_events.push_back(note_event(line, t, g));
+        char note[5];
+        const bool playable = note_text(line, t, note);
+        if (scale.check && (!playable || !in_scale(scale, val(note_number_field(line)) + t)))
+            ++r.notes_hors_gamme;
+        if (playable && !add_note(line, std::string_view(note, sizeof note), g, notes))
+            return too_many(std::move(r));
     }
 
     notes.sort();
@@ -285,6 +230,15 @@ std::optional<std::string> nom_midi_de(std::string_view fichier_midi) {
     if (slash == std::string_view::npos) return std::nullopt;
     std::string_view name = fichier_midi.substr(slash + 1);
     name.remove_suffix(std::min<std::size_t>(4, name.size()));
+    return std::string(name);
+}
+
+std::string nom_livre(std::string_view fichier_midi) {
+    const std::size_t slash = fichier_midi.rfind('/');
+    std::string_view name =
+        slash == std::string_view::npos ? fichier_midi : fichier_midi.substr(slash + 1);
+    const std::size_t dot = name.rfind('.');
+    if (dot != std::string_view::npos && dot > 0) name = name.substr(0, dot);
     return std::string(name);
 }
 

@@ -3,6 +3,7 @@
 // the instrument and machine of the settings, with the bounds, the texts and the service
 // message shown after it.
 
+#include "score/conversion_choices.h"
 #include "score/midi_reader.h"
 #include "score/punch_list.h"
 
@@ -44,6 +45,21 @@ struct ConversionInput {
     std::string fichier_midi;     // the file the listing was read from
     char decimal_separator = '.'; // the operator's, for the test of PontY and the length text
     ReadCode code_lecture = ReadCode::Ok; // status of the read that wrote the listing
+    // The tracks of that read (ReadStatus::pistes): which track each record belongs to, needed
+    // when only some tracks are chosen.
+    std::vector<ListingTrack> pistes = {};
+    // The tracks and channels taken and the transposition; the defaults take every note as it
+    // is written. A note moved out of 0..127 gets no entry and counts as outside the scale.
+    ConversionChoices choix = {};
+};
+
+// One "NOTE" record of the listing as the conversion punches it: its note number, its first
+// and its last punch step as the punch list writes them (whole steps), and where it starts in
+// the piece (ms).
+struct NoteEvent {
+    int note = 0;
+    long first = 0, last = 0;
+    double start_ms = 0;
 };
 
 struct ConversionResult {
@@ -53,6 +69,9 @@ struct ConversionResult {
     PunchList punch_list;           // notes and stops, sorted (empty unless Ok)
     std::vector<std::string> stops; // the stops alone
     std::string entry_count_text;   // " " + entry count
+    // every "NOTE" record the conversion took (its parts), in the order of the listing, its note
+    // moved by the transposition
+    std::vector<NoteEvent> note_events;
 
     int notes_hors_gamme = 0;
     double pas_perfo_mm = 0; // Val(NbpasY) x Val(PasmotY)
@@ -87,6 +106,10 @@ ConversionResult conversion_fichier(const ConversionInput& in, const std::string
 // The file name after the last '/' without its last four characters; nothing when the path
 // holds no '/' (nom_midi then keeps its value).
 std::optional<std::string> nom_midi_de(std::string_view fichier_midi);
+
+// The book's name for titles and file names: the file name after the last '/' without its
+// extension ("valse" for "/m/valse.mid", "air" for "air.mid"); "" for a path without a name.
+std::string nom_livre(std::string_view fichier_midi);
 
 // The whole text read as a number by the operator's rules: blanks around, an optional sign,
 // digits with at most one `separator`. False when it is no number ("", "abc", "2x").

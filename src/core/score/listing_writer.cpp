@@ -35,6 +35,7 @@ void ListingWriter::text(std::string_view s) {
     if (s.size() > kCapacity / 2) {
         flush();
         out_.write(s.data(), static_cast<std::streamsize>(s.size()));
+        handed_ += static_cast<long long>(s.size());
         if (!out_) failed_ = true;
         return;
     }
@@ -56,6 +57,7 @@ void ListingWriter::flush() {
         out_.write(buf_.get(), static_cast<std::streamsize>(len_));
         if (!out_) failed_ = true;
     }
+    handed_ += static_cast<long long>(len_);
     len_ = 0;
 }
 

@@ -62,6 +62,9 @@ public:
     void flush();
     // The stream refused what was handed to it: the rest of the listing would be lost too.
     bool failed() const { return failed_; }
+    // Bytes of the listing written so far, those still in the buffer included: where the next
+    // record will begin.
+    long long written() const { return handed_ + static_cast<long long>(len_); }
 
 private:
     static constexpr std::size_t kCapacity = 64 * 1024;
@@ -69,6 +72,7 @@ private:
     std::ostream& out_;
     std::unique_ptr<char[]> buf_;
     std::size_t len_ = 0;
+    long long handed_ = 0; // bytes handed to the stream
     bool failed_ = false;
 };
 

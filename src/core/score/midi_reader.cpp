@@ -107,6 +107,7 @@ private:
 
     NoteState notes_[16][128];
     std::string text_;
+    std::vector<ListingTrack> tracks_;
 };
 
 ReadStatus MidiReader::run(const std::string& path_for_head) {
@@ -159,6 +160,7 @@ bool MidiReader::read_track(int number) {
     in_.get_be(4); // chunk length: the end-of-track event ends the track instead
     if (in_.failed()) return stop(ReadCode::UnexpectedEof);
     track_number_ = number;
+    tracks_.push_back({number, out_.written()});
     reset_track();
     for (;;) {
         if (out_.failed()) return stop(ReadCode::CannotWriteListing);
@@ -425,7 +427,8 @@ void MidiReader::note_off(int channel, int note) {
 }
 
 ReadStatus MidiReader::finish() const {
-    return {status_.code_lecture, reading_fault_text(status_.code_lecture, location_, division_)};
+    return {status_.code_lecture, reading_fault_text(status_.code_lecture, location_, division_),
+            tracks_};
 }
 
 } // namespace
@@ -440,8 +443,10 @@ ReadStatus lecture_midi_stream(const std::function<std::size_t(char*, std::size_
     auto reader = std::make_unique<MidiReader>(in, writer);
     ReadStatus status = reader->run(path_for_head);
     writer.flush();
-    if (writer.failed())
-        status = {ReadCode::CannotWriteListing, "Impossible d'écrire le listing des évènements"};
+    if (writer.failed()) {
+        status.code_lecture = ReadCode::CannotWriteListing;
+        status.message_lecture = "Impossible d'écrire le listing des évènements";
+    }
     return status;
 }
 

@@ -6,6 +6,7 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace grivo::score {
 
@@ -27,9 +28,20 @@ enum class ReadCode : std::int16_t {
 // "5 (NoMThd)": the number and the name, for logs and test reports.
 std::ostream& operator<<(std::ostream& os, ReadCode code);
 
+// A track of the file as the reader read it: its number (from 0 in a format 1 file, where
+// track 0 is the tempo track, from 1 otherwise) and where its records begin in the listing.
+struct ListingTrack {
+    int number = 0;
+    long long offset = 0; // bytes of the listing before the first record of the track
+    bool operator==(const ListingTrack&) const = default;
+};
+
 struct ReadStatus {
     ReadCode code_lecture = ReadCode::Ok;
     std::string message_lecture; // empty on success
+    // The tracks read, in file order (those begun before a failure included): each record of
+    // the listing belongs to the last track that begins at or before it.
+    std::vector<ListingTrack> pistes = {};
     bool ok() const { return code_lecture == ReadCode::Ok; }
 };
 

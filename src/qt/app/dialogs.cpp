@@ -1,10 +1,50 @@
 #include "app/dialogs.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
+#include <QLocale>
 #include <QMessageBox>
+#include <QSettings>
 
 namespace grivo {
+
+namespace {
+
+// The folder last used with a filter, kept in the user's configuration (~/.config/grivo).
+QString key_of(const QString& filter) {
+    return "dossiers/" + QString::number(qHash(filter), 16);
+}
+
+// Qt's own file dialog, in French whatever the platform's dialog would speak: it opens in the
+// folder of `initialPath` with its file name chosen, or in the folder last used with this
+// filter when `initialPath` names no folder.
+QStringList file_dialog(QWidget* parent, const QString& initialPath, const QString& filter,
+                        QFileDialog::AcceptMode accept, QFileDialog::FileMode mode) {
+    QFileDialog d(parent);
+    d.setOption(QFileDialog::DontUseNativeDialog);
+    d.setLocale(QLocale(QLocale::French, QLocale::France));
+    d.setAcceptMode(accept);
+    d.setFileMode(mode);
+    d.setNameFilters(qtFilter(filter).split(";;"));
+    QSettings settings("grivo", "grivo");
+    const QFileInfo initial(initialPath);
+    const bool hasFolder = initialPath.contains('/');
+    if (hasFolder) {
+        d.setDirectory(initial.isDir() ? initialPath : initial.path());
+        if (!initial.isDir()) d.selectFile(initial.fileName());
+    } else {
+        const QString last = settings.value(key_of(filter)).toString();
+        if (!last.isEmpty() && QFileInfo(last).isDir()) d.setDirectory(last);
+        if (!initialPath.isEmpty()) d.selectFile(initialPath);
+    }
+    if (d.exec() != QDialog::Accepted) return {};
+    const QStringList chosen = d.selectedFiles();
+    if (!chosen.isEmpty()) settings.setValue(key_of(filter), QFileInfo(chosen.first()).path());
+    return chosen;
+}
+
+} // namespace
 
 QString qtFilter(const QString& pipeFilter) {
     const QStringList parts = pipeFilter.split('|', Qt::SkipEmptyParts);
@@ -36,16 +76,17 @@ std::optional<QString> QtDialogs::input(const QString& prompt, const QString& de
 }
 
 QStringList QtDialogs::openFiles(const QString& initialPath, const QString& filter, bool multiple) {
-    if (multiple)
-        return QFileDialog::getOpenFileNames(parent_, QString(), initialPath, qtFilter(filter));
-    QString f = QFileDialog::getOpenFileName(parent_, QString(), initialPath, qtFilter(filter));
-    return f.isEmpty() ? QStringList() : QStringList{f};
+    const QStringList f =
+        file_dialog(parent_, initialPath, filter, QFileDialog::AcceptOpen,
+                    multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+    return multiple || f.isEmpty() ? f : QStringList{f.first()};
 }
 
 std::optional<QString> QtDialogs::saveFile(const QString& initialPath, const QString& filter) {
-    QString f = QFileDialog::getSaveFileName(parent_, QString(), initialPath, qtFilter(filter));
-    if (f.isEmpty()) return std::nullopt;
-    return f;
+    const QStringList f =
+        file_dialog(parent_, initialPath, filter, QFileDialog::AcceptSave, QFileDialog::AnyFile);
+    if (f.isEmpty() || f.first().isEmpty()) return std::nullopt;
+    return f.first();
 }
 
 void ScriptedDialogs::message(const QString& text, const QString&) {

@@ -8,13 +8,21 @@
 
 namespace grivo {
 
+namespace {
+constexpr const char* kLigneEffacee = "(ligne des défauts effacée)";
+} // namespace
+
 MessageJournal::MessageJournal(MessageLines& messages, RunProgress& progress,
                                std::string chemin_appli, QObject* parent)
     : QObject(parent), chemin_appli_(std::move(chemin_appli)) {
     connect(&messages, &MessageLines::serviceWritten, this,
             [this](const QString& t) { add(JournalKind::Service, t); });
-    connect(&messages, &MessageLines::faultWritten, this,
-            [this](const QString& t) { add(JournalKind::Defaut, t); });
+    connect(&messages, &MessageLines::faultWritten, this, [this](const QString& t) {
+        // Emptying a line already empty tells nothing.
+        if (t.isEmpty() && ligneDefautVide_) return;
+        ligneDefautVide_ = t.isEmpty();
+        add(genre_ligne_defaut(t.toStdString()), t.isEmpty() ? QString(kLigneEffacee) : t);
+    });
     connect(&progress, &RunProgress::runPaused, this, [this](bool fault, const QString&) {
         if (!fault) return;
         faultOpen_ = true;

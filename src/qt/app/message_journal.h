@@ -1,6 +1,7 @@
 #pragma once
 // The message journal of the session: every service and fault message written on the message
-// lines, with its time, and the program's own notes (which the lines do not show). At a fault
+// lines, with its time (the fault line's texts told apart: faults, and the texts that are none
+// such as the normal end), and the program's own notes (which the lines do not show). At a fault
 // stop it is saved beside the context file, and kept up to date there until the run goes on or
 // ends, so that a message cut off in the one-line field or overwritten can still be read.
 
@@ -48,6 +49,7 @@ private:
     std::vector<JournalEntry> entries_;
     bool faultOpen_ = false; // between a fault stop and the run going on or ending
     bool saving_ = false;
+    bool ligneDefautVide_ = true; // the fault line as it stands
 };
 
 } // namespace grivo

@@ -1,5 +1,6 @@
 #include "app/sleep_inhibitor.h"
 
+#include "app/journal.h"
 #include "app/message_journal.h"
 #include "app/run_progress.h"
 
@@ -35,8 +36,9 @@ void SleepInhibitor::update() {
 void SleepInhibitor::demander() {
     const QString why = perforation_ ? "Perforation en cours" : "Calibration en cours";
     if (!bus_.isConnected()) {
-        journal_.note("Mise en veille non bloquée : pas de bus système (" +
-                      bus_.lastError().message() + ")");
+        journal_.note(
+            "Mise en veille non bloquée : bus système inaccessible (" +
+            QString::fromStdString(erreur_dbus_texte(bus_.lastError().name().toStdString())) + ")");
         emit reponse(false);
         return;
     }
@@ -52,7 +54,9 @@ void SleepInhibitor::demander() {
         enAttente_ = false;
         if (reply.isError() || !reply.value().isValid()) {
             const QString why =
-                reply.isError() ? reply.error().message() : QString("réponse sans descripteur");
+                reply.isError()
+                    ? QString::fromStdString(erreur_dbus_texte(reply.error().name().toStdString()))
+                    : QString("réponse sans descripteur");
             journal_.note("Mise en veille non bloquée : logind ne répond pas (" + why + ")");
             emit reponse(false);
             return;

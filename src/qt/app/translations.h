@@ -10,4 +10,9 @@ namespace grivo {
 // when they are not installed: Qt's texts then stay in English.
 bool traductions_francaises(QObject* owner);
 
+// Dates and sizes shown by Qt's own file dialogs in French: they follow the environment's
+// LC_TIME (LC_ALL over it), which is set so before the application is made. The other
+// categories keep the operator's choice (numbers keep the operator's decimal separator).
+void dates_en_francais();
+
 } // namespace grivo

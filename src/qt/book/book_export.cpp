@@ -1,5 +1,7 @@
 #include "book/book_export.h"
 
+#include "score/book_dxf.h"
+
 #include <QFileInfo>
 #include <QPageSize>
 #include <QPainter>
@@ -27,14 +29,32 @@ struct Sheets {
     BookLayers layers;
     const QString& title;
     const config::NoteNames& nom_note;
+    double kerf_mm;
 
     void paint(QPainter& p, const score::BookPage& page) const {
         p.save();
         p.scale(kUnitsPerMm, kUnitsPerMm);
-        paint_sheet(p, g, plan, page, run, layers, title, nom_note);
+        paint_sheet(p, g, plan, page, run, layers, title, nom_note, kerf_mm);
         p.restore();
     }
 };
+
+bool write_dxf(const QString& path, const score::BookGeometry& g, double kerf_mm, QString* why) {
+    QSaveFile file(path);
+    const std::string text = score::book_dxf(g, kerf_mm);
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(text.data(), static_cast<qint64>(text.size())) !=
+            static_cast<qint64>(text.size())) {
+        *why = file.errorString();
+        file.cancelWriting();
+        return false;
+    }
+    if (!file.commit()) {
+        *why = file.errorString();
+        return false;
+    }
+    return true;
+}
 
 bool write_svg(const QString& path, const Sheets& s, const score::BookPage& page, QString* why) {
     QSaveFile file(path);
@@ -117,6 +137,17 @@ ExportResult exporter_carton(const score::BookGeometry& g, const ExportRequest& 
         r.message = QString::fromStdString(g.refus);
         return r;
     }
+    QString why;
+    if (request.kind == ExportKind::Dxf) {
+        if (!write_dxf(request.path, g, request.kerf_mm, &why)) {
+            r.message = failed(request.path, why);
+            return r;
+        }
+        r.ok = true;
+        r.files << request.path;
+        r.message = QString("Carton exporté : %1").arg(request.path);
+        return r;
+    }
     const score::PagePlan plan = score::book_pages(g.width_mm, g.extent_mm, request.format);
     const bool sheet = request.format == score::PageFormat::Long;
     if (request.kind == ExportKind::Pdf && sheet && plan.sheet_h > kPdfLongestMm) {
@@ -128,8 +159,7 @@ ExportResult exporter_carton(const score::BookGeometry& g, const ExportRequest& 
     // A laser cutter wants the cuts alone; printed pages get every mark.
     const BookLayers layers =
         sheet && request.kind == ExportKind::Svg ? BookLayers::Cut : BookLayers::Full;
-    const Sheets s{g, plan, run, layers, request.title, nom_note};
-    QString why;
+    const Sheets s{g, plan, run, layers, request.title, nom_note, request.kerf_mm};
     if (request.kind == ExportKind::Pdf) {
         if (!write_pdf(request.path, s, &why)) {
             r.message = failed(request.path, why);

@@ -1,8 +1,8 @@
 #pragma once
 // Export of a book at 1:1: SVG or PDF, on A4 or A3 pages (PDF: one document; SVG: one file a
-// page, "livre-01.svg", "livre-02.svg" ...) or on one long sheet (SVG: the outline and the
-// openings only, for a laser cutter). Each file is written whole or not at all. The window's
-// book view and grivo-cli export through here.
+// page, "livre-01.svg", "livre-02.svg" ...) or on one long sheet (SVG: the cut lines only, for
+// a laser cutter), or DXF (the same cut lines, for a cutter that reads only DXF). Each file is
+// written whole or not at all. The window's book view and grivo-cli export through here.
 
 #include "book/book_painter.h"
 #include "config/note_names.h"
@@ -14,13 +14,14 @@
 
 namespace grivo {
 
-enum class ExportKind { Svg, Pdf };
+enum class ExportKind { Svg, Pdf, Dxf };
 
 struct ExportRequest {
     QString path; // the file; for SVG pages, the name the page numbers are added to
     ExportKind kind = ExportKind::Svg;
-    score::PageFormat format = score::PageFormat::Long;
-    QString title; // the book's name, printed on each page
+    score::PageFormat format = score::PageFormat::Long; // DXF: always one sheet
+    QString title;      // the book's name, printed on each page and the document's title
+    double kerf_mm = 0; // cut lines (long SVG, DXF): the kerf of the cutter, compensated
 };
 
 struct ExportResult {

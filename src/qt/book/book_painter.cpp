@@ -1,6 +1,10 @@
 #include "book/book_painter.h"
 
+#include "score/book_checks.h"
+#include "score/book_dxf.h"
+
 #include <QFont>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPen>
 #include <algorithm>
@@ -38,6 +42,22 @@ QRectF punch_square(const score::BookGeometry& g, double x, double y) {
 bool outside(const BookRunState& run, long first, long last) {
     if (!run.start_step || !run.end_step) return false;
     return last < *run.start_step || first > *run.end_step;
+}
+
+QRectF cut_rect(const score::CutRect& r) {
+    return QRectF(QPointF(r.x0, r.y0), QPointF(r.x1, r.y1));
+}
+
+// The cut lines: each opening as a closed line, the kerf inside it.
+void paint_cuts(QPainter& p, const score::BookGeometry& g, const QRectF& area, double kerf_mm) {
+    const score::IndexRange r = score::openings_between(g, area.top(), area.bottom());
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(c::coupe, kHairlineMm));
+    for (std::size_t i = r.begin; i < r.end; ++i) {
+        const score::Opening& o = g.openings[i];
+        if (o.y1 < area.top() || o.y0 > area.bottom()) continue;
+        p.drawRect(cut_rect(score::opening_cut(g, o, kerf_mm)));
+    }
 }
 
 void paint_openings(QPainter& p, const score::BookGeometry& g, const QRectF& area,
@@ -107,33 +127,39 @@ void text_mm(QPainter& p, QPointF at, const QString& text, double size_mm, bool 
 } // namespace
 
 void paint_book(QPainter& p, const score::BookGeometry& g, const QRectF& area,
-                const BookRunState& run, BookLayers layers, double pen_mm) {
+                const BookRunState& run, BookLayers layers, double pen_mm, double kerf_mm) {
     if (!g.ok()) return;
     p.save();
     const double length = g.extent_mm;
+    if (layers == BookLayers::Cut) {
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(c::contour, kHairlineMm));
+        p.drawRect(cut_rect(score::outline_cut(g, kerf_mm)));
+        paint_cuts(p, g, area, kerf_mm);
+        p.restore();
+        return;
+    }
     const QRectF carton(0, 0, g.width_mm, length);
-    const bool full = layers == BookLayers::Full;
     p.setPen(thin(c::bord, pen_mm));
-    p.setBrush(full ? QBrush(c::carton) : QBrush(Qt::NoBrush));
+    p.setBrush(QBrush(c::carton));
     fill(p, carton, area);
-    if (full) {
-        p.setPen(thin(c::piste, pen_mm));
-        const double top = std::max(0.0, area.top()), bottom = std::min(length, area.bottom());
-        for (const score::BookTrack& t : g.tracks)
-            if (t.x_mm >= area.left() && t.x_mm <= area.right() && top < bottom)
-                p.drawLine(QPointF(t.x_mm, top), QPointF(t.x_mm, bottom));
-    }
+    p.setPen(thin(c::piste, pen_mm));
+    const double top = std::max(0.0, area.top()), bottom = std::min(length, area.bottom());
+    for (const score::BookTrack& t : g.tracks)
+        if (t.x_mm >= area.left() && t.x_mm <= area.right() && top < bottom)
+            p.drawLine(QPointF(t.x_mm, top), QPointF(t.x_mm, bottom));
     paint_openings(p, g, area, run);
-    if (full) {
-        paint_punches(p, g, area, run, pen_mm);
-        paint_bridges(p, g, area);
-        p.setPen(thin(c::longueur, pen_mm));
-        across(p, g, g.length_mm, area);
-        p.setPen(thin(c::bornes, pen_mm, Qt::DashLine));
-        if (run.start_step) across(p, g, score::punch_centre_mm(g, *run.start_step), area);
-        if (run.end_step) across(p, g, score::punch_centre_mm(g, *run.end_step), area);
-        if (run.head) paint_head(p, g, *run.head, pen_mm);
-    }
+    paint_punches(p, g, area, run, pen_mm);
+    paint_bridges(p, g, area);
+    p.setPen(thin(c::pli, pen_mm == 0 ? 0 : pen_mm * 2, Qt::DashDotLine));
+    for (double y : score::plis(g.pas_plis_mm, length))
+        across(p, g, y, area);
+    p.setPen(thin(c::longueur, pen_mm));
+    across(p, g, g.length_mm, area);
+    p.setPen(thin(c::bornes, pen_mm, Qt::DashLine));
+    if (run.start_step) across(p, g, score::punch_centre_mm(g, *run.start_step), area);
+    if (run.end_step) across(p, g, score::punch_centre_mm(g, *run.end_step), area);
+    if (run.head) paint_head(p, g, *run.head, pen_mm);
     p.restore();
 }
 
@@ -159,49 +185,65 @@ QString track_label(const score::BookTrack& t, const config::NoteNames& nom_note
 
 void paint_sheet(QPainter& p, const score::BookGeometry& g, const score::PagePlan& plan,
                  const score::BookPage& page, const BookRunState& run, BookLayers layers,
-                 const QString& title, const config::NoteNames& nom_note) {
+                 const QString& title, const config::NoteNames& nom_note, double kerf_mm) {
     const double m = plan.margin;
     const QRectF shown(page.x0, page.y0, page.w, page.h);
     p.save();
-    p.translate(m, m);
+    p.translate(m, m + plan.header);
     p.save();
     p.translate(-page.x0, -page.y0);
-    paint_book(p, g, shown, run, layers, 0.1);
+    paint_book(p, g, shown, run, layers, 0.1, kerf_mm);
     p.restore();
     if (layers == BookLayers::Cut) {
         p.restore();
         return;
     }
-    // The bands shared with the neighbouring pages, tinted, their inner edge dashed.
+    // The bands shared with the neighbouring pages, tinted, their inner edge dashed out into
+    // the margins, short of the edge where printers cut.
     const QColor band(21, 101, 192, 40);
     p.setPen(thin(c::bornes, 0.2, Qt::DashLine));
+    const double out = std::max(0.0, m - score::kPrintSafe - 1);
     auto mark_band = [&](const QRectF& r, QPointF a, QPointF b) {
         p.fillRect(r, band);
         p.drawLine(a, b);
     };
     const double ov = plan.overlap;
     if (page.overlap_y > 0)
-        mark_band(QRectF(0, 0, page.w, ov), QPointF(-m / 2, ov), QPointF(page.w + m / 2, ov));
+        mark_band(QRectF(0, 0, page.w, ov), QPointF(-out, ov), QPointF(page.w + out, ov));
     if (page.row + 1 < plan.rows)
-        mark_band(QRectF(0, page.h - ov, page.w, ov), QPointF(-m / 2, page.h - ov),
-                  QPointF(page.w + m / 2, page.h - ov));
+        mark_band(QRectF(0, page.h - ov, page.w, ov), QPointF(-out, page.h - ov),
+                  QPointF(page.w + out, page.h - ov));
     if (page.overlap_x > 0)
-        mark_band(QRectF(0, 0, ov, page.h), QPointF(ov, -m / 2), QPointF(ov, page.h + m / 2));
+        mark_band(QRectF(0, 0, ov, page.h), QPointF(ov, -out), QPointF(ov, page.h + out));
     if (page.col + 1 < plan.cols)
-        mark_band(QRectF(page.w - ov, 0, ov, page.h), QPointF(page.w - ov, -m / 2),
-                  QPointF(page.w - ov, page.h + m / 2));
-    // Track labels in the top margin.
+        mark_band(QRectF(page.w - ov, 0, ov, page.h), QPointF(page.w - ov, -out),
+                  QPointF(page.w - ov, page.h + out));
+    // Track labels above the cardboard, each made smaller if it would reach the safe border.
+    const double room = m + plan.header - score::kPrintSafe - 0.8;
     for (const score::BookTrack& t : g.tracks) {
         const double x = t.x_mm - page.x0;
         if (x < 0 || x > page.w) continue;
-        text_mm(p, QPointF(x + 0.7, -0.8), track_label(t, nom_note), 1.8, true);
+        const QString label = track_label(t, nom_note);
+        double size = 1.8;
+        QFont f("DejaVu Sans");
+        f.setPointSizeF(size * 72 / p.device()->logicalDpiY());
+        // At that size a device unit of the font is a millimetre of the painter.
+        const double length = QFontMetricsF(f, p.device()).horizontalAdvance(label);
+        if (length > room && length > 0) size *= room / length;
+        text_mm(p, QPointF(x + 0.7, -0.8), label, size, true);
     }
     // Below: page number, title, where the page lies, and a 100 mm bar to check the scale.
     const QString where =
         QString("%1 à %2 mm").arg(page.y0, 0, 'f', 0).arg(page.y0 + page.h, 0, 'f', 0);
-    text_mm(p, QPointF(0, page.h + 3.5),
-            QString::fromStdString(score::page_caption(page, plan)) + "   " + title + "   " + where,
-            2.6);
+    QString caption =
+        QString::fromStdString(score::page_caption(page, plan)) + "   " + title + "   " + where;
+    {
+        QFont f("DejaVu Sans");
+        f.setPointSizeF(2.6 * 72 / p.device()->logicalDpiY());
+        caption = QFontMetricsF(f, p.device())
+                      .elidedText(caption, Qt::ElideMiddle, plan.sheet_w - m - score::kPrintSafe);
+    }
+    text_mm(p, QPointF(0, page.h + 3.5), caption, 2.6);
     const double bar = 100, y = page.h + 6.5;
     p.setPen(thin(Qt::black, 0.3));
     p.drawLine(QPointF(0, y), QPointF(bar, y));

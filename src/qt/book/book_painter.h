@@ -26,9 +26,12 @@ struct BookRunState {
 };
 
 enum class BookLayers {
-    Cut,  // the outline and the openings only (a laser cutter's file)
-    Full, // with tracks, stops, bridges, bounds, length and head
+    Cut,  // the cut lines only, a laser cutter's file: outline and openings, hairline, no fill
+    Full, // filled, with tracks, stops, bridges, folds, bounds, length and head
 };
+
+// The stroke a laser cutter takes for a cut line (0.001 inch), and the colours of the cuts.
+inline constexpr double kHairlineMm = 0.0254;
 
 namespace book_colours {
 inline const QColor carton{243, 227, 195};
@@ -42,12 +45,16 @@ inline const QColor pont{230, 81, 0};
 inline const QColor bornes{21, 101, 192};
 inline const QColor longueur{198, 40, 40};
 inline const QColor tete{211, 47, 47};
+inline const QColor pli{106, 27, 154};
+inline const QColor coupe{255, 0, 0};   // the openings' cut lines
+inline const QColor contour{0, 0, 255}; // the outline's cut line
 } // namespace book_colours
 
 // Draws the part of the book inside `area` (mm). `pen_mm` is the width of thin lines in mm
-// (0 for one device pixel).
+// (0 for one device pixel). Cut lines are moved by half the kerf `kerf_mm` so that what is
+// left keeps its planned size: the outline outwards, the openings inwards.
 void paint_book(QPainter& p, const score::BookGeometry& g, const QRectF& area,
-                const BookRunState& run, BookLayers layers, double pen_mm = 0);
+                const BookRunState& run, BookLayers layers, double pen_mm = 0, double kerf_mm = 0);
 
 // The head at compteur_X, compteur_Y: the punch's square where it stands and a line across.
 void paint_head(QPainter& p, const score::BookGeometry& g, QPointF head, double pen_mm = 0);
@@ -57,9 +64,9 @@ QString track_label(const score::BookTrack& t, const config::NoteNames& nom_note
 
 // One printed sheet (1 unit = 1 mm, origin at the sheet's corner): the cardboard rectangle of
 // `page` inside the margins, the shared bands marked, the track labels above, the page number,
-// a 100 mm scale bar and `title` below.
+// a 100 mm scale bar and `title` below; nothing within kPrintSafe of the edge.
 void paint_sheet(QPainter& p, const score::BookGeometry& g, const score::PagePlan& plan,
                  const score::BookPage& page, const BookRunState& run, BookLayers layers,
-                 const QString& title, const config::NoteNames& nom_note);
+                 const QString& title, const config::NoteNames& nom_note, double kerf_mm = 0);
 
 } // namespace grivo

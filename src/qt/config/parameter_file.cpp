@@ -104,6 +104,8 @@ void ParameterFile::Sauve_param_Click() {
             QStringLiteral("Enregistrement impossible du fichier de paramètres : ") + *path;
         messages_.service(text);
         dialogs_.message(text);
+    } else {
+        emit fichierSauve(path_bytes(*path));
     }
     refreshFile1();
 }
@@ -183,6 +185,7 @@ void ParameterFile::run(const Request& r) {
         setGreyBackground(dcycle);
     }
 
+    emit fichierCharge(r.folder + v.fichier_param);
     emit charge();
     notes_.construction_nom_note();
     messages_.service(v.RestitutionEnCours ? QStringLiteral("Ouverture d'un fichier Midi")

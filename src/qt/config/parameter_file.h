@@ -69,6 +69,10 @@ signals:
     void lectureCommencee();
     // A set was loaded: a MIDI file can be opened, the continuous advance used.
     void charge();
+    // A parameter file was read and its fields written (`path`: the file system's bytes).
+    void fichierCharge(const std::string& path);
+    // The set was written whole to `path`.
+    void fichierSauve(const std::string& path);
 
 private:
     struct Request {

@@ -33,6 +33,8 @@ BookCanvas::BookCanvas(BookModel& model, QWidget* parent)
     connect(&model, &BookModel::aChange, this, &BookCanvas::geometryChanged);
     connect(&model, &BookModel::trouPerfore, viewport(), qOverload<>(&QWidget::update));
     connect(&model, &BookModel::teteDeplacee, this, &BookCanvas::followHead);
+    // A new book is shown from its start.
+    connect(&model, &BookModel::nouveauPlan, this, [this] { verticalScrollBar()->setValue(0); });
     connect(verticalScrollBar(), &QScrollBar::valueChanged, viewport(),
             qOverload<>(&QWidget::update));
     connect(horizontalScrollBar(), &QScrollBar::valueChanged, viewport(),
@@ -151,9 +153,32 @@ void BookCanvas::paintEvent(QPaintEvent*) {
                 kHeader + kPad - verticalScrollBar()->value());
     p.scale(scale_, scale_);
     paint_book(p, g, zoneVisible(), state, BookLayers::Full);
+    paintChecks(p);
     p.restore();
     paintHeader(p);
     paintRuler(p);
+}
+
+// Where two notes of a track merge or leave too thin a bridge: a mark across the track where
+// the later note starts (magenta: merged; red: thin bridge).
+void BookCanvas::paintChecks(QPainter& p) {
+    const score::BookGeometry& g = model_.geometrie();
+    const score::BookChecks& c = model_.verifications();
+    const QRectF seen = zoneVisible();
+    for (const auto& [list, colour] :
+         {std::pair{&c.fusions, QColor(216, 27, 96)}, std::pair{&c.ponts, QColor(229, 57, 53)}}) {
+        QPen pen(colour, 3);
+        pen.setCosmetic(true);
+        p.setPen(pen);
+        for (const score::NoteCheck& k : *list) {
+            if (k.track < 1 || static_cast<std::size_t>(k.track) > g.tracks.size()) continue;
+            const double y =
+                score::punch_centre_mm(g, static_cast<double>(k.step)) - g.punch_mm / 2;
+            if (y < seen.top() - g.punch_mm || y > seen.bottom() + g.punch_mm) continue;
+            const double x = g.tracks[static_cast<std::size_t>(k.track - 1)].x_mm;
+            p.drawLine(QPointF(x - g.punch_mm, y), QPointF(x + g.punch_mm, y));
+        }
+    }
 }
 
 void BookCanvas::paintHeader(QPainter& p) {

@@ -57,6 +57,7 @@ private:
     void geometryChanged();
     void updateBars();
     void paintHeader(QPainter& p);
+    void paintChecks(QPainter& p);
     void paintRuler(QPainter& p);
     void followHead(QPointF head);
     double fitScale() const;

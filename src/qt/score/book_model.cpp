@@ -1,17 +1,22 @@
 #include "score/book_model.h"
 
+#include "app/clock.h"
+#include "app/message_journal.h"
+#include "app/numbers.h"
 #include "app/run_progress.h"
 #include "app/shared_values.h"
 #include "config/parameter_fields.h"
+#include "config/parameter_file.h"
 #include "config/settings_fields.h"
+#include "config/side_file.h"
 #include "run/bounds.h"
 #include "score/perforation_panel.h"
 #include "score/score_import.h"
 
 #include <QCheckBox>
+#include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
-#include <QTimer>
 
 namespace grivo {
 
@@ -19,7 +24,7 @@ namespace {
 // Fields the picture depends on.
 std::vector<std::string> watched_fields() {
     std::vector<std::string> names = {"NbpasY", "PasmotY",   "Poincon", "Text11",
-                                      "PontY",  "NBTouches", "Check3"};
+                                      "PontY",  "NBTouches", "Check3",  "Text14"};
     for (int i = 1; i <= config::kTrackCount; ++i) {
         names.push_back("Note(" + std::to_string(i) + ")");
         names.push_back("Position(" + std::to_string(i) + ")");
@@ -30,31 +35,42 @@ std::vector<std::string> watched_fields() {
 
 BookModel::BookModel(SettingsFields& fields, ScoreImport& scoreImport, PerforationPanel& Frame3,
                      SharedValues& v, RunProgress& progress, const config::NoteNames& nom_note,
-                     QObject* parent)
+                     const Services& services, QObject* parent)
     : QObject(parent), fields_(fields), scoreImport_(scoreImport), frame3_(Frame3), v_(v),
-      nom_note_(nom_note) {
-    retard_ = new QTimer(this);
+      nom_note_(nom_note), services_(services) {
+    // On the window's clock, as every wait and timer of the window.
+    retard_ = new ClockTimer(Clock::current(), this);
     retard_->setSingleShot(true);
     retard_->setInterval(150);
-    connect(retard_, &QTimer::timeout, this, &BookModel::aChange);
-    connect(&scoreImport, &ScoreImport::planMontre, this, &BookModel::changement);
+    connect(retard_, &ClockTimer::timeout, this, &BookModel::aChange);
+    connect(&scoreImport, &ScoreImport::planMontre, this, &BookModel::planCharge);
+    connect(&services.parameters, &ParameterFile::fichierCharge, this,
+            [this](const std::string& path) { setPasPlis(read_side_file(path).pas_plis); });
+    connect(&services.parameters, &ParameterFile::fichierSauve, this,
+            [this](const std::string& path) {
+                if (!write_side_file(path, {pasPlis_}))
+                    services_.journal.note(QString("Réglages de l'instrument non enregistrés : %1")
+                                               .arg(QString::fromStdString(side_file_path(path))));
+            });
     for (const std::string& name : watched_fields()) {
         if (QLineEdit* e = fields.edit(name))
             connect(e, &QLineEdit::textChanged, this, &BookModel::changement);
         else if (QCheckBox* c = fields.check(name))
             connect(c, &QCheckBox::toggled, this, &BookModel::changement);
     }
-    for (QLineEdit* e :
-         {Frame3.Deb_perf_mn, Frame3.Deb_perf_sec, Frame3.Fin_perf_mn, Frame3.Fin_perf_sec})
-        connect(e, &QLineEdit::textChanged, retard_, qOverload<>(&QTimer::start));
+    for (QLineEdit* e : {Frame3.Deb_perf_mn, Frame3.Deb_perf_sec, Frame3.Fin_perf_mn,
+                         Frame3.Fin_perf_sec, Frame3.Text7})
+        connect(e, &QLineEdit::textChanged, retard_, qOverload<>(&ClockTimer::start));
 
     connect(&progress, &RunProgress::runStarted, this,
             [this](const QString&, int, int, long start, long end) {
                 enCours_ = true;
                 bornesRun_ = std::make_pair(double(start), double(end));
                 historique_.clear();
-                perfores_.assign(geometrie().punches.size(), 0);
-                nbPerfores_ = 0;
+                // A resumed run goes on from holes made before it.
+                base_ = v_.RestitutionEnCours ? std::optional<double>(double(start)) : std::nullopt;
+                restitue_ = false;
+                marquesAJour_ = false;
                 emit aChange();
             });
     connect(&progress, &RunProgress::holePunched, this,
@@ -72,29 +88,137 @@ BookModel::BookModel(SettingsFields& fields, ScoreImport& scoreImport, Perforati
 
 void BookModel::changement() {
     aJour_ = false;
+    checksAJour_ = false;
+    plisAJour_ = false;
+    marquesAJour_ = false;
     retard_->start();
+}
+
+void BookModel::planCharge() {
+    historique_.clear();
+    nbPerfores_ = 0;
+    tete_.reset();
+    base_.reset();
+    restitue_ = v_.RestitutionEnCours;
+    changement();
+    emit nouveauPlan();
+    noterVerifications();
+}
+
+void BookModel::noterVerifications() {
+    if (scoreImport_.valeurs.PunchList.empty()) return;
+    const score::BookChecks& c = verifications();
+    services_.journal.note("Vérifications du carton : " + resumeVerifications());
+    const char sep = decimal_separator();
+    auto line = [&](const char* kind, int note, double ms, long step, int track) {
+        const std::string& name = nom_note_[static_cast<std::size_t>(std::clamp(note, 0, 127))];
+        services_.journal.note(QString("%1 : %2").arg(kind).arg(
+            QString::fromStdString(score::ligne_verification(name, note, ms, step, track, sep))));
+    };
+    // The first ones of each kind; the view lists them all.
+    constexpr std::size_t kMost = 50;
+    auto rest = [&](std::size_t n) {
+        if (n > kMost) services_.journal.note(QString("… et %1 autres").arg(n - kMost));
+    };
+    for (std::size_t i = 0; i < c.fusions.size() && i < kMost; ++i)
+        line("Note fusionnée", c.fusions[i].note, c.fusions[i].temps_ms, c.fusions[i].step,
+             c.fusions[i].track);
+    rest(c.fusions.size());
+    for (std::size_t i = 0; i < c.ponts.size() && i < kMost; ++i)
+        line("Pont trop fin", c.ponts[i].note, c.ponts[i].temps_ms, c.ponts[i].step,
+             c.ponts[i].track);
+    rest(c.ponts.size());
+    for (std::size_t i = 0; i < c.hors_gamme.size() && i < kMost; ++i)
+        line("Note hors gamme", c.hors_gamme[i].note, c.hors_gamme[i].temps_ms,
+             c.hors_gamme[i].step, 0);
+    rest(c.hors_gamme.size());
+}
+
+void BookModel::setPasPlis(const QString& text) {
+    if (text == pasPlis_) return;
+    pasPlis_ = text;
+    changement();
+    emit pasPlisChange(text);
+}
+
+const score::BookChecks& BookModel::verifications() {
+    if (checksAJour_) return checks_;
+    checks_ = score::verifications(scoreImport_.valeurs.evenements,
+                                   score::check_settings_from([this](std::string_view name) {
+                                       return fields_.text(std::string(name));
+                                   }));
+    checksAJour_ = true;
+    return checks_;
+}
+
+const std::vector<score::TrouSurPli>& BookModel::trousSurPlis() {
+    if (plisAJour_) return surPlis_;
+    const score::BookGeometry& g = geometrie();
+    surPlis_ = score::trous_sur_plis(g, g.pas_plis_mm);
+    plisAJour_ = true;
+    return surPlis_;
+}
+
+QString BookModel::resumeVerifications() {
+    const score::BookChecks& c = verifications();
+    return QString::fromStdString(score::resume_verifications(
+        c.fusions.size(), c.ponts.size(), c.hors_gamme.size(), trousSurPlis().size()));
+}
+
+std::optional<double> BookModel::baseVoulue() {
+    if (!restitue_) return base_;
+    // Before the resumed run starts: the resume step the bounds take from the restore.
+    const auto b = bornes();
+    return b ? std::optional<double>(b->first) : std::nullopt;
+}
+
+// The punched holes again: those before the base, then those of the run.
+void BookModel::remarquer() {
+    const score::BookGeometry& g = geometrie();
+    perfores_.assign(g.punches.size(), 0);
+    baseAppliquee_ = baseVoulue();
+    if (baseAppliquee_)
+        for (std::size_t i = 0; i < g.punches.size(); ++i)
+            if (static_cast<double>(g.punches[i].step) < *baseAppliquee_) perfores_[i] = 1;
+    nbPerfores_ = 0;
+    for (const auto& [track, step] : historique_)
+        if (auto i = score::punch_of(g, track, step, perfores_); i && !perfores_[*i]) {
+            perfores_[*i] = 1;
+            ++nbPerfores_;
+        }
+    marquesAJour_ = true;
+}
+
+const std::vector<unsigned char>& BookModel::perfores() {
+    geometrie();
+    if (!marquesAJour_ || baseVoulue() != baseAppliquee_) remarquer();
+    return perfores_;
 }
 
 const score::BookGeometry& BookModel::geometrie() {
     if (aJour_) return g_;
-    const score::BookSettings s = score::book_settings_from(
+    score::BookSettings s = score::book_settings_from(
         [this](std::string_view name) { return fields_.text(std::string(name)); },
         scoreImport_.valeurs.duree_pas_ms);
+    s.pas_plis_mm = val(pasPlis_.toStdString());
     g_ = score::book_geometry(scoreImport_.valeurs.PunchList, s);
     aJour_ = true;
     // The holes already punched keep their colour in the new picture.
-    perfores_.assign(g_.punches.size(), 0);
-    nbPerfores_ = 0;
-    for (const auto& [track, step] : historique_)
-        if (auto i = score::punch_of(g_, track, step, perfores_); i && !perfores_[*i]) {
-            perfores_[*i] = 1;
-            ++nbPerfores_;
-        }
+    marquesAJour_ = false;
     return g_;
 }
 
 QString BookModel::titre() const {
-    return QString::fromStdString(scoreImport_.valeurs.nom_midi);
+    const std::string name = score::nom_livre(scoreImport_.valeurs.fichier_midi);
+    return name.empty() ? QStringLiteral("carton") : QFile::decodeName(name.c_str());
+}
+
+QString BookModel::fichierMidi() const {
+    return QFile::decodeName(scoreImport_.valeurs.fichier_midi.c_str());
+}
+
+QString BookModel::dossierProgramme() const {
+    return QFile::decodeName(v_.chemin_appli.c_str());
 }
 
 bool BookModel::planVide() const {
@@ -115,6 +239,7 @@ std::optional<std::pair<double, double>> BookModel::bornes() {
     in.reste_fin_ms = static_cast<double>(sv.reste_fin_ms);
     in.duree_pas_ms = sv.duree_pas_ms;
     in.duree_morceau = static_cast<double>(sv.duree_morceau);
+    if (v_.RestitutionEnCours && services_.pasRestitue) in.pas_restitue = services_.pasRestitue();
     const run::BoundsResult r = run::bornes_perforation(in);
     refusBornes_ = r.ok ? QString() : QString::fromStdString(r.message);
     if (!r.ok) return std::nullopt;
@@ -123,8 +248,7 @@ std::optional<std::pair<double, double>> BookModel::bornes() {
 
 BookRunState BookModel::etat() {
     BookRunState s;
-    geometrie();
-    s.punched = &perfores_;
+    s.punched = &perfores();
     if (const auto b = bornes()) {
         s.start_step = b->first;
         s.end_step = b->second;
@@ -135,6 +259,7 @@ BookRunState BookModel::etat() {
 
 void BookModel::marquer(int track, long step) {
     historique_.emplace_back(track, step);
+    perfores(); // up to date before this punch is marked
     const score::BookGeometry& g = geometrie();
     const auto i = score::punch_of(g, track, step, perfores_);
     if (!i) return;

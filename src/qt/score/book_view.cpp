@@ -8,13 +8,20 @@
 #include "score/run_follow.h"
 #include "score/score_import.h"
 
+#include "app/numbers.h"
+#include "app/shared_values.h"
+
 #include <QActionGroup>
+#include <QFileInfo>
+#include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QTabWidget>
 #include <QVBoxLayout>
 
 namespace grivo {
@@ -26,6 +33,8 @@ QString metres(double mm) {
 QString temps(double ms) {
     return QString::fromStdString(score::temps_texte(ms, decimal_separator()));
 }
+constexpr const char* kInfoTrou = "Cliquer sur un trou pour le décrire";
+constexpr int kPlaceRole = Qt::UserRole; // where an entry of a list lies on the cardboard (mm)
 } // namespace
 
 BookView::BookView(BookModel& model, RunFollow& follow, Dialogs& dialogs, QWidget* parent)
@@ -36,9 +45,18 @@ BookView::BookView(BookModel& model, RunFollow& follow, Dialogs& dialogs, QWidge
     Suivi = new SuiviPanel(follow, this);
     buildSide();
     buildMenus();
-    connect(Carton, &BookCanvas::trouClique, this, &BookView::montrerTrou);
+    connect(Carton, &BookCanvas::trouClique, this, [this](std::size_t i) {
+        // Looking at a hole during a run: the view no longer runs after the head.
+        if (model_.perforationEnCours() && Suivre_tete->isChecked()) Suivre_tete->setChecked(false);
+        montrerTrou(i);
+    });
     connect(&model, &BookModel::aChange, this, &BookView::rafraichir);
-    resize(900, 700);
+    connect(&model, &BookModel::nouveauPlan, this, [this] { Info_trou->setText(kInfoTrou); });
+    connect(&model, &BookModel::pasPlisChange, this, [this](const QString& text) {
+        if (Pas_plis->text() != text) Pas_plis->setText(text);
+    });
+    connect(Pas_plis, &QLineEdit::textChanged, &model, &BookModel::setPasPlis);
+    resize(1040, 720);
 }
 
 void BookView::buildMenus() {
@@ -47,6 +65,8 @@ void BookView::buildMenus() {
     Exporter_svg->setObjectName("Exporter_svg");
     Exporter_pdf = fichier->addAction("Exporter en PDF...");
     Exporter_pdf->setObjectName("Exporter_pdf");
+    Exporter_dxf = fichier->addAction("Exporter en DXF (découpe)...");
+    Exporter_dxf->setObjectName("Exporter_dxf");
     QMenu* pages = fichier->addMenu("Pages");
     auto* group = new QActionGroup(this);
     auto format = [&](const char* name, const QString& caption) {
@@ -63,8 +83,9 @@ void BookView::buildMenus() {
     fichier->addSeparator();
     QAction* fermer = fichier->addAction("Fermer");
     fermer->setShortcut(QKeySequence::Close);
-    connect(Exporter_svg, &QAction::triggered, this, [this] { demanderExport(false); });
-    connect(Exporter_pdf, &QAction::triggered, this, [this] { demanderExport(true); });
+    connect(Exporter_svg, &QAction::triggered, this, [this] { demanderExport(ExportKind::Svg); });
+    connect(Exporter_pdf, &QAction::triggered, this, [this] { demanderExport(ExportKind::Pdf); });
+    connect(Exporter_dxf, &QAction::triggered, this, [this] { demanderExport(ExportKind::Dxf); });
     connect(fermer, &QAction::triggered, this, &QWidget::close);
 
     QMenu* affichage = menuBar()->addMenu("Affichage");
@@ -93,20 +114,47 @@ void BookView::buildSide() {
     Resume_carton = new QLabel(side);
     Resume_carton->setObjectName("Resume_carton");
     Resume_carton->setWordWrap(true);
-    Info_trou = new QLabel("Cliquer sur un trou pour le décrire", side);
+    Info_trou = new QLabel(kInfoTrou, side);
     Info_trou->setObjectName("Info_trou");
     Info_trou->setWordWrap(true);
     Info_trou->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
     Info_trou->setMinimumHeight(70);
     Info_trou->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    Liste_hors_gamme = new QListWidget(side);
-    Liste_hors_gamme->setObjectName("Liste_hors_gamme");
+
+    auto* reglages = new QFormLayout;
+    Pas_plis = new QLineEdit(side);
+    Pas_plis->setObjectName("Pas_plis");
+    Pas_plis->setToolTip("Distance entre deux plis du carton (mm), vide ou 0 : sans plis ; "
+                         "gardée avec le fichier de paramètres");
+    Saignee = new QLineEdit(side);
+    Saignee->setObjectName("Saignee");
+    Saignee->setToolTip("Largeur de coupe du laser (mm), compensée dans les fichiers de découpe");
+    reglages->addRow("Plis tous les (mm)", Pas_plis);
+    reglages->addRow("Saignée de découpe (mm)", Saignee);
+
+    Verifications = new QTabWidget(side);
+    Verifications->setObjectName("Verifications");
+    auto list = [&](const char* name) {
+        auto* l = new QListWidget(Verifications);
+        l->setObjectName(name);
+        connect(l, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
+            Carton->montrer(item->data(kPlaceRole).toPointF());
+        });
+        return l;
+    };
+    Liste_hors_gamme = list("Liste_hors_gamme");
+    Liste_fusions = list("Liste_fusions");
+    Liste_ponts_fins = list("Liste_ponts_fins");
+    Liste_plis = list("Liste_plis");
+    for (QListWidget* l : {Liste_hors_gamme, Liste_fusions, Liste_ponts_fins, Liste_plis})
+        Verifications->addTab(l, QString());
+
     v->addWidget(Resume_carton);
     v->addWidget(Info_trou);
     v->addWidget(Suivi);
-    v->addWidget(new QLabel("Notes hors gamme :", side));
-    v->addWidget(Liste_hors_gamme, 1);
-    side->setMinimumWidth(230);
+    v->addLayout(reglages);
+    v->addWidget(Verifications, 1);
+    side->setMinimumWidth(440);
 
     auto* split = new QSplitter(this);
     split->addWidget(Carton);
@@ -126,25 +174,17 @@ void BookView::ouvrir() {
 void BookView::rafraichir() {
     if (isHidden()) return; // drawn again when it is opened
     const score::BookGeometry& g = model_.geometrie();
-    Liste_hors_gamme->clear();
     if (!g.ok()) {
+        for (QListWidget* l : {Liste_hors_gamme, Liste_fusions, Liste_ponts_fins, Liste_plis})
+            l->clear();
         Resume_carton->setText(QString::fromStdString(g.refus));
         return;
     }
-    QStringList lines;
-    for (const score::NoteHorsGamme& n : g.hors_gamme) {
-        const QString name = QString::fromStdString(
-            model_.nomNote()[static_cast<std::size_t>(std::clamp(n.note, 0, 127))]);
-        // The number alone while nom_note is still empty (no parameter file loaded yet).
-        lines << QString("%1 à %2 (pas %3)")
-                     .arg((name.isEmpty() ? QString() : name + " ") + QString::number(n.note))
-                     .arg(temps(n.temps_ms))
-                     .arg(n.step);
-    }
-    Liste_hors_gamme->addItems(lines);
+    remplirVerifications(g);
     QString resume =
         QString("%1\nLongueur carton : %2 — largeur %3 mm\n%4 trous (%5 ouvertures, %6 ponts)")
-            .arg(model_.titre().isEmpty() ? QString("Aucun fichier Midi") : model_.titre())
+            .arg(model_.planVide() && model_.fichierMidi().isEmpty() ? QString("Aucun fichier Midi")
+                                                                     : model_.titre())
             .arg(metres(g.length_mm))
             .arg(g.width_mm, 0, 'f', 1)
             .arg(g.punches.size())
@@ -154,8 +194,51 @@ void BookView::rafraichir() {
         resume += QString("\nBornes : pas %1 à %2").arg(b->first).arg(b->second);
     else if (!model_.planVide() && !model_.refusBornes().isEmpty())
         resume += "\n" + model_.refusBornes(); // bounds mean nothing before a conversion
-    if (!g.hors_gamme.empty()) resume += QString("\n%1 notes hors gamme").arg(g.hors_gamme.size());
+    if (!model_.planVide()) resume += "\nVérifications : " + model_.resumeVerifications();
     Resume_carton->setText(resume);
+}
+
+void BookView::remplirVerifications(const score::BookGeometry& g) {
+    const score::BookChecks& c = model_.verifications();
+    const char sep = decimal_separator();
+    auto name = [this](int note) {
+        return model_.nomNote()[static_cast<std::size_t>(std::clamp(note, 0, 127))];
+    };
+    auto item = [&](QListWidget* l, int note, double ms, long step, int track, QPointF at) {
+        auto* i = new QListWidgetItem(QString::fromStdString(score::ligne_verification(
+                                          name(note), note, ms, step, track, sep)),
+                                      l);
+        i->setData(kPlaceRole, at);
+    };
+    auto x_of = [&g](int track) {
+        return track >= 1 && static_cast<std::size_t>(track) <= g.tracks.size()
+                   ? g.tracks[static_cast<std::size_t>(track - 1)].x_mm
+                   : 0.0;
+    };
+    for (QListWidget* l : {Liste_hors_gamme, Liste_fusions, Liste_ponts_fins, Liste_plis}) {
+        l->setUpdatesEnabled(false);
+        l->clear();
+    }
+    for (const score::NoteHors& n : c.hors_gamme)
+        item(Liste_hors_gamme, n.note, n.temps_ms, n.step, 0,
+             QPointF(0, score::punch_centre_mm(g, static_cast<double>(n.step))));
+    for (const auto& [list, checks] :
+         {std::pair{Liste_fusions, &c.fusions}, std::pair{Liste_ponts_fins, &c.ponts}})
+        for (const score::NoteCheck& k : *checks)
+            item(list, k.note, k.temps_ms, k.step, k.track,
+                 QPointF(x_of(k.track), score::punch_centre_mm(g, static_cast<double>(k.step))));
+    for (const score::TrouSurPli& t : model_.trousSurPlis())
+        item(Liste_plis, std::max(t.note, 0), t.temps_ms, t.step, t.track,
+             QPointF(x_of(t.track), t.pli_mm));
+    const std::pair<QListWidget*, QString> titles[] = {{Liste_hors_gamme, "Hors gamme"},
+                                                       {Liste_fusions, "Fusions"},
+                                                       {Liste_ponts_fins, "Ponts fins"},
+                                                       {Liste_plis, "Plis"}};
+    for (const auto& [l, title] : titles) {
+        Verifications->setTabText(Verifications->indexOf(l),
+                                  QString("%1 (%2)").arg(title).arg(l->count()));
+        l->setUpdatesEnabled(true);
+    }
 }
 
 void BookView::montrerTrou(std::size_t i) {
@@ -184,20 +267,31 @@ score::PageFormat BookView::formatPages() const {
     return score::PageFormat::A4;
 }
 
-void BookView::demanderExport(bool pdf) {
-    const QString name =
-        (model_.titre().isEmpty() ? QString("carton") : model_.titre()) + (pdf ? ".pdf" : ".svg");
-    const auto path = dialogs_.saveFile(name, pdf ? "PDF (*.pdf)|*.pdf|Tous (*.*)|*.*|"
-                                                  : "SVG (*.svg)|*.svg|Tous (*.*)|*.*|");
-    if (path) exporter(pdf, *path);
+QString BookView::dossierExport() const {
+    const QString midi = model_.fichierMidi();
+    if (!midi.isEmpty()) return QFileInfo(midi).absolutePath();
+    return model_.dossierProgramme();
 }
 
-bool BookView::exporter(bool pdf, const QString& path) {
+void BookView::demanderExport(ExportKind kind) {
+    const char* suffix = kind == ExportKind::Pdf   ? ".pdf"
+                         : kind == ExportKind::Dxf ? ".dxf"
+                                                   : ".svg";
+    const char* filter = kind == ExportKind::Pdf   ? "PDF (*.pdf)|*.pdf|Tous (*.*)|*.*|"
+                         : kind == ExportKind::Dxf ? "DXF (*.dxf)|*.dxf|Tous (*.*)|*.*|"
+                                                   : "SVG (*.svg)|*.svg|Tous (*.*)|*.*|";
+    const QString name = dossierExport() + "/" + model_.titre() + suffix;
+    const auto path = dialogs_.saveFile(name, filter);
+    if (path) exporter(kind, *path);
+}
+
+bool BookView::exporter(ExportKind kind, const QString& path) {
     ExportRequest request;
     request.path = path;
-    request.kind = pdf ? ExportKind::Pdf : ExportKind::Svg;
-    request.format = formatPages();
+    request.kind = kind;
+    request.format = kind == ExportKind::Dxf ? score::PageFormat::Long : formatPages();
     request.title = model_.titre();
+    request.kerf_mm = std::max(0.0, val(Saignee->text().toStdString()));
     BookRunState bounds;
     if (const auto b = model_.bornes()) {
         bounds.start_step = b->first;

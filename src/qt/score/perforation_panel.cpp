@@ -39,6 +39,11 @@ QListWidget* hidden_list(const char* name, QWidget* parent) {
 
 } // namespace
 
+void effacer_affichages_du_run(ControlePanel& Frame6) {
+    for (QLabel* l : {Frame6.Long_perforee, Frame6.compteurXY[2], Frame6.affiche_note})
+        l->clear();
+}
+
 ControlePanel::ControlePanel(QWidget* parent) : QGroupBox("Contrôle", parent) {
     setObjectName("Frame6");
     QGridLayout* g = frame_grid(this);

@@ -37,6 +37,10 @@ public:
     QLabel* Label16 = nullptr;   // "Etat connexion"
 };
 
+// The displays of "Contrôle" that a run writes (length punched, time, note), emptied as they
+// are before any run.
+void effacer_affichages_du_run(ControlePanel& Frame6);
+
 class PerforationPanel : public QGroupBox {
     Q_OBJECT
 public:

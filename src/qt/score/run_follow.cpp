@@ -43,6 +43,20 @@ RunFollow::RunFollow(RunProgress& progress, BookModel& model, SettingsFields& fi
         clock_.start();
         emit changed();
     });
+    connect(&model, &BookModel::nouveauPlan, this, &RunFollow::nouveauPlan);
+}
+
+// A new plan: nothing of the last run is shown for it, here or on the page "Perforation".
+void RunFollow::nouveauPlan() {
+    if (running_) return; // the next book of a sequence: its run starts at once
+    started_ = false;
+    holesTotal_ = 0;
+    compteurY_.reset();
+    runningS_ = 0;
+    ++generation_; // what is still read for the old sequence is dropped
+    next_.reset();
+    effacer_affichages_du_run(*frame3_.Frame6);
+    emit changed();
 }
 
 void RunFollow::demarrage(int index, int restants, long start, long end) {

@@ -40,6 +40,7 @@ signals:
 
 private:
     void demarrage(int index_fichier, int fichiers_restants, long start, long end);
+    void nouveauPlan();
     void lireSuite(int index_fichier, int fichiers_restants);
 
     BookModel& model_;

@@ -214,6 +214,7 @@ void ScoreImport::affichage(const score::ConversionResult& r) {
     frame3_.Fin_perf_mn->setText(q(r.end_minutes_text));
     frame3_.Fin_perf_sec->setText(q(r.end_seconds_text));
     valeurs_.reste_fin_ms = r.reste_fin_ms;
+    valeurs_.evenements = r.note_events;
     emit bornesDuMorceau(); // the bounds just written are the whole piece, not an edit
 
     montrer_plan(r.punch_list, r.stops, r.entry_count_text);
@@ -251,6 +252,7 @@ void ScoreImport::montrer_plan(const score::PunchList& plan, const std::vector<s
 
 void ScoreImport::abandon_trop_d_evenements() {
     message_operateur(score::kTooManyMessage);
+    valeurs_.evenements.clear();
     montrer_plan({}, {}, with_sign_space(0));
     emit planPret(false, v_.ModeSimulation);
     messages_.service(kAbandon);

@@ -35,6 +35,7 @@ struct ScoreValues {
     long long reste_fin_ms = 0;  // part of duree_morceau below the whole second
     int notes_hors_gamme = 0;    // notes the scale lacks (counted when Check5 is ticked)
     score::PunchList PunchList;  // the plan of the book, the text of List3
+    std::vector<score::NoteEvent> evenements;           // its notes, for the checks of the book
     score::ReadCode code_lecture = score::ReadCode::Ok; // status of the last read of a MIDI file
     std::string message_lecture;
 };

@@ -17,6 +17,7 @@
 #include "score/book_view.h"
 #include "score/perforation_panel.h"
 #include "score/run_follow.h"
+#include "score/smf_builder.h"
 #include "simline/in_process_line.h"
 #include "window/form1.h"
 
@@ -26,8 +27,10 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPixmap>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTimer>
 #include <cstdio>
 #include <memory>
@@ -172,8 +175,70 @@ void captures_carton(Form1& f, const QString& folder, ScriptedDialogs& answers, 
     f.Frame3->Command11->click(); // returns when the run is over
     if (trous < kTrousAvantPhotos) p.fail("la perforation s'est arrêtée trop tôt");
 
+    // The journal after the normal end (the fault stop and the resume before it).
     f.menus->journal_messages->trigger();
     p.take(f.Journal, "journal.png");
+    f.Journal->close();
+}
+
+// A second tune to show the checks: repeated notes played legato (merged, or a bridge too
+// thin), one note outside the scale, a long note with the bridge rule's own bridges.
+std::string air_a_verifier() {
+    score::SmfBuilder b(0, 500); // 1 ms a tick
+    std::uint32_t wait = 500;
+    for (int phrase = 0; phrase < 6; ++phrase) {
+        const int note = phrase % 2 ? 67 : 60;
+        for (int k = 0; k < 4; ++k) {
+            b.noteOn(wait, 1, note, 90).noteOff(400, 1, note);
+            wait = 0;
+        }
+        b.noteOn(200, 1, 64, 90).noteOff(300, 1, 64);
+        b.noteOn(0, 1, phrase == 3 ? 37 : 72, 90).noteOff(2500, 1, phrase == 3 ? 37 : 72);
+        wait = 300;
+    }
+    b.endOfTrack();
+    return b.bytes();
+}
+
+// After the run, a second tune: the book view starts clean, then its checks and the folds.
+void captures_second_air(Form1& f, const QString& folder, ScriptedDialogs& answers, Pictures& p) {
+    const QString path = QDir(folder).filePath("Legato.mid");
+    {
+        QFile file(path);
+        const std::string bytes = air_a_verifier();
+        if (!file.open(QIODevice::WriteOnly) ||
+            file.write(bytes.data(), static_cast<qint64>(bytes.size())) !=
+                static_cast<qint64>(bytes.size())) {
+            p.fail("second morceau impossible à écrire");
+            return;
+        }
+    }
+    answers.openAnswers.push_back({path});
+    f.menus->fenetre_perforation->trigger(); // "Ouvrir Fichier Midi..." enabled again
+    f.menus->Ouvre_midi->trigger();
+    attente_ms(300);
+    BookView* view = f.Apercu_carton;
+    view->resize(1040, 680);
+    view->ouvrir();
+    if (f.bookModel->verifications().fusions.empty()) p.fail("le second morceau n'a pas de fusion");
+    p.take(view, "apercu_second.png");
+    // Each list, its first line chosen: the book brought there, zoomed in.
+    view->Carton->setEchelle(view->Carton->echelle() * 3, QPoint(0, 0));
+    auto show_first = [&](QListWidget* list, const char* name) {
+        view->Verifications->setCurrentWidget(list);
+        if (list->count() == 0) return;
+        list->setCurrentRow(0);
+        emit list->itemActivated(list->item(0));
+        p.take(view, name);
+    };
+    show_first(view->Liste_fusions, "apercu_fusions.png");
+    show_first(view->Liste_ponts_fins, "apercu_ponts_fins.png");
+    view->Pas_plis->setText("60");
+    attente_ms(300);
+    if (view->Liste_plis->count() == 0) p.fail("aucun trou sur un pli");
+    show_first(view->Liste_plis, "apercu_plis.png");
+    view->Pas_plis->setText("");
+    view->close();
 }
 
 bool copie_exemples(const QString& shippedDir, const QString& folder) {
@@ -211,6 +276,7 @@ int captures_ecran(const std::string& programFolder, const QString& shippedDir,
 
     captures_pages(f, program, p);
     captures_carton(f, program, answers, p);
+    captures_second_air(f, program, answers, p);
     f.setDialogs(nullptr);
     return p.ok() ? 0 : 1;
 }

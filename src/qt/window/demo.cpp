@@ -1,13 +1,14 @@
 #include "window/demo.h"
 
-#include "score/score_import.h"
-
+#include "app/run_progress.h"
 #include "config/parameter_file.h"
 #include "run/punching_run.h"
 #include "score/perforation_panel.h"
 #include "score/score_import.h"
+#include "window/exit_sequence.h"
 #include "window/form1.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QListWidget>
@@ -32,11 +33,15 @@ QString Demo::prepareFolder(const QString& shippedDir, QString* error) {
             return {};
         }
     }
-    // The pictures of the guide, for "Aide" (the guide without them is still readable).
-    const QDir guide(QDir(shippedDir).filePath("guide"));
-    QDir(dir_.path()).mkpath("guide");
-    for (const QString& name : guide.entryList({"*.png"}, QDir::Files))
-        QFile::copy(guide.filePath(name), QDir(dir_.path()).filePath("guide/" + name));
+    // The pictures of the guide, for "Aide" (the guide without them is still readable), and the
+    // firmware image, for "Programmation Atmega".
+    for (const char* folder : {"guide", "Grivo_uploader/Binaire"}) {
+        const QDir from(QDir(shippedDir).filePath(folder));
+        QDir(dir_.path()).mkpath(folder);
+        for (const QString& name : from.entryList({"*.png", "*.hex"}, QDir::Files))
+            QFile::copy(from.filePath(name),
+                        QDir(dir_.path()).filePath(QString(folder) + "/" + name));
+    }
     QDir().mkpath(portsFolder());
     return dir_.path();
 }
@@ -65,13 +70,34 @@ bool Demo::startMachine(const QString& shippedDir, QString* error) {
     return true;
 }
 
-void Demo::run(Form1& window) {
+void Demo::run(Form1& window, bool leave) {
+    if (leave) {
+        // Once the run is over (its end sequence done), the program's exit sequence; its last
+        // step leaves the event loop instead of ending every process of the program.
+        window.exitSequence->terminator = [] { QCoreApplication::exit(0); };
+        connect(window.progress, &RunProgress::runEnded, &window,
+                [&window](bool completed, const QString&) {
+                    QTimer::singleShot(0, &window, [&window, completed] {
+                        if (!completed)
+                            window.exitSequence->terminator = [] { QCoreApplication::exit(1); };
+                        window.exitSequence->run();
+                    });
+                });
+    }
     window.parameterFile->loadFile(
         QFile::encodeName(QDir(dir_.path()).filePath("Demo.set")).toStdString());
     const OpenResult ouvert = window.scoreImport->ouvre_fichier(
         QFile::encodeName(QDir(dir_.path()).filePath("Demo.mid")).toStdString());
     // The whole job: the book punched on the simulated machine.
-    if (ouvert.trous) window.punchingRun->Command11_Click();
+    if (ouvert.trous)
+        window.punchingRun->Command11_Click();
+    else if (leave)
+        QCoreApplication::exit(1); // nothing to punch: nothing will end
+}
+
+void Demo::nettoyer() {
+    sim_.stop();
+    if (dir_.autoRemove()) dir_.remove();
 }
 
 } // namespace grivo

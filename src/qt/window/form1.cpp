@@ -273,8 +273,9 @@ void Form1::attachRun() {
 
 void Form1::attachFollowers() {
     journal = new MessageJournal(*messages, *progress, v.chemin_appli, this);
-    bookModel = new BookModel(*fields, *scoreImport, *Frame3, v, *progress,
-                              optionReactions->nom_note(), this);
+    bookModel = new BookModel(
+        *fields, *scoreImport, *Frame3, v, *progress, optionReactions->nom_note(),
+        {*parameterFile, *journal, [this] { return contextFiles->pasRestitue(); }}, this);
     runFollow = new RunFollow(*progress, *bookModel, *fields, *Frame3, this);
     Apercu_carton = new BookView(*bookModel, *runFollow, dialogs(), this);
     Suivi_perforation = new SuiviWindow(*runFollow, this);

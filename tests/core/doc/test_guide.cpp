@@ -3,7 +3,8 @@
 // program's messages.
 //
 // Message coverage reads the program's own sources: every human-language string literal of
-// src/core, src/qt and src/main (adjacent literals joined as the compiler joins them) is either
+// src/core, src/qt, src/main and src/sound (adjacent literals joined as the compiler joins them)
+// is either
 //   - a caption or a tooltip, passed straight to a widget-making call (kCaptionCalls), or held
 //     in a file that is a table of captions (kCaptionFiles),
 //   - a text that is no message, listed below with its reason (kNotMessages),
@@ -55,7 +56,8 @@ const std::set<std::string> kCaptionCalls = {"make_button",
                                              "app/menus.cpp:entry",
                                              "app/menus.cpp:menu",
                                              "score/run_follow.cpp:row",
-                                             "score/book_view.cpp:format"};
+                                             "score/book_view.cpp:format",
+                                             "score/book_view.cpp:addRow"};
 // Wrappers that only make a string: the call around them decides.
 const std::set<std::string> kWrappers = {"QStringLiteral", "QString",       "fromUtf8",
                                          "string",         "QLatin1String", "q"};
@@ -77,6 +79,7 @@ const NotAMessage kNotMessages[] = {
     {"Fichiers (*.mid)|*.mid|Tous (*.*)|*.*|", "filter of the MIDI file dialog"},
     {"PDF (*.pdf)|*.pdf|Tous (*.*)|*.*|", "filter of the PDF export dialog"},
     {"SVG (*.svg)|*.svg|Tous (*.*)|*.*|", "filter of the SVG export dialog"},
+    {"DXF (*.dxf)|*.dxf|Tous (*.*)|*.*|", "filter of the DXF export dialog"},
     {"Texte (*.txt)|*.txt|Tous (*.*)|*.*|", "filter of the journal dialog"},
     {"yyyy-MM-dd hh:mm:ss.zzz", "time format of the journal"},
     {"Défaut", "kind column of the journal lines"},
@@ -111,16 +114,46 @@ const NotAMessage kNotMessages[] = {
     {"Vitesse X", "name of the box a calibration sweeps, inside its messages"},
     {"Vitesse Y", "name of the box a calibration sweeps, inside its messages"},
     // The book view's own displays (summary, description of a hole, list of notes).
-    {"%1 à %2 (pas %3)", "a line of the list of notes outside the scale"},
     {"%1\nLongueur carton : %2 — largeur %3 mm\n%4 trous (%5 ouvertures, %6 ponts)",
      "summary of the book view"},
     {"Aucun fichier Midi", "summary of the book view"},
     {"\nBornes : pas %1 à %2", "summary of the book view"},
-    {"\n%1 notes hors gamme", "summary of the book view"},
     {"Note %1 — piste %2\nPas %3 — temps %4", "description of a hole"},
     {"\nFente du pas %1 au pas %2 (%3 coups)", "description of a hole"},
     {"\nArrêt intermédiaire", "description of a hole"},
     {"\nDéjà perforé", "description of a hole"},
+    {"Cliquer sur un trou pour le décrire", "caption of the description of a hole"},
+    {"\nVérifications : ", "summary of the book view"},
+    {"Hors gamme", "tab of the book view's checks"},
+    {"Ponts fins", "tab of the book view's checks"},
+    // Parts of the checks' summary and lines ("Vérifications du carton : ..." is a message).
+    {"note fusionnée", "count in the summary of the checks"},
+    {"notes fusionnées", "count in the summary of the checks"},
+    {"pont trop fin", "count in the summary of the checks"},
+    {"ponts trop fins", "count in the summary of the checks"},
+    {"note hors gamme", "count in the summary of the checks"},
+    {"notes hors gamme", "count in the summary of the checks"},
+    {"trou sur un pli", "count in the summary of the checks"},
+    {"trous sur un pli", "count in the summary of the checks"},
+    {"aucun défaut", "summary of the checks when there is nothing to say"},
+    {", piste ", "track of a line of the checks"},
+    {"(ligne des défauts effacée)", "journal entry of the fault line emptied"},
+    // Reasons inside the sleep inhibitor's note "Mise en veille non bloquée : ... (...)".
+    {"pas de bus (aucun serveur D-Bus à l'adresse prévue)", "reason of a D-Bus failure"},
+    {"pas de bus (son adresse n'existe pas)", "reason of a D-Bus failure"},
+    {"bus déconnecté", "reason of a D-Bus failure"},
+    {"pas de réponse", "reason of a D-Bus failure"},
+    {"pas de réponse dans le délai", "reason of a D-Bus failure"},
+    {"service absent du bus", "reason of a D-Bus failure"},
+    {"accès refusé", "reason of a D-Bus failure"},
+    {"authentification refusée", "reason of a D-Bus failure"},
+    {"méthode inconnue du service", "reason of a D-Bus failure"},
+    {"objet inconnu du service", "reason of a D-Bus failure"},
+    {"interface inconnue du service", "reason of a D-Bus failure"},
+    {"arguments refusés par le service", "reason of a D-Bus failure"},
+    {"opération non prise en charge", "reason of a D-Bus failure"},
+    {"mémoire insuffisante", "reason of a D-Bus failure"},
+    {"erreur D-Bus", "reason of a D-Bus failure"},
     // Texts the link keeps for lastError(), which the tests read; the operator sees the
     // indicators and the messages of the connection.
     {"Liaison perdue avec le port COM%1", "reason kept by the link"},
@@ -134,9 +167,18 @@ const NotAMessage kNotMessages[] = {
     {"Écriture impossible sur le port COM%1", "reason kept by the link"},
     // The summary of grivo-cli, shown whole by the program itself.
     {"Utilisation : grivo-cli listing FICHIER.mid grivo-cli plan FICHIER.mid [--parametres "
-     "FICHIER.set] grivo-cli export FICHIER.mid [--parametres FICHIER.set] --svg|--pdf SORTIE "
-     "[--page A4|A3|long]",
+     "FICHIER.set] [CHOIX] grivo-cli export FICHIER.mid [--parametres FICHIER.set] [CHOIX] "
+     "--svg|--pdf|--dxf SORTIE [--page A4|A3|long] [--saignee MM] grivo-cli pistes FICHIER.mid "
+     "grivo-cli gamme FICHIER.mid [--parametres FICHIER.set] [--pistes LISTE] [--sans-pistes "
+     "LISTE] grivo-cli audio FICHIER.mid [--parametres FICHIER.set] [CHOIX] [--wav SORTIE.wav] "
+     "[--midi SORTIE.mid] [--source carton|fichier] [--programme 1-128] [--touche MM] "
+     "[--soundfont FICHIER.sf2] grivo-cli --help CHOIX : [--pistes LISTE] [--sans-pistes LISTE] "
+     "[--transposition DEMI-TONS] LISTE : PISTE, PISTE:CANAL ou :CANAL, séparés par des virgules",
      "usage of grivo-cli"},
+    // Column heads of the tables grivo-cli prints (the guide shows them in its examples).
+    {"piste\tcanal\tnotes\tgrave\taigu\tprogramme\tpercussion\tnom\tinstrument\n",
+     "column heads of grivo-cli pistes"},
+    {"transposition\thors gamme\tfusionnées\n", "column heads of grivo-cli gamme"},
 };
 
 std::string read_file(const fs::path& p) {
@@ -313,7 +355,7 @@ std::vector<Literal> literals_of(const std::string& src, const std::string& file
 
 std::vector<Literal> program_literals() {
     std::vector<Literal> all;
-    for (const char* top : {"core", "qt", "main"})
+    for (const char* top : {"core", "qt", "main", "sound"})
         for (const auto& e : fs::recursive_directory_iterator(kSource / "src" / top)) {
             const std::string ext = e.path().extension().string();
             if (!e.is_regular_file() || (ext != ".cpp" && ext != ".h")) continue;

@@ -14,14 +14,15 @@ TEST(BookPages, OrientationCountAndCutOfEachFormat) {
         bool landscape;
         int cols, rows;
     };
-    // A4 portrait holds 190 x 269 mm of cardboard, landscape 277 x 182; A3 portrait 277 x 392,
-    // landscape 400 x 269. Pieces after the first advance by the part less the 10 mm overlap.
+    // A4 portrait holds 190 x 259 mm of cardboard (10 mm margins, 10 mm of track names above,
+    // 8 mm of caption below), landscape 277 x 172; A3 portrait 277 x 382, landscape 400 x 259.
+    // Pieces after the first advance by the part less the 10 mm overlap.
     const Case cases[] = {
-        {100, 1000, PageFormat::A4, false, 1, 4}, // landscape would need 6
-        {250, 1000, PageFormat::A4, true, 1, 6},  // portrait would need 2 x 4
+        {100, 1000, PageFormat::A4, false, 1, 4}, // landscape would need 7
+        {250, 1000, PageFormat::A4, true, 1, 7},  // portrait would need 2 x 4
         {100, 1000, PageFormat::A3, false, 1, 3},
-        {100, 269, PageFormat::A4, false, 1, 1}, // fits exactly
-        {100, 270, PageFormat::A4, false, 1, 2},
+        {100, 259, PageFormat::A4, false, 1, 1}, // fits exactly
+        {100, 260, PageFormat::A4, false, 1, 2},
         {0, 0, PageFormat::A4, false, 1, 1},
         {600, 300, PageFormat::A4, true, 3, 2}, // landscape 3 x 2 beats portrait 4 x 2
     };
@@ -36,7 +37,7 @@ TEST(BookPages, OrientationCountAndCutOfEachFormat) {
         double covered_h = 0, covered_w = 0;
         for (const BookPage& p : plan.pages) {
             EXPECT_LE(p.w, plan.sheet_w - 2 * plan.margin + 1e-9);
-            EXPECT_LE(p.h, plan.sheet_h - 2 * plan.margin - plan.caption + 1e-9);
+            EXPECT_LE(p.h, plan.sheet_h - 2 * plan.margin - plan.caption - plan.header + 1e-9);
             covered_h = std::max(covered_h, p.y0 + p.h);
             covered_w = std::max(covered_w, p.x0 + p.w);
         }
@@ -55,8 +56,8 @@ TEST(BookPages, NeighboursShareTheOverlapAndPagesAreNumberedAlongTheBook) {
         EXPECT_EQ(p.overlap_y, 10);
         EXPECT_DOUBLE_EQ(before.y0 + before.h - p.y0, 10); // the band both pages show
     }
-    EXPECT_DOUBLE_EQ(plan.pages[3].y0, 3 * 259);
-    EXPECT_DOUBLE_EQ(plan.pages[3].h, 1000 - 3 * 259);
+    EXPECT_DOUBLE_EQ(plan.pages[3].y0, 3 * 249);
+    EXPECT_DOUBLE_EQ(plan.pages[3].h, 1000 - 3 * 249);
     EXPECT_EQ(page_caption(plan.pages[1], plan), "Page 2 / 4");
 
     const PagePlan wide = book_pages(250, 1000, PageFormat::A3);

@@ -1,12 +1,14 @@
 // grivo --demo is the whole job: the bundled instrument and tune punched on grivo-sim to
-// "Perforation terminée", its service messages on standard output (no display). The test ends
-// the program itself, by its process id: the program's exit sequence never runs.
+// "Perforation terminée", its service messages on standard output; without a display it then
+// leaves by itself with status 0, ending no other grivo, and removes its folder unless
+// --garder keeps it.
 
 #include "book_plan.h"
 #include "grivo_program.h"
 #include "qt_printers.h"
 
 #include "config/set_file.h"
+#include "window/demo.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -36,30 +38,35 @@ std::vector<TrackPlace> scale_of(const QString& set) {
 
 } // namespace
 
-TEST(Demo, PunchesTheDemoBookToPerforationTerminee) {
+TEST(Demo, PunchesTheDemoBookToPerforationTermineeThenLeaves) {
     QTemporaryDir tmp;
-    QProcess grivo;
     QProcessEnvironment env = program_environment(tmp.path());
     env.remove("GRIVO_PORTS");
+    // Another grivo of the same user, which the demo must not end.
+    QTemporaryDir other;
+    QProcess decoy;
+    decoy.setProcessEnvironment(env);
+    decoy.start(QStringLiteral(GRIVO_BIN_DIR "/grivo"), {"--dossier", other.path()});
+    ASSERT_TRUE(decoy.waitForStarted());
+
+    QProcess grivo;
     grivo.setProcessEnvironment(env);
-    grivo.start(QStringLiteral(GRIVO_BIN_DIR "/grivo"), {"--demo"});
+    grivo.start(QStringLiteral(GRIVO_BIN_DIR "/grivo"), {"--demo", "--garder"});
     ASSERT_TRUE(grivo.waitForStarted());
-    QString out;
-    QElapsedTimer limit;
-    limit.start();
-    while (!out.contains("Perforation terminée") && grivo.state() == QProcess::Running &&
-           limit.elapsed() < kProgramLimitMs) {
-        grivo.waitForReadyRead(1000);
-        out += QString::fromUtf8(grivo.readAllStandardOutput());
-    }
-    const QString err = QString::fromUtf8(grivo.readAllStandardError());
-    const bool running = grivo.state() == QProcess::Running;
-    grivo.terminate(); // by its process id
-    if (!grivo.waitForFinished(20000)) {
+    const bool ended = grivo.waitForFinished(kProgramLimitMs);
+    if (!ended) {
         grivo.kill();
         grivo.waitForFinished();
     }
-    ASSERT_TRUE(running) << "the demo ended by itself\n" << err.toStdString();
+    const QString out = QString::fromUtf8(grivo.readAllStandardOutput());
+    const QString err = QString::fromUtf8(grivo.readAllStandardError());
+    const bool decoyAlive = decoy.state() == QProcess::Running;
+    decoy.kill(); // by its process id
+    decoy.waitForFinished();
+    ASSERT_TRUE(ended) << "the demo did not leave\n" << out.toStdString() << err.toStdString();
+    EXPECT_EQ(grivo.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(grivo.exitCode(), 0) << err.toStdString();
+    EXPECT_TRUE(decoyAlive);
     ASSERT_TRUE(out.contains("Perforation terminée")) << out.toStdString() << err.toStdString();
     const QStringList lines = out.split('\n');
     EXPECT_TRUE(lines.indexOf(QRegularExpression("^Prêt à perforer - .*")) >= 0);
@@ -69,7 +76,10 @@ TEST(Demo, PunchesTheDemoBookToPerforationTerminee) {
     const QRegularExpressionMatch m =
         QRegularExpression("machine simulée sur COM7, dossier (\\S+)").match(err);
     ASSERT_TRUE(m.hasMatch()) << err.toStdString();
+    EXPECT_TRUE(err.contains("grivo --demo: dossier gardé " + m.captured(1))) << err.toStdString();
     const QDir folder(m.captured(1));
+    EXPECT_TRUE(QFile::exists(folder.filePath("Grivo_uploader/Binaire/Grivo.cpp.hex")) ||
+                !QFile::exists(GRIVO_BIN_DIR "/Grivo_uploader/Binaire/Grivo.cpp.hex"));
     const score::PunchList plan =
         cli_plan(folder.filePath("Demo.mid"), folder.filePath("Demo.set"));
     ASSERT_GT(plan.size(), 500u);
@@ -79,4 +89,25 @@ TEST(Demo, PunchesTheDemoBookToPerforationTerminee) {
     // Demo.set: a punch of 3 mm (3 steps, the Y counter starts at 2), 10 motor steps a step.
     EXPECT_EQ(sorted(holes),
               expected_book(plan, scale_of(folder.filePath("Demo.set")), 0, 1 << 30, 2, 10));
+}
+
+TEST(Demo, ItsFolderIsRemovedUnlessKept) {
+    QString removed, kept;
+    {
+        Demo d;
+        QString error;
+        removed = d.prepareFolder(GRIVO_BIN_DIR, &error);
+        ASSERT_FALSE(removed.isEmpty()) << error.toStdString();
+        EXPECT_TRUE(QFile::exists(removed + "/Demo.set"));
+        d.nettoyer();
+        EXPECT_FALSE(QFile::exists(removed));
+    }
+    {
+        Demo d;
+        QString error;
+        kept = d.prepareFolder(GRIVO_BIN_DIR, &error);
+        d.garder();
+    }
+    EXPECT_TRUE(QFile::exists(kept + "/Demo.mid"));
+    QDir(kept).removeRecursively();
 }

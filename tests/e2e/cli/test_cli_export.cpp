@@ -8,6 +8,7 @@
 
 #include "cli_run.h"
 
+#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -72,15 +73,58 @@ TEST_F(CliExport, SvgHolesLieWhereThePlanPutsThem) {
 
     const test::SvgSheet sheet = test::read_svg_rects(svg);
     ASSERT_TRUE(sheet.ok);
-    const std::vector<QRectF> holes = test::rects_of(sheet, "#1f1f1f");
+    const std::vector<test::SvgRect> holes = test::outlines_of(sheet, "#ff0000");
     ASSERT_EQ(holes.size(), expected.size());
     for (std::size_t i = 0; i < holes.size(); ++i) {
         SCOPED_TRACE(i);
-        EXPECT_NEAR(holes[i].x(), expected[i].x(), 0.06);
-        EXPECT_NEAR(holes[i].y(), expected[i].y(), 0.06);
-        EXPECT_NEAR(holes[i].width(), 3, 0.06);
-        EXPECT_NEAR(holes[i].height(), 3, 0.06);
+        EXPECT_NEAR(holes[i].mm.x(), expected[i].x(), 0.06);
+        EXPECT_NEAR(holes[i].mm.y(), expected[i].y(), 0.06);
+        EXPECT_NEAR(holes[i].mm.width(), 3, 0.06);
+        EXPECT_NEAR(holes[i].mm.height(), 3, 0.06);
     }
+
+    // The same cut lines in DXF, and the kerf asked for on the command line.
+    const QString dxf = dir.filePath("air.dxf");
+    const CliRun d = run_cli({"export", midi, "--dxf", dxf, "--saignee", "0.2"});
+    ASSERT_EQ(d.code, 0) << d.err;
+    EXPECT_EQ(d.out, dxf.toStdString() + "\n");
+    QFile f(dxf);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray text = f.readAll();
+    EXPECT_EQ(text.count("\r\nPOLYLINE\r\n"), 4); // the outline and three openings
+    EXPECT_TRUE(text.contains("AC1009"));
+    EXPECT_EQ(run_cli({"export", midi, "--dxf", dxf, "--saignee", "-1"}).code, 2);
+}
+
+TEST_F(CliExport, HelpAndNoQtForListingAndPlan) {
+    const CliRun help = run_cli({"--help"});
+    EXPECT_EQ(help.code, 0);
+    EXPECT_NE(help.out.find("Utilisation :"), std::string::npos);
+    EXPECT_EQ(help.err, "");
+
+    // The dynamic loader's own account of every library it maps (dlopen included).
+    auto libraries = [&](const QStringList& args) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("LC_ALL", "C");
+        env.insert("LD_DEBUG", "libs");
+        env.remove("QT_QPA_PLATFORM");
+        env.remove("XDG_RUNTIME_DIR"); // no warning about it either
+        p.setProcessEnvironment(env);
+        p.setStandardOutputFile(QProcess::nullDevice());
+        p.start(QStringLiteral(GRIVO_BIN_DIR "/grivo-cli"), args);
+        EXPECT_TRUE(p.waitForFinished(test::kCliLimitMs));
+        EXPECT_EQ(p.exitCode(), 0) << args.join(' ').toStdString();
+        return QString::fromLocal8Bit(p.readAllStandardError());
+    };
+    const QString plan = libraries({"plan", midi});
+    EXPECT_NE(plan.indexOf("calling init: "), -1) << plan.left(400).toStdString(); // it reports
+    EXPECT_EQ(plan.indexOf("libQt6"), -1) << plan.toStdString();
+    const QString listing = libraries({"listing", midi});
+    EXPECT_EQ(listing.indexOf("libQt6"), -1) << listing.toStdString();
+    const QString drawn = libraries({"export", midi, "--svg", dir.filePath("x.svg")});
+    EXPECT_NE(drawn.indexOf("libQt6Gui"), -1);
+    EXPECT_EQ(drawn.indexOf("XDG_RUNTIME_DIR"), -1) << drawn.toStdString();
 }
 
 TEST_F(CliExport, PdfPagesAndRefusals) {

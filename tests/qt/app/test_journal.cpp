@@ -15,6 +15,8 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <gtest/gtest.h>
 
 using namespace grivo;
@@ -37,7 +39,7 @@ struct JournalSession {
 };
 
 const QRegularExpression
-    kLine(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}  (Service|Défaut  |Note    ) .*$)");
+    kLine(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}  (Service|Défaut  |Message|Note    ) .*$)");
 
 } // namespace
 
@@ -68,6 +70,32 @@ TEST(Journal, EveryMessageOfBothLinesWithItsTimeInTheWindow) {
     s.dialogs.saveAnswers.push_back(chosen);
     s.f.Journal->Journal_enregistrer->click();
     EXPECT_EQ(QString::fromUtf8(s.read(chosen)), s.f.journal->text());
+}
+
+TEST(Journal, TheNormalEndIsNoFaultAndFaultsAreRed) {
+    JournalSession s;
+    s.f.messages->fault("Erreur cycle de perforation");
+    s.f.messages->fault(QString()); // RAZ
+    s.f.messages->fault(QString()); // nothing more to tell
+    s.f.messages->service("Perforation terminée");
+    s.f.messages->fault("Perforation terminée");
+    const auto& e = s.f.journal->entries();
+    ASSERT_EQ(e.size(), 4u);
+    EXPECT_EQ(e[0].kind, JournalKind::Defaut);
+    EXPECT_EQ(e[1].kind, JournalKind::Message);
+    EXPECT_EQ(e[1].text, "(ligne des défauts effacée)");
+    EXPECT_EQ(e[2].kind, JournalKind::Service);
+    EXPECT_EQ(e[3].kind, JournalKind::Message);
+    EXPECT_EQ(e[3].text, "Perforation terminée");
+
+    // In the window only the fault is red.
+    s.f.menus->journal_messages->trigger();
+    QTextBlock block = s.f.Journal->Journal_texte->document()->firstBlock();
+    std::vector<bool> red;
+    for (; block.isValid(); block = block.next())
+        red.push_back(block.begin().fragment().charFormat().foreground().color() ==
+                      QColor(178, 0, 0));
+    EXPECT_EQ(red, (std::vector<bool>{true, false, false, false}));
 }
 
 TEST(Journal, SavedBesideTheContextFileAtAFaultStopUntilTheRunGoesOn) {

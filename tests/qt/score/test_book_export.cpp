@@ -9,6 +9,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -69,11 +71,65 @@ TEST(BookExport, LongSvgHolesLieWhereThePlanPutsThem) {
     ASSERT_TRUE(sheet.ok);
     EXPECT_NEAR(sheet.width_mm, g.width_mm + 20, 0.1);
     EXPECT_NEAR(sheet.height_mm, g.extent_mm + 20, 0.1);
-    const std::vector<QRectF> holes = test::rects_of(sheet, "#1f1f1f");
+    // Cut lines: hairline strokes without fill, the openings red, the outline blue.
+    EXPECT_TRUE(test::rects_of(sheet, "#1f1f1f").empty());
+    const std::vector<test::SvgRect> holes = test::outlines_of(sheet, "#ff0000");
     ASSERT_EQ(holes.size(), 3u);
-    expect_near(holes[0], expected_hole(74, 74));
-    expect_near(holes[1], expected_hole(100, 100));
-    expect_near(holes[2], expected_hole(200, 230)); // the slot, its stops inside
+    expect_near(holes[0].mm, expected_hole(74, 74));
+    expect_near(holes[1].mm, expected_hole(100, 100));
+    expect_near(holes[2].mm, expected_hole(200, 230)); // the slot, its stops inside
+    for (const test::SvgRect& h : holes)
+        EXPECT_NEAR(h.stroke_mm, kHairlineMm, 1e-3);
+    const std::vector<test::SvgRect> outline = test::outlines_of(sheet, "#0000ff");
+    ASSERT_EQ(outline.size(), 1u);
+    expect_near(outline[0].mm, QRectF(10, 10, g.width_mm, g.extent_mm));
+
+    // A kerf of 0.2 mm: each opening cut 0.1 mm inside, the outline 0.1 mm outside.
+    ExportRequest kerf{path, ExportKind::Svg, PageFormat::Long, "livre"};
+    kerf.kerf_mm = 0.2;
+    ASSERT_TRUE(exporter_carton(g, kerf, names()).ok);
+    const test::SvgSheet cut = test::read_svg_rects(path);
+    const std::vector<test::SvgRect> inside = test::outlines_of(cut, "#ff0000");
+    ASSERT_EQ(inside.size(), 3u);
+    expect_near(inside[2].mm, expected_hole(200, 230).adjusted(0.1, 0.1, -0.1, -0.1));
+    const std::vector<test::SvgRect> around = test::outlines_of(cut, "#0000ff");
+    ASSERT_EQ(around.size(), 1u);
+    expect_near(around[0].mm,
+                QRectF(10, 10, g.width_mm, g.extent_mm).adjusted(-0.1, -0.1, 0.1, 0.1));
+}
+
+TEST(BookExport, NothingIsPrintedNearTheEdgeOfAPage) {
+    // Long names (solfège, sharps, two-digit numbers) above the tracks, many pages and columns:
+    // the sheets drawn at 10 pixels a millimetre have nothing within 5 mm of their edges.
+    const BookGeometry g = geometry({{74, 74}, {1300, 1300}});
+    for (const PageFormat format : {PageFormat::A4, PageFormat::A3}) {
+        const PagePlan plan = book_pages(g.width_mm, g.extent_mm, format);
+        for (const BookPage& page : plan.pages) {
+            SCOPED_TRACE(page.number);
+            constexpr double px = 10;
+            QImage image(static_cast<int>(plan.sheet_w * px), static_cast<int>(plan.sheet_h * px),
+                         QImage::Format_RGB32);
+            image.fill(Qt::white);
+            {
+                QPainter p(&image);
+                p.scale(px, px);
+                paint_sheet(p, g, plan, page, {}, BookLayers::Full,
+                            "un titre assez long pour un livre de plusieurs mètres", names());
+            }
+            int inked = 0, near = 0;
+            const int safe = static_cast<int>(kPrintSafe * px);
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x) {
+                    if (image.pixel(x, y) == qRgb(255, 255, 255)) continue;
+                    ++inked;
+                    if (x < safe || y < safe || x >= image.width() - safe ||
+                        y >= image.height() - safe)
+                        ++near;
+                }
+            EXPECT_GT(inked, 0);
+            EXPECT_EQ(near, 0);
+        }
+    }
 }
 
 TEST(BookExport, PagesOfA4InSvgAndPdf) {
@@ -97,6 +153,7 @@ TEST(BookExport, PagesOfA4InSvgAndPdf) {
         for (const test::SvgRect& r : sheet.rects) {
             if (r.fill.compare("#f3e3c3", Qt::CaseInsensitive) == 0) {
                 EXPECT_LE(r.mm.bottom(), plan.sheet_h - plan.margin - plan.caption + 0.05);
+                EXPECT_GE(r.mm.top(), plan.margin + plan.header - 0.05);
             }
         }
     }
@@ -104,7 +161,7 @@ TEST(BookExport, PagesOfA4InSvgAndPdf) {
     const auto last = test::rects_of(test::read_svg_rects(svg.files.back()), "#1f1f1f");
     ASSERT_EQ(last.size(), 1u);
     const BookPage& page = plan.pages.back();
-    EXPECT_NEAR(last[0].top(), (1300 - 0.5) * 0.83 - 1.5 - page.y0 + 10, 0.06);
+    EXPECT_NEAR(last[0].top(), (1300 - 0.5) * 0.83 - 1.5 - page.y0 + 10 + plan.header, 0.06);
 
     const QString pdf = dir.filePath("livre.pdf");
     const ExportResult p =

@@ -3,11 +3,17 @@
 // change colour, the head is shown and followed, holes and cardboard left), a click on a hole,
 // zoom by keys and wheel, fit to width, and a new picture when a setting changes.
 
+#include "app/message_journal.h"
 #include "app/run_progress.h"
+#include "clock_wait.h"
+#include "config/parameter_file.h"
+#include "clock_wait.h"
 #include "import_session.h"
+#include "run/run_state_keeper.h"
 #include "score/book_canvas.h"
 #include "score/book_model.h"
 #include "score/book_view.h"
+#include "score/perforation_panel.h"
 #include "score/run_follow.h"
 
 #include <QAction>
@@ -83,8 +89,8 @@ TEST(BookView, TheConvertedBookWithItsHolesAndTheNotesOutsideTheScale) {
         << s.view()->Resume_carton->text().toStdString();
     EXPECT_NE(s.view()->Resume_carton->text().indexOf("Bornes : pas 0 à 107"), -1);
     ASSERT_EQ(s.view()->Liste_hors_gamme->count(), 1);
-    // Note 61 starts at 1000 ms: step 74, (74 - 2) x 13.833 ms.
-    EXPECT_EQ(s.view()->Liste_hors_gamme->item(0)->text(), "Do# 61 à 0 mn 00.996 s (pas 74)");
+    // Note 61 starts at 1000 ms; its first punch is at step 74.
+    EXPECT_EQ(s.view()->Liste_hors_gamme->item(0)->text(), "Do# 61 à 0 mn 01.000 s (pas 74)");
 
     // A click on the slot tells its note, track, step and time.
     QTest::mouseClick(s.canvas()->viewport(), Qt::LeftButton, {}, s.on_screen(g.punches[0]));
@@ -93,9 +99,14 @@ TEST(BookView, TheConvertedBookWithItsHolesAndTheNotesOutsideTheScale) {
     EXPECT_NE(info.indexOf("Pas 74 — temps 0 mn 00.996 s"), -1) << info.toStdString();
     EXPECT_NE(info.indexOf("Fente du pas 74 au pas 107 (12 coups)"), -1);
 
+    // The export dialog opens beside the MIDI file, with the book's name.
+    s.view()->Exporter_dxf->trigger(); // cancelled
+    ASSERT_FALSE(s.dialogs.initialPaths.isEmpty());
+    EXPECT_EQ(s.dialogs.initialPaths.last(), s.dir.filePath("air.dxf"));
+
     // A setting the picture depends on makes it again: track 6 moves.
     s.f.Frame2->Position[6]->setText("200");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return s.g().punches.front().x_mm == 200 * 0.21; }, kWaitMs));
+    ASSERT_TRUE(wait_until([&] { return s.g().punches.front().x_mm == 200 * 0.21; }, kWaitMs));
 }
 
 TEST(BookView, ZoomByKeysAndWheelFitToWidthScroll) {
@@ -166,7 +177,7 @@ TEST(BookView, DuringARunHolesChangeColourTheHeadIsFollowedAndWhatIsLeftIsShown)
     s.view()->Suivre_tete->setChecked(true);
     emit progress.headMoved(108, 74);
     const QImage picture = c->viewport()->grab().toImage();
-    const QPoint hole = s.on_screen(g.punches[0]);
+    const QPoint hole = s.on_screen(g.punches[0]) + QPoint(0, -4); // off the head's line
     EXPECT_EQ(picture.pixelColor(hole), book_colours::perfore);
     const QPoint unpunched = s.on_screen(g.punches[1]) + QPoint(0, 4);
     EXPECT_EQ(picture.pixelColor(unpunched), book_colours::trou);
@@ -182,7 +193,7 @@ TEST(BookView, ASequenceShowsWhatIsLeftOfEveryBook) {
     s.f.menus->suivi_perforation->trigger();
     SuiviPanel* suivi = s.f.Suivi_perforation->Suivi;
     emit s.f.progress->runStarted("un.mid", 0, 3, 0, 107);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return s.f.runFollow->sequenceConnue(); }, kWaitMs));
+    ASSERT_TRUE(wait_until([&] { return s.f.runFollow->sequenceConnue(); }, kWaitMs));
     const score::RunProgressFigures f = s.f.runFollow->figures();
     ASSERT_TRUE(f.sequence);
     ASSERT_TRUE(f.sequence_left_mm);
@@ -192,4 +203,143 @@ TEST(BookView, ASequenceShowsWhatIsLeftOfEveryBook) {
     EXPECT_NE(suivi->Suivi_sequence_carton->text(), "—");
     emit s.f.progress->holePunched(6, 74, false);
     EXPECT_NE(suivi->Suivi_sequence_temps->text(), "—");
+}
+
+TEST(BookView, ANewTuneStartsCleanEverywhereAfterARun) {
+    ViewSession s;
+    s.convert({"air.mid"});
+    s.view()->ouvrir();
+    RunProgress& progress = *s.f.progress;
+    emit progress.runStarted("air.mid", 0, 1, 0, 107);
+    emit progress.headMoved(108, 74);
+    for (int step : {74, 77, 80})
+        emit progress.holePunched(6, step, false);
+    // What the run writes on the page "Perforation".
+    ControlePanel& f6 = *s.f.Frame3->Frame6;
+    f6.Long_perforee->setText("0.085 m");
+    f6.compteurXY[2]->setText("0 mn 01 s");
+    f6.affiche_note->setText("Do");
+    QTest::mouseClick(s.canvas()->viewport(), Qt::LeftButton, {}, s.on_screen(s.g().punches[0]));
+    ASSERT_NE(s.view()->Info_trou->text().indexOf("Déjà perforé"), -1);
+    emit progress.runEnded(true, "Perforation terminée");
+    ASSERT_EQ(s.f.bookModel->nbPerfores(), 3);
+
+    // A second tune, longer: nothing of the first run is shown for it.
+    const QString second = s.write("valse.mid", chord({60, 62}, 2000, 3000));
+    s.dialogs.openAnswers.push_back({second});
+    s.f.scoreImport->Ouvre_midi_Click();
+    const std::vector<unsigned char>& punched = s.f.bookModel->perfores();
+    EXPECT_EQ(std::count(punched.begin(), punched.end(), 1), 0);
+    EXPECT_EQ(s.f.bookModel->nbPerfores(), 0);
+    EXPECT_FALSE(s.f.bookModel->tete());
+    EXPECT_EQ(s.view()->Suivi->Suivi_trous->text(), "—");
+    EXPECT_EQ(s.view()->Info_trou->text(), "Cliquer sur un trou pour le décrire");
+    EXPECT_EQ(f6.Long_perforee->text(), "");
+    EXPECT_EQ(f6.compteurXY[2]->text(), "");
+    EXPECT_EQ(f6.affiche_note->text(), "");
+    EXPECT_NE(s.view()->Resume_carton->text().indexOf("valse"), -1);
+}
+
+TEST(BookView, ARestoredContextIsPunchedUpToItsResumeStep) {
+    ViewSession s;
+    const std::string air = s.write("air.mid", chord({60, 61})).toStdString();
+    s.f.runState->restitue(true); // as the restore opens the context's file
+    s.f.optionReactions->construction_nom_note();
+    s.f.scoreImport->ouvre_restitue(air);
+    // The restore then writes the resume point: step 86.
+    const double step_ms = s.valeurs().duree_pas_ms;
+    s.f.Frame3->Text7->setText(QString::number(static_cast<long long>(step_ms * 86)));
+    s.view()->ouvrir();
+    const score::BookGeometry& g = s.g();
+    auto punched_steps = [&] {
+        std::vector<long> out;
+        const std::vector<unsigned char>& p = s.f.bookModel->perfores();
+        for (std::size_t i = 0; i < p.size(); ++i)
+            if (p[i]) out.push_back(g.punches[i].step);
+        return out;
+    };
+    EXPECT_EQ(punched_steps(), (std::vector<long>{74, 77, 80, 83}));
+    // The resumed run goes on from there; the holes before it stay punched.
+    emit s.f.progress->runStarted("air.mid", 0, 1, 86, 107);
+    emit s.f.progress->holePunched(6, 86, false);
+    EXPECT_EQ(punched_steps(), (std::vector<long>{74, 77, 80, 83, 86}));
+    EXPECT_EQ(s.f.bookModel->nbPerfores(), 1); // by this run
+    s.f.runState->restitue(false);
+}
+
+TEST(BookView, AClickOnAHoleDuringARunStopsFollowingTheHead) {
+    ViewSession s;
+    s.convert({"air.mid"});
+    s.view()->ouvrir();
+    ASSERT_TRUE(s.view()->Suivre_tete->isChecked());
+    // Not running: a click only describes the hole.
+    QTest::mouseClick(s.canvas()->viewport(), Qt::LeftButton, {}, s.on_screen(s.g().punches[0]));
+    EXPECT_TRUE(s.view()->Suivre_tete->isChecked());
+    emit s.f.progress->runStarted("air.mid", 0, 1, 0, 107);
+    QTest::mouseClick(s.canvas()->viewport(), Qt::LeftButton, {}, s.on_screen(s.g().punches[0]));
+    EXPECT_FALSE(s.view()->Suivre_tete->isChecked());
+    EXPECT_FALSE(s.canvas()->suivre());
+    const int scrolled = s.canvas()->verticalScrollBar()->value();
+    emit s.f.progress->headMoved(108, 107);
+    EXPECT_EQ(s.canvas()->verticalScrollBar()->value(), scrolled);
+    s.view()->Suivre_tete->setChecked(true); // until the operator ticks it again
+    EXPECT_TRUE(s.canvas()->suivre());
+}
+
+TEST(BookView, ChecksListedAndFoldsKeptWithTheParameterFile) {
+    ViewSession s;
+    // Note 60 three times legato (one merge, one thin bridge), note 61 outside the scale.
+    score::SmfBuilder b(0, 500);
+    b.noteOn(1000, 1, 60, 100).noteOff(500, 1, 60);
+    b.noteOn(0, 1, 60, 100).noteOff(500, 1, 60);
+    b.noteOn(0, 1, 60, 100).noteOff(500, 1, 60);
+    b.noteOn(0, 1, 61, 100).noteOff(100, 1, 61);
+    b.endOfTrack();
+    s.dialogs.openAnswers.push_back({s.write("legato.mid", b.bytes())});
+    s.f.optionReactions->construction_nom_note();
+    s.f.scoreImport->Ouvre_midi_Click();
+    s.view()->ouvrir();
+    EXPECT_EQ(s.view()->Liste_fusions->count(), 1);
+    EXPECT_EQ(s.view()->Liste_ponts_fins->count(), 1);
+    EXPECT_EQ(s.view()->Liste_hors_gamme->count(), 1);
+    EXPECT_EQ(s.view()->Liste_fusions->item(0)->text(), "Do 60 à 0 mn 01.500 s (pas 110, piste 6)");
+    const QString resume = s.view()->Resume_carton->text();
+    EXPECT_NE(
+        resume.indexOf("Vérifications : 1 note fusionnée, 1 pont trop fin, 1 note hors gamme"), -1)
+        << resume.toStdString();
+    // The journal says it too.
+    bool noted = false;
+    for (const JournalEntry& e : s.f.journal->entries())
+        noted = noted || (e.kind == JournalKind::Note &&
+                          e.text == "Note fusionnée : Do 60 à 0 mn 01.500 s (pas 110, piste 6)");
+    EXPECT_TRUE(noted);
+
+    // Folds every 80 mm: the slot of the first note crosses the first one.
+    s.view()->Pas_plis->setText("80");
+    ASSERT_TRUE(wait_until([&] { return s.view()->Liste_plis->count() > 0; }, kWaitMs));
+    EXPECT_NE(s.view()->Liste_plis->item(0)->text().indexOf("pas 74, piste 6"), -1);
+
+    // Saved beside the parameter file and read back with it; the .set is as it was.
+    const QString set = s.dir.filePath("Orgue.set");
+    s.dialogs.saveAnswers.push_back(set);
+    s.f.parameterFile->Sauve_param_Click();
+    QFile side(set + ".grivo");
+    ASSERT_TRUE(side.open(QIODevice::ReadOnly));
+    EXPECT_NE(side.readAll().indexOf("pas_plis_mm=80"), -1);
+    s.view()->Pas_plis->setText("");
+    // The .set is byte for byte the one of the same set without folds, which has no side file.
+    const QString plain = s.dir.filePath("Simple.set");
+    s.dialogs.saveAnswers.push_back(plain);
+    s.f.parameterFile->Sauve_param_Click();
+    EXPECT_FALSE(QFile::exists(plain + ".grivo"));
+    QFile a(set), b2(plain);
+    ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b2.open(QIODevice::ReadOnly));
+    EXPECT_EQ(a.readAll(), b2.readAll());
+    s.f.parameterFile->loadFile(QFile::encodeName(set).toStdString());
+    EXPECT_EQ(s.view()->Pas_plis->text(), "80");
+    EXPECT_EQ(s.f.bookModel->pasPlis(), "80");
+    // A parameter file without a side file has no folds.
+    QFile::remove(set + ".grivo");
+    s.f.parameterFile->loadFile(QFile::encodeName(set).toStdString());
+    EXPECT_EQ(s.view()->Pas_plis->text(), "");
 }

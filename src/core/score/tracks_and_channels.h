@@ -1,0 +1,68 @@
+#pragma once
+// The parts of a MIDI file as its listing shows them: every track and channel that holds notes,
+// with its name, instrument, note count and range (the list a book maker chooses from), and the
+// notes of the listing with the part each belongs to.
+
+#include "score/conversion_choices.h"
+#include "score/midi_reader.h"
+
+#include <istream>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace grivo::score {
+
+inline constexpr int kPercussionChannel = 10; // the drums in General MIDI
+
+// One "NOTE" record of the listing.
+struct ListedNote {
+    double start_ms = 0;    // columns 5 to 12, read as the conversion reads them
+    double duration_ms = 0; // columns 33 to 37
+    int note = 0;           // 0..127
+    int velocity = 0;
+    TrackChannel part; // its track (-1 when the record lies in no known track) and channel
+};
+
+// One line of the list of tracks and channels.
+struct PartSummary {
+    TrackChannel part;
+    std::string name;        // the first track name (TNAM) of the track, bytes as in the file
+    std::string instrument;  // the first instrument name (INST) of the track, likewise
+    int program = -1;        // the channel's first program change (0..127) in the track, else in
+                             // the whole file; -1 when there is none
+    bool percussion = false; // channel 10
+    int notes = 0;
+    int lowest = 0, highest = 0; // note numbers
+    bool operator==(const PartSummary&) const = default;
+};
+
+struct ListingContents {
+    std::vector<ListedNote> notes;  // in listing order
+    std::vector<PartSummary> parts; // by track, then channel; only parts that hold notes
+};
+
+// Reads a listing written by a read whose tracks are `pistes` (ReadStatus::pistes).
+ListingContents contenu_du_listing(std::istream& listing, const std::vector<ListingTrack>& pistes);
+
+// The notes of the chosen parts (all of them when `chosen` is nullopt), in their order.
+std::vector<ListedNote> notes_choisies(const std::vector<ListedNote>& notes,
+                                       const std::optional<std::vector<TrackChannel>>& chosen);
+
+// Whether a part is among those chosen.
+bool partie_choisie(const TrackChannel& part,
+                    const std::optional<std::vector<TrackChannel>>& chosen);
+
+// Parts named as on the command line: "3" every channel of track 3, "3:10" channel 10 of track
+// 3, ":10" channel 10 of every track.
+struct PartPattern {
+    std::optional<int> track, channel;
+    std::string text; // as written
+};
+// The patterns of a comma-separated list ("1,3:2,:10"); false when one of them is none (or the
+// list is empty).
+bool motifs_de_parties(std::string_view list, std::vector<PartPattern>& out);
+bool motif_couvre(const PartPattern& pattern, const TrackChannel& part);
+
+} // namespace grivo::score

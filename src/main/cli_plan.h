@@ -1,0 +1,95 @@
+#pragma once
+// What the commands of grivo-cli share: their arguments, the settings of a parameter file over
+// the design defaults, the plan of a MIDI file made as the window makes it, and the way they
+// report. Plain C++ on the core: `listing` and `plan` load no Qt library.
+
+#include "config/note_names.h"
+#include "score/book_pages.h"
+#include "score/book_sound.h"
+#include "score/conversion.h"
+#include "score/midi_reader.h"
+#include "score/sound_files.h"
+#include "score/tracks_and_channels.h"
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace grivo::cli {
+
+inline constexpr int kReaderFailed = 1;
+inline constexpr int kUsageOrRefused = 2;
+inline constexpr int kOutputFailed = 3;
+inline constexpr int kNoSound = 4;
+
+extern const char* const kUsage;
+
+struct Arguments {
+    std::string command;
+    std::string midi;
+    std::optional<std::string> parametres;
+    std::optional<std::string> svg, pdf, dxf;
+    std::optional<score::PageFormat> page;
+    std::optional<double> saignee; // kerf of the cut lines, mm
+    // The conversion's choices, and the sound.
+    std::optional<std::string> pistes = {}, sans_pistes = {};
+    int transposition = 0;
+    std::optional<std::string> wav = {}, midi_out = {};
+    bool from_file = false; // --source fichier
+    int programme = score::kProgrammeParDefaut;
+    double touche_mm = score::kLargeurToucheParDefaut;
+    std::optional<std::string> soundfont = {}; // the system's SoundFont when not given
+};
+
+// The arguments after the program's name; nullopt when they are not a command of grivo-cli.
+std::optional<Arguments> parse(const std::vector<std::string>& args);
+
+// "grivo-cli: " + message on standard error (CR LF made LF); returns `status`.
+int fail(const std::string& message, int status);
+
+// The operator's decimal separator (the environment's locale), the C locale kept.
+char operator_separator();
+
+// A working folder of its own, removed when the command ends.
+class TempFolder {
+public:
+    TempFolder(); // mode 0700, "" when it cannot be made
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+// The fields of a parameter set: those a parameter file gives, over the design defaults.
+struct Fields {
+    std::map<std::string, std::string, std::less<>> given;
+    std::string operator()(std::string_view name) const;
+};
+
+struct Plan {
+    Fields fields;
+    score::ReadStatus read;
+    score::ConversionResult result;
+    score::ListingContents contents; // when asked for, or when parts are chosen
+    score::ConversionChoices choix;
+};
+// The MIDI file read with the settings and the choices of the command line, its parts and notes
+// when `contents` asks for them, and its plan when `convert`; nullopt with the exit status (its
+// message written) when there is none.
+std::optional<Plan> make_plan(const Arguments& a, int& status, bool contents = false,
+                              bool convert = true);
+
+// The note names of the fields' option (Check3).
+config::NoteNames note_names(const Fields& fields);
+
+// The checks of the plan (notes merged, thin bridges, notes outside the scale), in French,
+// one a line, for standard error.
+std::string checks_text(const Plan& plan);
+
+} // namespace grivo::cli

@@ -1,0 +1,27 @@
+#pragma once
+// The instrument's side file NAME.set.grivo beside NAME.set: the settings of an instrument and
+// its machine that the .set layout has no line for, in INI (QSettings), loaded and saved with
+// the .set. The .set itself keeps its layout byte for byte; a .set without a side file has
+// every setting of the side file at its default.
+
+#include <QString>
+#include <string>
+
+namespace grivo {
+
+struct SideSettings {
+    // Folds of the cardboard every so many mm, as typed; "" for a book without folds.
+    QString pas_plis;
+};
+
+// NAME.set.grivo for the parameter file at `setPath` (the file system's bytes).
+std::string side_file_path(const std::string& setPath);
+
+// The settings of the side file of `setPath`; the defaults when it does not exist.
+SideSettings read_side_file(const std::string& setPath);
+
+// Writes the side file of `setPath` (through a temporary file). Nothing is written, and true is
+// returned, when every setting is at its default and there is no side file yet.
+bool write_side_file(const std::string& setPath, const SideSettings& s);
+
+} // namespace grivo

@@ -1,0 +1,198 @@
+// The checks of a book before it is cut: notes merged, thin bridges, notes outside the scale,
+// holes on a fold. The definition at its edges, then tunes through the conversion as the
+// window and grivo-cli make them.
+
+#include "app/numbers.h"
+#include "config/parameter_fields.h"
+#include "score/book_checks.h"
+#include "score/conversion.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+using namespace grivo::score;
+using grivo::digit_pattern;
+
+namespace {
+
+std::string note_record(int start_ms, int note, int duration_ms) {
+    const std::string n = digit_pattern(note, 5);
+    return "NOTE " + digit_pattern(start_ms, 7) + " 000000 00001 " + n + " " +
+           digit_pattern(duration_ms, 5) + " 00100 X\r\nNOOF " +
+           digit_pattern(start_ms + duration_ms, 7) + " 000000 00001 " + n + "\r\n";
+}
+
+const std::string kEnd = "HEAD ##10000  /m/Valse.mid 01500\r\nENDF 9999999\r\n";
+
+ConversionResult convert(const std::string& listing, const std::string& PontY = "0") {
+    ConversionInput in;
+    in.settings = default_conversion_settings();
+    in.settings.PontY = PontY;
+    std::istringstream text(listing);
+    return conversion(in, text);
+}
+
+// The default instrument: 0.83 mm a step, a 3 mm punch, Mini 1.00 mm, note 60 on track 6.
+CheckSettings defaults() {
+    return check_settings_from(grivo::config::default_field_text);
+}
+
+std::vector<std::pair<long, long>> steps_of(const std::vector<NoteCheck>& checks) {
+    std::vector<std::pair<long, long>> out;
+    for (const NoteCheck& c : checks)
+        out.emplace_back(c.previous_last, c.step);
+    return out;
+}
+
+} // namespace
+
+TEST(BookChecks, MergedWhenNoCardboardIsLeftThinBelowMini) {
+    // 1 mm a step and a 3 mm punch: punches 3 steps apart touch.
+    CheckSettings s;
+    s.pas_perfo_mm = 1;
+    s.Poincon = 3;
+    s.Mini = 1.5;
+    s.scale = {60};
+    struct Case {
+        long gap; // first punch of the second note after the last of the first
+        bool merged, thin;
+    };
+    for (const Case c : {Case{-2, true, false}, Case{0, true, false}, Case{2, true, false},
+                         Case{3, true, false}, Case{4, false, true}, Case{5, false, false}}) {
+        const BookChecks r =
+            verifications({{60, 100, 110, 0}, {60, 110 + c.gap, 120 + c.gap, 9}}, s);
+        EXPECT_EQ(r.fusions.size(), c.merged ? 1u : 0u) << "gap " << c.gap;
+        EXPECT_EQ(r.ponts.size(), c.thin ? 1u : 0u) << "gap " << c.gap;
+        for (const auto& list : {r.fusions, r.ponts})
+            for (const NoteCheck& k : list) {
+                EXPECT_EQ(k.track, 1);
+                EXPECT_EQ(k.step, 110 + c.gap);
+                EXPECT_DOUBLE_EQ(k.pont_mm, c.gap - 3.0);
+                EXPECT_DOUBLE_EQ(k.temps_ms, 9);
+            }
+    }
+    // A bridge of exactly Mini is not thin.
+    s.Mini = 1;
+    EXPECT_TRUE(verifications({{60, 100, 110, 0}, {60, 114, 120, 0}}, s).ponts.empty());
+}
+
+TEST(BookChecks, ANoteInsideALongerOneAndTracksSharingANote) {
+    CheckSettings s;
+    s.pas_perfo_mm = 1;
+    s.Poincon = 3;
+    s.Mini = 1;
+    s.scale = {60, 62, 60, 0};
+    // The short note lies inside the long one; the third comes after the long one ends.
+    const BookChecks r = verifications({{60, 100, 200, 0},
+                                        {60, 120, 125, 0},
+                                        {60, 150, 150, 0},
+                                        {62, 10, 10, 0},
+                                        {61, 40, 40, 5},
+                                        {60, 210, 210, 0}},
+                                       s);
+    // Both tracks of note 60 merge, each against the far end of the long note.
+    EXPECT_EQ(steps_of(r.fusions),
+              (std::vector<std::pair<long, long>>{{200, 120}, {200, 150}, {200, 120}, {200, 150}}));
+    ASSERT_EQ(r.fusions.size(), 4u);
+    EXPECT_EQ(r.fusions[0].track, 1);
+    EXPECT_EQ(r.fusions[2].track, 3);
+    EXPECT_TRUE(r.ponts.empty()); // 210 - 200 = 10 steps: 7 mm of cardboard
+    ASSERT_EQ(r.hors_gamme.size(), 1u);
+    EXPECT_EQ(r.hors_gamme[0].note, 61);
+    EXPECT_EQ(r.hors_gamme[0].step, 40);
+}
+
+TEST(BookChecks, RepeatedNotesOfATuneThroughTheConversion) {
+    // "Do Do Do" legato: each note starts where the previous one ends; the same notes with
+    // 100 ms of silence between them; then two notes 4 steps apart (0.32 mm of cardboard).
+    const ConversionResult legato =
+        convert(note_record(1000, 60, 500) + note_record(1500, 60, 500) +
+                note_record(2000, 60, 500) + kEnd);
+    ASSERT_EQ(legato.status, PlanStatus::Ok);
+    ASSERT_EQ(legato.note_events.size(), 3u);
+    EXPECT_EQ(legato.note_events[0].first, 74); // the worked example: 74 to 107
+    EXPECT_EQ(legato.note_events[0].last, 107);
+    EXPECT_DOUBLE_EQ(legato.note_events[1].start_ms, 1500);
+    // The second note starts 3 steps after the first ends (merged), the third 4 steps after
+    // the second (whole steps, rounded as the list writes them): 0.32 mm, a thin bridge.
+    const BookChecks l = verifications(legato.note_events, defaults());
+    ASSERT_EQ(l.fusions.size(), 1u);
+    EXPECT_EQ(l.fusions[0].track, 6);
+    EXPECT_EQ(l.fusions[0].previous_last, 107);
+    EXPECT_EQ(l.fusions[0].step, 110);
+    EXPECT_DOUBLE_EQ(l.fusions[0].temps_ms, 1500);
+    ASSERT_EQ(l.ponts.size(), 1u);
+    EXPECT_EQ(l.ponts[0].previous_last, 143);
+    EXPECT_EQ(l.ponts[0].step, 147);
+    EXPECT_DOUBLE_EQ(l.ponts[0].temps_ms, 2000);
+
+    const ConversionResult apart =
+        convert(note_record(1000, 60, 400) + note_record(1500, 60, 400) + kEnd);
+    EXPECT_TRUE(verifications(apart.note_events, defaults()).fusions.empty());
+    EXPECT_TRUE(verifications(apart.note_events, defaults()).ponts.empty());
+
+    // Single holes at 74 and 78: 4 x 0.83 - 3 = 0.32 mm.
+    const ConversionResult close =
+        convert(note_record(1000, 60, 0) + note_record(1056, 60, 0) + kEnd);
+    ASSERT_EQ(close.note_events.size(), 2u);
+    ASSERT_EQ(close.note_events[1].first, 78);
+    const BookChecks c = verifications(close.note_events, defaults());
+    EXPECT_TRUE(c.fusions.empty());
+    ASSERT_EQ(c.ponts.size(), 1u);
+    EXPECT_NEAR(c.ponts[0].pont_mm, 0.32, 1e-9);
+}
+
+TEST(BookChecks, TheBridgesOfOneLongNoteAreNotFlagged) {
+    // PontY 1: P = 4, the holes of the note 4 steps apart leave 0.32 mm, below Mini; they are
+    // the bridge rule's, inside one note.
+    const ConversionResult r = convert(note_record(1000, 60, 2000) + kEnd, "1");
+    ASSERT_EQ(r.status, PlanStatus::Ok);
+    ASSERT_EQ(r.note_events.size(), 1u);
+    EXPECT_GT(r.punch_list.size(), 20u);
+    const BookChecks c = verifications(r.note_events, defaults());
+    EXPECT_TRUE(c.fusions.empty());
+    EXPECT_TRUE(c.ponts.empty());
+}
+
+TEST(BookChecks, HolesOnTheFoldsOfTheBook) {
+    EXPECT_EQ(plis(100, 350), (std::vector<double>{100, 200, 300}));
+    EXPECT_TRUE(plis(0, 350).empty());
+    EXPECT_TRUE(plis(-5, 350).empty());
+
+    // A slot from 74 to 107 covers 59.5 to 89.9 mm; a hole at step 161 covers 131.7 to 134.7.
+    const ConversionResult r =
+        convert(note_record(1000, 60, 500) + note_record(2200, 62, 0) + kEnd);
+    const BookSettings s = book_settings_from(grivo::config::default_field_text, r.duree_pas_ms);
+    const BookGeometry g = book_geometry(r.punch_list, s);
+    ASSERT_TRUE(g.ok());
+    const std::vector<TrouSurPli> on80 = trous_sur_plis(g, 80);
+    ASSERT_EQ(on80.size(), 1u);
+    EXPECT_EQ(on80[0].track, 6);
+    EXPECT_EQ(on80[0].step, 74);
+    EXPECT_DOUBLE_EQ(on80[0].pli_mm, 80);
+    EXPECT_TRUE(trous_sur_plis(g, 45).empty()); // 90 and 135 fall just past both
+    const std::vector<TrouSurPli> both = trous_sur_plis(g, 44.5);
+    ASSERT_EQ(both.size(), 2u);
+    EXPECT_DOUBLE_EQ(both[0].pli_mm, 89);
+    EXPECT_EQ(both[1].track, 7);
+    EXPECT_EQ(both[1].step, 161);
+    EXPECT_DOUBLE_EQ(both[1].pli_mm, 133.5);
+    EXPECT_TRUE(trous_sur_plis(g, 0).empty());
+}
+
+TEST(BookChecks, TextsOfTheLists) {
+    EXPECT_EQ(ligne_verification("Do", 60, 2345, 172, 12, ','),
+              "Do 60 à 0 mn 02,345 s (pas 172, piste 12)");
+    EXPECT_EQ(ligne_verification("", 61, 61000, 4, 0, '.'), "61 à 1 mn 01.000 s (pas 4)");
+    EXPECT_EQ(resume_verifications(0, 0, 0, 0), "aucun défaut");
+    // The name of a book for titles, with or without a folder.
+    EXPECT_EQ(nom_livre("/m/Valse.mid"), "Valse");
+    EXPECT_EQ(nom_livre("air.mid"), "air");
+    EXPECT_EQ(nom_livre("air"), "air");
+    EXPECT_EQ(nom_livre("/m/.cache"), ".cache");
+    EXPECT_EQ(resume_verifications(2, 1, 12, 3),
+              "2 notes fusionnées, 1 pont trop fin, 12 notes hors gamme, 3 trous sur un pli");
+    EXPECT_EQ(resume_verifications(1, 0, 1, 1),
+              "1 note fusionnée, 1 note hors gamme, 1 trou sur un pli");
+}
