@@ -7,7 +7,6 @@
 #include "app/run_progress.h"
 #include "clock_wait.h"
 #include "config/parameter_file.h"
-#include "clock_wait.h"
 #include "import_session.h"
 #include "run/run_state_keeper.h"
 #include "score/book_canvas.h"
