@@ -33,9 +33,18 @@ QStringList expected_punches(const score::PunchList& list, const std::vector<Tra
     return expected_punches_from(list, scale, from, to, reference, nbpasy, passes);
 }
 
-QStringList expected_punches_from(const score::PunchList& list,
-                                  const std::vector<TrackPlace>& scale, long from, long to,
-                                  long reference, int nbpasy, std::vector<std::size_t>* passes) {
+namespace {
+
+// One pass of the head over the sounding tracks: its step, the entry it starts at, the track
+// positions it punches in order (inside the bounds).
+struct Pass {
+    long step;
+    std::size_t entry;
+    std::vector<int> positions;
+};
+
+std::vector<Pass> passes_of(const score::PunchList& list, const std::vector<TrackPlace>& scale,
+                            long from, long to) {
     // Each pitch sounds over spans: its notes from start to end, overlapping or touching ones
     // joined (the later end counts).
     std::map<long, std::vector<std::pair<long, long>>> spans;
@@ -68,7 +77,7 @@ QStringList expected_punches_from(const score::PunchList& list,
     // The passes in list order: one at each stop, one for the notes and ends of each step. The
     // first pass goes up the scale; a note step turns the next one back, a stop only when it
     // punched.
-    QStringList out;
+    std::vector<Pass> out;
     bool up = true;
     const std::vector<std::string>& entries = list.entries();
     for (std::size_t k = 0; k < entries.size();) {
@@ -78,17 +87,51 @@ QStringList expected_punches_from(const score::PunchList& list,
         if (!stop)
             while (next < entries.size() && number_at(entries[next], 1, 7) == s)
                 ++next;
-        bool punched = false;
+        Pass pass{s, k, {}};
         for (std::size_t i = 0; i < scale.size(); ++i) {
             const TrackPlace& t = scale[up ? i : scale.size() - 1 - i];
-            if (!sounds(t, s, stop) || s < from || s > to) continue;
-            out << QStringLiteral("%1 %2").arg(t.position).arg((s - reference) * nbpasy);
-            if (passes) passes->push_back(k);
-            punched = true;
+            if (sounds(t, s, stop) && s >= from && s <= to) pass.positions.push_back(t.position);
         }
-        if (!stop || punched) up = !up;
+        if (!stop || !pass.positions.empty()) up = !up;
+        out.push_back(pass);
         k = next;
     }
+    return out;
+}
+
+QString digits(const char* code, long n) {
+    return QStringLiteral("%1%2").arg(QLatin1String(code)).arg(n, 5, 10, QLatin1Char('0'));
+}
+
+} // namespace
+
+QStringList expected_punches_from(const score::PunchList& list,
+                                  const std::vector<TrackPlace>& scale, long from, long to,
+                                  long reference, int nbpasy, std::vector<std::size_t>* passes) {
+    QStringList out;
+    for (const Pass& p : passes_of(list, scale, from, to))
+        for (int x : p.positions) {
+            out << QStringLiteral("%1 %2").arg(x).arg((p.step - reference) * nbpasy);
+            if (passes) passes->push_back(p.entry);
+        }
+    return out;
+}
+
+QStringList expected_run_frames(const score::PunchList& list, const std::vector<TrackPlace>& scale,
+                                long compteur_y, int nbpasy, int origin_x) {
+    QStringList out{"AGxxxxx", "ONxxxxx", "oRxxxxx"};
+    long y = compteur_y;
+    int x = origin_x;
+    for (const Pass& p : passes_of(list, scale, 0, 1L << 30)) {
+        out << digits("MY", (p.step - y) * nbpasy);
+        y = p.step;
+        for (int position : p.positions) {
+            out << (position > x ? digits("mX", position - x) : digits("mx", x - position));
+            x = position;
+            out << QStringLiteral("CZxxxxx");
+        }
+    }
+    out << QStringLiteral("ZGxxxxx");
     return out;
 }
 

@@ -33,6 +33,13 @@ QStringList expected_punches_from(const score::PunchList& list,
                                   const std::vector<TrackPlace>& scale, long from, long to,
                                   long reference, int nbpasy,
                                   std::vector<std::size_t>* passes = nullptr);
+// Every frame of a run over the whole of `list` on a machine that is ready at once and answers
+// every frame "A", half steps and the punch's own cycle: the group opened, the readiness query,
+// the origin search (the head then at `origin_x`); at each pass the cardboard advance to its
+// step ("MY", motor steps, 0 when it stands there already), then for each hole the head's move
+// ("mX" towards plus, "mx" otherwise, 0 included) and the stroke; the group closed.
+QStringList expected_run_frames(const score::PunchList& list, const std::vector<TrackPlace>& scale,
+                                long compteur_y, int nbpasy, int origin_x);
 // The places of those holes, sorted, each once: what a book shows whatever the order.
 QStringList expected_book(const score::PunchList& list, const std::vector<TrackPlace>& scale,
                           long from, long to, long compteur_y, int nbpasy);

@@ -191,3 +191,16 @@ TEST(Book, TwoBooksOneAfterTheOtherInOneWindowAreBothExact) {
     EXPECT_EQ(w.machine().x(), w.f->axisPrimitives->valeurs.compteur_X);
     EXPECT_EQ(watch.paused, 0);
 }
+
+TEST(Book, TheFramesOfAShortTuneAreThoseOfItsPasses) {
+    WindowWithMachine w;
+    ASSERT_TRUE(w.loadSet(run_set(WindowWithMachine::kPort)));
+    ASSERT_TRUE(w.openMidi(tune_file(short_tune())));
+    const score::PunchList plan = w.f->scoreImport->valeurs.PunchList;
+    const int upload = static_cast<int>(w.frames().size());
+    w.perforer();
+    // The origin search leaves the head at Text_origineX (220).
+    EXPECT_EQ(w.framesSince(upload),
+              expected_run_frames(plan, default_scale(), kDebutY, kNbpasY, 220))
+        << w.framesSince(upload).join(' ').toStdString();
+}
