@@ -86,7 +86,6 @@ void PunchingRun::Command11_Click() {
         if (s_.link.isOpen()) axes.finDefautLiaison(); // a loss of before is over
     }
     ++profondeur_;
-    termine_ = false;
     const bool attente = axes.attenteReprise();
     axes.setEnPerforation(true);
     axes.setAttenteReprise(true);
@@ -273,7 +272,6 @@ void PunchingRun::fin_de_liste(Run& r) {
     s_.score.fichierPerfore();
     // The resumed book is done: later runs start afresh.
     if (s_.etat.restitution()) s_.context.oubliePasRestitue();
-    termine_ = true;
     emit s_.progress.runEnded(true, run::kPerforationTerminee);
     if (s_.score.sequence.fichiers_restants > 0) fichier_suivant();
 }

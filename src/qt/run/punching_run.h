@@ -70,8 +70,6 @@ public:
     // Gives the run up (the exit sequence): its loops end, nothing more is sent.
     void abandon();
     bool enCours() const { return profondeur_ > 0; }
-    // The outcome of the last run: true once it walked its list to the end.
-    bool termine() const { return termine_; }
 
     std::int16_t poincon_pas = 0; // punch length in punch steps
     double pas_debut = 0;         // step of the start bound of the current run
@@ -98,7 +96,6 @@ private:
     int profondeur_ = 0;   // runs in progress (a sequence nests them)
     bool suivant_ = false; // fichier_suivant starts the next run
     bool abandon_ = false;
-    bool termine_ = false;
 };
 
 } // namespace grivo
