@@ -30,13 +30,13 @@
 #include <sstream>
 #include <string>
 
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 using namespace grivo;
 
 namespace {
 
-double ms_since(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+double ms_since(SteadyClock::time_point start) {
+    return std::chrono::duration<double, std::milli>(SteadyClock::now() - start).count();
 }
 
 long rss_kib() {
@@ -48,7 +48,7 @@ long rss_kib() {
 
 // Draws the view's viewport into an image, as a paint event does.
 double draw_ms(BookCanvas& c, QImage& into) {
-    const auto start = Clock::now();
+    const auto start = SteadyClock::now();
     c.viewport()->render(&into);
     return ms_since(start);
 }
@@ -76,13 +76,15 @@ int main(int argc, char** argv) {
     }
 
     Form1 f(dir.path().toStdString());
-    f.scoreImport->valeurs.PunchList = r.punch_list;
-    f.scoreImport->valeurs.duree_pas_ms = r.duree_pas_ms;
-    f.scoreImport->valeurs.nom_midi = "grand";
-    emit f.scoreImport->planMontre();
+    // The window's own open: the plan shown is the one above.
+    f.scoreImport->ouvre_fichier(midi);
+    if (f.scoreImport->valeurs.PunchList.entries() != r.punch_list.entries()) {
+        std::fprintf(stderr, "book_view: the window's plan differs\n");
+        return 1;
+    }
 
     const long before = rss_kib();
-    auto start = Clock::now();
+    auto start = SteadyClock::now();
     const score::BookGeometry& g = f.bookModel->geometrie();
     const double geometry_ms = ms_since(start);
     const long after = rss_kib();
@@ -94,7 +96,7 @@ int main(int argc, char** argv) {
 
     BookView& view = *f.Apercu_carton;
     view.resize(1280, 900);
-    start = Clock::now();
+    start = SteadyClock::now();
     view.ouvrir();
     BookCanvas& c = *view.Carton;
     QImage image(c.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
@@ -105,7 +107,7 @@ int main(int argc, char** argv) {
     QScrollBar* bar = c.verticalScrollBar();
     int frames = 0;
     double worst = 0;
-    start = Clock::now();
+    start = SteadyClock::now();
     for (int y = 0; y <= bar->maximum(); y += bar->pageStep()) {
         bar->setValue(y);
         worst = std::max(worst, draw_ms(c, image));
@@ -121,7 +123,7 @@ int main(int argc, char** argv) {
 
     // A run: every punch told, as the run will tell it.
     emit f.progress->runStarted("grand.mid", 0, 1, 0, g.end_step);
-    start = Clock::now();
+    start = SteadyClock::now();
     for (const score::Punch& p : g.punches) {
         emit f.progress->headMoved(static_cast<int>(p.x_mm / g.x_step_mm), p.step);
         emit f.progress->holePunched(p.track, p.step, true);

@@ -36,7 +36,7 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 
 double cpu_seconds() {
     rusage u{};
@@ -127,9 +127,9 @@ int main(int argc, char** argv) {
                      [&](bool done) { completed = done; });
 
     const double cpu0 = cpu_seconds();
-    const Clock::time_point t0 = Clock::now();
+    const SteadyClock::time_point t0 = SteadyClock::now();
     window.punchingRun->Command11_Click();
-    const double wall = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+    const double wall = std::chrono::duration<double, std::milli>(SteadyClock::now() - t0).count();
     const double cpu = (cpu_seconds() - cpu0) * 1000;
     if (!completed || holes != 1000) {
         std::fprintf(stderr, "run_book: the run did not punch the book (%d holes): %s\n", holes,

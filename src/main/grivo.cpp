@@ -16,7 +16,6 @@
 #include "app/processes.h"
 #include "app/translations.h"
 #include "link/port_names.h"
-#include "window/captures.h"
 #include "window/demo.h"
 #include "window/form1.h"
 #include "window/startup_options.h"
@@ -73,12 +72,6 @@ int main(int argc, char** argv) {
         if (!grivo::seed_program_folder(folder, shipped.toStdString(), &error))
             std::fprintf(stderr, "grivo: %s\n", error.c_str());
     }
-    // Hidden option: pictures of the window on a simulated machine, then exit (no exit
-    // sequence).
-    const std::string captures = grivo::take_option(args, "--captures");
-    if (!captures.empty())
-        return grivo::captures_ecran(folder, shipped, QString::fromStdString(captures));
-
     grivo::Platform platform;
     // Leaving the program ends every process of it, this one last (the demo's folder and
     // simulator first: nothing runs after this).

@@ -24,30 +24,123 @@ long number_at(const std::string& entry, std::size_t from, std::size_t count) {
 
 } // namespace
 
-QStringList expected_book(const score::PunchList& list, const std::vector<TrackPlace>& scale,
-                          long from, long to, long compteur_y, int nbpasy) {
-    std::set<long> steps; // every step the list names: a punch pass at each
-    std::multimap<long, std::pair<long, long>> notes; // pitch -> (start, end)
+QStringList expected_punches(const score::PunchList& list, const std::vector<TrackPlace>& scale,
+                             long from, long to, long compteur_y, int nbpasy,
+                             std::vector<std::size_t>* passes) {
     long reference = compteur_y; // the counter before the first advance inside the bounds
+    for (const std::string& e : list.entries())
+        if (number_at(e, 1, 7) < from) reference = number_at(e, 1, 7);
+    return expected_punches_from(list, scale, from, to, reference, nbpasy, passes);
+}
+
+namespace {
+
+// One pass of the head over the sounding tracks: its step, the entry it starts at, the track
+// positions it punches in order (inside the bounds).
+struct Pass {
+    long step;
+    std::size_t entry;
+    std::vector<int> positions;
+};
+
+std::vector<Pass> passes_of(const score::PunchList& list, const std::vector<TrackPlace>& scale,
+                            long from, long to) {
+    // Each pitch sounds over spans: its notes from start to end, overlapping or touching ones
+    // joined (the later end counts).
+    std::map<long, std::vector<std::pair<long, long>>> spans;
     for (const std::string& e : list.entries()) {
         const long step = number_at(e, 1, 7);
-        steps.insert(step);
-        if (step < from) reference = step;
         if (e.size() >= 18 && e.compare(14, 4, "NOTE") == 0)
-            notes.emplace(number_at(e, 9, 5), std::pair{step, number_at(e, 19, 8)});
+            spans[number_at(e, 9, 5)].push_back({step, number_at(e, 19, 8)});
     }
-    std::set<std::pair<long, long>> holes; // (track position, step)
-    for (const TrackPlace& t : scale) {
-        auto [first, last] = notes.equal_range(t.note);
-        for (auto it = first; it != last; ++it)
-            for (long s : steps)
-                if (s >= it->second.first && s <= it->second.second && s >= from && s <= to)
-                    holes.insert({t.position, s});
+    for (auto& [pitch, list_of] : spans) {
+        std::sort(list_of.begin(), list_of.end());
+        std::vector<std::pair<long, long>> joined;
+        for (const auto& s : list_of) {
+            if (!joined.empty() && s.first <= joined.back().second)
+                joined.back().second = std::max(joined.back().second, s.second);
+            else
+                joined.push_back(s);
+        }
+        list_of = joined;
     }
+    // Does track t sound at a pass of step s: a stop's pass (before the notes of its step start)
+    // or the pass of the notes and ends of step s.
+    const auto sounds = [&spans](const TrackPlace& t, long s, bool stop) {
+        const auto it = spans.find(t.note);
+        if (it == spans.end()) return false;
+        for (const auto& [a, b] : it->second)
+            if ((stop ? a < s : a <= s) && s <= b) return true;
+        return false;
+    };
+
+    // The passes in list order: one at each stop, one for the notes and ends of each step. The
+    // first pass goes up the scale; a note step turns the next one back, a stop only when it
+    // punched.
+    std::vector<Pass> out;
+    bool up = true;
+    const std::vector<std::string>& entries = list.entries();
+    for (std::size_t k = 0; k < entries.size();) {
+        const long s = number_at(entries[k], 1, 7);
+        const bool stop = entries[k].size() >= 18 && entries[k].compare(14, 4, "PASY") == 0;
+        std::size_t next = k + 1;
+        if (!stop)
+            while (next < entries.size() && number_at(entries[next], 1, 7) == s)
+                ++next;
+        Pass pass{s, k, {}};
+        for (std::size_t i = 0; i < scale.size(); ++i) {
+            const TrackPlace& t = scale[up ? i : scale.size() - 1 - i];
+            if (sounds(t, s, stop) && s >= from && s <= to) pass.positions.push_back(t.position);
+        }
+        if (!stop || !pass.positions.empty()) up = !up;
+        out.push_back(pass);
+        k = next;
+    }
+    return out;
+}
+
+QString digits(const char* code, long n) {
+    return QStringLiteral("%1%2").arg(QLatin1String(code)).arg(n, 5, 10, QLatin1Char('0'));
+}
+
+} // namespace
+
+QStringList expected_punches_from(const score::PunchList& list,
+                                  const std::vector<TrackPlace>& scale, long from, long to,
+                                  long reference, int nbpasy, std::vector<std::size_t>* passes) {
     QStringList out;
-    for (const auto& [x, s] : holes)
-        out << QStringLiteral("%1 %2").arg(x).arg((s - reference) * nbpasy);
-    return sorted(out);
+    for (const Pass& p : passes_of(list, scale, from, to))
+        for (int x : p.positions) {
+            out << QStringLiteral("%1 %2").arg(x).arg((p.step - reference) * nbpasy);
+            if (passes) passes->push_back(p.entry);
+        }
+    return out;
+}
+
+QStringList expected_run_frames(const score::PunchList& list, const std::vector<TrackPlace>& scale,
+                                long compteur_y, int nbpasy, int origin_x) {
+    QStringList out{"AGxxxxx", "ONxxxxx", "oRxxxxx"};
+    long y = compteur_y;
+    int x = origin_x;
+    for (const Pass& p : passes_of(list, scale, 0, 1L << 30)) {
+        out << digits("MY", (p.step - y) * nbpasy);
+        y = p.step;
+        for (int position : p.positions) {
+            out << (position > x ? digits("mX", position - x) : digits("mx", x - position));
+            x = position;
+            out << QStringLiteral("CZxxxxx");
+        }
+    }
+    out << QStringLiteral("ZGxxxxx");
+    return out;
+}
+
+QStringList expected_book(const score::PunchList& list, const std::vector<TrackPlace>& scale,
+                          long from, long to, long compteur_y, int nbpasy) {
+    QStringList holes = expected_punches(list, scale, from, to, compteur_y, nbpasy);
+    holes = sorted(holes);
+    holes.removeDuplicates();
+    return holes;
 }
 
 std::vector<TrackPlace> default_scale(int n) {

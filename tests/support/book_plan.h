@@ -1,7 +1,8 @@
 #pragma once
 // What a punched book must hold, worked out from the punch list alone (not with the run's own
-// code): every note of the list has a hole on every track of its pitch at each step of the
-// list from its start to its end; the tune that the run tests punch.
+// code): every note of the list has a hole on every track of its pitch at each pass of the
+// list from its start to its end, in the order the machine punches them; the tune that the
+// run tests punch.
 
 #include "score/punch_list.h"
 
@@ -17,9 +18,29 @@ struct TrackPlace {
     int position;
 };
 
-// The holes ("X Y", sorted) a machine records for the book of `list` punched between steps
-// `from` and `to` by a run whose Y counter starts at `compteur_y` (P / 2, halves to even);
-// Y in motor steps of `nbpasy` a punch step, 0 where the machine's Y stood at the start.
+// The holes ("X Y") a machine records, in the order it punches them, for the book of `list`
+// punched between steps `from` and `to` by a run whose Y counter starts at `compteur_y` (P / 2,
+// halves to even); Y in motor steps of `nbpasy` a punch step, 0 where the machine's Y stood at
+// the start. The passes: one at each stop, one at each step of notes and ends; the first goes
+// up the scale, each after a note step goes the other way, one after a stop only if it punched.
+// `passes`, when given, receives for each hole the index of the first entry of its pass.
+QStringList expected_punches(const score::PunchList& list, const std::vector<TrackPlace>& scale,
+                             long from, long to, long compteur_y, int nbpasy,
+                             std::vector<std::size_t>* passes = nullptr);
+// The same with Y 0 at step `reference`, whatever the bounds (a run resumed on cardboard that
+// stands at a step of its own).
+QStringList expected_punches_from(const score::PunchList& list,
+                                  const std::vector<TrackPlace>& scale, long from, long to,
+                                  long reference, int nbpasy,
+                                  std::vector<std::size_t>* passes = nullptr);
+// Every frame of a run over the whole of `list` on a machine that is ready at once and answers
+// every frame "A", half steps and the punch's own cycle: the group opened, the readiness query,
+// the origin search (the head then at `origin_x`); at each pass the cardboard advance to its
+// step ("MY", motor steps, 0 when it stands there already), then for each hole the head's move
+// ("mX" towards plus, "mx" otherwise, 0 included) and the stroke; the group closed.
+QStringList expected_run_frames(const score::PunchList& list, const std::vector<TrackPlace>& scale,
+                                long compteur_y, int nbpasy, int origin_x);
+// The places of those holes, sorted, each once: what a book shows whatever the order.
 QStringList expected_book(const score::PunchList& list, const std::vector<TrackPlace>& scale,
                           long from, long to, long compteur_y, int nbpasy);
 

@@ -3,8 +3,8 @@
 // the machine received and the holes it punched are read back as with SimProcess, without a
 // process or a pseudo-terminal. Faults are scripted in the machine's settings.
 
-#include "link/in_process_line.h"
 #include "link/machine_link.h"
+#include "simline/in_process_line.h"
 
 #include <QList>
 #include <QStringList>

@@ -1,5 +1,7 @@
 #include "window_with_machine.h"
 
+#include "clock_wait.h"
+
 #include "app/run_progress.h"
 #include "run/punching_run.h"
 #include "set_files.h"
@@ -19,7 +21,9 @@ SetValues run_set(int port) {
     return s;
 }
 
-WindowWithMachine::WindowWithMachine(sim::MachineSettings settings, const QString& programFolder) {
+WindowWithMachine::WindowWithMachine(sim::MachineSettings settings, const QString& programFolder,
+                                     std::shared_ptr<VirtualClock> shared)
+    : clock(shared ? std::move(shared) : std::make_shared<VirtualClock>()) {
     if (programFolder.isEmpty()) {
         ownFolder_ = std::make_unique<QTemporaryDir>();
         folder_ = ownFolder_->path();
@@ -28,7 +32,8 @@ WindowWithMachine::WindowWithMachine(sim::MachineSettings settings, const QStrin
     }
     QDir(folder_).mkpath(QStringLiteral("ports"));
     Platform platform;
-    auto in = std::make_unique<InProcessLine>(std::move(settings), kPort);
+    platform.clock = clock;
+    auto in = std::make_unique<InProcessLine>(std::move(settings), kPort, *clock);
     line = in.get();
     platform.line = std::move(in);
     // An empty ports folder of its own: no device of this computer comes or goes for the test.
@@ -39,6 +44,20 @@ WindowWithMachine::WindowWithMachine(sim::MachineSettings settings, const QStrin
 }
 
 WindowWithMachine::~WindowWithMachine() = default;
+
+void WindowWithMachine::after(int ms, std::function<void()> act) {
+    auto* t = new ClockTimer(*clock, f.get());
+    t->setSingleShot(true);
+    QObject::connect(t, &ClockTimer::timeout, t, [t, act = std::move(act)] {
+        act();
+        t->deleteLater();
+    });
+    t->start(ms);
+}
+
+bool WindowWithMachine::waitFor(const std::function<bool()>& done, double limit_ms) {
+    return wait_until(done, static_cast<int>(limit_ms));
+}
 
 QString WindowWithMachine::path(const QString& name) const {
     return QDir(folder_).filePath(name);

@@ -6,7 +6,12 @@
 //
 // A run is one long click: it returns when the run is over. What happens during it is seen
 // and acted upon through RunWatch (the window's RunProgress), from inside the run's waits.
+//
+// The window and the machine run on virtual time (app/clock.h): a wait of 2 s costs no wall
+// time, and events keep the order the real clock gives. A test that waits for something the
+// window does on its own (a timer) waits with waitFor, which moves that time on.
 
+#include "app/clock.h"
 #include "app/dialogs.h"
 #include "in_process_machine.h"
 #include "qt_printers.h"
@@ -30,8 +35,11 @@ public:
 
     // The window in its own program folder, or in `programFolder` when given (a second window
     // on the same folder, as after a restart).
+    // A second window of a test shares the clock of the first (`clock`), as two programs share
+    // the time of day.
     explicit WindowWithMachine(sim::MachineSettings settings = instant_machine(),
-                               const QString& programFolder = {});
+                               const QString& programFolder = {},
+                               std::shared_ptr<VirtualClock> clock = {});
     ~WindowWithMachine();
 
     QString folder() const { return folder_; }
@@ -59,6 +67,12 @@ public:
     // The frames after the last parameter upload (the run's own).
     QStringList framesSince(int count) const { return frames().mid(count); }
 
+    // `act` once `ms` of the window's time have passed, from inside whatever waits then.
+    void after(int ms, std::function<void()> act);
+    // Until `done`, moving the window's time on; false when `limit_ms` of it passed first.
+    bool waitFor(const std::function<bool()>& done, double limit_ms = 60000);
+
+    std::shared_ptr<VirtualClock> clock; // outlives the window
     ScriptedDialogs dialogs;
     InProcessLine* line = nullptr; // owned by the window's link
     std::unique_ptr<Form1> f;

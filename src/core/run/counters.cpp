@@ -1,7 +1,7 @@
 #include "run/counters.h"
 
 #include "app/numbers.h"
-#include "score/stops.h"
+#include "config/punch_length.h"
 
 #include <cmath>
 #include <limits>
@@ -49,7 +49,7 @@ PunchLength longueur_poincon(std::string_view Poincon, double pas_perfo_mm) {
         l.message = "Pas de perforation nul : vérifier la précision et le pas moteur";
         return l;
     }
-    l.P = score::longueur_poincon(Poincon, pas_perfo_mm);
+    l.P = config::longueur_poincon(Poincon, pas_perfo_mm);
     const double rounded = round_half_even(l.P);
     if (!(rounded >= std::numeric_limits<std::int16_t>::min() &&
           rounded <= std::numeric_limits<std::int16_t>::max())) {

@@ -28,9 +28,9 @@ EntryFields read_entry(std::string_view entry) {
     return f;
 }
 
-EntryFields read_entry(const score::PunchList& list, std::size_t k) {
+EntryFields read_entry(const std::vector<std::string>& list, std::size_t k) {
     if (k >= list.size()) return read_entry(std::string_view{});
-    return read_entry(list.entries()[k]);
+    return read_entry(list[k]);
 }
 
 } // namespace grivo::run

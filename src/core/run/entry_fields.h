@@ -1,11 +1,10 @@
 #pragma once
 // The fields the run reads from a punch-list entry, by character position.
 
-#include "score/punch_list.h"
-
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace grivo::run {
 
@@ -21,7 +20,8 @@ struct EntryFields {
 // The fields of one entry text; an empty text (the entry past the end) gives step 0, Other.
 EntryFields read_entry(std::string_view entry);
 
-// Entry k of the list counted from 0; past the last entry, the empty entry.
-EntryFields read_entry(const score::PunchList& list, std::size_t k);
+// Entry k of the list (the texts of a punch list) counted from 0; past the last entry, the
+// empty entry.
+EntryFields read_entry(const std::vector<std::string>& list, std::size_t k);
 
 } // namespace grivo::run

@@ -23,7 +23,7 @@ void note_off(TrackStates& pistes, int j, const EntryFields& e) {
 
 } // namespace
 
-std::size_t evenements_du_pas(const score::PunchList& list, std::size_t k,
+std::size_t evenements_du_pas(const std::vector<std::string>& list, std::size_t k,
                               const std::vector<std::string>& notes, TrackStates& pistes) {
     const double step = read_entry(list, k).step;
     const int n = std::min(static_cast<int>(notes.size()), kMaxTracks);
@@ -67,6 +67,34 @@ ScanDirection sens_apres_passe(ScanDirection sens, EntryKind kind, bool trou) {
         kind == EntryKind::Pasy ? trou : kind == EntryKind::Note || kind == EntryKind::Ntof;
     if (!reverse) return sens;
     return sens == ScanDirection::Ascending ? ScanDirection::Descending : ScanDirection::Ascending;
+}
+
+void parcours(const std::vector<std::string>& list, TrackStates& pistes, const Parcours& p) {
+    const auto on = [&p] { return !p.continuer || p.continuer(); };
+    ScanDirection sens = ScanDirection::Ascending;
+    for (std::size_t k = 0; k <= list.size() && on();) {
+        const EntryFields e = read_entry(list, k);
+        if (e.kind == EntryKind::Other) {
+            if (p.autre) p.autre(k);
+            ++k;
+            continue;
+        }
+        if (p.pas) p.pas(e);
+        const std::vector<std::string> notes = p.notes();
+        const std::size_t next =
+            e.kind == EntryKind::Pasy ? k + 1 : evenements_du_pas(list, k, notes, pistes);
+        if (p.evenements) p.evenements();
+        bool trou = false;
+        for (int j : passe_de_perforation(pistes, static_cast<int>(notes.size()), sens)) {
+            if (!on()) return;
+            if (p.visite && p.visite(j, e)) trou = true;
+            fin_de_visite(pistes, j);
+            if (p.apres_visite) p.apres_visite(j);
+        }
+        sens = sens_apres_passe(sens, e.kind, trou);
+        if (p.fin_du_pas) p.fin_du_pas(next);
+        k = next;
+    }
 }
 
 CardboardAdvance avance_carton(double step, std::int32_t compteur_Y, const StepBounds& bornes,

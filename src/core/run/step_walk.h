@@ -1,28 +1,30 @@
 #pragma once
-// The walk of a run over the punch list, as steps a window can execute one by one:
+// The walk over the punch list: the steps, the events of each step, the punch pass over the
+// sounding tracks in back-and-forth order. One walk (`parcours`) serves the run, the book
+// geometry and the tests; each says through its callbacks what a step and a visit do:
 //
 //   for (k = 0; k <= list.size();) {
 //       e = read_entry(list, k);
-//       if (e.kind == Other) { ++k; continue; }                 // the empty entry
-//       a = avance_carton(e.step, compteur_Y, bornes, AvanceSuspendue);
-//       write a.texte into Text4 and nb_PasY; a.deplacer ? deplacement_Y : count it;
-//       next = e.kind == Pasy ? k + 1 : evenements_du_pas(list, k, notes, pistes);
+//       if (e.kind == Other) { autre(k); ++k; continue; }      // the empty entry
+//       pas(e);                                                 // the run: the cardboard advance
+//       next = e.kind == Pasy ? k + 1 : evenements_du_pas(list, k, notes(), pistes);
+//       evenements();
 //       trou = false;
 //       for (j : passe_de_perforation(pistes, n, sens)) {
-//           if (bornes.contains(e.step)) { perfo_Click(j); cycle_poincon; trou = true; ... }
-//           fin_de_visite(pistes, j);
+//           trou |= visite(j, e);                              // the run: perfo_Click, the stroke
+//           fin_de_visite(pistes, j); apres_visite(j);
 //       }
 //       sens = sens_apres_passe(sens, e.kind, trou);
-//       gauge1 := next - 1; k = next;
+//       fin_du_pas(next); k = next;
 //   }
 
 #include "run/bounds.h"
 #include "run/entry_fields.h"
 #include "run/track_states.h"
-#include "score/punch_list.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,7 +37,7 @@ namespace grivo::run {
 // empty fin_note; any other "NTOF" changes nothing. `notes` holds the texts of
 // Note(1..NBTouches). Gives the entry where the walk continues (the first of another step; one
 // past the empty entry when that too has the step).
-std::size_t evenements_du_pas(const score::PunchList& list, std::size_t k,
+std::size_t evenements_du_pas(const std::vector<std::string>& list, std::size_t k,
                               const std::vector<std::string>& notes, TrackStates& pistes);
 
 enum class ScanDirection { Ascending, Descending };
@@ -52,6 +54,30 @@ void fin_de_visite(TrackStates& pistes, int j);
 // Direction of the next pass: after a "PASY" pass reversed only when a hole was punched; after
 // a "NOTE"/"NTOF" step always reversed.
 ScanDirection sens_apres_passe(ScanDirection sens, EntryKind kind, bool trou);
+
+// What the walk does at each step and visit. Every callback may be left empty.
+struct Parcours {
+    // False stops the walk, tested before each step and each visit (a run given up).
+    std::function<bool()> continuer;
+    // Entry k is no step (the empty entry): skipped.
+    std::function<void(std::size_t k)> autre;
+    // Before the events of the step of `e`.
+    std::function<void(const EntryFields& e)> pas;
+    // The texts of Note(1..NBTouches), read at each step (a change made meanwhile counts).
+    std::function<std::vector<std::string>()> notes;
+    // The events of the step have changed the tracks.
+    std::function<void()> evenements;
+    // Track j is visited by the pass of `e`; true when a hole was punched there.
+    std::function<bool(int j, const EntryFields& e)> visite;
+    // Track j after its visit (fin_de_visite done).
+    std::function<void(int j)> apres_visite;
+    // The step is over; the walk goes on at entry `next`.
+    std::function<void(std::size_t next)> fin_du_pas;
+};
+
+// Walks `list` with the tracks `pistes` (reset or restored by the caller), the first pass
+// ascending. `notes` of the callbacks is required.
+void parcours(const std::vector<std::string>& list, TrackStates& pistes, const Parcours& p);
 
 // The cardboard advance to the step of an entry.
 struct CardboardAdvance {

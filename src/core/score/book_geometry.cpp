@@ -24,36 +24,23 @@ int midi_note(const std::string& text) {
 
 // The punches of the whole book, with the run's own walk: its events, passes and visits.
 void walk(const PunchList& plan, const BookSettings& s, BookGeometry& g) {
-    const int n = static_cast<int>(s.Note.size());
     run::TrackStates pistes;
-    run::reset_tracks(pistes, n);
-    run::ScanDirection sens = run::ScanDirection::Ascending;
-    for (std::size_t k = 0; k <= plan.size();) {
-        const run::EntryFields e = run::read_entry(plan, k);
-        if (e.kind == run::EntryKind::Other) {
-            ++k;
-            continue;
-        }
-        const std::size_t next = e.kind == run::EntryKind::Pasy
-                                     ? k + 1
-                                     : run::evenements_du_pas(plan, k, s.Note, pistes);
-        bool trou = false;
-        for (int j : run::passe_de_perforation(pistes, n, sens)) {
-            const BookTrack& t = g.tracks[static_cast<std::size_t>(j - 1)];
-            Punch p;
-            p.track = j;
-            p.step = static_cast<long>(e.step);
-            p.note = t.note;
-            p.x_mm = t.x_mm;
-            p.y_mm = punch_centre_mm(g, e.step);
-            p.at_stop = e.kind == run::EntryKind::Pasy;
-            g.punches.push_back(p);
-            trou = true;
-            run::fin_de_visite(pistes, j);
-        }
-        sens = run::sens_apres_passe(sens, e.kind, trou);
-        k = next;
-    }
+    run::reset_tracks(pistes, static_cast<int>(s.Note.size()));
+    run::Parcours p;
+    p.notes = [&s] { return s.Note; };
+    p.visite = [&g](int j, const run::EntryFields& e) {
+        const BookTrack& t = g.tracks[static_cast<std::size_t>(j - 1)];
+        Punch punch;
+        punch.track = j;
+        punch.step = static_cast<long>(e.step);
+        punch.note = t.note;
+        punch.x_mm = t.x_mm;
+        punch.y_mm = punch_centre_mm(g, e.step);
+        punch.at_stop = e.kind == run::EntryKind::Pasy;
+        g.punches.push_back(punch);
+        return true;
+    };
+    run::parcours(plan.entries(), pistes, p);
 }
 
 void notes_hors_gamme(const PunchList& plan, const BookSettings& s, BookGeometry& g) {

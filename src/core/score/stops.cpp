@@ -1,6 +1,7 @@
 #include "score/stops.h"
 
 #include "app/numbers.h"
+#include "config/punch_length.h"
 
 namespace grivo::score {
 
@@ -27,7 +28,7 @@ StopsResult too_many() {
 } // namespace
 
 double longueur_poincon(std::string_view Poincon, double pas_perfo_mm) {
-    return int_floor(val(Poincon) / pas_perfo_mm);
+    return config::longueur_poincon(Poincon, pas_perfo_mm);
 }
 
 StopsResult calcul_pas_y(PunchList list, double p) {

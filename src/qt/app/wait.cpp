@@ -1,5 +1,6 @@
 #include "app/wait.h"
 
+#include "app/clock.h"
 #include "app/tick.h"
 
 #include <QCoreApplication>
@@ -11,7 +12,7 @@
 namespace grivo {
 
 void attente_ms(double ms) {
-    attente_ms(ms, tick_ms);
+    Clock::current().attente(ms);
 }
 
 void attente_ms(double ms, const TickClock& clock) {
@@ -39,10 +40,7 @@ void attente_ms(double ms, const TickClock& clock) {
 }
 
 void attendre_que(const std::function<bool()>& done) {
-    if (done()) return;
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
-    while (!done())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    Clock::current().attendre(done);
 }
 
 } // namespace grivo

@@ -11,6 +11,8 @@
 
 namespace grivo {
 
+// Both wait on the clock in use (app/clock.h): the real one below, or a test's virtual clock.
+//
 // Returns once at least `ms` milliseconds have passed on the tick counter (a wrap of the counter
 // ends it early). attente_ms(0) processes pending events at least once and returns only once the
 // counter has moved.

@@ -115,6 +115,11 @@ void ParameterFile::load() {
     request({with_separator(v_.chemin_appli), item ? entry_name(item) : std::string()});
 }
 
+void ParameterFile::chargeDuContexte(const std::string& name) {
+    v_.fichier_param = name;
+    load();
+}
+
 void ParameterFile::loadFile(const std::string& path) {
     const std::size_t slash = path.rfind('/');
     const std::string folder =
@@ -142,7 +147,7 @@ void ParameterFile::request(const Request& r) {
 
 void ParameterFile::run(const Request& r) {
     SharedValues& v = v_;
-    v.AnnulationDemandee = false;
+    emit lectureCommencee();
     if (!v.RestitutionEnCours) v.fichier_param = r.name;
     if (v.fichier_param.empty()) return;
 
@@ -181,11 +186,10 @@ void ParameterFile::run(const Request& r) {
     }
 
     emit fichierCharge(r.folder + v.fichier_param);
-    c_.Ouvre_midi->setEnabled(true);
+    emit charge();
     notes_.construction_nom_note();
     messages_.service(v.RestitutionEnCours ? QStringLiteral("Ouverture d'un fichier Midi")
                                            : QStringLiteral("Ouvrir un fichier Midi"));
-    c_.Avance->setEnabled(true);
     connection_.ouverture_port();
     if (link_.isOpen()) upload_.param_arduino();
 }

@@ -37,8 +37,6 @@ public:
     struct Controls {
         FileList* File1;
         QAction* Sauve_param;
-        QAction* Ouvre_midi;
-        QPushButton* Avance;
     };
 
     ParameterFile(SettingsFields& fields, SharedValues& v, MessageLines& messages, Dialogs& dialogs,
@@ -53,6 +51,8 @@ public:
     // The load from chemin_appli: the file current in File1 (the operator's choice), or
     // fichier_param while RestitutionEnCours is set (the entry of the context restore).
     void load();
+    // The load of a context restore: fichier_param := `name`, then load().
+    void chargeDuContexte(const std::string& name);
 
     // --parametres: the file at `path` (the file system's bytes), read from its own folder;
     // fichier_param takes its name. When that folder is chemin_appli the file is also made the
@@ -65,6 +65,10 @@ public:
     bool chargementEnCours() const { return loading_; }
 
 signals:
+    // A load starts (a pending cancel of the origin search is forgotten).
+    void lectureCommencee();
+    // A set was loaded: a MIDI file can be opened, the continuous advance used.
+    void charge();
     // A parameter file was read and its fields written (`path`: the file system's bytes).
     void fichierCharge(const std::string& path);
     // The set was written whole to `path`.

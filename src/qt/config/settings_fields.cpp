@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QWidget>
+#include <stdexcept>
 
 namespace grivo {
 
@@ -39,7 +40,7 @@ std::string SettingsFields::text(const std::string& name) const {
     QWidget* w = champ(name);
     if (auto* box = qobject_cast<QCheckBox*>(w)) return box->isChecked() ? "1" : "0";
     if (auto* e = qobject_cast<QLineEdit*>(w)) return e->text().toStdString();
-    return {};
+    throw std::invalid_argument("no setting field named " + name);
 }
 
 } // namespace grivo

@@ -23,7 +23,8 @@ public:
     QLineEdit* edit(const std::string& name) const;
     QCheckBox* check(const std::string& name) const;
 
-    // The text of a field as typed (UTF-8), "1" or "0" for an option; "" for an unknown name.
+    // The text of a field as typed (UTF-8), "1" or "0" for an option. A name that names no
+    // field is a fault of the caller: std::invalid_argument.
     std::string text(const std::string& name) const;
 
 private:

@@ -7,6 +7,16 @@
 
 namespace grivo {
 
+namespace {
+// The line set-up: DTR and RTS held 400 ms (the reset pulse of a board), then 500 ms for the
+// board to settle.
+constexpr double kResetPulseMs = 400;
+constexpr double kSettleMs = 500;
+// After "AG" the controller takes the command group; after "ZG" it has let it go.
+constexpr double kAfterGroupStartMs = 250;
+constexpr double kAfterGroupEndMs = 25;
+} // namespace
+
 MachineLink::MachineLink(QObject* parent)
     : MachineLink(std::make_unique<SerialLine>(
                       QString::fromStdString(link::ports_folder_from_environment())),
@@ -95,11 +105,11 @@ bool MachineLink::configuration_port() {
     line_->applyLineSettings();
     line_->setDataTerminalReady(true);
     line_->setRequestToSend(true);
-    attente_ms(400);
+    attente_ms(kResetPulseMs);
     if (!isOpen()) return false;
     line_->setDataTerminalReady(false);
     line_->setRequestToSend(false);
-    attente_ms(500);
+    attente_ms(kSettleMs);
     return isOpen();
 }
 
@@ -164,12 +174,12 @@ QString MachineLink::lecture_valeur() {
 
 void MachineLink::debut_commande() {
     envoi_trame("AG");
-    attente_ms(250);
+    attente_ms(kAfterGroupStartMs);
 }
 
 void MachineLink::fin_commande() {
     envoi_trame("ZG");
-    attente_ms(25);
+    attente_ms(kAfterGroupEndMs);
 }
 
 link::ReceiveState& MachineLink::state() {

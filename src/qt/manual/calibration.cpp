@@ -10,7 +10,9 @@
 #include "manual/calibration_sweep.h"
 #include "manual/manual_panels.h"
 #include "run/axes_panel.h"
+#include "run/axis_codes.h"
 #include "run/axis_primitives.h"
+#include "run/run_state_keeper.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -27,10 +29,10 @@ std::string text_of(const QLineEdit* e) {
 }
 } // namespace
 
-Calibration::Calibration(AxisPrimitives& axes, MachineLink& link, SharedValues& v,
-                         const Controls& c, MessageLines& messages, RunProgress& progress,
-                         QObject* parent)
-    : QObject(parent), axes_(axes), link_(link), v_(v), c_(c), messages_(messages),
+Calibration::Calibration(AxisPrimitives& axes, RunStateKeeper& etat, MachineLink& link,
+                         SharedValues& v, const Controls& c, MessageLines& messages,
+                         RunProgress& progress, QObject* parent)
+    : QObject(parent), axes_(axes), etat_(etat), link_(link), v_(v), c_(c), messages_(messages),
       progress_(progress) {
     CalibrationPanel& p = c.Calibration_axes;
     connect(p.Stop_cal, &QPushButton::clicked, this, [this] { Stop_cal_Click(); });
@@ -41,36 +43,36 @@ Calibration::Calibration(AxisPrimitives& axes, MachineLink& link, SharedValues& 
 
 void Calibration::Stop_cal_Click() {
     link_.fin_commande();
-    v_.ArretCalibration = true;
+    arret_ = true;
 }
 
 void Calibration::debut(Which w) {
     CalibrationPanel& p = c_.Calibration_axes;
-    c_.axe.Disabled_commande();
+    etat_.axesPris();
     p.CalibrerX->setEnabled(w == Which::X);
     p.CalibrerY->setEnabled(w == Which::Y);
     p.CalibrerZ->setEnabled(w == Which::Z);
     c_.Detecteur.visu_detecteurs->setEnabled(false);
-    v_.OperationManuelleEnCours = true;
+    axes_.operationManuelle(true);
     emit progress_.manualOperation(true);
 }
 
 void Calibration::fin(Which) {
     CalibrationPanel& p = c_.Calibration_axes;
-    c_.axe.Enabled_commande();
+    etat_.axesLibres();
     for (QPushButton* b : {p.CalibrerX, p.CalibrerY, p.CalibrerZ, c_.Detecteur.visu_detecteurs})
         b->setEnabled(true);
-    v_.OperationManuelleEnCours = false;
+    axes_.operationManuelle(false);
     emit progress_.manualOperation(false);
 }
 
 void Calibration::arret(const QString& why) {
     messages_.fault(why);
-    v_.ArretCalibration = true;
+    arret_ = true;
 }
 
 bool Calibration::encore() {
-    if (v_.ArretCalibration) return false;
+    if (arret_) return false;
     if (link_.isOpen()) return true;
     // The primitives give up at once on a machine that is gone: the loop would only spin.
     arret(QStringLiteral("Calibration arrêtée : liaison perdue avec la machine"));
@@ -80,12 +82,12 @@ bool Calibration::encore() {
 void Calibration::CalibrerX_Click() {
     debut(Which::X);
     c_.Calibration_axes.Calibration->setText("Calibration moteur X en cours");
-    v_.ArretCalibration = false;
-    v_.SensX = true;
+    arret_ = false;
+    bool sens = true;
     link_.debut_commande();
     while (encore()) {
-        axes_.deplacement_X();
-        v_.SensX = !v_.SensX;
+        axes_.deplacement_X(c_.axe.nb_PasX->text(), sens);
+        sens = !sens;
         const manual::SweepValue next =
             manual::duree_suivante(text_of(c_.axe.VitesseX), "Vitesse X");
         if (next.ok)
@@ -101,13 +103,11 @@ void Calibration::CalibrerX_Click() {
 void Calibration::CalibrerY_Click() {
     debut(Which::Y);
     c_.Calibration_axes.Calibration->setText("Calibration moteur Y en cours");
-    v_.ArretCalibration = false;
+    arret_ = false;
     link_.debut_commande();
-    // Each pass then moves nb_PasY motor steps.
-    const QString gardee = c_.Frame4.NbpasY->text();
-    c_.Frame4.NbpasY->setText("1");
+    // Each pass moves nb_PasY motor steps (NbpasY taken as 1).
     while (encore()) {
-        axes_.deplacement_Y();
+        axes_.deplacement_Y(c_.axe.nb_PasY->text(), QStringLiteral("1"));
         const manual::SweepValue next =
             manual::duree_suivante(text_of(c_.axe.VitesseY), "Vitesse Y");
         if (next.ok)
@@ -116,7 +116,6 @@ void Calibration::CalibrerY_Click() {
             arret(QString::fromStdString(next.message));
         QCoreApplication::processEvents();
     }
-    c_.Frame4.NbpasY->setText(gardee);
     c_.Calibration_axes.Calibration->setText("Fin calibration moteur Y");
     fin(Which::Y);
 }
@@ -126,15 +125,16 @@ void Calibration::CalibrerZ_Click() {
     // The fixed cycle uses the pulse duration; the box's own reaction enables TempoZ.
     c_.axe.Check2->setChecked(false);
     link_.debut_commande();
-    v_.ArretCalibration = false;
-    v_.CalibrationZEnCours = true;
-    v_.ErreurCycleVue = false;
-    v_.CyclesApresErreur = 0;
+    arret_ = false;
+    erreurVue_ = false;
+    cyclesApresErreur_ = 0;
     while (encore()) {
         attente_ms(kAvantCoupZMs);
         messages_.fault(QString());
         c_.Calibration_axes.Calibration->setText("Calibration durée impulsion de commande");
-        axes_.cycle_poincon();
+        const Coup coup = axes_.cycle_poincon(true);
+        if (coup.reussi) run::cycle_reussi({erreurVue_, cyclesApresErreur_, arret_});
+        if (coup.erreur) erreurVue_ = true;
         const manual::SweepValue next = manual::impulsion_suivante(text_of(c_.axe.TempoZ));
         if (next.ok) {
             c_.axe.TempoZ->setText(QString::number(next.value));
@@ -147,8 +147,7 @@ void Calibration::CalibrerZ_Click() {
     long long tempo = 0;
     if (strict_integer(text_of(c_.axe.TempoZ), tempo))
         c_.axe.MaxZ->setText(QString::number(manual::delai_pour_impulsion(tempo)));
-    v_.ArretCalibration = true;
-    v_.CalibrationZEnCours = false;
+    arret_ = true;
     c_.Calibration_axes.Calibration->setText("Fin calibration Z. Penser à sauvegarder!");
     link_.fin_commande();
     fin(Which::Z);

@@ -10,6 +10,7 @@
 // stops the calibration with a message in the fault line.
 
 #include <QObject>
+#include <cstdint>
 
 namespace grivo {
 
@@ -20,6 +21,7 @@ class DetectorPanel;
 class MachineLink;
 class MessageLines;
 class RunProgress;
+class RunStateKeeper;
 class YSettingsPanel;
 struct SharedValues;
 
@@ -34,13 +36,16 @@ public:
     };
 
     // Connects the four buttons.
-    Calibration(AxisPrimitives& axes, MachineLink& link, SharedValues& v, const Controls& c,
-                MessageLines& messages, RunProgress& progress, QObject* parent = nullptr);
+    Calibration(AxisPrimitives& axes, RunStateKeeper& etat, MachineLink& link, SharedValues& v,
+                const Controls& c, MessageLines& messages, RunProgress& progress,
+                QObject* parent = nullptr);
 
     void Stop_cal_Click();
     void CalibrerX_Click();
     void CalibrerY_Click();
     void CalibrerZ_Click();
+    // "Arrêt calibration" was clicked (or the calibration ended): the next pass does not come.
+    bool arretDemande() const { return arret_; }
 
 private:
     enum class Which { X, Y, Z };
@@ -53,11 +58,16 @@ private:
     void arret(const QString& why);
 
     AxisPrimitives& axes_;
+    RunStateKeeper& etat_;
     MachineLink& link_;
     SharedValues& v_;
     Controls c_;
     MessageLines& messages_;
     RunProgress& progress_;
+    // The calibration of Z: a failed cycle seen, the good cycles after it, the stop asked for.
+    bool erreurVue_ = false;
+    std::int16_t cyclesApresErreur_ = 0;
+    bool arret_ = false;
 };
 
 } // namespace grivo

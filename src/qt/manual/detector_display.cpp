@@ -1,5 +1,6 @@
 #include "manual/detector_display.h"
 
+#include "app/clock.h"
 #include "app/indicator.h"
 #include "app/wait.h"
 #include "link/machine_link.h"
@@ -8,7 +9,6 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QPushButton>
-#include <QTimer>
 
 namespace grivo {
 
@@ -21,12 +21,12 @@ QColor couleur_capteur(QChar c) {
 } // namespace
 
 DetectorDisplay::DetectorDisplay(DetectorPanel& Detecteur, QWidget& calibration, QWidget& axes,
-                                 QTimer& Timer1, MachineLink& link, QObject* parent)
+                                 ClockTimer& Timer1, MachineLink& link, QObject* parent)
     : QObject(parent), detecteur_(Detecteur), calibration_(calibration), axes_(axes),
       Timer1_(Timer1), link_(link) {
     connect(Detecteur.visu_detecteurs, &QPushButton::clicked, this,
             [this] { visu_detecteurs_Click(); });
-    connect(&Timer1, &QTimer::timeout, this, [this] { Timer1_Timer(); });
+    connect(&Timer1, &ClockTimer::timeout, this, [this] { Timer1_Timer(); });
 }
 
 void DetectorDisplay::visu_detecteurs_Click() {
@@ -45,6 +45,7 @@ void DetectorDisplay::visu_detecteurs_Click() {
         Timer1_.start();
         AffichageDetecteurs = true;
     }
+    emit affichageChange(AffichageDetecteurs);
     detecteur_.visu_detecteurs->setEnabled(true);
     QCoreApplication::processEvents();
     attente_ms(kAfterSwitchMs);

@@ -10,11 +10,11 @@
 #include <QObject>
 #include <QString>
 
-class QTimer;
 class QWidget;
 
 namespace grivo {
 
+class ClockTimer;
 class DetectorPanel;
 class MachineLink;
 
@@ -22,8 +22,8 @@ class DetectorDisplay : public QObject {
     Q_OBJECT
 public:
     // `calibration` and `axes` are the two frames the display disables while it runs.
-    DetectorDisplay(DetectorPanel& Detecteur, QWidget& calibration, QWidget& axes, QTimer& Timer1,
-                    MachineLink& link, QObject* parent = nullptr);
+    DetectorDisplay(DetectorPanel& Detecteur, QWidget& calibration, QWidget& axes,
+                    ClockTimer& Timer1, MachineLink& link, QObject* parent = nullptr);
 
     void visu_detecteurs_Click();
     void Timer1_Timer();
@@ -33,11 +33,15 @@ public:
     bool AffichageDetecteurs = false; // the display runs
     bool pollEnCours() const { return polling_; }
 
+signals:
+    // The display starts or stops (the manual commands follow it).
+    void affichageChange(bool on);
+
 private:
     DetectorPanel& detecteur_;
     QWidget& calibration_;
     QWidget& axes_;
-    QTimer& Timer1_;
+    ClockTimer& Timer1_;
     MachineLink& link_;
     bool polling_ = false;
 };

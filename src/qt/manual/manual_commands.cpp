@@ -14,6 +14,7 @@
 #include "run/axes_panel.h"
 #include "run/axis_primitives.h"
 #include "run/head_moves.h"
+#include "run/run_state_keeper.h"
 #include "score/perforation_panel.h"
 
 #include <QCoreApplication>
@@ -27,11 +28,11 @@ namespace {
 constexpr double kPauseApresAnnulationMs = 10;
 } // namespace
 
-ManualCommands::ManualCommands(AxisPrimitives& axes, MachineLink& link, SharedValues& v,
-                               const Controls& c, MessageLines& messages, OptionReactions& notes,
-                               RunProgress& progress, QObject* parent)
-    : QObject(parent), axes_(axes), link_(link), v_(v), c_(c), messages_(messages), notes_(notes),
-      progress_(progress) {
+ManualCommands::ManualCommands(AxisPrimitives& axes, RunStateKeeper& etat, MachineLink& link,
+                               SharedValues& v, const Controls& c, MessageLines& messages,
+                               OptionReactions& notes, RunProgress& progress, QObject* parent)
+    : QObject(parent), axes_(axes), etat_(etat), link_(link), v_(v), c_(c), messages_(messages),
+      notes_(notes), progress_(progress) {
     AxesPanel& axe = c.axe;
     const auto on = [this](QPushButton* b, void (ManualCommands::*handler)()) {
         connect(b, &QPushButton::clicked, this, [this, handler] { (this->*handler)(); });
@@ -51,27 +52,21 @@ ManualCommands::ManualCommands(AxisPrimitives& axes, MachineLink& link, SharedVa
 }
 
 void ManualCommands::CommandeX_P_Click() {
-    v_.SensX = true;
     link_.debut_commande();
-    axes_.deplacement_X();
+    axes_.deplacement_X(c_.axe.nb_PasX->text(), true);
     link_.fin_commande();
 }
 
 void ManualCommands::CommandeX_M_Click() {
-    v_.SensX = false;
     link_.debut_commande();
-    axes_.deplacement_X();
+    axes_.deplacement_X(c_.axe.nb_PasX->text(), false);
     link_.fin_commande();
 }
 
 void ManualCommands::CommandeY_M_Click() {
     // With NbpasY at 1 the frame asks for nb_PasY motor steps, not punch steps.
-    QLineEdit* NbpasY = c_.Frame4.NbpasY;
     link_.debut_commande();
-    NbpasYGarde_ = NbpasY->text();
-    NbpasY->setText("1");
-    axes_.deplacement_Y();
-    NbpasY->setText(NbpasYGarde_);
+    axes_.deplacement_Y(c_.axe.nb_PasY->text(), QStringLiteral("1"));
     link_.fin_commande();
 }
 
@@ -89,7 +84,7 @@ void ManualCommands::CommandeZ_M_Click() {
 
 void ManualCommands::Avance_Click() {
     QPushButton* avance = c_.Frame3.Avance;
-    v_.OperationManuelleEnCours = true;
+    axes_.operationManuelle(true);
     AvanceContinue = !AvanceContinue;
     if (!AvanceContinue) {
         messages_.service(messages_.serviceTip());
@@ -103,11 +98,12 @@ void ManualCommands::Avance_Click() {
     }
     emit progress_.manualOperation(AvanceContinue);
     link_.debut_commande();
-    c_.axe.nb_PasY->setText("200");
+    const QString pas = QStringLiteral("200");
+    c_.axe.nb_PasY->setText(pas);
     // Each move waits for its reply, so the stop click runs inside this loop. A machine that is
     // gone stops the advance.
     while (AvanceContinue && link_.isOpen())
-        axes_.deplacement_Y();
+        axes_.deplacement_Y(pas, c_.Frame4.NbpasY->text());
     if (AvanceContinue) {
         AvanceContinue = false;
         messages_.setServiceTip(QString());
@@ -115,16 +111,16 @@ void ManualCommands::Avance_Click() {
         emit progress_.manualOperation(false);
     }
     link_.fin_commande();
-    v_.OperationManuelleEnCours = false;
+    axes_.operationManuelle(false);
 }
 
 void ManualCommands::RAZ_Click() {
-    c_.axe.Enabled_commande();
+    etat_.axesLibres();
     if (v_.PerforationEnCours) return;
     axes_.mise_a_zero_compteurs();
     messages_.fault(QString());
-    v_.AnnulationDemandee = true;
-    axes_.valeurs.Recalage = false;
+    axes_.demandeAnnulation();
+    axes_.annuleRecalage();
     if (link_.isOpen()) {
         link_.envoi_trame("ZX");
         QCoreApplication::processEvents();
@@ -139,12 +135,12 @@ void ManualCommands::perfo_Click(int i) {
     c_.Frame3.Frame6->affiche_note->setText(QString::fromStdString(
         config::note_name_for(notes_.nom_note(), c_.Frame2.Note[at]->text().toStdString())));
     QCoreApplication::processEvents();
-    if (c_.axe.CommandeX_P->isEnabled()) {
+    if (etat_.activation().commandes_manuelles) {
         const run::XMove m = run::deplacement_note(c_.Frame2.Position[at]->text().toStdString(),
                                                    c_.axe.LabelX->text().toStdString());
-        v_.SensX = m.SensX;
-        c_.axe.nb_PasX->setText(QString::fromStdString(m.nb_PasX));
-        axes_.deplacement_X();
+        const QString nb_PasX = QString::fromStdString(m.nb_PasX);
+        c_.axe.nb_PasX->setText(nb_PasX);
+        axes_.deplacement_X(nb_PasX, m.SensX);
     }
     if (pageNotes) link_.fin_commande();
 }

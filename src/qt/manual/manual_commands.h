@@ -20,6 +20,7 @@ class NotePageButtons;
 class OptionReactions;
 class PerforationPanel;
 class RunProgress;
+class RunStateKeeper;
 class ScalePanel;
 class YSettingsPanel;
 struct SharedValues;
@@ -36,9 +37,9 @@ public:
     };
 
     // Connects every button.
-    ManualCommands(AxisPrimitives& axes, MachineLink& link, SharedValues& v, const Controls& c,
-                   MessageLines& messages, OptionReactions& notes, RunProgress& progress,
-                   QObject* parent = nullptr);
+    ManualCommands(AxisPrimitives& axes, RunStateKeeper& etat, MachineLink& link, SharedValues& v,
+                   const Controls& c, MessageLines& messages, OptionReactions& notes,
+                   RunProgress& progress, QObject* parent = nullptr);
 
     void CommandeX_P_Click();
     void CommandeX_M_Click();
@@ -53,13 +54,13 @@ public:
 
 private:
     AxisPrimitives& axes_;
+    RunStateKeeper& etat_;
     MachineLink& link_;
     SharedValues& v_;
     Controls c_;
     MessageLines& messages_;
     OptionReactions& notes_;
     RunProgress& progress_;
-    QString NbpasYGarde_; // NbpasY during a Y jog
 };
 
 } // namespace grivo

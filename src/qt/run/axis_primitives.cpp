@@ -2,6 +2,7 @@
 
 #include "app/backgrounds.h"
 #include "app/caption_label.h"
+#include "app/clock.h"
 #include "app/menus.h"
 #include "app/message_lines.h"
 #include "app/numbers.h"
@@ -13,10 +14,10 @@
 #include "link/machine_link.h"
 #include "run/axes_panel.h"
 #include "run/axis_codes.h"
-#include "run/context_files.h"
 #include "run/counters.h"
 #include "run/head_moves.h"
 #include "run/run_messages.h"
+#include "run/run_state_keeper.h"
 #include "run/step_loss.h"
 #include "score/perforation_panel.h"
 
@@ -26,7 +27,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTimer>
 #include <limits>
 
 namespace grivo {
@@ -52,11 +52,11 @@ void lampe(QLabel* l, bool allumee) {
 } // namespace
 
 AxisPrimitives::AxisPrimitives(MachineLink& link, SharedValues& v, const Controls& c,
-                               MessageLines& messages, RunProgress& progress, ContextFiles& context,
-                               QObject* parent)
+                               MessageLines& messages, RunProgress& progress, RunStateKeeper& etat,
+                               std::function<bool(QString*)> sauvegarde, QObject* parent)
     : QObject(parent), link_(link), v_(v), c_(c), messages_(messages), progress_(progress),
-      context_(context) {
-    connect(&c.WD_timer, &QTimer::timeout, this, [this] { WD_timer_Timer(); });
+      etat_(etat), sauvegarde_(std::move(sauvegarde)) {
+    connect(&c.WD_timer, &ClockTimer::timeout, this, [this] { WD_timer_Timer(); });
     // After the connection manager's own reaction: the fault's message is the last word.
     connect(&link, &MachineLink::lineLost, this, [this] {
         if (enPerforation_ || liaisonEnDefaut_) defaut_liaison();
@@ -68,20 +68,20 @@ bool AxisPrimitives::pageNotesAffichee() const {
 }
 
 void AxisPrimitives::compteurs_changes() {
-    emit progress_.headMoved(valeurs.compteur_X, valeurs.compteur_Y);
+    emit progress_.headMoved(valeurs_.compteur_X, valeurs_.compteur_Y);
 }
 
 void AxisPrimitives::afficheX() {
-    c_.axe.LabelX->setText(QString::number(valeurs.compteur_X));
+    c_.axe.LabelX->setText(QString::number(valeurs_.compteur_X));
 }
 
 void AxisPrimitives::afficheY() {
-    c_.axe.LabelY->setText(QString::number(valeurs.compteur_Y));
+    c_.axe.LabelY->setText(QString::number(valeurs_.compteur_Y));
 }
 
 void AxisPrimitives::mise_a_zero_compteurs() {
-    valeurs.compteur_X = 0;
-    valeurs.compteur_Y = 0;
+    valeurs_.compteur_X = 0;
+    valeurs_.compteur_Y = 0;
     c_.axe.LabelX->setText("0");
     c_.axe.LabelY->setText("0");
     compteurs_changes();
@@ -89,14 +89,31 @@ void AxisPrimitives::mise_a_zero_compteurs() {
 
 // ---- Faults ----
 
+void AxisPrimitives::debutPerforation(std::int32_t compteur_Y) {
+    valeurs_.compteur_Y = compteur_Y;
+}
+
+void AxisPrimitives::remiseAZeroPerforations() {
+    v_.nb_perforations = 0;
+}
+
+void AxisPrimitives::restituePerforations(std::int32_t n) {
+    v_.nb_perforations = n;
+}
+
+void AxisPrimitives::compteAvance(const std::string& nb_PasY) {
+    const run::CounterUpdate u = run::compteur_y_apres(valeurs_.compteur_Y, nb_PasY);
+    if (u.ok)
+        valeurs_.compteur_Y = u.value;
+    else
+        defaut_machine(q(u.message));
+}
+
 void AxisPrimitives::arret_sur_defaut(const QString& defaut) {
-    valeurs.EnPause = 1;
+    etat_.defaut();
     QString why;
-    if (!context_.sauvegarde_contexte(&why))
+    if (!sauvegarde_(&why))
         messages_.service(q(run::contexte_non_sauvegarde(defaut.toStdString(), why.toStdString())));
-    c_.Command12.setText("Continuer");
-    c_.menus.fenetre_moteurs->setEnabled(true);
-    c_.menus.fenetre_notes->setEnabled(true);
     emit progress_.runPaused(true, messages_.serviceText());
 }
 
@@ -108,7 +125,7 @@ void AxisPrimitives::defaut_machine(const QString& defaut) {
 
 void AxisPrimitives::defaut_liaison() {
     const QString defaut = q(run::liaison_perdue(link_.portNumber()));
-    if (liaisonEnDefaut_ && valeurs.EnPause != 0) {
+    if (liaisonEnDefaut_ && etat_.arrete()) {
         // Told again while stopped (the loss itself after a send that failed): the same
         // message, no new stop.
         messages_.fault(defaut);
@@ -118,20 +135,20 @@ void AxisPrimitives::defaut_liaison() {
     }
     liaisonEnDefaut_ = true;
     // "Continuer" is offered again once the machine is back (RunControl).
-    if (enPerforation_) c_.Command12.setEnabled(false);
+    etat_.liaisonPerdue();
     defaut_machine(defaut);
 }
 
 bool AxisPrimitives::attente_reprise() {
     if (!attenteReprise_ || abandon_) return false;
     attenteReprise_ = false; // manual commands clicked meanwhile do not wait in here
-    attendre_que([this] { return valeurs.EnPause == 0 || abandon_; });
+    attendre_que([this] { return !etat_.arrete() || abandon_; });
     attenteReprise_ = true;
     if (abandon_) return false;
     // The controller may have started again: a new command group, and the head re-aligned at
     // the next hole.
     link_.debut_commande();
-    valeurs.RecalageNecessaire = true;
+    valeurs_.RecalageNecessaire = true;
     return true;
 }
 
@@ -161,9 +178,8 @@ AxisPrimitives::Echange AxisPrimitives::echange(const std::function<void()>& env
 
 // ---- deplacement_X ----
 
-void AxisPrimitives::deplacement_X() {
-    const QString nb_PasX = c_.axe.nb_PasX->text();
-    const bool sens = v_.SensX;
+void AxisPrimitives::deplacement_X(const QString& nb_PasX, bool sens) {
+    valeurs_.SensX = sens;
     const char* code = run::code_deplacement_x(c_.Frame7.Demipas->isChecked(), sens);
     const Echange e = echange([&] { link_.envoi_trame(code, nb_PasX); }, ReplyA | ReplyB | ReplyD);
     if (e == Echange::Reponse) {
@@ -174,9 +190,9 @@ void AxisPrimitives::deplacement_X() {
     }
     if (e != Echange::NonEnvoyee) {
         const run::CounterUpdate u =
-            run::compteur_x_apres(valeurs.compteur_X, nb_PasX.toStdString(), sens);
+            run::compteur_x_apres(valeurs_.compteur_X, nb_PasX.toStdString(), sens);
         if (u.ok)
-            valeurs.compteur_X = static_cast<std::int16_t>(u.value);
+            valeurs_.compteur_X = static_cast<std::int16_t>(u.value);
         else
             defaut_machine(q(u.message));
         compteurs_changes();
@@ -194,9 +210,9 @@ void AxisPrimitives::perte_de_pas() {
     }
     link_.envoi_fin_ligne();
     const run::LossValue perte = run::lecture_perte(value.toStdString());
-    if (valeurs.nb_pertes < std::numeric_limits<std::int16_t>::max()) ++valeurs.nb_pertes;
+    if (valeurs_.nb_pertes < std::numeric_limits<std::int16_t>::max()) ++valeurs_.nb_pertes;
     if (!perte.ok) {
-        c_.Frame6.Text9->setText(QString::number(valeurs.nb_pertes));
+        c_.Frame6.Text9->setText(QString::number(valeurs_.nb_pertes));
         defaut_machine(q(perte.message));
         return;
     }
@@ -204,27 +220,26 @@ void AxisPrimitives::perte_de_pas() {
         perte, run::tolerance_perte(text(c_.Frame2.Position[1]), text(c_.Frame2.Position[2])),
         text(c_.Frame6.Text10));
     c_.Frame6.Text10->setText(q(d.Text10));
-    c_.Frame6.Text9->setText(QString::number(valeurs.nb_pertes));
+    c_.Frame6.Text9->setText(QString::number(valeurs_.nb_pertes));
     if (d.arret) {
         messages_.service(q(d.Label_defautP));
         arret_sur_defaut(q(d.defaut));
     } else {
-        valeurs.RecalageNecessaire = true;
+        valeurs_.RecalageNecessaire = true;
     }
 }
 
 // ---- deplacement_Y ----
 
-void AxisPrimitives::deplacement_Y() {
-    const QString nb_PasY = c_.axe.nb_PasY->text();
-    const double moteur = run::pas_moteur_y(nb_PasY.toStdString(), text(c_.Frame4.NbpasY));
+void AxisPrimitives::deplacement_Y(const QString& nb_PasY, const QString& NbpasY) {
+    const double moteur = run::pas_moteur_y(nb_PasY.toStdString(), NbpasY.toStdString());
     const Echange e = echange([&] { link_.envoi_trame("MY", moteur); }, ReplyA | ReplyB);
     if (e == Echange::Reponse && link_.state().ReplyB) defaut_machine(run::kErreurReposPoincon);
     if (e != Echange::NonEnvoyee) {
         const run::CounterUpdate u =
-            run::compteur_y_apres(valeurs.compteur_Y, nb_PasY.toStdString());
+            run::compteur_y_apres(valeurs_.compteur_Y, nb_PasY.toStdString());
         if (u.ok)
-            valeurs.compteur_Y = u.value;
+            valeurs_.compteur_Y = u.value;
         else
             defaut_machine(q(u.message));
         compteurs_changes();
@@ -236,48 +251,43 @@ void AxisPrimitives::deplacement_Y() {
 // ---- cycle_poincon ----
 
 void AxisPrimitives::surveillance_poincon() {
-    valeurs.DelaiPoinconDepasse = false;
+    valeurs_.DelaiPoinconDepasse = false;
     c_.WD_timer.start();
 }
 
 void AxisPrimitives::WD_timer_Timer() {
-    valeurs.DelaiPoinconDepasse = true;
+    valeurs_.DelaiPoinconDepasse = true;
     c_.WD_timer.stop();
 }
 
-void AxisPrimitives::cycle_poincon() {
-    v_.AvanceSuspendue = false;
-    if (pageNotesAffichee() && valeurs.EnPause != 0) {
+Coup AxisPrimitives::cycle_poincon(bool calibrationZ) {
+    Coup coup;
+    etat_.coup();
+    if (pageNotesAffichee() && etat_.arrete()) {
         // A punch by hand on the notes page ends a pending pause.
-        valeurs.EnPause = 0;
-        c_.Command12.setText("Pause");
+        etat_.perforationManuelle();
         emit progress_.runResumed();
-    } else if (pageNotesAffichee()) {
-        c_.Command12.setText("Pause");
     }
     if (!v_.ModeSimulation) {
         lampe(c_.axe.E[7], true);
         const char* code = run::code_poincon(c_.axe.Check2->isChecked());
-        const bool surveille = v_.PerforationEnCours && !v_.OperationManuelleEnCours;
+        const bool surveille = v_.PerforationEnCours && !valeurs_.OperationManuelleEnCours;
         const Echange e = echange([&] { link_.envoi_trame(code); }, ReplyA | ReplyB | ReplyC,
-                                  &valeurs.DelaiPoinconDepasse,
+                                  &valeurs_.DelaiPoinconDepasse,
                                   [&] {
                                       if (surveille) surveillance_poincon();
                                   });
         if (e == Echange::Reponse) {
             const link::ReceiveState& s = link_.state();
-            if (s.ReplyA)
-                run::cycle_reussi({v_.ErreurCycleVue, v_.CyclesApresErreur, v_.ArretCalibration});
+            coup.reussi = s.ReplyA;
             if (s.ReplyB) defaut_machine(run::kErreurReposPoincon);
             if (s.ReplyC) {
                 messages_.fault(run::kErreurCyclePerforation);
-                if (v_.CalibrationZEnCours)
-                    v_.ErreurCycleVue = true;
-                else
-                    defaut_machine(run::kErreurCyclePerforation);
+                coup.erreur = true;
+                if (!calibrationZ) defaut_machine(run::kErreurCyclePerforation);
             }
-            if (valeurs.DelaiPoinconDepasse) {
-                valeurs.DelaiPoinconDepasse = false;
+            if (valeurs_.DelaiPoinconDepasse) {
+                valeurs_.DelaiPoinconDepasse = false;
                 defaut_machine(run::kNonReponsePoincon);
             }
         }
@@ -287,19 +297,20 @@ void AxisPrimitives::cycle_poincon() {
     ++v_.nb_perforations;
     c_.WD_timer.stop();
     // A tick that came after the reply must not end the next, unwatched, stroke at once.
-    valeurs.DelaiPoinconDepasse = false;
+    valeurs_.DelaiPoinconDepasse = false;
+    return coup;
 }
 
 // ---- recherche_origine ----
 
 void AxisPrimitives::recherche_origine() {
     AxesPanel& axe = c_.axe;
-    axe.Disabled_commande();
+    etat_.axesPris();
     // Readiness, before the first run since start-up only, as often as it takes.
     for (bool pret = v_.PerforationEnCours; !pret;) {
         const Echange e = echange([&] { link_.envoi_trame("ON"); }, ReplyA | ReplyB);
         if (e == Echange::NonEnvoyee) {
-            axe.Enabled_commande();
+            etat_.axesLibres();
             return;
         }
         pret = e == Echange::SansReponse || !link_.state().ReplyB;
@@ -307,8 +318,8 @@ void AxisPrimitives::recherche_origine() {
         attente_ms(kPauseEntreQuestionsMs);
     }
 
-    const bool recalage = valeurs.Recalage;
-    const std::int16_t p = valeurs.compteur_X;
+    const bool recalage = valeurs_.Recalage;
+    const std::int16_t p = valeurs_.compteur_X;
     messages_.service(recalage ? run::kRecalageOrigine : run::kRechercheOrigine);
     lampe(axe.E[5], true);
     const bool demipas = c_.Frame7.Demipas->isChecked();
@@ -316,7 +327,7 @@ void AxisPrimitives::recherche_origine() {
         echange([&] { link_.envoi_trame(run::code_origine(demipas)); }, ReplyA | ReplyB | ReplyD);
     if (e == Echange::NonEnvoyee) {
         lampe(axe.E[5], false);
-        axe.Enabled_commande();
+        etat_.axesLibres();
         return;
     }
     QString v; // the "D" value: where the search stopped, for a cancelled search
@@ -334,7 +345,7 @@ void AxisPrimitives::recherche_origine() {
     const std::string origine = text(axe.Text_origineX);
     const auto set_x = [this](const run::CounterUpdate& u) {
         if (u.ok)
-            valeurs.compteur_X = static_cast<std::int16_t>(u.value);
+            valeurs_.compteur_X = static_cast<std::int16_t>(u.value);
         else
             defaut_machine(q(u.message));
     };
@@ -343,26 +354,25 @@ void AxisPrimitives::recherche_origine() {
     compteurs_changes();
     attente_ms(kPauseApresMouvementMs);
 
-    if (valeurs.Recalage) {
+    if (valeurs_.Recalage) {
         const run::XMove m =
-            run::deplacement_recalage(recalage ? p : valeurs.compteur_X, origine, v_.SensX);
-        v_.SensX = m.SensX;
+            run::deplacement_recalage(recalage ? p : valeurs_.compteur_X, origine, valeurs_.SensX);
         axe.nb_PasX->setText(q(m.nb_PasX));
-        deplacement_X();
-        valeurs.compteur_X = recalage ? p : valeurs.compteur_X;
+        deplacement_X(q(m.nb_PasX), m.SensX);
+        valeurs_.compteur_X = recalage ? p : valeurs_.compteur_X;
         afficheX();
         compteurs_changes();
-        valeurs.Recalage = false;
-    } else if (v_.AnnulationDemandee) {
+        valeurs_.Recalage = false;
+    } else if (valeurs_.AnnulationDemandee) {
         set_x(run::compteur_x_de(val(v.toStdString())));
         compteurs_changes();
     }
-    v_.AnnulationDemandee = false;
+    valeurs_.AnnulationDemandee = false;
     lampe(axe.E[5], false);
     attente_ms(kPauseApresOrigineMs);
     messages_.service(run::perforation_en_cours(v_.ModeSimulation));
     afficheX();
-    axe.Enabled_commande();
+    etat_.axesLibres();
 }
 
 } // namespace grivo

@@ -18,31 +18,40 @@
 #include <functional>
 
 class QPushButton;
-class QTimer;
 
 namespace grivo {
 
+class ClockTimer;
 class AxesPanel;
-class ContextFiles;
 class ControlePanel;
 class MachineLink;
 class Menus;
 class MessageLines;
 class RunProgress;
+class RunStateKeeper;
 class ScalePanel;
 class XSettingsPanel;
 class YSettingsPanel;
 struct SharedValues;
 
-// The values of the axis primitives (zero or false when the window loads).
+// The values of the axis primitives (zero or false when the window loads). EnPause is the run's
+// state (RunStateKeeper::arrete).
 struct AxisValues {
-    std::int16_t compteur_X = 0;      // head position, X motor steps
-    std::int32_t compteur_Y = 0;      // cardboard position, punch steps
-    int EnPause = 0;                  // 1: the run is paused, waiting for "Continuer"
-    std::int16_t nb_pertes = 0;       // step-loss reports since start-up (Text9)
-    bool RecalageNecessaire = false;  // a loss within tolerance: the run re-aligns
-    bool Recalage = false;            // the next origin search is a re-alignment
-    bool DelaiPoinconDepasse = false; // the punch watchdog expired
+    std::int16_t compteur_X = 0;           // head position, X motor steps
+    std::int32_t compteur_Y = 0;           // cardboard position, punch steps
+    bool SensX = false;                    // direction of the last X move (true: towards plus)
+    std::int16_t nb_pertes = 0;            // step-loss reports since start-up (Text9)
+    bool RecalageNecessaire = false;       // a loss within tolerance: the run re-aligns
+    bool Recalage = false;                 // the next origin search is a re-alignment
+    bool DelaiPoinconDepasse = false;      // the punch watchdog expired
+    bool AnnulationDemandee = false;       // RAZ: a search in progress is cancelled
+    bool OperationManuelleEnCours = false; // a calibration or the continuous advance runs
+};
+
+// The reply to one stroke.
+struct Coup {
+    bool reussi = false; // "A"
+    bool erreur = false; // "C": the cycle failed
 };
 
 class AxisPrimitives : public QObject {
@@ -51,24 +60,46 @@ public:
     struct Controls {
         AxesPanel& axe;         // counters, amounts, lamps, manual commands
         ControlePanel& Frame6;  // Text9, Text10
-        QPushButton& Command12; // "Pause" / "Continuer"
         ScalePanel& Frame2;     // Position(1), Position(2); the notes page shown or not
         XSettingsPanel& Frame7; // Demipas
-        YSettingsPanel& Frame4; // NbpasY
-        Menus& menus;           // fenetre_moteurs, fenetre_notes
-        QTimer& WD_timer;       // the punch watchdog, 1,000 ms
+        ClockTimer& WD_timer;   // the punch watchdog, 1,000 ms
     };
 
-    // Connects the watchdog's tick and the loss of the line.
+    // Connects the watchdog's tick and the loss of the line. `sauvegarde` writes the context of
+    // a fault stop (false, with the reason, when it could not).
     AxisPrimitives(MachineLink& link, SharedValues& v, const Controls& c, MessageLines& messages,
-                   RunProgress& progress, ContextFiles& context, QObject* parent = nullptr);
+                   RunProgress& progress, RunStateKeeper& etat,
+                   std::function<bool(QString*)> sauvegarde, QObject* parent = nullptr);
 
-    AxisValues valeurs;
+    // Read only: the primitives and the named operations below are the writers.
+    const AxisValues& valeurs = valeurs_;
 
-    void deplacement_X();     // Val(nb_PasX) steps, towards plus when SensX
-    void deplacement_Y();     // Val(nb_PasY) punch steps of Val(NbpasY) motor steps
-    void cycle_poincon();     // one stroke; none sent in simulation mode
+    // Val(nb_PasX) steps, towards plus when `sens`; nb_PasX as LabelX and the counter see it.
+    void deplacement_X(const QString& nb_PasX, bool sens);
+    // Val(nb_PasY) punch steps of Val(NbpasY) motor steps.
+    void deplacement_Y(const QString& nb_PasY, const QString& NbpasY);
+    // One stroke; none sent in simulation mode. During the calibration of Z a failed cycle is
+    // only reported (the calibration counts it), otherwise it is a fault stop.
+    Coup cycle_poincon(bool calibrationZ = false);
     void recherche_origine(); // readiness (before the first run), search, re-alignment
+
+    // The run's own changes of the counters and the re-alignment.
+    void debutPerforation(std::int32_t compteur_Y); // the first Y counter of a run, no re-alignment
+    // An advance outside the bounds (or right after a restore) is only counted.
+    void compteAvance(const std::string& nb_PasY);
+    bool recalageNecessaire() const { return valeurs_.RecalageNecessaire; }
+    // The next origin search brings the head back over the hole it left.
+    void demandeRecalage() { valeurs_.Recalage = true; }
+    void recalageFait() { valeurs_.RecalageNecessaire = false; }
+    void annuleRecalage() { valeurs_.Recalage = false; } // RAZ
+    // RAZ cancels a search in progress; a page switch or a parameter load forgets it.
+    void demandeAnnulation() { valeurs_.AnnulationDemandee = true; }
+    void oublieAnnulation() { valeurs_.AnnulationDemandee = false; }
+    // A calibration or the continuous advance: its strokes are not watched.
+    void operationManuelle(bool on) { valeurs_.OperationManuelleEnCours = on; }
+    // nb_perforations: counted by each stroke, zero at a new book, the context's at a restore.
+    void remiseAZeroPerforations();
+    void restituePerforations(std::int32_t n);
     void surveillance_poincon();
     void WD_timer_Timer();
 
@@ -120,7 +151,9 @@ private:
     Controls c_;
     MessageLines& messages_;
     RunProgress& progress_;
-    ContextFiles& context_;
+    RunStateKeeper& etat_;
+    std::function<bool(QString*)> sauvegarde_;
+    AxisValues valeurs_;
     bool liaisonEnDefaut_ = false;
     bool enPerforation_ = false;
     bool attenteReprise_ = false;

@@ -12,9 +12,11 @@
 #include "config/parameter_file.h"
 #include "config/set_file.h"
 #include "config/settings_fields.h"
+#include "run/axis_primitives.h"
 #include "run/bounds.h"
 #include "run/context_file.h"
 #include "run/run_messages.h"
+#include "run/run_state_keeper.h"
 #include "run/track_board.h"
 #include "score/perforation_panel.h"
 #include "score/score_import.h"
@@ -41,10 +43,12 @@ QString q(const std::string& s) {
 } // namespace
 
 ContextFiles::ContextFiles(SharedValues& v, SettingsFields& fields, TrackBoard& tracks,
-                           ScoreImport& score, ParameterFile& parameters, PerforationPanel& Frame3,
-                           Menus& menus, MessageLines& messages, Dialogs& dialogs, QObject* parent)
+                           ScoreImport& score, ParameterFile& parameters, RunStateKeeper& etat,
+                           AxisPrimitives& axes, PerforationPanel& Frame3, Menus& menus,
+                           MessageLines& messages, Dialogs& dialogs, QObject* parent)
     : QObject(parent), v_(v), fields_(fields), tracks_(tracks), score_(score),
-      parameters_(parameters), frame3_(Frame3), messages_(messages), dialogs_(dialogs) {
+      parameters_(parameters), etat_(etat), axes_(axes), frame3_(Frame3), messages_(messages),
+      dialogs_(dialogs) {
     connect(menus.Sauve_contexte, &QAction::triggered, this, [this] { Sauve_contexte_Click(); });
     connect(menus.Restitue_contexte, &QAction::triggered, this,
             [this] { Restitue_contexte_Click(); });
@@ -57,8 +61,8 @@ bool ContextFiles::texte(std::string& octets, QString& why) const {
     c.nb_perforations = v_.nb_perforations;
     c.pistes = tracks_.pistes.first(run::track_count(fields_.text("NBTouches")));
     c.fichier_midi = score_.valeurs.fichier_midi;
-    c.index_fichier = v_.index_fichier;
-    c.fichiers_restants = static_cast<std::int32_t>(v_.fichiers_restants);
+    c.index_fichier = score_.sequence.index_fichier;
+    c.fichiers_restants = static_cast<std::int32_t>(score_.sequence.fichiers_restants);
     for (int i = 0; i < frame3_.Liste_fichiers->count(); ++i)
         c.Liste_fichiers.push_back(fichier_de_liste(*frame3_.Liste_fichiers, i));
     const run::ContextText t = run::texte_contexte(c);
@@ -101,7 +105,7 @@ void ContextFiles::Sauve_contexte_Click() {
         }
     }
     parameters_.refreshFile1();
-    frame3_.Avance->setEnabled(true);
+    etat_.contexteSauve();
 }
 
 void ContextFiles::Restitue_contexte_Click() {
@@ -112,8 +116,7 @@ void ContextFiles::Restitue_contexte_Click() {
 }
 
 bool ContextFiles::echec(const QString& message) {
-    v_.RestitutionEnCours = false;
-    v_.AvanceSuspendue = false;
+    etat_.restitue(false);
     if (!message.isEmpty()) messages_.service(message);
     return false;
 }
@@ -154,35 +157,30 @@ bool ContextFiles::restituer(const std::string& path) {
     }
 
     enCours_ = true;
-    v_.RestitutionEnCours = true;
-    v_.AvanceSuspendue = true;
+    etat_.restitue(true);
     pasRestitue_.reset();
     bool ok = false;
     {
         BusyPointer busy;
-        v_.fichier_param = c.fichier_param;
-        parameters_.load();
+        parameters_.chargeDuContexte(c.fichier_param);
         if (run::track_count(fields_.text("NBTouches")) != n) {
             echec(QStringLiteral("Restitution abandonnée : le fichier de paramètres %1 a changé")
                       .arg(shown_name(c.fichier_param)));
         } else {
-            // The open enables "Perforer" only when it gives a plan.
-            frame3_.Command11->setEnabled(false);
-            score_.valeurs.fichier_midi = c.fichier_midi;
-            score_.Ouvre_midi_Click();
-            ok = score_.valeurs.code_lecture == score::ReadCode::Ok &&
-                 frame3_.Command11->isEnabled();
-            if (!ok) echec({}); // the open's own message stays
+            const OpenResult ouvert = score_.ouvre_restitue(c.fichier_midi);
+            ok = ouvert.trous && score_.valeurs.code_lecture == score::ReadCode::Ok;
+            if (!ok) {
+                // "Perforer" only for the plan of the context; the open's own message stays.
+                etat_.planRetire();
+                echec({});
+            }
         }
         if (ok) {
-            v_.nb_perforations = c.nb_perforations;
+            axes_.restituePerforations(c.nb_perforations);
             tracks_.pistes.assign(c.pistes);
             tracks_.affiche();
-            v_.index_fichier = c.index_fichier;
-            v_.fichiers_restants = c.fichiers_restants;
-            frame3_.Liste_fichiers->clear();
-            for (const std::string& f : c.Liste_fichiers)
-                ajout_fichier(*frame3_.Liste_fichiers, f);
+            score_.restitueSequence({c.index_fichier, static_cast<double>(c.fichiers_restants)},
+                                    c.Liste_fichiers);
             // The start bound at the saved cardboard position; the step itself is kept too,
             // since Text7 in whole milliseconds can give the step before on the way back.
             const double y = val(c.position_y);

@@ -19,7 +19,9 @@ class QAction;
 
 namespace grivo {
 
+class AxisPrimitives;
 class Dialogs;
+class RunStateKeeper;
 class MessageLines;
 class Menus;
 class ParameterFile;
@@ -36,8 +38,9 @@ public:
 
     // Connects the menu entries Sauve_contexte and Restitue_contexte.
     ContextFiles(SharedValues& v, SettingsFields& fields, TrackBoard& tracks, ScoreImport& score,
-                 ParameterFile& parameters, PerforationPanel& Frame3, Menus& menus,
-                 MessageLines& messages, Dialogs& dialogs, QObject* parent = nullptr);
+                 ParameterFile& parameters, RunStateKeeper& etat, AxisPrimitives& axes,
+                 PerforationPanel& Frame3, Menus& menus, MessageLines& messages, Dialogs& dialogs,
+                 QObject* parent = nullptr);
 
     // Perfo_en_cours.sav in the program folder, then File1 refreshed. False, with the reason
     // in `why`, when it could not be written (the previous file is then left whole).
@@ -50,7 +53,7 @@ public:
     // The restore of the context at `path` (the file system's bytes): the parameter file it
     // names loaded, the MIDI file opened, the track states, the sequence and the start bound
     // set. False, with a message and nothing changed by the context, when the file does not
-    // fit; RestitutionEnCours and AvanceSuspendue are then down.
+    // fit; the run's state is then not restored.
     bool restituer(const std::string& path);
 
     // The cardboard step of the context restored last, for the resumed run's start.
@@ -67,6 +70,8 @@ private:
     TrackBoard& tracks_;
     ScoreImport& score_;
     ParameterFile& parameters_;
+    RunStateKeeper& etat_;
+    AxisPrimitives& axes_;
     PerforationPanel& frame3_;
     MessageLines& messages_;
     Dialogs& dialogs_;

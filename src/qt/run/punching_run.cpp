@@ -1,9 +1,9 @@
 #include "run/punching_run.h"
 
 #include "app/caption_label.h"
+#include "app/clock.h"
 #include "app/file_names.h"
 #include "app/form3.h"
-#include "app/menus.h"
 #include "app/message_lines.h"
 #include "app/numbers.h"
 #include "app/run_progress.h"
@@ -19,6 +19,7 @@
 #include "run/head_moves.h"
 #include "run/note_button_action.h"
 #include "run/run_messages.h"
+#include "run/run_state_keeper.h"
 #include "run/track_board.h"
 #include "score/perforation_panel.h"
 #include "score/score_import.h"
@@ -27,7 +28,6 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTimer>
 #include <algorithm>
 #include <climits>
 
@@ -51,7 +51,6 @@ int gauge_value(std::size_t k) {
 
 struct PunchingRun::Run {
     run::StepBounds bornes;
-    run::ScanDirection sens = run::ScanDirection::Ascending;
     bool groupeFerme = false; // the pause loop closed the command group
 };
 
@@ -95,10 +94,15 @@ void PunchingRun::Command11_Click() {
     if (preparation(r)) {
         marche(r);
         if (!abandon_) fin_de_liste(r);
-        if (!abandon_) sequence_de_fin();
+        if (!abandon_) {
+            s_.etat.fin();
+            sequence_de_fin();
+        }
     }
-    if (abandon_ && profondeur_ == 1)
+    if (abandon_ && profondeur_ == 1) {
+        s_.etat.abandon();
         emit s_.progress.runEnded(false, run::kPerforationInterrompue);
+    }
 
     --profondeur_;
     axes.setAttenteReprise(attente);
@@ -107,17 +111,14 @@ void PunchingRun::Command11_Click() {
 
 void PunchingRun::refus(const std::string& message) {
     s_.messages.service(q(message));
-    c_.Frame3.Command11->setEnabled(true);
+    s_.etat.refus();
     emit s_.progress.runEnded(false, q(message));
     sequence_de_fin();
 }
 
 bool PunchingRun::preparation(Run& r) {
     PerforationPanel& f = c_.Frame3;
-    Menus& menus = c_.menus;
     c_.Timer2.stop();
-    menus.fenetre_moteurs->setEnabled(false);
-    menus.fenetre_notes->setEnabled(false);
 
     const run::PunchLength P = run::longueur_poincon(fields_.text("Poincon"), v_.pas_perfo_mm);
     if (!P.ok) {
@@ -133,7 +134,7 @@ bool PunchingRun::preparation(Run& r) {
     in.Fin_perf_mn = text(f.Fin_perf_mn);
     in.Fin_perf_sec = text(f.Fin_perf_sec);
     in.Text7 = text(f.Text7);
-    in.RestitutionEnCours = v_.RestitutionEnCours;
+    in.RestitutionEnCours = s_.etat.restitution();
     in.FinModifiee = v_.FinModifiee;
     in.reste_fin_ms = static_cast<double>(score.reste_fin_ms);
     in.duree_pas_ms = score.duree_pas_ms;
@@ -150,87 +151,70 @@ bool PunchingRun::preparation(Run& r) {
     pas_debut = r.bornes.start;
     s_.messages.service(run::perforation_en_cours(v_.ModeSimulation));
 
-    menus.Ouvre_midi->setEnabled(false);
-    menus.perfo_retard->setEnabled(false);
-    f.Command11->setEnabled(false);
-    f.Avance->setEnabled(false);
-    // A restore during the run would change the plan under it.
-    menus.Restitue_contexte->setEnabled(false);
-    menus.Sauve_contexte->setEnabled(true);
+    // No new plan, no restore during the run: they would change the plan under it.
+    s_.etat.depart();
 
     AxisPrimitives& axes = s_.axes;
-    axes.valeurs.Recalage = false;
+    axes.annuleRecalage();
     s_.link.debut_commande();
     axes.recherche_origine();
     v_.PerforationEnCours = true;
-    f.Command12->setEnabled(!axes.liaisonEnDefaut());
+    s_.etat.origineTrouvee();
     if (abandon_) return false;
 
-    axes.valeurs.compteur_Y = P.compteur_Y;
-    if (!v_.RestitutionEnCours) {
+    axes.debutPerforation(P.compteur_Y);
+    if (!s_.etat.restitution()) {
         run::reset_tracks(s_.tracks.pistes, run::track_count(fields_.text("NBTouches")));
-        v_.nb_perforations = 0;
+        axes.remiseAZeroPerforations();
     }
     s_.tracks.affiche();
     f.gauge1->setMaximum(gauge_value(score.PunchList.size()));
     f.gauge1->setValue(0);
-    r.sens = run::ScanDirection::Ascending;
-    emit s_.progress.runStarted(shown_name(score.fichier_midi), v_.index_fichier,
-                                static_cast<int>(v_.fichiers_restants),
+    const Sequence& suite = s_.score.sequence;
+    emit s_.progress.runStarted(shown_name(score.fichier_midi), suite.index_fichier,
+                                static_cast<int>(suite.fichiers_restants),
                                 static_cast<long>(r.bornes.start), static_cast<long>(r.bornes.end));
     return true;
 }
 
 void PunchingRun::marche(Run& r) {
     // The list as it is now: a file opened during a pause does not change the book under way.
-    const score::PunchList list = s_.score.valeurs.PunchList;
-    run::TrackStates& pistes = s_.tracks.pistes;
-    for (std::size_t k = 0; k <= list.size() && !abandon_;) {
-        const run::EntryFields e = run::read_entry(list, k);
-        if (e.kind == run::EntryKind::Other) {
-            c_.Frame3.gauge1->setValue(gauge_value(k));
-            ++k;
-            continue;
-        }
-        avance_carton(e, r);
-        // The settings are read at every step: a change made during a pause counts at once.
-        const std::vector<std::string> notes = notes_de_la_gamme();
-        const std::size_t next =
-            e.kind == run::EntryKind::Pasy ? k + 1 : run::evenements_du_pas(list, k, notes, pistes);
-        s_.tracks.affiche();
-        bool perce = false;
-        for (int j : run::passe_de_perforation(pistes, static_cast<int>(notes.size()), r.sens)) {
-            if (abandon_) return;
-            if (r.bornes.contains(e.step)) {
-                trou(j, e, r);
-                perce = true;
-            }
-            run::fin_de_visite(pistes, j);
-            s_.tracks.affiche();
-        }
-        r.sens = run::sens_apres_passe(r.sens, e.kind, perce);
-        c_.Frame3.gauge1->setValue(gauge_value(next - 1));
-        k = next;
-    }
+    const std::vector<std::string> list = s_.score.valeurs.PunchList.entries();
+    run::Parcours p;
+    p.continuer = [this] { return !abandon_; };
+    p.autre = [this](std::size_t k) { c_.Frame3.gauge1->setValue(gauge_value(k)); };
+    p.pas = [this, &r](const run::EntryFields& e) { avance_carton(e, r); };
+    // The settings are read at every step: a change made during a pause counts at once.
+    p.notes = [this] { return notes_de_la_gamme(); };
+    p.evenements = [this] { s_.tracks.affiche(); };
+    p.visite = [this, &r](int j, const run::EntryFields& e) {
+        if (!r.bornes.contains(e.step)) return false;
+        trou(j, e, r);
+        return true;
+    };
+    p.apres_visite = [this](int) { s_.tracks.affiche(); };
+    p.fin_du_pas = [this](std::size_t next) { c_.Frame3.gauge1->setValue(gauge_value(next - 1)); };
+    run::parcours(list, s_.tracks.pistes, p);
 }
 
 void PunchingRun::avance_carton(const run::EntryFields& e, const Run& r) {
     AxisPrimitives& axes = s_.axes;
     const run::CardboardAdvance a =
-        run::avance_carton(e.step, axes.valeurs.compteur_Y, r.bornes, v_.AvanceSuspendue);
-    const QString delta = q(a.texte);
-    c_.Frame1.Text4->setText(delta);
-    c_.axe.nb_PasY->setText(delta);
+        run::avance_carton(e.step, axes.valeurs.compteur_Y, r.bornes, s_.etat.avanceSuspendue());
     if (a.deplacer) {
-        axes.deplacement_Y();
+        avance(q(a.texte));
         return;
     }
     // Outside the bounds, and right after a restore, the advance is only counted.
-    const run::CounterUpdate u = run::compteur_y_apres(axes.valeurs.compteur_Y, a.texte);
-    if (u.ok)
-        axes.valeurs.compteur_Y = u.value;
-    else
-        axes.defaut_machine(q(u.message));
+    c_.Frame1.Text4->setText(q(a.texte));
+    c_.axe.nb_PasY->setText(q(a.texte));
+    axes.compteAvance(a.texte);
+}
+
+void PunchingRun::avance(const QString& nb_PasY) {
+    c_.Frame1.Text4->setText(nb_PasY);
+    c_.axe.nb_PasY->setText(nb_PasY);
+    s_.axes.deplacement_Y(nb_PasY, q(fields_.text("NbpasY")));
 }
 
 void PunchingRun::trou(int j, const run::EntryFields& e, Run& r) {
@@ -242,23 +226,24 @@ void PunchingRun::trou(int j, const run::EntryFields& e, Run& r) {
     emit s_.progress.holePunched(j, step, v_.ModeSimulation);
     boucle_pause(r);
     if (abandon_) return;
-    if (axes.valeurs.RecalageNecessaire || r.groupeFerme) {
+    if (axes.recalageNecessaire() || r.groupeFerme) {
         // Back to the origin and over track j again; the hole is punched a second time, so a
         // hole missed by a fault or shifted by a small loss of steps is made good.
-        axes.valeurs.Recalage = true;
+        axes.demandeRecalage();
         s_.link.debut_commande();
         axes.recherche_origine();
         if (abandon_) return;
         axes.cycle_poincon();
         emit s_.progress.holePunched(j, step, v_.ModeSimulation);
         r.groupeFerme = false;
-        axes.valeurs.RecalageNecessaire = false;
+        axes.recalageFait();
     }
 }
 
 void PunchingRun::boucle_pause(Run& r) {
     AxisPrimitives& axes = s_.axes;
-    while (axes.valeurs.EnPause != 0 && !abandon_) {
+    RunStateKeeper& etat = s_.etat;
+    while (etat.arrete() && !abandon_) {
         if (!r.groupeFerme) {
             s_.link.fin_commande();
             r.groupeFerme = true;
@@ -266,7 +251,7 @@ void PunchingRun::boucle_pause(Run& r) {
         }
         // Manual commands clicked during the pause do not wait for "Continuer" themselves.
         axes.setAttenteReprise(false);
-        attendre_que([&] { return axes.valeurs.EnPause == 0 || abandon_; });
+        attendre_que([&] { return !etat.arrete() || abandon_; });
         axes.setAttenteReprise(true);
     }
 }
@@ -275,7 +260,7 @@ void PunchingRun::fin_de_liste(Run& r) {
     AxisPrimitives& axes = s_.axes;
     // Never "Perforation terminée" on a machine that is gone, nor past a pending pause or fault.
     if (!s_.link.isOpen()) axes.defaut_liaison();
-    if (axes.valeurs.EnPause != 0) {
+    if (s_.etat.arrete()) {
         boucle_pause(r);
         if (abandon_) return;
         if (r.groupeFerme) s_.link.debut_commande();
@@ -284,51 +269,34 @@ void PunchingRun::fin_de_liste(Run& r) {
     c_.axe.LabelY->setText(QString::number(static_cast<long long>(r.bornes.end)));
     s_.messages.service(run::kPerforationTerminee);
     s_.messages.fault(run::kPerforationTerminee);
-    v_.fichiers_restants = v_.fichiers_restants - 1;
-    if (v_.RestitutionEnCours) {
-        // The resumed book is done: later runs start afresh.
-        v_.RestitutionEnCours = false;
-        v_.AvanceSuspendue = false;
-        s_.context.oubliePasRestitue();
-    }
+    s_.score.fichierPerfore();
+    // The resumed book is done: later runs start afresh.
+    if (s_.etat.restitution()) s_.context.oubliePasRestitue();
     emit s_.progress.runEnded(true, run::kPerforationTerminee);
-    if (v_.fichiers_restants > 0) {
-        v_.SuiteFichiers = true;
-        fichier_suivant();
-    }
+    if (s_.score.sequence.fichiers_restants > 0) fichier_suivant();
 }
 
 void PunchingRun::fichier_suivant() {
     const run::SequenceAdvance a = run::avance_entre_cartons(
         fields_.text("Dist_cartons"), fields_.text("NbpasY"), fields_.text("PasmotY"));
     if (!a.ok) {
-        v_.SuiteFichiers = false;
         s_.messages.service(q(a.message));
         return;
     }
     c_.axe.nb_PasY->setText(q(a.nb_PasY));
     s_.messages.service(run::kAvanceCarton);
-    s_.axes.deplacement_Y();
-    v_.RestitutionEnCours = false;
-    ++v_.index_fichier;
-    s_.score.Ouvre_midi_Click();
-    // Once the next file is open, "Ouvrir Fichier Midi..." asks again.
-    v_.SuiteFichiers = false;
+    s_.axes.deplacement_Y(q(a.nb_PasY), q(fields_.text("NbpasY")));
+    s_.etat.fichierSuivant();
+    const OpenResult ouvert = s_.score.ouvre_suivant(s_.score.sequence.index_fichier + 1);
     // A file that gave no plan ends the sequence with the open's message.
-    if (abandon_ || !c_.Frame3.Command11->isEnabled()) return;
+    if (abandon_ || !ouvert.trous) return;
     suivant_ = true;
     Command11_Click();
 }
 
 void PunchingRun::sequence_de_fin() {
-    PerforationPanel& f = c_.Frame3;
-    f.Command12->setEnabled(false);
     s_.link.fin_commande();
     s_.aPropos().nb_trou->show();
-    f.Avance->setEnabled(true);
-    c_.menus.fenetre_moteurs->setEnabled(true);
-    c_.menus.fenetre_notes->setEnabled(true);
-    c_.menus.Restitue_contexte->setEnabled(true);
 }
 
 } // namespace grivo

@@ -19,10 +19,9 @@
 #include <string>
 #include <vector>
 
-class QTimer;
-
 namespace grivo {
 
+class ClockTimer;
 class AxesPanel;
 class AxisPrimitives;
 class ContextFiles;
@@ -33,6 +32,7 @@ class MessageLines;
 class NoteButtonAction;
 class PerforationPanel;
 class RunProgress;
+class RunStateKeeper;
 class ScoreImport;
 class SerialAxesPanel;
 class SettingsFields;
@@ -46,10 +46,10 @@ public:
         PerforationPanel& Frame3; // bounds, run buttons, gauge1, Liste_fichiers
         SerialAxesPanel& Frame1;  // Text4 "Nombre de pas Y"
         AxesPanel& axe;           // nb_PasY, LabelY
-        Menus& menus;
-        QTimer& Timer2; // the delayed start, stopped by every run
+        ClockTimer& Timer2;       // the delayed start, stopped by every run
     };
     struct Services {
+        RunStateKeeper& etat;
         AxisPrimitives& axes;
         NoteButtonAction& notes; // perfo_Click(j) of the manual commands
         TrackBoard& tracks;
@@ -75,10 +75,12 @@ public:
     double pas_debut = 0;         // step of the start bound of the current run
 
 private:
-    struct Run; // what one run keeps: its bounds, scan direction, closed-group flag
+    struct Run; // what one run keeps: its bounds, closed-group flag
     bool preparation(Run& r);
     void marche(Run& r);
     void avance_carton(const run::EntryFields& e, const Run& r);
+    // The cardboard moved by nb_PasY punch steps; the amount shown in Text4 and nb_PasY.
+    void avance(const QString& nb_PasY);
     void trou(int j, const run::EntryFields& e, Run& r);
     void boucle_pause(Run& r);
     void fin_de_liste(Run& r);

@@ -1,6 +1,7 @@
 #include "run/run_control.h"
 
 #include "app/caption_label.h"
+#include "app/clock.h"
 #include "app/dialogs.h"
 #include "app/form3.h"
 #include "app/menus.h"
@@ -16,6 +17,7 @@
 #include "run/punching_run.h"
 #include "run/run_displays.h"
 #include "run/run_messages.h"
+#include "run/run_state_keeper.h"
 #include "score/perforation_panel.h"
 #include "score/score_import.h"
 
@@ -24,7 +26,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTime>
-#include <QTimer>
 
 namespace grivo {
 
@@ -40,11 +41,14 @@ RunControl::RunControl(SharedValues& v, const Controls& c, const Services& s, QO
     PerforationPanel& f = c.Frame3;
     connect(f.Command12, &QPushButton::clicked, this, [this] { Command12_Click(); });
     connect(c.menus.perfo_retard, &QAction::triggered, this, [this] { perfo_retard_Click(); });
-    connect(&c.Timer2, &QTimer::timeout, this, [this] { Timer2_Timer(); });
+    connect(&c.Timer2, &ClockTimer::timeout, this, [this] { Timer2_Timer(); });
     connect(c.axe.LabelX, &CaptionLabel::captionChanged, this, [this] { LabelX_Change(); });
     connect(c.axe.LabelY, &CaptionLabel::captionChanged, this, [this] { LabelY_Change(); });
+    // FinModifiee: written here only, by an edit of the end bound, and back to false once the
+    // open has written the bounds of the whole piece.
     for (QLineEdit* e : {f.Fin_perf_mn, f.Fin_perf_sec})
         connect(e, &QLineEdit::textChanged, this, [this] { v_.FinModifiee = true; });
+    connect(&s.score, &ScoreImport::bornesDuMorceau, this, [this] { v_.FinModifiee = false; });
     connect(&s.connection, &ConnectionManager::connecte, this, [this] { machine_revenue(); });
     // The copies show the counters from the start (a context saved before any move has the
     // cardboard position of line 2 all the same).
@@ -55,24 +59,20 @@ RunControl::RunControl(SharedValues& v, const Controls& c, const Services& s, QO
 // ---- Pause and resume ----
 
 void RunControl::Command12_Click() {
-    if (s_.axes.valeurs.EnPause == 0)
+    if (!s_.etat.arrete())
         pause();
     else
         reprise();
 }
 
 void RunControl::pause() {
-    AxisPrimitives& axes = s_.axes;
-    c_.Frame3.Command12->setText("Continuer");
-    axes.valeurs.EnPause = 1;
+    s_.etat.pause();
     QString why;
     const QString message = s_.context.sauvegarde_contexte(&why)
                                 ? QString(run::kPauseContexteSauvegarde)
                                 : q(run::contexte_non_sauvegarde({}, why.toStdString()));
     s_.messages.service(message);
     s_.aPropos().nb_trou->show();
-    c_.menus.fenetre_moteurs->setEnabled(true);
-    c_.menus.fenetre_notes->setEnabled(true);
     emit s_.progress.runPaused(false, message);
 }
 
@@ -99,36 +99,27 @@ void RunControl::reprise() {
             s_.messages.service(run::kResoudreDefaut);
             return;
         }
-        axes.valeurs.EnPause = 0;
+        s_.etat.reprise();
         s_.messages.service(run::kPerforationEnCours);
         s_.messages.fault(QString());
-        c_.Frame3.Command12->setText("Pause");
-        c_.Frame3.Avance->setEnabled(false);
-        c_.menus.fenetre_moteurs->setEnabled(false);
-        c_.menus.fenetre_notes->setEnabled(false);
     } else {
-        axes.valeurs.EnPause = 0;
+        s_.etat.reprise();
         s_.messages.service(run::kPerforationEnCoursSimulation);
-        c_.Frame3.Command12->setText("Pause");
-        c_.Frame3.Avance->setEnabled(false);
     }
     axes.finDefautLiaison();
     emit s_.progress.runResumed();
 }
 
 void RunControl::machine_revenue() {
-    AxisPrimitives& axes = s_.axes;
-    if (!s_.run.enCours() || !axes.liaisonEnDefaut() || axes.valeurs.EnPause == 0) return;
-    c_.Frame3.Command12->setEnabled(true);
+    if (!s_.run.enCours() || !s_.axes.liaisonEnDefaut() || !s_.etat.arrete()) return;
+    s_.etat.liaisonRevenue();
     s_.messages.service(run::kLiaisonRetablie);
 }
 
 // ---- Delayed start ----
 
 void RunControl::perfo_retard_Click() {
-    QPushButton* perforer = c_.Frame3.Command11;
-    const bool enabled = perforer->isEnabled();
-    perforer->setEnabled(false);
+    s_.etat.differeDemande();
     const int maintenant = horloge();
     const std::optional<QString> answer = s_.dialogs.input(
         QString::fromUtf8(run::kInvitePerfoRetard), q(run::texte_heure(maintenant)));
@@ -137,15 +128,17 @@ void RunControl::perfo_retard_Click() {
     if (!d.ok) {
         // Nothing starts; "Perforer" is as it was.
         s_.messages.service(q(d.message));
-        perforer->setEnabled(enabled);
+        s_.etat.differeAnnule();
         return;
     }
     heure_depart = d.heure_depart;
     s_.messages.service(q(d.Label_defautP));
-    if (d.demarrer_maintenant)
+    if (d.demarrer_maintenant) {
         s_.run.Command11_Click();
-    else
+    } else {
+        s_.etat.differeArme();
         c_.Timer2.start();
+    }
 }
 
 void RunControl::Timer2_Timer() {

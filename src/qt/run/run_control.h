@@ -7,10 +7,9 @@
 #include <QObject>
 #include <functional>
 
-class QTimer;
-
 namespace grivo {
 
+class ClockTimer;
 class AxesPanel;
 class AxisPrimitives;
 class ConnectionManager;
@@ -23,6 +22,7 @@ class MessageLines;
 class PerforationPanel;
 class PunchingRun;
 class RunProgress;
+class RunStateKeeper;
 class ScoreImport;
 struct SharedValues;
 
@@ -32,10 +32,11 @@ public:
     struct Controls {
         PerforationPanel& Frame3; // Command11, Command12, Avance, bounds, displays
         AxesPanel& axe;           // LabelX, LabelY
-        Menus& menus;
-        QTimer& Timer2; // 30 s
+        Menus& menus;             // perfo_retard
+        ClockTimer& Timer2;       // 30 s
     };
     struct Services {
+        RunStateKeeper& etat;
         PunchingRun& run;
         AxisPrimitives& axes;
         ContextFiles& context;

@@ -1,5 +1,6 @@
 #include "score/book_model.h"
 
+#include "app/clock.h"
 #include "app/message_journal.h"
 #include "app/numbers.h"
 #include "app/run_progress.h"
@@ -16,7 +17,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
-#include <QTimer>
 
 namespace grivo {
 
@@ -38,10 +38,11 @@ BookModel::BookModel(SettingsFields& fields, ScoreImport& scoreImport, Perforati
                      const Services& services, QObject* parent)
     : QObject(parent), fields_(fields), scoreImport_(scoreImport), frame3_(Frame3), v_(v),
       nom_note_(nom_note), services_(services) {
-    retard_ = new QTimer(this);
+    // On the window's clock, as every wait and timer of the window.
+    retard_ = new ClockTimer(Clock::current(), this);
     retard_->setSingleShot(true);
     retard_->setInterval(150);
-    connect(retard_, &QTimer::timeout, this, &BookModel::aChange);
+    connect(retard_, &ClockTimer::timeout, this, &BookModel::aChange);
     connect(&scoreImport, &ScoreImport::planMontre, this, &BookModel::planCharge);
     connect(&services.parameters, &ParameterFile::fichierCharge, this,
             [this](const std::string& path) { setPasPlis(read_side_file(path).pas_plis); });
@@ -59,7 +60,7 @@ BookModel::BookModel(SettingsFields& fields, ScoreImport& scoreImport, Perforati
     }
     for (QLineEdit* e : {Frame3.Deb_perf_mn, Frame3.Deb_perf_sec, Frame3.Fin_perf_mn,
                          Frame3.Fin_perf_sec, Frame3.Text7})
-        connect(e, &QLineEdit::textChanged, retard_, qOverload<>(&QTimer::start));
+        connect(e, &QLineEdit::textChanged, retard_, qOverload<>(&ClockTimer::start));
 
     connect(&progress, &RunProgress::runStarted, this,
             [this](const QString&, int, int, long start, long end) {

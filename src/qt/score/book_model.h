@@ -23,9 +23,9 @@
 #include <utility>
 #include <vector>
 
-class QTimer;
-
 namespace grivo {
+
+class ClockTimer;
 
 class MessageJournal;
 class ParameterFile;
@@ -99,7 +99,7 @@ private:
     SharedValues& v_;
     const config::NoteNames& nom_note_;
     Services services_;
-    QTimer* retard_ = nullptr; // gathers the changes of a parameter file load
+    ClockTimer* retard_ = nullptr; // gathers the changes of a parameter file load
     score::BookGeometry g_;
     bool aJour_ = false;
     score::BookChecks checks_;

@@ -46,8 +46,11 @@ int progress_int(long long n) {
 } // namespace
 
 score::ConversionSettings conversion_settings(const SettingsFields& fields) {
-    return score::conversion_settings_from(
-        [&fields](std::string_view name) { return fields.text(std::string(name)); });
+    // Text9 is no field of the set but the step-loss count of the page "Perforation", whose
+    // text the open gives as the simulation code.
+    return score::conversion_settings_from([&fields](std::string_view name) {
+        return name == "Text9" ? std::string() : fields.text(std::string(name));
+    });
 }
 
 void ajout_fichier(QListWidget& Liste_fichiers, const std::string& path) {
@@ -72,70 +75,87 @@ char decimal_separator() {
 }
 
 ScoreImport::ScoreImport(SettingsFields& fields, SharedValues& v, PerforationPanel& Frame3,
-                         QAction& Ouvre_midi, QAction& perfo_retard, MessageLines& messages,
-                         Dialogs& dialogs, QObject* parent)
-    : QObject(parent), fields_(fields), v_(v), frame3_(Frame3), Ouvre_midi_(Ouvre_midi),
-      perfo_retard_(perfo_retard), messages_(messages), dialogs_(dialogs) {
+                         QAction& Ouvre_midi, MessageLines& messages, Dialogs& dialogs,
+                         QObject* parent)
+    : QObject(parent), fields_(fields), v_(v), frame3_(Frame3), messages_(messages),
+      dialogs_(dialogs) {
     connect(&Ouvre_midi, &QAction::triggered, this, [this] { Ouvre_midi_Click(); });
 }
 
-void ScoreImport::Ouvre_midi_Click() {
-    if (enCours_) return;
-    enCours_ = true;
-    QPointer<ScoreImport> alive(this);
-    lecture();
-    if (alive) enCours_ = false;
+OpenResult ScoreImport::Ouvre_midi_Click() {
+    return ouverture(Source::Dialogue);
 }
 
-std::optional<std::string> ScoreImport::choix_fichier() {
-    SharedValues& v = v_;
-    if (v.RestitutionEnCours) return valeurs.fichier_midi;
-    if (!v.SuiteFichiers) {
+OpenResult ScoreImport::ouvre_suivant(std::int16_t index) {
+    return ouverture(Source::Liste, index);
+}
+
+OpenResult ScoreImport::ouvre_restitue(const std::string& path) {
+    if (enCours_) return {};
+    restitue_ = path;
+    return ouverture(Source::Restitution);
+}
+
+void ScoreImport::restitueSequence(const Sequence& s, const std::vector<std::string>& fichiers) {
+    sequence_ = s;
+    frame3_.Liste_fichiers->clear();
+    for (const std::string& f : fichiers)
+        ajout_fichier(*frame3_.Liste_fichiers, f);
+}
+
+OpenResult ScoreImport::ouverture(Source source, std::int16_t index) {
+    if (enCours_) return {};
+    enCours_ = true;
+    QPointer<ScoreImport> alive(this);
+    const OpenResult r = lecture(source, index);
+    if (alive) enCours_ = false;
+    return r;
+}
+
+std::optional<std::string> ScoreImport::choix_fichier(Source source, std::int16_t index) {
+    if (source == Source::Restitution) return restitue_;
+    if (source == Source::Dialogue) {
         frame3_.Liste_fichiers->clear();
         const QStringList chosen = dialogs_.openFiles(QString(), kFiltreMidi, true);
         if (chosen.isEmpty()) return std::nullopt;
         for (const QString& path : chosen)
             ajout_fichier(*frame3_.Liste_fichiers, path_bytes(path));
-        v.fichiers_restants = chosen.size();
-        v.index_fichier = 0;
+        sequence_.fichiers_restants = chosen.size();
+        sequence_.index_fichier = 0;
+        index = 0;
+    } else {
+        sequence_.index_fichier = index;
     }
-    return fichier_de_liste(*frame3_.Liste_fichiers, v.index_fichier);
+    return fichier_de_liste(*frame3_.Liste_fichiers, index);
 }
 
-void ScoreImport::ouvre_fichier(const std::string& path) {
-    SharedValues& v = v_;
+OpenResult ScoreImport::ouvre_fichier(const std::string& path) {
+    if (enCours_) return {};
     frame3_.Liste_fichiers->clear();
     ajout_fichier(*frame3_.Liste_fichiers, path);
-    v.fichiers_restants = 1;
-    v.index_fichier = 0;
+    sequence_.fichiers_restants = 1;
     // The next file of a one-file sequence is taken without the dialog.
-    const bool suite = v.SuiteFichiers;
-    v.SuiteFichiers = true;
-    Ouvre_midi_Click();
-    v.SuiteFichiers = suite;
+    return ouverture(Source::Liste, 0);
 }
 
-void ScoreImport::lecture() {
+OpenResult ScoreImport::lecture(Source source, std::int16_t index) {
     SharedValues& v = v_;
     // Settings that cannot give a plan are refused before anything is chosen or read.
     const std::string refus =
         score::refus_conversion(conversion_settings(fields_), decimal_separator());
     if (!refus.empty()) {
         messages_.service(q(refus));
-        return;
+        return {};
     }
-    const std::optional<std::string> choisi = choix_fichier();
-    if (!choisi) return;
-    valeurs.fichier_midi = *choisi;
-    if (valeurs.fichier_midi.empty()) return;
-    if (auto nom = score::nom_midi_de(valeurs.fichier_midi)) valeurs.nom_midi = *nom;
+    const std::optional<std::string> choisi = choix_fichier(source, index);
+    if (!choisi) return {};
+    valeurs_.fichier_midi = *choisi;
+    if (valeurs_.fichier_midi.empty()) return {};
+    if (auto nom = score::nom_midi_de(valeurs_.fichier_midi)) valeurs_.nom_midi = *nom;
 
     BusyPointer busy;
     // The old plan must not be punched while the new one is being made.
-    const bool perforer = frame3_.Command11->isEnabled();
-    const bool differee = perfo_retard_.isEnabled();
-    frame3_.Command11->setEnabled(false);
-    perfo_retard_.setEnabled(false);
+    emit ouvertureCommencee();
 
     QProgressBar* gauge = frame3_.gauge1;
     score::ReaderProgress progress;
@@ -145,18 +165,18 @@ void ScoreImport::lecture() {
         gauge->repaint();
     };
     const score::ReadStatus lu =
-        score::lecture_midi(valeurs.fichier_midi, v.chemin_midid, progress);
-    valeurs.code_lecture = lu.code_lecture;
-    valeurs.message_lecture = lu.message_lecture;
+        score::lecture_midi(valeurs_.fichier_midi, v.chemin_midid, progress);
+    valeurs_.code_lecture = lu.code_lecture;
+    valeurs_.message_lecture = lu.message_lecture;
     if (!lu.ok()) message_operateur(lu.message_lecture);
 
     messages_.service(kAnalyse);
     QPointer<ScoreImport> alive(this);
     attente_ms(kAttenteAnalyseMs);
-    if (!alive) return;
+    if (!alive) return {};
 
-    score::ConversionInput in{conversion_settings(fields_), valeurs.fichier_midi,
-                              decimal_separator(), valeurs.code_lecture};
+    score::ConversionInput in{conversion_settings(fields_), valeurs_.fichier_midi,
+                              decimal_separator(), valeurs_.code_lecture};
     in.settings.simulation_code = frame3_.Frame6->Text9->text().toStdString();
     const score::ConversionResult r = score::conversion_fichier(in, v.chemin_midid);
     QFile::remove(q(v.chemin_midid));
@@ -164,52 +184,50 @@ void ScoreImport::lecture() {
     switch (r.status) {
     case score::PlanStatus::Refused:
         messages_.service(q(r.message));
-        frame3_.Command11->setEnabled(perforer);
-        perfo_retard_.setEnabled(differee);
-        return;
+        emit ouvertureRefusee();
+        return {};
     case score::PlanStatus::TooMany:
         v.pas_perfo_mm = r.pas_perfo_mm;
-        valeurs.duree_pas_ms = r.duree_pas_ms;
+        valeurs_.duree_pas_ms = r.duree_pas_ms;
         abandon_trop_d_evenements();
-        return;
+        return {true, false};
     case score::PlanStatus::Ok:
         affichage(r);
-        return;
+        return {true, !r.plan_empty()};
     }
+    return {};
 }
 
 void ScoreImport::affichage(const score::ConversionResult& r) {
     SharedValues& v = v_;
     v.pas_perfo_mm = r.pas_perfo_mm;
-    valeurs.duree_pas_ms = r.duree_pas_ms;
-    valeurs.notes_hors_gamme = r.notes_hors_gamme;
+    valeurs_.duree_pas_ms = r.duree_pas_ms;
+    valeurs_.notes_hors_gamme = r.notes_hors_gamme;
     // The name of the file whose plan is shown, whether its listing was complete or not.
-    frame3_.Label4->setText(shown_name(valeurs.fichier_midi));
+    frame3_.Label4->setText(shown_name(valeurs_.fichier_midi));
 
     frame3_.Text7->setText(q(r.start_ms_text));
     frame3_.Text8->setText(q(r.end_ms_text));
-    valeurs.duree_morceau = r.duree_morceau;
+    valeurs_.duree_morceau = r.duree_morceau;
     frame3_.Deb_perf_mn->setText(q(r.start_minutes_text));
     frame3_.Deb_perf_sec->setText(q(r.start_seconds_text));
     frame3_.Fin_perf_mn->setText(q(r.end_minutes_text));
     frame3_.Fin_perf_sec->setText(q(r.end_seconds_text));
-    valeurs.reste_fin_ms = r.reste_fin_ms;
-    v.FinModifiee = false; // the bounds just written are the whole piece, not an edit
-    valeurs.evenements = r.note_events;
+    valeurs_.reste_fin_ms = r.reste_fin_ms;
+    valeurs_.evenements = r.note_events;
+    emit bornesDuMorceau(); // the bounds just written are the whole piece, not an edit
 
     montrer_plan(r.punch_list, r.stops, r.entry_count_text);
     // Never "ready" after a read that failed, nor for a plan without a hole.
     messages_.service(q(r.service_message));
-    const bool plan = !r.plan_empty();
     v.ModeSimulation = r.ModeSimulation;
     // An empty plan has nothing to punch.
-    frame3_.Command11->setEnabled(plan);
-    perfo_retard_.setEnabled(plan);
+    emit planPret(!r.plan_empty(), r.ModeSimulation);
 }
 
 void ScoreImport::montrer_plan(const score::PunchList& plan, const std::vector<std::string>& stops,
                                const std::string& label9) {
-    valeurs.PunchList = plan;
+    valeurs_.PunchList = plan;
     auto fill = [](QListWidget* list, const std::vector<std::string>& entries) {
         QStringList items;
         items.reserve(static_cast<qsizetype>(entries.size()));
@@ -234,10 +252,9 @@ void ScoreImport::montrer_plan(const score::PunchList& plan, const std::vector<s
 
 void ScoreImport::abandon_trop_d_evenements() {
     message_operateur(score::kTooManyMessage);
-    valeurs.evenements.clear();
+    valeurs_.evenements.clear();
     montrer_plan({}, {}, with_sign_space(0));
-    frame3_.Command11->setEnabled(false);
-    perfo_retard_.setEnabled(false);
+    emit planPret(false, v_.ModeSimulation);
     messages_.service(kAbandon);
 }
 

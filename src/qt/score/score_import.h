@@ -54,33 +54,63 @@ std::string fichier_de_liste(const QListWidget& Liste_fichiers, int index);
 // The operator's decimal separator (that of the default QLocale), '.' unless it is ','.
 char decimal_separator();
 
+// What an open gave.
+struct OpenResult {
+    bool lu = false;    // a file was read and converted (its plan, or none, is shown)
+    bool trous = false; // its plan has holes to punch: "Perforer" can start it
+};
+
+// The files of a sequence: Liste_fichiers, the file in hand and the files left.
+struct Sequence {
+    std::int16_t index_fichier = 0;
+    double fichiers_restants = 0;
+};
+
 class ScoreImport : public QObject {
     Q_OBJECT
 public:
-    // Connects the menu entry Ouvre_midi; perfo_retard ("Perforation différée...") is enabled
-    // with "Perforer".
+    // Connects the menu entry Ouvre_midi.
     ScoreImport(SettingsFields& fields, SharedValues& v, PerforationPanel& Frame3,
-                QAction& Ouvre_midi, QAction& perfo_retard, MessageLines& messages,
-                Dialogs& dialogs, QObject* parent = nullptr);
+                QAction& Ouvre_midi, MessageLines& messages, Dialogs& dialogs,
+                QObject* parent = nullptr);
 
-    ScoreValues valeurs;
+    // Read only: the open below is the one writer.
+    const ScoreValues& valeurs = valeurs_;
+    const Sequence& sequence = sequence_;
 
-    // Chooses the file (see RestitutionEnCours and SuiteFichiers), reads and converts it. A
-    // start while one is already running (during its wait) is ignored.
-    void Ouvre_midi_Click();
+    // The menu: the files chosen in the dialog, the first of them read and converted. A start
+    // while one is already running (during its wait) is ignored.
+    OpenResult Ouvre_midi_Click();
+    // File `index` of Liste_fichiers, without the dialog (the next file of a sequence).
+    OpenResult ouvre_suivant(std::int16_t index);
+    // The file of a restored context, the sequence as it is.
+    OpenResult ouvre_restitue(const std::string& path);
+    // The sequence of a restored context: its files in Liste_fichiers, the file in hand.
+    void restitueSequence(const Sequence& s, const std::vector<std::string>& fichiers);
     bool enCours() const { return enCours_; }
     // The file at `path` (the file system's bytes) opened as the menu opens a file chosen
     // alone, without the dialog: a sequence of one file.
-    void ouvre_fichier(const std::string& path);
+    OpenResult ouvre_fichier(const std::string& path);
+    // The run has punched the file in hand: one file less to go.
+    void fichierPerfore() { sequence_.fichiers_restants -= 1; }
 
 signals:
     // A new plan is in List3 (or the list was emptied): those who show it draw it again.
     void planMontre();
+    // A file is being read; the open ends with refusee (the settings refused it, the plan
+    // before stays) or plan (the new plan, `trous` when it has holes).
+    void ouvertureCommencee();
+    void ouvertureRefusee();
+    void planPret(bool trous, bool simulation);
+    // The bounds of the whole piece were just written (not an edit of the operator).
+    void bornesDuMorceau();
 
 private:
+    enum class Source { Dialogue, Liste, Restitution };
     // The file to convert; nothing when the dialog was cancelled.
-    std::optional<std::string> choix_fichier();
-    void lecture();
+    std::optional<std::string> choix_fichier(Source source, std::int16_t index);
+    OpenResult ouverture(Source source, std::int16_t index = 0);
+    OpenResult lecture(Source source, std::int16_t index);
     void affichage(const score::ConversionResult& r);
     void montrer_plan(const score::PunchList& plan, const std::vector<std::string>& stops,
                       const std::string& label9);
@@ -90,11 +120,12 @@ private:
     SettingsFields& fields_;
     SharedValues& v_;
     PerforationPanel& frame3_;
-    QAction& Ouvre_midi_;
-    QAction& perfo_retard_;
     MessageLines& messages_;
     Dialogs& dialogs_;
     bool enCours_ = false;
+    ScoreValues valeurs_;
+    Sequence sequence_;
+    std::string restitue_; // the file a restore opens
 };
 
 } // namespace grivo

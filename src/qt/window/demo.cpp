@@ -86,10 +86,10 @@ void Demo::run(Form1& window, bool leave) {
     }
     window.parameterFile->loadFile(
         QFile::encodeName(QDir(dir_.path()).filePath("Demo.set")).toStdString());
-    window.scoreImport->ouvre_fichier(
+    const OpenResult ouvert = window.scoreImport->ouvre_fichier(
         QFile::encodeName(QDir(dir_.path()).filePath("Demo.mid")).toStdString());
     // The whole job: the book punched on the simulated machine.
-    if (window.Frame3->Command11->isEnabled())
+    if (ouvert.trous)
         window.punchingRun->Command11_Click();
     else if (leave)
         QCoreApplication::exit(1); // nothing to punch: nothing will end

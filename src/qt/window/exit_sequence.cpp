@@ -1,17 +1,17 @@
 #include "window/exit_sequence.h"
 
+#include "app/clock.h"
 #include "app/wait.h"
 #include "link/machine_link.h"
 
 #include <QList>
 #include <QPointer>
-#include <QTimer>
 #include <QWidget>
 #include <utility>
 
 namespace grivo {
 
-ExitSequence::ExitSequence(MachineLink& link, QWidget& mainWindow, std::vector<QTimer*> timers,
+ExitSequence::ExitSequence(MachineLink& link, QWidget& mainWindow, std::vector<ClockTimer*> timers,
                            std::function<void()> terminator)
     : QObject(&mainWindow), terminator(std::move(terminator)), link_(link), window_(mainWindow),
       timers_(std::move(timers)) {}
@@ -23,7 +23,7 @@ void ExitSequence::run() {
     if (link_.isOpen()) link_.fin_commande();
     attente_ms(400);
     if (link_.isOpen()) link_.close();
-    for (QTimer* t : timers_)
+    for (ClockTimer* t : timers_)
         t->stop();
     // Every window of the program: the About box, the EEPROM utility, then the main window.
     QList<QPointer<QWidget>> windows;

@@ -8,18 +8,18 @@
 #include <functional>
 #include <vector>
 
-class QTimer;
 class QWidget;
 
 namespace grivo {
 
+class ClockTimer;
 class MachineLink;
 
 class ExitSequence : public QObject {
     Q_OBJECT
 public:
     // `timers` are stopped before the windows close (no poll or watchdog runs after the link).
-    ExitSequence(MachineLink& link, QWidget& mainWindow, std::vector<QTimer*> timers,
+    ExitSequence(MachineLink& link, QWidget& mainWindow, std::vector<ClockTimer*> timers,
                  std::function<void()> terminator);
 
     // Runs the whole sequence once; a later call (the window closed by the sequence itself, a
@@ -37,7 +37,7 @@ signals:
 private:
     MachineLink& link_;
     QWidget& window_;
-    std::vector<QTimer*> timers_;
+    std::vector<ClockTimer*> timers_;
     bool started_ = false;
 };
 

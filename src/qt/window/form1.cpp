@@ -1,5 +1,6 @@
 #include "window/form1.h"
 
+#include "app/clock.h"
 #include "app/desktop_notifier.h"
 #include "app/dialogs.h"
 #include "app/documentation.h"
@@ -39,6 +40,7 @@
 #include "run/context_files.h"
 #include "run/punching_run.h"
 #include "run/run_control.h"
+#include "run/run_state_keeper.h"
 #include "run/track_board.h"
 #include "score/book_model.h"
 #include "score/book_view.h"
@@ -75,6 +77,10 @@ Platform::~Platform() = default;
 
 Form1::Form1(const std::string& programFolder, Platform platform, QWidget* parent)
     : QMainWindow(parent) {
+    // The clock first: everything made below waits and times on it.
+    clock_ =
+        platform.clock ? platform.clock : std::shared_ptr<Clock>(&Clock::reel(), [](Clock*) {});
+    clockInUse_ = std::make_unique<ClockInUse>(clock_);
     setObjectName("Form1");
     setWindowTitle("Grivo");
     QFont small = font();
@@ -94,14 +100,18 @@ Form1::Form1(const std::string& programFolder, Platform platform, QWidget* paren
     v.chemin_appli = paths.chemin_appli;
     v.chemin_midid = paths.chemin_midid;
 
-    buildTimers();
+    buildTimers(*clock_);
     buildPanels();
     attachSubsystems(std::move(platform));
     attachFollowers();
     connectMenus();
 }
 
-Form1::~Form1() = default;
+Form1::~Form1() {
+    // The window's timers go before its clock is given back.
+    for (ClockTimer* t : findChildren<ClockTimer*>())
+        delete t;
+}
 
 Dialogs& Form1::dialogs() {
     return *dialogs_;
@@ -111,9 +121,9 @@ void Form1::setDialogs(Dialogs* d) {
     dialogs_->use(d);
 }
 
-void Form1::buildTimers() {
-    auto timer = [this](const char* name, int ms) {
-        auto* t = new QTimer(this);
+void Form1::buildTimers(Clock& clock) {
+    auto timer = [this, &clock](const char* name, int ms) {
+        auto* t = new ClockTimer(clock, this);
         t->setObjectName(QString::fromUtf8(name));
         t->setInterval(ms);
         return t;
@@ -182,8 +192,7 @@ void Form1::attachSubsystems(Platform platform) {
     pages = new PageSwitcher(*this,
                              {*Frame3, *Frame2, *Calcul_X, *Frame9, *notePage, *Frame4, *Frame5,
                               *Frame7, *axe, *Detecteur, *Calibration_axes, *Frame8, *Calc_ponts},
-                             *menus, *Timer1, v,
-                             [this] { return punchingRun && punchingRun->enCours(); });
+                             *menus, *Timer1, v);
     exitSequence = new ExitSequence(*SComm1, *this, {WD_timer, Timer1, Timer2},
                                     std::move(platform.terminator));
 
@@ -195,10 +204,9 @@ void Form1::attachSubsystems(Platform platform) {
     connectionManager = new ConnectionManager(*SComm1, *devices, *Frame5, *Frame3->Frame6->Shape2,
                                               *messages, *parameterUpload, this);
     optionReactions = new OptionReactions(*Frame9, *Calcul_X, *Frame4, *Frame8, dialogs(), this);
-    parameterFile = new ParameterFile(
-        *fields, v, *messages, dialogs(),
-        {Frame3->Frame6->File1, menus->Sauve_param, menus->Ouvre_midi, Frame3->Avance},
-        *optionReactions, *connectionManager, *parameterUpload, *SComm1, this);
+    parameterFile = new ParameterFile(*fields, v, *messages, dialogs(),
+                                      {Frame3->Frame6->File1, menus->Sauve_param}, *optionReactions,
+                                      *connectionManager, *parameterUpload, *SComm1, this);
     trackCalculator = new TrackCalculator(*Calcul_X, *Frame2, *Frame7, *Frame1, v, dialogs(), this);
     bridgePlanner = new BridgePlanner(*Frame8, *Calc_ponts, *Frame4, *pages, dialogs(), this);
     eepromUtility = new EepromUtility(*this, *SComm1, dialogs(), this);
@@ -207,35 +215,58 @@ void Form1::attachSubsystems(Platform platform) {
                            *SComm1, *connectionManager, *Frame5, *messages, dialogs(), v, this);
     detectorDisplay =
         new DetectorDisplay(*Detecteur, *Calibration_axes, *axe, *Timer1, *SComm1, this);
-    scoreImport = new ScoreImport(*fields, v, *Frame3, *menus->Ouvre_midi, *menus->perfo_retard,
-                                  *messages, dialogs(), this);
+    scoreImport =
+        new ScoreImport(*fields, v, *Frame3, *menus->Ouvre_midi, *messages, dialogs(), this);
     attachRun();
 }
 
 void Form1::attachRun() {
+    runState = new RunStateKeeper(
+        {*Frame3->Command11, *Frame3->Command12, *Frame3->Avance, *Calibration_axes->Stop_cal, *axe,
+         *menus->Ouvre_midi, *menus->Restitue_contexte, *menus->Sauve_contexte,
+         *menus->perfo_retard, *menus->fenetre_moteurs, *menus->fenetre_notes},
+        v, this);
+    // What changes the run's state besides the run: the parameter file, the open of a MIDI file,
+    // the detector display.
+    connect(parameterFile, &ParameterFile::charge, runState, &RunStateKeeper::parametresCharges);
+    connect(scoreImport, &ScoreImport::ouvertureCommencee, runState,
+            &RunStateKeeper::ouvertureCommencee);
+    connect(scoreImport, &ScoreImport::ouvertureRefusee, runState,
+            &RunStateKeeper::ouvertureRefusee);
+    connect(scoreImport, &ScoreImport::planPret, runState, &RunStateKeeper::planMontre);
+    connect(detectorDisplay, &DetectorDisplay::affichageChange, runState,
+            &RunStateKeeper::detecteurs);
+    connect(pages, &PageSwitcher::pageMontree, runState, [this](bool perforation) {
+        axisPrimitives->oublieAnnulation();
+        if (perforation) runState->pagePerforation();
+    });
+
     trackBoard = new TrackBoard(*Frame2, this);
-    contextFiles = new ContextFiles(v, *fields, *trackBoard, *scoreImport, *parameterFile, *Frame3,
-                                    *menus, *messages, dialogs(), this);
     axisPrimitives = new AxisPrimitives(
-        *SComm1, v,
-        {*axe, *Frame3->Frame6, *Frame3->Command12, *Frame2, *Frame7, *Frame4, *menus, *WD_timer},
-        *messages, *progress, *contextFiles, this);
-    manualCommands = new ManualCommands(*axisPrimitives, *SComm1, v,
+        *SComm1, v, {*axe, *Frame3->Frame6, *Frame2, *Frame7, *WD_timer}, *messages, *progress,
+        *runState, [this](QString* why) { return contextFiles->sauvegarde_contexte(why); }, this);
+    connect(parameterFile, &ParameterFile::lectureCommencee, axisPrimitives,
+            &AxisPrimitives::oublieAnnulation);
+    contextFiles =
+        new ContextFiles(v, *fields, *trackBoard, *scoreImport, *parameterFile, *runState,
+                         *axisPrimitives, *Frame3, *menus, *messages, dialogs(), this);
+    manualCommands = new ManualCommands(*axisPrimitives, *runState, *SComm1, v,
                                         {*axe, *Frame2, *notePage, *Frame4, *Frame3}, *messages,
                                         *optionReactions, *progress, this);
     const auto aPropos = [this]() -> Form3& { return *form3(); };
-    punchingRun = new PunchingRun(v, *fields, {*Frame3, *Frame1, *axe, *menus, *Timer2},
-                                  {*axisPrimitives, *manualCommands, *trackBoard, *contextFiles,
-                                   *scoreImport, *SComm1, *messages, *progress, aPropos},
-                                  this);
+    punchingRun =
+        new PunchingRun(v, *fields, {*Frame3, *Frame1, *axe, *Timer2},
+                        {*runState, *axisPrimitives, *manualCommands, *trackBoard, *contextFiles,
+                         *scoreImport, *SComm1, *messages, *progress, aPropos},
+                        this);
     runControl =
         new RunControl(v, {*Frame3, *axe, *menus, *Timer2},
-                       {*punchingRun, *axisPrimitives, *contextFiles, *scoreImport, *SComm1,
-                        *connectionManager, *messages, dialogs(), *progress, aPropos},
+                       {*runState, *punchingRun, *axisPrimitives, *contextFiles, *scoreImport,
+                        *SComm1, *connectionManager, *messages, dialogs(), *progress, aPropos},
                        this);
     calibration =
-        new Calibration(*axisPrimitives, *SComm1, v, {*Calibration_axes, *axe, *Detecteur, *Frame4},
-                        *messages, *progress, this);
+        new Calibration(*axisPrimitives, *runState, *SComm1, v,
+                        {*Calibration_axes, *axe, *Detecteur, *Frame4}, *messages, *progress, this);
     // Leaving the program gives up a run that waits in its loops.
     connect(exitSequence, &ExitSequence::sequenceCommencee, punchingRun, &PunchingRun::abandon);
 }

@@ -12,14 +12,15 @@
 #include <optional>
 #include <string>
 
-class QTimer;
-
 namespace grivo {
 
+class ClockTimer;
 class AxesPanel;
 class AxisPrimitives;
 class ContextFiles;
 class ByteLine;
+class Clock;
+class ClockInUse;
 class DeviceWatcher;
 class BookModel;
 class BookView;
@@ -56,6 +57,7 @@ class RunFollow;
 class PunchingRun;
 class RunControl;
 class RunProgress;
+class RunStateKeeper;
 class ScalePanel;
 class ScoreImport;
 class SerialAxesPanel;
@@ -83,6 +85,9 @@ struct Platform {
     std::optional<QString> portsFolder;
     // The line to the controller; not given: the serial ports (a test gives an in-process line).
     std::unique_ptr<ByteLine> line;
+    // The window's time: its waits and its timers. Not given: the real clock. A test gives a
+    // virtual one (app/clock.h), which must outlive the window.
+    std::shared_ptr<Clock> clock;
 };
 
 class Form1 : public QMainWindow {
@@ -96,11 +101,12 @@ public:
 
     // ---- Shared state and services ----
     SharedValues v;
+    Clock& clock() { return *clock_; } // its waits and timers
     MachineLink* SComm1 = nullptr;
     DeviceWatcher* devices = nullptr; // serial ports coming and going
-    QTimer* WD_timer = nullptr;       // 1000 ms, punch watchdog
-    QTimer* Timer1 = nullptr;         // 100 ms, detector poll
-    QTimer* Timer2 = nullptr;         // 30 s, delayed start
+    ClockTimer* WD_timer = nullptr;   // 1000 ms, punch watchdog
+    ClockTimer* Timer1 = nullptr;     // 100 ms, detector poll
+    ClockTimer* Timer2 = nullptr;     // 30 s, delayed start
     MessageLines* messages = nullptr;
     RunProgress* progress = nullptr; // what the machine does, for those who follow it
     Dialogs& dialogs();
@@ -138,7 +144,8 @@ public:
     EepromUtility* eepromUtility = nullptr;
     FirmwareUpload* firmwareUpload = nullptr;
     DetectorDisplay* detectorDisplay = nullptr;
-    TrackBoard* trackBoard = nullptr; // the track states of the run, shown by Note(j)
+    TrackBoard* trackBoard = nullptr;   // the track states of the run, shown by Note(j)
+    RunStateKeeper* runState = nullptr; // the run's state, and what it enables
     ContextFiles* contextFiles = nullptr;
     AxisPrimitives* axisPrimitives = nullptr;
     ManualCommands* manualCommands = nullptr;
@@ -160,7 +167,7 @@ protected:
     void closeEvent(QCloseEvent* e) override;
 
 private:
-    void buildTimers();
+    void buildTimers(Clock& clock);
     void buildPanels();
     void placeFrames();
     void attachSubsystems(Platform platform);
@@ -168,6 +175,8 @@ private:
     void attachRun();
     void connectMenus();
 
+    std::shared_ptr<Clock> clock_;
+    std::unique_ptr<ClockInUse> clockInUse_;
     std::unique_ptr<Dialogs> qtDialogs_;
     std::unique_ptr<DialogsInUse> dialogs_;
     Form3* form3_ = nullptr;

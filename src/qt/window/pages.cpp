@@ -1,5 +1,6 @@
 #include "window/pages.h"
 
+#include "app/clock.h"
 #include "app/menus.h"
 #include "app/numbers.h"
 #include "app/shared_values.h"
@@ -16,7 +17,6 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPushButton>
-#include <QTimer>
 #include <initializer_list>
 #include <utility>
 
@@ -38,10 +38,8 @@ double number(const QLineEdit* e) {
 } // namespace
 
 PageSwitcher::PageSwitcher(QMainWindow& window, const PageFrames& frames, Menus& menus,
-                           QTimer& Timer1, SharedValues& v,
-                           std::function<bool()> perforationEnCours)
-    : QObject(&window), window_(window), f_(frames), menus_(menus), Timer1_(Timer1), v_(v),
-      perforationEnCours_(std::move(perforationEnCours)) {
+                           ClockTimer& Timer1, SharedValues& v)
+    : QObject(&window), window_(window), f_(frames), menus_(menus), Timer1_(Timer1), v_(v) {
     connect(menus.fenetre_perforation, &QAction::triggered, this,
             [this] { fenetre_perforation_Click(); });
     connect(menus.fenetre_moteurs, &QAction::triggered, this, [this] { fenetre_moteurs_Click(); });
@@ -49,7 +47,6 @@ PageSwitcher::PageSwitcher(QMainWindow& window, const PageFrames& frames, Menus&
 }
 
 void PageSwitcher::fenetre_perforation_Click() {
-    v_.AnnulationDemandee = false;
     f_.Frame3.setVisible(true);
     show_all({&f_.Frame2, &f_.Calcul_X, &f_.Frame9, f_.notePage.Origine_N, f_.notePage.Perfoman},
              false);
@@ -58,11 +55,10 @@ void PageSwitcher::fenetre_perforation_Click() {
     f_.Calc_ponts.setVisible(false); // Frame8 is left as it was: beyond the narrow width
     window_.resize(twips_to_pixels(&window_, kNarrowPage));
     Timer1_.stop();
-    menus_.Ouvre_midi->setEnabled(!perforationEnCours_());
+    emit pageMontree(true);
 }
 
 void PageSwitcher::fenetre_moteurs_Click() {
-    v_.AnnulationDemandee = false;
     v_.pas_perfo_mm = number(f_.Frame4.NbpasY) * number(f_.Frame4.PasmotY);
     menus_.Sauve_param->setEnabled(true);
     f_.Frame3.setVisible(false);
@@ -71,10 +67,10 @@ void PageSwitcher::fenetre_moteurs_Click() {
     show_all({&f_.Frame4, &f_.Frame5, &f_.Frame7, &f_.axe, &f_.Frame8}, true);
     fermeture_calcul_ponts();
     window_.resize(twips_to_pixels(&window_, kWidePage));
+    emit pageMontree(false);
 }
 
 void PageSwitcher::fenetre_notes_Click() {
-    v_.AnnulationDemandee = false;
     f_.Frame3.setVisible(false);
     show_all({&f_.Frame2, &f_.Calcul_X, &f_.Frame9, f_.notePage.Origine_N, f_.notePage.Perfoman},
              true);
@@ -85,6 +81,7 @@ void PageSwitcher::fenetre_notes_Click() {
     menus_.Sauve_param->setEnabled(true);
     Timer1_.stop();
     window_.resize(twips_to_pixels(&window_, kWidePage));
+    emit pageMontree(false);
 }
 
 bool PageSwitcher::pageMachineAffichee() const {

@@ -9,10 +9,10 @@
 #include <functional>
 
 class QMainWindow;
-class QTimer;
 
 namespace grivo {
 
+class ClockTimer;
 class AxesPanel;
 class BridgePlannerPanel;
 class BridgeSettingPanel;
@@ -48,11 +48,9 @@ struct PageFrames {
 class PageSwitcher : public QObject, public PlannerPlace {
     Q_OBJECT
 public:
-    // Connects the three entries of the menu "Fenêtre". `perforationEnCours` tells whether a
-    // run is under way (paused included): the page "Perforation" then leaves "Ouvrir Fichier
-    // Midi..." disabled, since a new plan must not replace the one the run is punching.
-    PageSwitcher(QMainWindow& window, const PageFrames& frames, Menus& menus, QTimer& Timer1,
-                 SharedValues& v, std::function<bool()> perforationEnCours);
+    // Connects the three entries of the menu "Fenêtre".
+    PageSwitcher(QMainWindow& window, const PageFrames& frames, Menus& menus, ClockTimer& Timer1,
+                 SharedValues& v);
 
     void fenetre_perforation_Click();
     void fenetre_moteurs_Click();
@@ -67,13 +65,18 @@ public:
     // of Def_ponts back to "Définir"; applies nothing.
     void fermeture_calcul_ponts() override;
 
+signals:
+    // A page was shown (a pending cancel of the origin search is forgotten); `perforation`: the
+    // page "Perforation", which offers "Ouvrir Fichier Midi..." again unless a run is under way
+    // (a new plan must not replace the one the run is punching).
+    void pageMontree(bool perforation);
+
 private:
     QMainWindow& window_;
     PageFrames f_;
     Menus& menus_;
-    QTimer& Timer1_;
+    ClockTimer& Timer1_;
     SharedValues& v_;
-    std::function<bool()> perforationEnCours_;
 };
 
 } // namespace grivo

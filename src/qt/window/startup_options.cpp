@@ -6,6 +6,7 @@
 #include "config/parameter_file.h"
 #include "run/context_files.h"
 #include "run/punching_run.h"
+#include "run/run_state_keeper.h"
 #include "score/perforation_panel.h"
 #include "score/score_import.h"
 #include "window/exit_sequence.h"
@@ -35,7 +36,8 @@ void apply_startup_options(Form1& window, const StartupOptions& options) {
         };
         QObject::connect(window.progress, &RunProgress::runEnded, window.exitSequence,
                          [&window, quit](bool completed) {
-                             if (!completed || window.v.fichiers_restants <= 0) quit();
+                             if (!completed || window.scoreImport->sequence.fichiers_restants <= 0)
+                                 quit();
                          });
         QObject::connect(window.progress, &RunProgress::runPaused, window.exitSequence,
                          [quit](bool fault) {
@@ -47,7 +49,7 @@ void apply_startup_options(Form1& window, const StartupOptions& options) {
         if (!options.midi.empty()) window.scoreImport->ouvre_fichier(options.midi);
         if (!options.restituer.empty()) window.contextFiles->restituer(options.restituer);
         if (!options.perforer) return;
-        if (window.Frame3->Command11->isEnabled())
+        if (window.runState->activation().Perforer)
             window.punchingRun->Command11_Click();
         else if (options.quitter)
             window.exitSequence->run(); // nothing to punch: a script must not wait for ever

@@ -65,7 +65,7 @@ const std::set<std::string> kWrappers = {"QStringLiteral", "QString",       "fro
 const std::set<std::string> kCaptionFiles = {
     "core/config/parameter_fields.cpp", // the settings: caption, tooltip and default of each
     "core/config/note_names.cpp",       // "Do", "Ré" ...: the names of the notes
-    "qt/window/captures.cpp",           // the picture tool's report to the developer
+    "qt/simline/captures.cpp",          // the picture tool's report to the developer
 };
 
 struct NotAMessage {
@@ -86,6 +86,9 @@ const NotAMessage kNotMessages[] = {
     {"HEAD ##10000", "record of the event listing"},
     {"ENDF 9999999", "record of the event listing"},
     {"##### PASY", "entry of the punch list"},
+    {"no setting field named ", "a fault of the program's own code, never shown"},
+    {"usage : grivo-captures --dossier DOSSIER --captures SORTIE",
+     "usage of the developer's picture tool"},
     {"-b115200 -D -Uflash:w:", "avrdude options in the upload script"},
     {"-b57600 -D -Uflash:w:", "avrdude options in the upload script"},
     {"-v -pm328p -carduino", "avrdude options in the upload script"},

@@ -38,38 +38,29 @@ struct Walk {
     std::int32_t compteur_Y = 0;
 };
 
-// The run as a window executes it, holes recorded instead of punched.
+// The run's walk (the one the window and the book geometry use), holes recorded instead of
+// punched and the cardboard advances counted as the run makes them.
 Walk walk(const score::PunchList& list, const std::vector<std::string>& notes, StepBounds bornes,
           std::int32_t compteur_Y, bool AvanceSuspendue = false, TrackStates* kept = nullptr) {
     TrackStates own;
     TrackStates& pistes = kept ? *kept : own;
     if (!kept) reset_tracks(pistes, static_cast<int>(notes.size()));
     Walk w;
-    ScanDirection sens = ScanDirection::Ascending;
-    for (std::size_t k = 0; k <= list.size();) {
-        const EntryFields e = read_entry(list, k);
-        if (e.kind == EntryKind::Other) {
-            ++k;
-            continue;
-        }
+    Parcours p;
+    p.notes = [&notes] { return notes; };
+    p.pas = [&](const EntryFields& e) {
         const CardboardAdvance a = avance_carton(e.step, compteur_Y, bornes, AvanceSuspendue);
         w.advances.push_back(a.texte);
         if (a.deplacer) w.moves.push_back(static_cast<int>(e.step));
         compteur_Y += static_cast<std::int32_t>(a.delta);
-        const std::size_t next =
-            e.kind == EntryKind::Pasy ? k + 1 : evenements_du_pas(list, k, notes, pistes);
-        bool trou = false;
-        for (int j : passe_de_perforation(pistes, static_cast<int>(notes.size()), sens)) {
-            if (bornes.contains(e.step)) {
-                w.holes.push_back({static_cast<int>(e.step), j});
-                trou = true;
-                AvanceSuspendue = false;
-            }
-            fin_de_visite(pistes, j);
-        }
-        sens = sens_apres_passe(sens, e.kind, trou);
-        k = next;
-    }
+    };
+    p.visite = [&](int j, const EntryFields& e) {
+        if (!bornes.contains(e.step)) return false;
+        w.holes.push_back({static_cast<int>(e.step), j});
+        AvanceSuspendue = false;
+        return true;
+    };
+    parcours(list.entries(), pistes, p);
     w.compteur_Y = compteur_Y;
     return w;
 }
@@ -95,10 +86,10 @@ TEST(EntryFields, ByPosition) {
     EXPECT_EQ(stop.end, "");
 
     const score::PunchList list({"0000103 ##### PASY"});
-    const EntryFields past = read_entry(list, 1);
+    const EntryFields past = read_entry(list.entries(), 1);
     EXPECT_EQ(past.step, 0);
     EXPECT_EQ(past.kind, EntryKind::Other);
-    EXPECT_EQ(read_entry(list, 0).step, 103);
+    EXPECT_EQ(read_entry(list.entries(), 0).step, 103);
 }
 
 TEST(StepEvents, LookAheadCoversTheStepAndSaysWhereToGoOn) {
@@ -107,18 +98,18 @@ TEST(StepEvents, LookAheadCoversTheStepAndSaysWhereToGoOn) {
     ASSERT_EQ(list.size(), 5u);
     TrackStates t;
     reset_tracks(t, 3);
-    EXPECT_EQ(evenements_du_pas(list, 0, kThree, t), 2u);
+    EXPECT_EQ(evenements_du_pas(list.entries(), 0, kThree, t), 2u);
     EXPECT_EQ(t[1], (Track{TrackState::Tenue, " 0000015"}));
     EXPECT_EQ(t[2], (Track{TrackState::Tenue, " 0000015"}));
     EXPECT_EQ(t[3].etat, TrackState::Libre);
-    EXPECT_EQ(evenements_du_pas(list, 3, kThree, t), 5u);
+    EXPECT_EQ(evenements_du_pas(list.entries(), 3, kThree, t), 5u);
     EXPECT_EQ(t[1], (Track{TrackState::Derniere, ""}));
     EXPECT_EQ(t[2], (Track{TrackState::Derniere, ""}));
 
     // A last group at step 0 takes in the empty entry past the end too.
     const score::PunchList zero = book({{0, "00064", 0}}, 3);
     reset_tracks(t, 3);
-    EXPECT_EQ(evenements_du_pas(zero, 0, kThree, t), 3u);
+    EXPECT_EQ(evenements_du_pas(zero.entries(), 0, kThree, t), 3u);
     EXPECT_EQ(t[3].etat, TrackState::Derniere);
 }
 
@@ -175,7 +166,7 @@ TEST(StepEvents, TrackChanges) {
         TrackStates t;
         t[1] = c.before;
         const score::PunchList list(c.entries);
-        evenements_du_pas(list, 0, {" 60"}, t);
+        evenements_du_pas(list.entries(), 0, {" 60"}, t);
         EXPECT_EQ(t[1], c.after) << c.name;
     }
 }
@@ -184,7 +175,7 @@ TEST(StepEvents, NotesComparedAsNumbersOnEveryTrackOfThatNote) {
     TrackStates t;
     reset_tracks(t, 4);
     const score::PunchList list({"0000010 00060 NOTE 0000020"});
-    evenements_du_pas(list, 0, {"60", "62", "60.0", "0060"}, t);
+    evenements_du_pas(list.entries(), 0, {"60", "62", "60.0", "0060"}, t);
     EXPECT_EQ(t[1].etat, TrackState::Tenue);
     EXPECT_EQ(t[2].etat, TrackState::Libre);
     EXPECT_EQ(t[3].etat, TrackState::Tenue);
@@ -288,4 +279,17 @@ TEST(RunWalk, OverlappingNotesOfOnePitchAndANoteOnTwoTracks) {
     EXPECT_EQ(w.holes, expected);
     EXPECT_EQ(t[1], (Track{TrackState::Libre, ""}));
     EXPECT_EQ(t[3], (Track{TrackState::Libre, ""}));
+}
+
+TEST(RunWalk, APassAtAStopWithoutAHoleKeepsItsDirection) {
+    // p = 3. 60: slot 0..9 with a stop at 3; 62 starts at 6, 64 at 7. Bounds from 5: the pass
+    // at the stop punches nothing and must leave the direction as the note step at 0 set it.
+    const score::PunchList list = book({{0, "00060", 9}, {6, "00062", 9}, {7, "00064", 9}}, 3);
+    ASSERT_EQ(list.entries()[1], "0000003 ##### PASY");
+    const Walk w = walk(list, kThree, {5, 9, 9}, 2);
+    // Ascending at 0 (outside), descending at the stop (outside, no hole: no turn), so the
+    // note step at 6 goes down, 7 up, 9 down.
+    const std::vector<Hole> expected = {{6, 2}, {6, 1}, {7, 1}, {7, 2},
+                                        {7, 3}, {9, 3}, {9, 2}, {9, 1}};
+    EXPECT_EQ(w.holes, expected);
 }

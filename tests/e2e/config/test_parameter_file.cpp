@@ -5,6 +5,7 @@
 
 #include "app/backgrounds.h"
 #include "config/parameter_file.h"
+#include "run/run_state_keeper.h"
 
 #include <QAction>
 #include <QApplication>
@@ -298,7 +299,7 @@ TEST(ParameterFile, AFileThatCannotBeOpenedLeavesTheSetAsItIs) {
     Form1& f = *w.f;
     f.axe->VitesseX->setText("4321");
     const SetValues before = window_fields(f);
-    f.v.RestitutionEnCours = true;
+    f.runState->restitue(true);
     f.v.fichier_param = "disparu.set";
     f.parameterFile->load();
     EXPECT_EQ(window_fields(f), before);

@@ -7,6 +7,8 @@
 
 #include "app/menus.h"
 #include "manual/calibration.h"
+#include "run/axis_primitives.h"
+#include "run/run_state_keeper.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -52,7 +54,8 @@ protected:
         return f.axe->CommandeX_P->isEnabled() && f.Calibration_axes->CalibrerX->isEnabled() &&
                f.Calibration_axes->CalibrerY->isEnabled() &&
                f.Calibration_axes->CalibrerZ->isEnabled() &&
-               f.Detecteur->visu_detecteurs->isEnabled() && !f.v.OperationManuelleEnCours;
+               f.Detecteur->visu_detecteurs->isEnabled() &&
+               !f.axisPrimitives->valeurs.OperationManuelleEnCours;
     }
     QStringList calibrationFrames() const { return w.frames().mid(upload_); }
 
@@ -114,8 +117,7 @@ TEST_F(CalibratingWithACycleError, ZEndsByItselfAfterAnErrorAndThreeStrokes) {
     EXPECT_EQ(w.f->axe->MaxZ->text(), "54");
     EXPECT_EQ(frames.last(), "ZGxxxxx");
     // The cycle error is recorded, not a fault stop.
-    EXPECT_EQ(w.f->axisPrimitives->valeurs.EnPause, 0);
-    EXPECT_FALSE(w.f->v.CalibrationZEnCours);
+    EXPECT_EQ(w.f->runState->arrete(), false);
     EXPECT_EQ(w.f->Calibration_axes->Calibration->text(),
               "Fin calibration Z. Penser à sauvegarder!");
     EXPECT_TRUE(unlocked());
@@ -123,7 +125,7 @@ TEST_F(CalibratingWithACycleError, ZEndsByItselfAfterAnErrorAndThreeStrokes) {
 
 TEST_F(Calibrating, StopWithNoCalibrationClosesTheGroupAndIsClearedAtTheNextStart) {
     w.f->Calibration_axes->Stop_cal->click();
-    EXPECT_TRUE(w.f->v.ArretCalibration);
+    EXPECT_TRUE(w.f->calibration->arretDemande());
     EXPECT_EQ(calibrationFrames(), QStringList{"ZGxxxxx"});
     stopAfter("MY", 1);
     w.f->Calibration_axes->CalibrerY->click();

@@ -3,6 +3,7 @@
 // stopped by a page change, and one poll at a time when the controller is slow to answer.
 
 #include "../link/window_with_sim.h"
+#include "app/clock.h"
 #include "bare_port.h"
 #include "link/serial_line.h"
 #include "manual/detector_display.h"
@@ -123,7 +124,7 @@ TEST(DetectorDisplay, ATickThatFindsAPollWaitingIsSkipped) {
             sentWhileWaiting += bytes;
         }
     });
-    QObject::connect(f.Timer1, &QTimer::timeout, [&] {
+    QObject::connect(f.Timer1, &ClockTimer::timeout, [&] {
         if (!restarted || !f.detectorDisplay->pollEnCours()) return;
         if (++ticksWhileWaiting == 3) port.write("xxOxx"); // the value, at last
     });

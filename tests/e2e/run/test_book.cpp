@@ -5,6 +5,7 @@
 #include "window_with_machine.h"
 
 #include "app/backgrounds.h"
+#include "app/run_progress.h"
 #include "run/punching_run.h"
 #include "run/track_board.h"
 #include "score/book_model.h"
@@ -41,16 +42,26 @@ TEST(Book, TheVirtualBookEqualsThePlan) {
     // The tune has intermediate stops, and bridges cut its long notes into rows of holes.
     EXPECT_GE(count_kind(plan, "PASY"), 8);
     EXPECT_GT(count_kind(plan, "NOTE"), static_cast<int>(tune50().size()));
-    const QStringList expected = expected_book(plan, default_scale(), 0, 1 << 30, kDebutY, kNbpasY);
+    std::vector<std::size_t> passes;
+    const QStringList expected =
+        expected_punches(plan, default_scale(), 0, 1 << 30, kDebutY, kNbpasY, &passes);
     ASSERT_GT(expected.size(), 80);
 
     const int upload = static_cast<int>(w.frames().size());
     RunWatch watch(*w.f);
+    // The gauge at each stroke: the entries of the steps before this pass, none of its own.
+    std::vector<int> gauge;
+    QObject::connect(w.f->progress, &RunProgress::holePunched, w.f.get(),
+                     [&] { gauge.push_back(w.f->Frame3->gauge1->value()); });
     w.perforer();
+    std::vector<int> gaugeExpected;
+    for (std::size_t k : passes)
+        gaugeExpected.push_back(k == 0 ? 0 : static_cast<int>(k) - 1);
+    EXPECT_EQ(gauge, gaugeExpected);
 
     EXPECT_EQ(watch.ended, QStringList({"1 Perforation terminée"}));
     EXPECT_EQ(watch.paused, 0);
-    EXPECT_EQ(sorted(w.holes()), expected) << "every hole, nothing more, nothing missing";
+    EXPECT_EQ(w.holes(), expected) << "every hole in its pass, nothing more, nothing missing";
     EXPECT_EQ(w.f->v.nb_perforations, expected.size());
 
     const QStringList run = w.framesSince(upload);
@@ -94,10 +105,11 @@ TEST(Book, BoundsCutThePiece) {
     const double duree = w.f->scoreImport->valeurs.duree_pas_ms;
     const long from = static_cast<long>(std::floor(2000 / duree));
     const long to = static_cast<long>(std::nearbyint(5000 / duree));
-    const QStringList expected = expected_book(plan, default_scale(), from, to, kDebutY, kNbpasY);
+    const QStringList expected =
+        expected_punches(plan, default_scale(), from, to, kDebutY, kNbpasY);
     ASSERT_GT(expected.size(), 20);
     ASSERT_LT(expected.size(),
-              expected_book(plan, default_scale(), 0, 1 << 30, kDebutY, kNbpasY).size());
+              expected_punches(plan, default_scale(), 0, 1 << 30, kDebutY, kNbpasY).size());
 
     const int upload = static_cast<int>(w.frames().size());
     RunWatch watch(*w.f);
@@ -105,7 +117,7 @@ TEST(Book, BoundsCutThePiece) {
     EXPECT_EQ(watch.ended, QStringList({"1 Perforation terminée"}));
     EXPECT_EQ(f3.Text7->text(), "2000");
     EXPECT_EQ(f3.Text8->text(), "5000") << "an edited end is a whole number of seconds";
-    EXPECT_EQ(sorted(w.holes()), expected);
+    EXPECT_EQ(w.holes(), expected);
     // Past the end bound the list is still read, but nothing moves.
     const QStringList run = w.framesSince(upload);
     const qsizetype lastPunch = run.lastIndexOf("CZxxxxx");
@@ -119,8 +131,8 @@ TEST(Book, SimulationModeMovesButSendsNoPunch) {
     w.f->Frame3->Frame6->Text9->setText("5173");
     ASSERT_TRUE(w.openMidi(tune_file(short_tune())));
     ASSERT_TRUE(w.f->v.ModeSimulation);
-    const QStringList expected = expected_book(w.f->scoreImport->valeurs.PunchList, default_scale(),
-                                               0, 1 << 30, kDebutY, kNbpasY);
+    const QStringList expected = expected_punches(w.f->scoreImport->valeurs.PunchList,
+                                                  default_scale(), 0, 1 << 30, kDebutY, kNbpasY);
     const int upload = static_cast<int>(w.frames().size());
     RunWatch watch(*w.f);
     w.perforer();
@@ -144,10 +156,51 @@ TEST(Book, TheBookViewShowsWhatTheRunPunches) {
         drawn << QString("%1 %2")
                      .arg(w.f->Frame2->Position[p.track]->text().toLong())
                      .arg((p.step - kDebutY) * kNbpasY);
-    drawn.sort();
     w.perforer();
-    // The same holes as the machine punched, and every one of them marked as punched.
-    EXPECT_EQ(drawn, sorted(w.holes()));
+    // The same holes as the machine punched, in the same order, each marked as punched.
+    EXPECT_EQ(drawn, w.holes());
     EXPECT_EQ(w.f->bookModel->nbPerfores(), static_cast<long>(g.punches.size()));
     EXPECT_FALSE(w.f->bookModel->perforationEnCours());
+}
+
+TEST(Book, TwoBooksOneAfterTheOtherInOneWindowAreBothExact) {
+    WindowWithMachine w;
+    ASSERT_TRUE(w.loadSet(run_set(WindowWithMachine::kPort)));
+    ASSERT_TRUE(w.openMidi(tune_file(tune50())));
+    const QStringList first = expected_punches(w.f->scoreImport->valeurs.PunchList, default_scale(),
+                                               0, 1 << 30, kDebutY, kNbpasY);
+    RunWatch watch(*w.f);
+    w.perforer();
+    ASSERT_EQ(w.holes(), first);
+    EXPECT_EQ(w.f->v.nb_perforations, first.size());
+
+    // The second book starts where the first one left the cardboard.
+    ASSERT_TRUE(w.openMidi(tune_file(short_tune())));
+    const long y0 = w.machine().y();
+    const QStringList second =
+        shifted(expected_punches(w.f->scoreImport->valeurs.PunchList, default_scale(), 0, 1 << 30,
+                                 kDebutY, kNbpasY),
+                y0);
+    w.perforer();
+    EXPECT_EQ(watch.ended, QStringList({"1 Perforation terminée", "1 Perforation terminée"}));
+    EXPECT_EQ(w.holes(), first + second);
+    EXPECT_EQ(w.f->v.nb_perforations, second.size()) << "the count starts again with the book";
+    EXPECT_EQ(w.f->Frame3->gauge1->value(), w.f->Frame3->gauge1->maximum());
+    EXPECT_EQ(w.f->Frame3->gauge1->maximum(),
+              static_cast<int>(w.f->scoreImport->valeurs.PunchList.size()));
+    EXPECT_EQ(w.machine().x(), w.f->axisPrimitives->valeurs.compteur_X);
+    EXPECT_EQ(watch.paused, 0);
+}
+
+TEST(Book, TheFramesOfAShortTuneAreThoseOfItsPasses) {
+    WindowWithMachine w;
+    ASSERT_TRUE(w.loadSet(run_set(WindowWithMachine::kPort)));
+    ASSERT_TRUE(w.openMidi(tune_file(short_tune())));
+    const score::PunchList plan = w.f->scoreImport->valeurs.PunchList;
+    const int upload = static_cast<int>(w.frames().size());
+    w.perforer();
+    // The origin search leaves the head at Text_origineX (220).
+    EXPECT_EQ(w.framesSince(upload),
+              expected_run_frames(plan, default_scale(), kDebutY, kNbpasY, 220))
+        << w.framesSince(upload).join(' ').toStdString();
 }

@@ -8,6 +8,7 @@
 
 #include "app/backgrounds.h"
 #include "run/context_file.h"
+#include "run/run_state_keeper.h"
 
 #include <QAction>
 #include <QDir>
@@ -57,10 +58,10 @@ TEST(ContextSave, MenuAndAutomaticSaveWriteTheSameTextAndCancelWritesNothing) {
     ASSERT_TRUE(w.openMidi(tune_file(short_tune())));
     Form1& f = *w.f;
 
-    // Cancelled: nothing written, "Avance" enabled all the same.
-    f.Frame3->Avance->setEnabled(false);
-    f.menus->Sauve_contexte->setEnabled(true);
-    f.menus->Sauve_contexte->trigger();
+    // Before any run "Sauver Contexte" is not offered; its handler writes the same text all the
+    // same. Cancelled: nothing written, "Avance" enabled.
+    EXPECT_FALSE(f.menus->Sauve_contexte->isEnabled());
+    f.contextFiles->Sauve_contexte_Click();
     EXPECT_EQ(w.dialogs.initialPaths.last(), w.path("morceau1.sav"));
     EXPECT_EQ(w.dialogs.filters.last(), "Fichiers (*.sav)|*.sav|Tous (*.*)|*.*|");
     EXPECT_TRUE(f.Frame3->Avance->isEnabled());
@@ -68,7 +69,7 @@ TEST(ContextSave, MenuAndAutomaticSaveWriteTheSameTextAndCancelWritesNothing) {
 
     // Before any run no track was reset: every pair is "ndef" and an empty end.
     w.dialogs.saveAnswers.push_back(w.path("choisi.sav"));
-    f.menus->Sauve_contexte->trigger();
+    f.contextFiles->Sauve_contexte_Click();
     ASSERT_TRUE(f.contextFiles->sauvegarde_contexte());
     const QByteArray chosen = file_bytes(w.path("choisi.sav"));
     EXPECT_EQ(chosen, file_bytes(w.path("Perfo_en_cours.sav")));
@@ -86,7 +87,7 @@ TEST(ContextSave, MenuAndAutomaticSaveWriteTheSameTextAndCancelWritesNothing) {
 
     // A file that cannot be written: the operator is told, where he is.
     w.dialogs.saveAnswers.push_back(w.path("absent/choisi.sav"));
-    f.menus->Sauve_contexte->trigger();
+    f.contextFiles->Sauve_contexte_Click();
     ASSERT_FALSE(w.dialogs.messages.isEmpty());
     EXPECT_TRUE(
         w.dialogs.messages.last().startsWith("Contexte non sauvegardé : écriture impossible"))
@@ -108,7 +109,7 @@ TEST(ContextSave, AnAutomaticSaveThatFailsKeepsTheRunPausedAndSaysSo) {
     bool quitted = false;
     watch.inPauseLoop = [&] {
         service = w.f->Frame3->Label_defautP->text();
-        EXPECT_EQ(w.f->axisPrimitives->valeurs.EnPause, 1);
+        EXPECT_EQ(w.f->runState->arrete(), true);
         quitted = true;
         w.f->menus->quitter->trigger();
     };
@@ -136,10 +137,10 @@ TEST(ContextRestore, SetsTheTracksTheSequenceAndTheStartBound) {
     EXPECT_TRUE(watch.service.contains("Ouverture d'un fichier Midi"));
     EXPECT_TRUE(f.SComm1->isOpen());
     EXPECT_TRUE(f.v.RestitutionEnCours);
-    EXPECT_TRUE(f.v.AvanceSuspendue);
+    EXPECT_TRUE(f.runState->avanceSuspendue());
     EXPECT_EQ(f.v.nb_perforations, 321);
-    EXPECT_EQ(f.v.index_fichier, 1);
-    EXPECT_EQ(f.v.fichiers_restants, 2);
+    EXPECT_EQ(f.scoreImport->sequence.index_fichier, 1);
+    EXPECT_EQ(f.scoreImport->sequence.fichiers_restants, 2);
     EXPECT_EQ(f.Frame3->Liste_fichiers->count(), 3);
     EXPECT_EQ(f.scoreImport->valeurs.fichier_midi, bytes_of(files[1])) << "line 2n + 4";
     EXPECT_EQ(f.Frame3->Label4->text(), files[1]);
@@ -182,7 +183,7 @@ TEST_P(ContextRefusal, ChangesNothing) {
     EXPECT_TRUE(f.Frame3->Label_defautP->text().contains(QString::fromUtf8(c.message)))
         << f.Frame3->Label_defautP->text().toStdString();
     EXPECT_FALSE(f.v.RestitutionEnCours);
-    EXPECT_FALSE(f.v.AvanceSuspendue);
+    EXPECT_FALSE(f.runState->avanceSuspendue());
     EXPECT_TRUE(f.v.fichier_param.empty()) << "no parameter file was loaded";
     EXPECT_FALSE(f.SComm1->isOpen());
     EXPECT_TRUE(w.frames().isEmpty());

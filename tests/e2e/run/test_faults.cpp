@@ -40,8 +40,8 @@ struct FaultCase {
     bool stop;                           // a fault stop, with its pause
     std::optional<QString> Label_defaut; // at the pause; unset: left as it was (empty)
     QString Label_defautP;               // at the pause (or after the fault when no stop)
-    QStringList extraHoles;              // holes besides the plan's (empty: the plan exactly)
-    bool bookIsPlan = true;              // false: the cardboard was left behind
+    QStringList extraHoles; // holes besides the plan's, punched first (empty: the plan exactly)
+    bool bookIsPlan = true; // false: the cardboard was left behind
     QString Text9 = "0", Text10 = "0";
 };
 
@@ -101,10 +101,10 @@ TEST_P(FaultMatrix, EndsAsItMust) {
     EXPECT_EQ(watch.ended, QStringList({"1 Perforation terminée"}));
     EXPECT_EQ(w.f->Frame3->Frame6->Text9->text(), c.Text9);
     EXPECT_EQ(w.f->Frame3->Frame6->Text10->text(), c.Text10);
+    // Hole for hole in the order punched: a hole made twice or out of its pass is a fault.
     if (c.bookIsPlan) {
-        EXPECT_EQ(unique_sorted(w.holes()),
-                  unique_sorted(expected_book(plan, default_scale(), 0, 1 << 30, kDebutY, kNbpasY) +
-                                c.extraHoles));
+        EXPECT_EQ(w.holes(), c.extraHoles + expected_punches(plan, default_scale(), 0, 1 << 30,
+                                                             kDebutY, kNbpasY));
     }
 }
 

@@ -4,13 +4,20 @@
 
 #include "window_with_machine.h"
 
+#include "app/backgrounds.h"
+#include "app/clock.h"
 #include "config/note_names.h"
+#include "manual/manual_panels.h"
+#include "run/run_state_keeper.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace grivo;
 using namespace grivo::test;
@@ -33,7 +40,7 @@ protected:
         QObject::connect(w.f->SComm1, &MachineLink::frameSent, &context,
                          [this, frame, times, button, ms, seen = 0](const QByteArray& b) mutable {
                              if (b == QByteArray(frame) + '\n' && ++seen == times)
-                                 QTimer::singleShot(ms, &context, [button] { button->click(); });
+                                 w.after(ms, [button] { button->click(); });
                          });
     }
 
@@ -98,7 +105,7 @@ TEST_F(Manual, AvanceRunsUntilItsSecondClickWhichRunsInsideIt) {
     EXPECT_EQ(w.f->Frame3->Label_defautP->text(), "Prêt") << "the message waited in the tooltip";
     EXPECT_TRUE(w.f->messages->serviceTip().isEmpty());
     EXPECT_EQ(axe().nb_PasY->text(), "200");
-    EXPECT_FALSE(w.f->v.OperationManuelleEnCours);
+    EXPECT_FALSE(w.f->axisPrimitives->valeurs.OperationManuelleEnCours);
     EXPECT_FALSE(w.f->manualCommands->AvanceContinue);
 }
 
@@ -112,7 +119,7 @@ TEST_F(Manual, RazOutsideAnOriginSearchZeroesTheCountersAndCancels) {
     EXPECT_EQ(axe().LabelY->text(), "0");
     EXPECT_EQ(w.f->axisPrimitives->valeurs.compteur_Y, 0);
     EXPECT_TRUE(axe().Label_defaut->text().isEmpty());
-    EXPECT_TRUE(w.f->v.AnnulationDemandee);
+    EXPECT_TRUE(w.f->axisPrimitives->valeurs.AnnulationDemandee);
 }
 
 TEST_F(Manual, RazAfterARunHasStartedOnlyEnablesTheCommands) {
@@ -125,7 +132,7 @@ TEST_F(Manual, RazAfterARunHasStartedOnlyEnablesTheCommands) {
     EXPECT_TRUE(axe().OrigineX_M->isEnabled());
     EXPECT_EQ(sent().size(), 3) << "nothing sent";
     EXPECT_EQ(axe().LabelY->text(), "50");
-    EXPECT_FALSE(w.f->v.AnnulationDemandee);
+    EXPECT_FALSE(w.f->axisPrimitives->valeurs.AnnulationDemandee);
 }
 
 TEST_F(ManualOnATimedMachine, RazDuringAnOriginSearchCancelsItAndLeavesTheCounterAtZero) {
@@ -144,7 +151,7 @@ TEST_F(ManualOnATimedMachine, RazDuringAnOriginSearchCancelsItAndLeavesTheCounte
     EXPECT_EQ(axe().LabelX->text(), "0");
     EXPECT_GT(w.machine().x(), 220) << "the search stopped part-way";
     EXPECT_LT(w.machine().x(), 400);
-    EXPECT_FALSE(w.f->v.AnnulationDemandee) << "taken by the search";
+    EXPECT_FALSE(w.f->axisPrimitives->valeurs.AnnulationDemandee) << "taken by the search";
     EXPECT_TRUE(axe().CommandeX_P->isEnabled());
     EXPECT_EQ(w.f->Frame3->Label_defautP->text(), "Perforation en cours");
 }
@@ -156,7 +163,7 @@ TEST_F(Manual, NoteButtonsBringTheHeadOverTheirTrack) {
     w.f->Frame2->Position[3]->setText("1200");
     w.f->Frame2->perfo[3]->click();
     EXPECT_EQ(sent().mid(3), QStringList({"AGxxxxx", "mx00300", "ZGxxxxx"}));
-    EXPECT_FALSE(w.f->v.SensX);
+    EXPECT_FALSE(w.f->axisPrimitives->valeurs.SensX);
     EXPECT_EQ(axe().nb_PasX->text(), "300");
     EXPECT_EQ(w.f->Frame3->Frame6->affiche_note->text(),
               QString::fromStdString(w.f->optionReactions->nom_note()[50]));
@@ -169,10 +176,11 @@ TEST_F(Manual, NoteButtonsBringTheHeadOverTheirTrack) {
     w.f->Frame2->Position[5]->setText("2000");
     w.f->Frame2->perfo[5]->click();
     EXPECT_EQ(sent().mid(12), QStringList({"AGxxxxx", "mX01925", "ZGxxxxx"}));
-    EXPECT_TRUE(w.f->v.SensX);
+    EXPECT_TRUE(w.f->axisPrimitives->valeurs.SensX);
 
-    // With the manual commands locked the button only names the note.
-    axe().Disabled_commande();
+    // With the manual commands locked (an origin search holds the axes) the button only names
+    // the note.
+    w.f->runState->axesPris();
     w.f->Frame2->perfo[1]->click();
     EXPECT_EQ(sent().mid(15), QStringList({"AGxxxxx", "ZGxxxxx"}));
     EXPECT_EQ(w.f->Frame3->Frame6->affiche_note->text(),
@@ -193,9 +201,9 @@ protected:
 
 TEST_F(ManualSilentPunch, APunchByHandBeforeAnyRunHasNoWatchdog) {
     bool watchdog = true, stillWaiting = false;
-    QTimer later;
+    ClockTimer later(w.f->clock());
     later.setSingleShot(true);
-    QObject::connect(&later, &QTimer::timeout, &context, [&] {
+    QObject::connect(&later, &ClockTimer::timeout, &context, [&] {
         watchdog = w.f->WD_timer->isActive();
         stillWaiting = w.f->Frame3->Label_defautP->text() != "Non réponse poinçon - Contexte "
                                                              "sauvegardé";
@@ -223,7 +231,49 @@ TEST_F(Manual, AMoveBeyondTheSixteenBitCounterStopsInOrder) {
               "Position X hors des limites du compteur (-32768 à 32767)");
     EXPECT_EQ(w.f->Frame3->Label_defautP->text(),
               "Position X hors des limites du compteur (-32768 à 32767) - Contexte sauvegardé");
-    EXPECT_EQ(w.f->axisPrimitives->valeurs.EnPause, 1) << "the fault stop";
+    EXPECT_EQ(w.f->runState->arrete(), true) << "the fault stop";
     EXPECT_EQ(w.f->Frame3->Command12->text(), "Continuer");
     EXPECT_TRUE(QFile::exists(w.path("Perfo_en_cours.sav")));
+}
+
+namespace {
+// Runs `act` when the lamp E(7) of the punch goes out (the stroke's reply has been handled).
+class LampOut : public QObject {
+public:
+    LampOut(QLabel* lamp, std::function<void()> act) : lamp_(lamp), act_(std::move(act)) {
+        lamp->installEventFilter(this);
+    }
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (o == lamp_ && e->type() == QEvent::PaletteChange && armed &&
+            background(lamp_) == QColor(255, 255, 255)) {
+            armed = false;
+            act_();
+        }
+        return false;
+    }
+    bool armed = true;
+
+private:
+    QLabel* lamp_;
+    std::function<void()> act_;
+};
+} // namespace
+
+TEST_F(Manual, AWatchdogTickAfterAStrokesReplyDoesNotEndTheNextStroke) {
+    // Once a run has started a stroke by hand is watched. Its reply comes at once, but the
+    // window is slow to go on: the watchdog ticks after the reply, before the stroke ends.
+    w.f->v.PerforationEnCours = true;
+    LampOut slow(axe().E[7], [this] { w.clock->avance(1500); });
+    bool ticked = false;
+    QObject::connect(w.f->WD_timer, &ClockTimer::timeout, &context, [&] { ticked = true; });
+    axe().CommandeZ_M->click();
+    ASSERT_TRUE(ticked) << "the watchdog ticked after the reply";
+    EXPECT_TRUE(axe().Label_defaut->text().isEmpty()) << axe().Label_defaut->text().toStdString();
+
+    // The next stroke is not watched (a calibration of Z): the late tick must not end it.
+    clickAfter("cZxxxxx", 1, w.f->Calibration_axes->Stop_cal);
+    w.f->Calibration_axes->CalibrerZ->click();
+    EXPECT_EQ(sent().filter("cZ").size(), 2) << "the stroke by hand, one of the calibration";
+    EXPECT_NE(axe().Label_defaut->text(), "Non réponse poinçon");
+    EXPECT_FALSE(w.f->runState->arrete()) << "no fault stop";
 }

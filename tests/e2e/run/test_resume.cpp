@@ -7,6 +7,7 @@
 
 #include "app/backgrounds.h"
 #include "run/context_file.h"
+#include "run/run_state_keeper.h"
 
 #include <QAction>
 #include <QLabel>
@@ -23,8 +24,9 @@ namespace {
 constexpr long kDebutY = 2;
 constexpr int kNbpasY = 10;
 
+// The holes of the whole book in the order punched.
 QStringList whole_book(const score::PunchList& plan) {
-    return expected_book(plan, default_scale(), 0, 1 << 30, kDebutY, kNbpasY);
+    return expected_punches(plan, default_scale(), 0, 1 << 30, kDebutY, kNbpasY);
 }
 
 } // namespace
@@ -68,8 +70,9 @@ TEST(Pause, ThenContinuerRealignsAndPunchesTheHoleAgain) {
     EXPECT_EQ(run.mid(at - 2, 8), QStringList({"mx00016", "CZxxxxx", "ZGxxxxx", "ONxxxxx",
                                                "AGxxxxx", "oRxxxxx", "mx00095", "CZxxxxx"}))
         << run.join(' ').toStdString();
-    EXPECT_EQ(unique_sorted(w.holes()), whole_book(plan));
-    EXPECT_EQ(w.holes().size(), whole_book(plan).size() + 1);
+    QStringList expected = whole_book(plan);
+    expected.insert(3, expected[2]); // the third hole, again after "Continuer"
+    EXPECT_EQ(w.holes(), expected);
 }
 
 TEST(Pause, NoOtherFileCanBeOpenedUnderAPausedRun) {
@@ -129,7 +132,7 @@ TEST(Restore, AFaultThenTheContextInANewWindowPunchesTheRestOfTheBook) {
     Form1& f = *second->f;
     ASSERT_TRUE(f.SComm1->isOpen()) << "the restore loads Orgue.set, which connects";
     EXPECT_TRUE(f.v.RestitutionEnCours);
-    EXPECT_TRUE(f.v.AvanceSuspendue);
+    EXPECT_TRUE(f.runState->avanceSuspendue());
     EXPECT_EQ(f.v.fichier_param, "Orgue.set");
     EXPECT_EQ(f.v.nb_perforations, saved.context.nb_perforations);
     ASSERT_TRUE(f.Frame3->Command11->isEnabled());
@@ -151,7 +154,14 @@ TEST(Restore, AFaultThenTheContextInANewWindowPunchesTheRestOfTheBook) {
     second->perforer();
     EXPECT_EQ(watch2.ended, QStringList({"1 Perforation terminée"}));
     EXPECT_FALSE(f.v.RestitutionEnCours) << "lowered when the resumed run ends";
-    EXPECT_EQ(unique_sorted(holes1 + shifted(second->holes(), y1)), whole_book(plan))
+    // The first run punched the book up to the failed cycle; the resumed run punches from the
+    // saved step on (that step again whole), in the passes a run from that step makes.
+    const QStringList whole = whole_book(plan);
+    EXPECT_EQ(holes1, whole.mid(0, holes1.size()));
+    EXPECT_EQ(holes1.size(), 69) << "strokes 1 to 69; the 70th failed";
+    EXPECT_EQ(shifted(second->holes(), y1),
+              expected_punches_from(plan, default_scale(), static_cast<long>(step), 1 << 30,
+                                    kDebutY, kNbpasY))
         << "the two runs together make the book";
     EXPECT_GT(second->holes().size(), 20);
 }
@@ -165,7 +175,7 @@ TEST(Sequence, ThreeFilesWithBlankCardboardBetweenTheBooks) {
                                             tune_file({{100, 30, 62}, {300, 250, 69}}),
                                             tune_file({{150, 30, 74}, {150, 30, 55}})};
     ASSERT_TRUE(w.openMidi(files));
-    EXPECT_EQ(w.f->v.fichiers_restants, 3);
+    EXPECT_EQ(w.f->scoreImport->sequence.fichiers_restants, 3);
     const int upload = static_cast<int>(w.frames().size());
     RunWatch watch(*w.f);
     std::vector<score::PunchList> plans;
@@ -182,14 +192,13 @@ TEST(Sequence, ThreeFilesWithBlankCardboardBetweenTheBooks) {
                                         "1 Perforation terminée"}));
     EXPECT_EQ(w.framesSince(upload).count("MY03610"), 2) << "Int(300 / 0.83) = 361 punch steps";
     EXPECT_EQ(static_cast<int>(w.dialogs.filters.size()), dialogs) << "no dialog between books";
-    EXPECT_EQ(w.f->v.index_fichier, 2);
-    EXPECT_EQ(w.f->v.fichiers_restants, 0);
-    EXPECT_FALSE(w.f->v.SuiteFichiers);
+    EXPECT_EQ(w.f->scoreImport->sequence.index_fichier, 2);
+    EXPECT_EQ(w.f->scoreImport->sequence.fichiers_restants, 0);
     ASSERT_EQ(plans.size(), 3u);
     QStringList expected;
     for (std::size_t i = 0; i < 3; ++i)
         expected += shifted(whole_book(plans[i]), y0[i]);
-    EXPECT_EQ(sorted(w.holes()), sorted(expected));
+    EXPECT_EQ(w.holes(), expected);
 
     // The next opening asks again (SuiteFichiers was lowered).
     w.dialogs.openAnswers.push_back({});

@@ -2,6 +2,7 @@
 // answers), the refused starts (bounds), the displays that follow the counters and
 // FinModifiee.
 
+#include "app/clock.h"
 #include "book_plan.h"
 #include "window_with_machine.h"
 

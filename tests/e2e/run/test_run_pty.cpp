@@ -7,6 +7,7 @@
 #include "window_with_machine.h"
 
 #include "run/run_messages.h"
+#include "run/run_state_keeper.h"
 
 #include <QAction>
 #include <QLabel>
@@ -42,7 +43,7 @@ TEST(RunOverAPty, TheVirtualBookEqualsThePlan) {
     EXPECT_EQ(watch.ended, QStringList({"1 Perforation terminée"}));
     const QStringList frames = w.journal(); // every frame, and so every hole, is in
     EXPECT_EQ(frames.last(), "ZGxxxxx");
-    EXPECT_EQ(sorted(w.sim.holes()), expected_book(plan, default_scale(), 0, 1 << 30, 2, 10));
+    EXPECT_EQ(w.sim.holes(), expected_punches(plan, default_scale(), 0, 1 << 30, 2, 10));
 }
 
 TEST(RunOverAPty, TheControllerDiesMidRunAndComesBack) {
@@ -71,7 +72,7 @@ TEST(RunOverAPty, TheControllerDiesMidRunAndComesBack) {
             continuerBack = f.Frame3->Command12->isEnabled();
             QTimer::singleShot(0, &context, [&] { f.Frame3->Command12->click(); });
         } else if (t == run::kResoudreDefaut) {
-            stillPaused = f.axisPrimitives->valeurs.EnPause == 1;
+            stillPaused = f.runState->arrete();
             QTimer::singleShot(0, &context, [&] { f.Frame3->Command12->click(); });
         }
     });

@@ -4,9 +4,12 @@
 
 #include "app/backgrounds.h"
 #include "app/clickable_label.h"
+#include "app/clock.h"
 #include "app/dialogs.h"
 #include "app/indicator.h"
+#include "config/axis_settings_panels.h"
 #include "config/parameter_fields.h"
+#include "config/settings_fields.h"
 #include "window/exit_sequence.h"
 #include "window_parts.h"
 
@@ -24,6 +27,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <stdexcept>
 #include <vector>
 
 using namespace grivo;
@@ -225,7 +229,7 @@ TEST_F(Window, MessageLinesAndHiddenControls) {
 }
 
 TEST_F(Window, TimersAreStoppedWithTheirIntervals) {
-    const std::pair<QTimer*, int> timers[] = {
+    const std::pair<ClockTimer*, int> timers[] = {
         {f->WD_timer, 1000}, {f->Timer1, 100}, {f->Timer2, 30000}};
     for (const auto& [t, ms] : timers) {
         EXPECT_EQ(t->interval(), ms) << t->objectName().toStdString();
@@ -272,4 +276,10 @@ TEST_F(Window, StartUpSetsThePathsAndListsTheParameterFiles) {
     ASSERT_NE(f->Frame3->Frame6->File1->currentItem(), nullptr);
     EXPECT_EQ(f->Frame3->Frame6->File1->currentItem()->text(), "orgue.set");
     EXPECT_EQ(selections, 0);
+}
+
+TEST_F(Window, AFieldNameThatNamesNoFieldIsAFaultNotAnEmptyText) {
+    EXPECT_EQ(f->fields->text("NbpasY"), f->Frame4->NbpasY->text().toStdString());
+    EXPECT_THROW(f->fields->text("NbPasY"), std::invalid_argument);
+    EXPECT_THROW(f->fields->text("Text9"), std::invalid_argument) << "a control, no setting";
 }

@@ -1,6 +1,7 @@
 // The exit sequence with the port closed: nothing is sent, every window is closed, and the
 // process terminator runs once however many close requests arrive.
 
+#include "app/clock.h"
 #include "app/form3.h"
 #include "link/eeprom_utility.h"
 #include "link/machine_link.h"
@@ -59,10 +60,10 @@ TEST(ExitSequence, NoTimerRunsAfterTheExitAndTheEepromUtilityCloses) {
     f.eepromUtility->affichage();
     ASSERT_TRUE(f.eepromUtility->form2()->isVisible());
     // The detector poll, the delayed start and the punch watchdog, all running.
-    for (QTimer* timer : {f.Timer1, f.Timer2, f.WD_timer})
+    for (ClockTimer* timer : {f.Timer1, f.Timer2, f.WD_timer})
         timer->start();
     f.menus->quitter->trigger();
-    for (QTimer* timer : {f.Timer1, f.Timer2, f.WD_timer})
+    for (ClockTimer* timer : {f.Timer1, f.Timer2, f.WD_timer})
         EXPECT_FALSE(timer->isActive()) << timer->objectName().toStdString();
     EXPECT_FALSE(f.eepromUtility->form2()->isVisible());
 }

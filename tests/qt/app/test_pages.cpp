@@ -1,7 +1,9 @@
 // The three pages: frames shown, window size, menu enabling, the RAZ request cleared, the
 // detector poll stopped, the bridge planner closed without applying.
 
+#include "app/clock.h"
 #include "app/dialogs.h"
+#include "run/axis_primitives.h"
 #include "window/exit_sequence.h"
 #include "window_parts.h"
 
@@ -80,7 +82,7 @@ TEST(Pages, EachSwitchSetsFramesSizeMenusAndFlags) {
         Window w;
         Form1& f = *w.f;
         show(f, c.before);
-        f.v.AnnulationDemandee = true;
+        f.axisPrimitives->demandeAnnulation();
         f.Timer1->start();
         show(f, c.page);
         for (const char* name : kFrames) {
@@ -91,7 +93,7 @@ TEST(Pages, EachSwitchSetsFramesSizeMenusAndFlags) {
         EXPECT_EQ(f.size(), pixels(f, c.twips));
         EXPECT_EQ(f.menus->Ouvre_midi->isEnabled(), c.ouvreMidi);
         EXPECT_EQ(f.menus->Sauve_param->isEnabled(), c.sauveParam);
-        EXPECT_FALSE(f.v.AnnulationDemandee);
+        EXPECT_FALSE(f.axisPrimitives->valeurs.AnnulationDemandee);
         EXPECT_EQ(f.Timer1->isActive(), c.timer1Running);
     }
 }

@@ -1,7 +1,8 @@
 #pragma once
 // A window in a temporary program folder with scripted dialogs, and small MIDI files written
-// into that folder.
+// into that folder. The window runs on virtual time: the wait of an open costs no wall time.
 
+#include "app/clock.h"
 #include "app/dialogs.h"
 #include "score/score_import.h"
 #include "score/smf_builder.h"
@@ -37,10 +38,17 @@ inline std::string chord(std::initializer_list<int> notes, std::uint32_t start_m
     return b.bytes();
 }
 
+inline Platform on_clock(std::shared_ptr<Clock> clock) {
+    Platform p;
+    p.clock = std::move(clock);
+    return p;
+}
+
 struct ImportSession {
     QTemporaryDir dir;
     ScriptedDialogs dialogs;
-    Form1 f{dir.path().toStdString()};
+    std::shared_ptr<VirtualClock> clock = std::make_shared<VirtualClock>();
+    Form1 f{dir.path().toStdString(), on_clock(clock)};
 
     ImportSession() {
         QLocale::setDefault(QLocale::c());
@@ -49,7 +57,7 @@ struct ImportSession {
     }
     ~ImportSession() { QLocale::setDefault(QLocale::c()); }
 
-    ScoreValues& valeurs() { return f.scoreImport->valeurs; }
+    const ScoreValues& valeurs() const { return f.scoreImport->valeurs; }
 
     // Writes `bytes` as the file `name` of the program folder; its full path.
     QString write(const QString& name, const std::string& bytes) {

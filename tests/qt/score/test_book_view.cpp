@@ -5,8 +5,10 @@
 
 #include "app/message_journal.h"
 #include "app/run_progress.h"
+#include "clock_wait.h"
 #include "config/parameter_file.h"
 #include "import_session.h"
+#include "run/run_state_keeper.h"
 #include "score/book_canvas.h"
 #include "score/book_model.h"
 #include "score/book_view.h"
@@ -103,7 +105,7 @@ TEST(BookView, TheConvertedBookWithItsHolesAndTheNotesOutsideTheScale) {
 
     // A setting the picture depends on makes it again: track 6 moves.
     s.f.Frame2->Position[6]->setText("200");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return s.g().punches.front().x_mm == 200 * 0.21; }, kWaitMs));
+    ASSERT_TRUE(wait_until([&] { return s.g().punches.front().x_mm == 200 * 0.21; }, kWaitMs));
 }
 
 TEST(BookView, ZoomByKeysAndWheelFitToWidthScroll) {
@@ -190,7 +192,7 @@ TEST(BookView, ASequenceShowsWhatIsLeftOfEveryBook) {
     s.f.menus->suivi_perforation->trigger();
     SuiviPanel* suivi = s.f.Suivi_perforation->Suivi;
     emit s.f.progress->runStarted("un.mid", 0, 3, 0, 107);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return s.f.runFollow->sequenceConnue(); }, kWaitMs));
+    ASSERT_TRUE(wait_until([&] { return s.f.runFollow->sequenceConnue(); }, kWaitMs));
     const score::RunProgressFigures f = s.f.runFollow->figures();
     ASSERT_TRUE(f.sequence);
     ASSERT_TRUE(f.sequence_left_mm);
@@ -239,10 +241,10 @@ TEST(BookView, ANewTuneStartsCleanEverywhereAfterARun) {
 
 TEST(BookView, ARestoredContextIsPunchedUpToItsResumeStep) {
     ViewSession s;
-    s.valeurs().fichier_midi = s.write("air.mid", chord({60, 61})).toStdString();
-    s.f.v.RestitutionEnCours = true; // as the restore opens the context's file
+    const std::string air = s.write("air.mid", chord({60, 61})).toStdString();
+    s.f.runState->restitue(true); // as the restore opens the context's file
     s.f.optionReactions->construction_nom_note();
-    s.f.scoreImport->Ouvre_midi_Click();
+    s.f.scoreImport->ouvre_restitue(air);
     // The restore then writes the resume point: step 86.
     const double step_ms = s.valeurs().duree_pas_ms;
     s.f.Frame3->Text7->setText(QString::number(static_cast<long long>(step_ms * 86)));
@@ -261,7 +263,7 @@ TEST(BookView, ARestoredContextIsPunchedUpToItsResumeStep) {
     emit s.f.progress->holePunched(6, 86, false);
     EXPECT_EQ(punched_steps(), (std::vector<long>{74, 77, 80, 83, 86}));
     EXPECT_EQ(s.f.bookModel->nbPerfores(), 1); // by this run
-    s.f.v.RestitutionEnCours = false;
+    s.f.runState->restitue(false);
 }
 
 TEST(BookView, AClickOnAHoleDuringARunStopsFollowingTheHead) {
@@ -313,7 +315,7 @@ TEST(BookView, ChecksListedAndFoldsKeptWithTheParameterFile) {
 
     // Folds every 80 mm: the slot of the first note crosses the first one.
     s.view()->Pas_plis->setText("80");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return s.view()->Liste_plis->count() > 0; }, kWaitMs));
+    ASSERT_TRUE(wait_until([&] { return s.view()->Liste_plis->count() > 0; }, kWaitMs));
     EXPECT_NE(s.view()->Liste_plis->item(0)->text().indexOf("pas 74, piste 6"), -1);
 
     // Saved beside the parameter file and read back with it; the .set is as it was.

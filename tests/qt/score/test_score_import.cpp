@@ -3,6 +3,8 @@
 
 #include "import_session.h"
 
+#include "run/run_state_keeper.h"
+
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
@@ -26,25 +28,23 @@ TEST(ScoreImportChoice, ThreeFilesFromTheDialogThenTheNextOneWithoutIt) {
     const QStringList chosen = {s.write("premier.mid", chord({62})),
                                 s.write("second.mid", chord({64})),
                                 s.write("troisieme.mid", chord({65}))};
+    f.scoreImport->restitueSequence({5, 1}, {"/ailleurs/a.mid"});
     s.dialogs.openAnswers.push_back(chosen);
-    f.v.index_fichier = 5;
     f.scoreImport->Ouvre_midi_Click();
 
     EXPECT_EQ(s.dialogs.filters, QStringList{kFilter});
     EXPECT_EQ(s.dialogs.initialPaths, QStringList{QString()});
     EXPECT_EQ(items(f.Frame3->Liste_fichiers), chosen);
-    EXPECT_EQ(f.v.fichiers_restants, 3);
-    EXPECT_EQ(f.v.index_fichier, 0);
+    EXPECT_EQ(f.scoreImport->sequence.fichiers_restants, 3);
+    EXPECT_EQ(f.scoreImport->sequence.index_fichier, 0);
     EXPECT_EQ(f.Frame3->Label4->text(), chosen[0]);
     EXPECT_EQ(s.valeurs().nom_midi, "premier");
     EXPECT_TRUE(holds_note(f.Frame3->List3, "00062"));
 
-    f.v.SuiteFichiers = true;
-    f.v.index_fichier = 1;
-    f.scoreImport->Ouvre_midi_Click();
+    f.scoreImport->ouvre_suivant(1);
     EXPECT_EQ(s.dialogs.filters.size(), 1); // no second dialog
     EXPECT_EQ(items(f.Frame3->Liste_fichiers), chosen);
-    EXPECT_EQ(f.v.fichiers_restants, 3);
+    EXPECT_EQ(f.scoreImport->sequence.fichiers_restants, 3);
     EXPECT_EQ(s.valeurs().fichier_midi, chosen[1].toStdString());
     EXPECT_EQ(f.Frame3->Label4->text(), chosen[1]);
     EXPECT_TRUE(holds_note(f.Frame3->List3, "00064"));
@@ -55,19 +55,14 @@ TEST(ScoreImportChoice, RestoreConvertsItsFileAndKeepsTheSequence) {
     ImportSession s;
     Form1& f = s.f;
     const QString restored = s.write("repris.mid", chord({67}));
-    fill(f.Frame3->Liste_fichiers, {"/ailleurs/a.mid", "/ailleurs/b.mid"});
-    f.v.index_fichier = 1;
-    f.v.fichiers_restants = 2;
-    f.v.RestitutionEnCours = true;
-    f.v.SuiteFichiers = true;
-    s.valeurs().fichier_midi = restored.toStdString();
+    f.scoreImport->restitueSequence({1, 2}, {"/ailleurs/a.mid", "/ailleurs/b.mid"});
     f.Frame3->Frame6->Text9->setText("5173");
-    f.scoreImport->Ouvre_midi_Click();
+    f.scoreImport->ouvre_restitue(restored.toStdString());
 
     EXPECT_TRUE(s.dialogs.filters.isEmpty());
     EXPECT_EQ(items(f.Frame3->Liste_fichiers), (QStringList{"/ailleurs/a.mid", "/ailleurs/b.mid"}));
-    EXPECT_EQ(f.v.index_fichier, 1);
-    EXPECT_EQ(f.v.fichiers_restants, 2);
+    EXPECT_EQ(f.scoreImport->sequence.index_fichier, 1);
+    EXPECT_EQ(f.scoreImport->sequence.fichiers_restants, 2);
     EXPECT_EQ(f.Frame3->Label4->text(), restored);
     EXPECT_EQ(s.valeurs().nom_midi, "repris");
     EXPECT_TRUE(holds_note(f.Frame3->List3, "00067"));
@@ -78,11 +73,9 @@ TEST(ScoreImportChoice, RestoreConvertsItsFileAndKeepsTheSequence) {
 TEST(ScoreImportChoice, CancelClearsTheFileListAndNothingElse) {
     ImportSession s;
     Form1& f = s.f;
-    fill(f.Frame3->Liste_fichiers, {"/ailleurs/a.mid", "/ailleurs/b.mid"});
+    f.scoreImport->restitueSequence({1, 2}, {"/ailleurs/a.mid", "/ailleurs/b.mid"});
     fill(f.Frame3->List3, {"ancien"});
-    f.v.index_fichier = 1;
-    f.v.fichiers_restants = 2;
-    s.valeurs().fichier_midi = "/ailleurs/b.mid";
+    const std::string before = s.valeurs().fichier_midi;
     f.Frame3->Label4->setText("avant");
     const QString message = f.Frame3->Label_defautP->text();
     f.menus->Ouvre_midi->setEnabled(true);
@@ -90,9 +83,9 @@ TEST(ScoreImportChoice, CancelClearsTheFileListAndNothingElse) {
 
     EXPECT_EQ(s.dialogs.filters, QStringList{kFilter});
     EXPECT_EQ(f.Frame3->Liste_fichiers->count(), 0);
-    EXPECT_EQ(f.v.index_fichier, 1);
-    EXPECT_EQ(f.v.fichiers_restants, 2);
-    EXPECT_EQ(s.valeurs().fichier_midi, "/ailleurs/b.mid");
+    EXPECT_EQ(f.scoreImport->sequence.index_fichier, 1);
+    EXPECT_EQ(f.scoreImport->sequence.fichiers_restants, 2);
+    EXPECT_EQ(s.valeurs().fichier_midi, before);
     EXPECT_EQ(f.Frame3->Label4->text(), "avant");
     EXPECT_EQ(f.Frame3->Label_defautP->text(), message);
     EXPECT_EQ(items(f.Frame3->List3), QStringList{"ancien"});
@@ -118,7 +111,7 @@ TEST(ScoreImportChoice, SettingsWithoutAPlanAreRefusedBeforeAnyChoice) {
         s.dialogs.openAnswers.push_back({s.write("morceau.mid", chord({60}))});
         fill(f.Frame3->Liste_fichiers, {"/ailleurs/a.mid"});
         fill(f.Frame3->List3, {"ancien"});
-        f.Frame3->Command11->setEnabled(c.perforer);
+        f.runState->planMontre(c.perforer, false);
         f.fields->edit(c.field)->setText(c.text);
         f.scoreImport->Ouvre_midi_Click();
 

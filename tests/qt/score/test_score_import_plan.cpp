@@ -3,6 +3,8 @@
 
 #include "import_session.h"
 
+#include "run/run_state_keeper.h"
+
 #include <QAction>
 #include <QCheckBox>
 #include <QDir>
@@ -137,9 +139,7 @@ TEST(ScoreImportPlan, TooManyEntriesAbandonTheConversionAndKeepTheProgram) {
     f.Frame4->vitesse->setText("600");
     f.Frame8->PontY->setText("-2");
     fill(f.Frame3->List3, {"ancien"});
-    s.valeurs().PunchList = score::PunchList({"ancien"});
-    f.Frame3->Command11->setEnabled(true);
-    f.menus->perfo_retard->setEnabled(true);
+    f.runState->planMontre(true, false);
     open_one(s, "long.mid", chord({60}, 0, 60000));
 
     EXPECT_EQ(s.dialogs.messages,
@@ -191,8 +191,7 @@ TEST(ScoreImportPlan, AReadThatGivesNoPlanLeavesPunchingDisabled) {
         SCOPED_TRACE(c.name);
         ImportSession s;
         Form1& f = s.f;
-        f.Frame3->Command11->setEnabled(true);
-        f.menus->perfo_retard->setEnabled(true);
+        f.runState->planMontre(true, false);
         const QString path = open_one(s, c.name, c.bytes);
         EXPECT_EQ(f.Frame3->List3->count(), 0);
         EXPECT_TRUE(f.Frame3->Label_defautP->text().startsWith(c.message))

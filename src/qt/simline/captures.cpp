@@ -1,4 +1,4 @@
-#include "window/captures.h"
+#include "simline/captures.h"
 
 #include "app/dialogs.h"
 #include "app/form3.h"
@@ -9,7 +9,6 @@
 #include "config/axis_settings_panels.h"
 #include "config/parameter_file.h"
 #include "link/eeprom_utility.h"
-#include "link/in_process_line.h"
 #include "link/machine_link.h"
 #include "manual/manual_panels.h"
 #include "run/punching_run.h"
@@ -19,6 +18,7 @@
 #include "score/perforation_panel.h"
 #include "score/run_follow.h"
 #include "score/smf_builder.h"
+#include "simline/in_process_line.h"
 #include "window/form1.h"
 
 #include <QAction>

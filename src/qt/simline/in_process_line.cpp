@@ -1,4 +1,4 @@
-#include "link/in_process_line.h"
+#include "simline/in_process_line.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,12 +6,12 @@
 
 namespace grivo {
 
-InProcessLine::InProcessLine(sim::MachineSettings settings, int portNumber, QObject* parent)
-    : ByteLine(parent), portNumber_(portNumber), service_(std::move(settings), *this) {
-    clock_.start();
+InProcessLine::InProcessLine(sim::MachineSettings settings, int portNumber, Clock& clock,
+                             QObject* parent)
+    : ByteLine(parent), portNumber_(portNumber), clock_(clock), start_(clock.maintenant_ms()),
+      deadline_(clock), service_(std::move(settings), *this) {
     deadline_.setSingleShot(true);
-    deadline_.setTimerType(Qt::PreciseTimer);
-    connect(&deadline_, &QTimer::timeout, this, &InProcessLine::serveDue);
+    connect(&deadline_, &ClockTimer::timeout, this, &InProcessLine::serveDue);
 }
 
 QString InProcessLine::devicePath(int n) const {
@@ -76,7 +76,7 @@ void InProcessLine::deliverPending() {
 }
 
 double InProcessLine::nowMs() const {
-    return static_cast<double>(clock_.nsecsElapsed()) / 1e6;
+    return clock_.maintenant_ms() - start_;
 }
 
 void InProcessLine::serveDue() {

@@ -2,18 +2,18 @@
 // A byte line served inside this program by the simulated machine (grivo_sim_core), in place
 // of a serial port: what grivo-sim does on a pseudo-terminal, without the process and the pty.
 //
-// Frames are served as they are written, on a clock that starts with the line; the end of a
-// running command comes from a timer (durations from the uploaded parameters, scaled by the
-// machine's `vitesse`, 0 = at once). Replies reach the host through the event loop, as bytes
+// Frames are served as they are written, on the clock the line is given (the window's: real in
+// the program, virtual in the tests) counted from the line's start; the end of a running
+// command comes from a timer of that clock (durations from the uploaded parameters, scaled by
+// the machine's `vitesse`, 0 = at once). Replies reach the host through the event loop, as bytes
 // from a real port do, never inside write(). The line exists for one port number only; it
 // keeps the frames received and the holes punched in memory, the same information as the
 // journal and the book of grivo-sim.
 
+#include "app/clock.h"
 #include "link/byte_line.h"
 #include "sim/line_service.h"
 
-#include <QElapsedTimer>
-#include <QTimer>
 #include <string>
 #include <vector>
 
@@ -27,7 +27,8 @@ public:
         std::string frame; // the bytes before the LF; empty for a lone LF
     };
 
-    InProcessLine(sim::MachineSettings settings, int portNumber, QObject* parent = nullptr);
+    InProcessLine(sim::MachineSettings settings, int portNumber, Clock& clock = Clock::reel(),
+                  QObject* parent = nullptr);
 
     QString devicePath(int n) const override;
     OpenResult open(int n) override; // Missing for any other number, and once the line dropped
@@ -66,8 +67,9 @@ private:
     QByteArray pending_; // replies not yet handed to the host
     std::vector<JournalEntry> journal_;
     std::vector<sim::Hole> book_;
-    QElapsedTimer clock_;
-    QTimer deadline_;
+    Clock& clock_;
+    double start_;
+    ClockTimer deadline_;
     sim::LineService service_;
 };
 
