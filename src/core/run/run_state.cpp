@@ -36,6 +36,10 @@ bool arrete(const RunState& s) {
     return stop_phase(s.phase);
 }
 
+bool en_defaut(const RunState& s) {
+    return s.phase == Phase::FaultStop || s.phase == Phase::LinkLost;
+}
+
 RunState apres(RunState s, Event e) {
     switch (e) {
     case Event::ParametersLoaded:

@@ -80,6 +80,8 @@ struct RunState {
 bool en_cours(const RunState& s);
 // True while the run is stopped and waits for "Continuer".
 bool arrete(const RunState& s);
+// True while that stop is a machine fault's (the line lost included), not the operator's pause.
+bool en_defaut(const RunState& s);
 
 // The state after `e`. An event that means nothing in the state leaves it as it is.
 RunState apres(RunState s, Event e);

@@ -8,6 +8,7 @@ namespace grivo {
 
 namespace {
 constexpr const char* kPasPlis = "carton/pas_plis_mm";
+constexpr const char* kLargeur = "machine/largeur_pas";
 
 QString shown(const std::string& path) {
     return QFile::decodeName(QByteArray(path.data(), static_cast<qsizetype>(path.size())));
@@ -24,6 +25,7 @@ SideSettings read_side_file(const std::string& setPath) {
     if (!QFileInfo(path).isFile()) return s;
     QSettings ini(path, QSettings::IniFormat);
     s.pas_plis = ini.value(kPasPlis).toString().trimmed();
+    s.largeur_pas = ini.value(kLargeur).toString().trimmed();
     return s;
 }
 

@@ -15,6 +15,7 @@
 #include "run/axis_primitives.h"
 #include "run/bounds.h"
 #include "run/context_file.h"
+#include "run/context_side_file.h"
 #include "run/run_messages.h"
 #include "run/run_state_keeper.h"
 #include "run/track_board.h"
@@ -22,6 +23,7 @@
 #include "score/score_import.h"
 
 #include <QAction>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -54,10 +56,16 @@ ContextFiles::ContextFiles(SharedValues& v, SettingsFields& fields, TrackBoard& 
             [this] { Restitue_contexte_Click(); });
 }
 
+std::string ContextFiles::position_y() const {
+    if (etat_.avanceSuspendue() && pasRestitue_)
+        return std::to_string(static_cast<long long>(*pasRestitue_));
+    return std::to_string(axes_.valeurs.compteur_Y);
+}
+
 bool ContextFiles::texte(std::string& octets, QString& why) const {
     run::Context c;
     c.fichier_param = v_.fichier_param;
-    c.position_y = frame3_.Frame6->compteurXY[1]->text().toStdString();
+    c.position_y = position_y();
     c.nb_perforations = v_.nb_perforations;
     c.pistes = tracks_.pistes.first(run::track_count(fields_.text("NBTouches")));
     c.fichier_midi = score_.valeurs.fichier_midi;
@@ -74,17 +82,38 @@ bool ContextFiles::texte(std::string& octets, QString& why) const {
     return true;
 }
 
-bool ContextFiles::sauvegarde_contexte(QString* why) {
+bool ContextFiles::ecrit(const std::string& path, QString& why) {
     std::string octets;
-    QString reason;
-    bool saved = texte(octets, reason);
-    const std::string path = v_.chemin_appli + run::kContexteAuto;
-    if (saved && !write_file_atomically(path, octets)) {
-        saved = false;
-        reason = QStringLiteral("écriture impossible de ") + shown_name(path);
+    if (!texte(octets, why)) return false;
+    if (!write_file_atomically(path, octets)) {
+        why = QStringLiteral("écriture impossible de ") + shown_name(path);
+        return false;
     }
-    parameters_.refreshFile1();
+    // The side file, when it changes (the run saves after every step). One that cannot be
+    // written is removed: the .sav then restores as one without it.
+    const std::string parametres = parameters_.cheminCharge();
+    if (coteEcrit_ == path && coteParametres_ == parametres) return true;
+    coteEcrit_.clear();
+    if (!write_context_side(path, {parametres})) {
+        QFile::remove(shown_name(context_side_path(path)));
+        why = QStringLiteral("écriture impossible de ") + shown_name(context_side_path(path));
+        return false;
+    }
+    coteEcrit_ = path;
+    coteParametres_ = parametres;
+    return true;
+}
+
+bool ContextFiles::sauvegarde_etape(QString* why) {
+    QString reason;
+    const bool saved = ecrit(v_.chemin_appli + run::kContexteAuto, reason);
     if (!saved && why) *why = reason;
+    return saved;
+}
+
+bool ContextFiles::sauvegarde_contexte(QString* why) {
+    const bool saved = sauvegarde_etape(why);
+    parameters_.refreshFile1();
     return saved;
 }
 
@@ -93,12 +122,9 @@ void ContextFiles::Sauve_contexte_Click() {
     const std::optional<QString> path = dialogs_.saveFile(initial, kFiltre);
     if (path && !path->isEmpty()) {
         BusyPointer busy;
-        std::string octets;
         QString why;
-        if (texte(octets, why) && !write_file_atomically(path_bytes(*path), octets))
-            why = QStringLiteral("écriture impossible de ") + *path;
         // The operator must not believe the context is kept when it is not.
-        if (!why.isEmpty()) {
+        if (!ecrit(path_bytes(*path), why)) {
             const QString text = q(run::contexte_non_sauvegarde({}, why.toStdString()));
             messages_.service(text);
             dialogs_.message(text);
@@ -136,24 +162,35 @@ bool ContextFiles::restituer(const std::string& path) {
                          .arg(nom, q(file.why)));
 
     // Everything is checked before anything changes: the parameter file it names and its track
-    // count, the whole layout for that count, the MIDI file.
+    // count, the whole layout for that count, the MIDI files still to punch.
     const run::ContextParamName name = run::lecture_fichier_param(file.bytes);
     if (!name.ok) return echec(q(name.message));
-    const config::ParameterFileRead set =
-        config::read_parameter_file(v_.chemin_appli + name.fichier_param);
+    // The side file names the parameter file's folder; without one (or when it names another
+    // file than line 1) the file is taken from the program folder, as line 1 alone says.
+    std::string parametres = v_.chemin_appli + name.fichier_param;
+    if (const std::optional<ContextSide> side = read_context_side(path)) {
+        const std::string& p = side->fichier_parametres;
+        const std::size_t slash = p.rfind('/');
+        if (slash != std::string::npos && p.substr(slash + 1) == name.fichier_param) parametres = p;
+    }
+    const config::ParameterFileRead set = config::read_parameter_file(parametres);
     if (!set.ok)
         return echec(QStringLiteral("Fichier de paramètres du contexte illisible : %1 (%2)")
-                         .arg(shown_name(name.fichier_param), q(set.why)));
+                         .arg(shown_name(parametres), q(set.why)));
     const int n = run::track_count(
         config::assigned_text(set.set, "NBTouches").value_or(fields_.text("NBTouches")));
     const run::ContextRead read = run::lecture_contexte(file.bytes, n);
     if (!read.ok) return echec(QStringLiteral("%1 : %2").arg(nom, q(read.message)));
     const run::Context& c = read.context;
-    {
-        const RegularFile midi(c.fichier_midi);
+    std::vector<std::string> midis = {c.fichier_midi};
+    for (std::size_t j = static_cast<std::size_t>(c.index_fichier) + 1; j < c.Liste_fichiers.size();
+         ++j)
+        midis.push_back(c.Liste_fichiers[j]);
+    for (const std::string& m : midis) {
+        const RegularFile midi(m);
         if (!midi.is_open())
             return echec(QStringLiteral("Fichier Midi du contexte illisible : %1 (%2)")
-                             .arg(shown_name(c.fichier_midi), q(midi.refusal_text())));
+                             .arg(shown_name(m), q(midi.refusal_text())));
     }
 
     enCours_ = true;
@@ -162,10 +199,10 @@ bool ContextFiles::restituer(const std::string& path) {
     bool ok = false;
     {
         BusyPointer busy;
-        parameters_.chargeDuContexte(c.fichier_param);
+        parameters_.chargeDuContexte(parametres);
         if (run::track_count(fields_.text("NBTouches")) != n) {
             echec(QStringLiteral("Restitution abandonnée : le fichier de paramètres %1 a changé")
-                      .arg(shown_name(c.fichier_param)));
+                      .arg(shown_name(parametres)));
         } else {
             const OpenResult ouvert = score_.ouvre_restitue(c.fichier_midi);
             ok = ouvert.trous && score_.valeurs.code_lecture == score::ReadCode::Ok;
@@ -189,6 +226,7 @@ bool ContextFiles::restituer(const std::string& path) {
             frame3_.Deb_perf_mn->setText(q(r.Deb_perf_mn));
             frame3_.Deb_perf_sec->setText(q(r.Deb_perf_sec));
             pasRestitue_ = y;
+            messages_.service(q(run::reprise_restituee(y, score_.valeurs.duree_pas_ms)));
         }
     }
     enCours_ = false;

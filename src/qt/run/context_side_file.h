@@ -1,0 +1,33 @@
+#pragma once
+// The context's side file NAME.sav.grivo beside NAME.sav: what a context needs that the .sav
+// layout has no line for, in INI (QSettings), written with the .sav each time it is written.
+// The .sav keeps its layout byte for byte; a .sav without a side file restores as before.
+//
+// Keys are grouped by what they describe ("[parametres]" for the instrument's file). Keys this
+// version does not know are kept as they are when the file is written again, and ignored when
+// it is read, so that a later version can add its own beside them.
+
+#include <optional>
+#include <string>
+
+namespace grivo {
+
+struct ContextSide {
+    // [parametres] fichier: the full path of the parameter file the book is punched with (the
+    // file system's bytes).
+    std::string fichier_parametres;
+
+    bool operator==(const ContextSide&) const = default;
+};
+
+// NAME.sav.grivo for the context at `savPath`.
+std::string context_side_path(const std::string& savPath);
+
+// The side file of `savPath`; nothing when there is none (or it is no regular file).
+std::optional<ContextSide> read_context_side(const std::string& savPath);
+
+// Writes the side file of `savPath` through a temporary file renamed over it (the keys it does
+// not know are kept); false when it could not be written.
+bool write_context_side(const std::string& savPath, const ContextSide& c);
+
+} // namespace grivo
