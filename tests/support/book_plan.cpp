@@ -233,4 +233,21 @@ QStringList unique_sorted(QStringList holes) {
     return holes;
 }
 
+QString two_runs_make_the_book(const QStringList& whole, const QStringList& holes1,
+                               const QStringList& holes2, long y) {
+    const QString ending = " " + QString::number(y);
+    qsizetype k = 0;
+    while (k < whole.size() && !whole[k].endsWith(ending))
+        ++k;
+    if (k == whole.size()) return "the saved step has no hole";
+    if (holes1 != whole.mid(0, holes1.size()))
+        return "first run: " + holes1.join(' ') + "\nbook: " + whole.join(' ');
+    if (holes2 != whole.mid(k))
+        return "second run: " + holes2.join(' ') +
+               "\nbook from the step: " + whole.mid(k).join(' ');
+    for (qsizetype i = k; i < holes1.size(); ++i)
+        if (!holes1[i].endsWith(ending)) return "hole " + holes1[i] + " made twice out of its step";
+    return {};
+}
+
 } // namespace grivo::test

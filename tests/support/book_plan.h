@@ -63,6 +63,14 @@ std::vector<TuneNote> tune50();
 // A few notes, for the sequences that stop on faults.
 std::vector<TuneNote> short_tune();
 
+// A book punched in two runs, the second resumed from the context the first left at the step
+// whose holes have Y `y` (motor steps): empty when the first run's holes are a beginning of
+// `whole`, the second's (in the first machine's places) are `whole` from the first hole of that
+// step on, and the holes both made are that step's only (struck again in place); otherwise
+// what is wrong.
+QString two_runs_make_the_book(const QStringList& whole, const QStringList& holes1,
+                               const QStringList& holes2, long y);
+
 // The holes ("X Y") of a second machine, whose Y 0 stood at `y0` on the first one.
 QStringList shifted(const QStringList& holes, long y0);
 

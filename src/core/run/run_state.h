@@ -66,6 +66,7 @@ struct RunState {
     bool opening = false;       // a MIDI file is being read
     bool delayed = false;       // a delayed start is asked for or waits
     bool openable = false;      // "Ouvrir Fichier Midi..." offered (a parameter file was loaded)
+    bool parametres = false;    // a parameter file has been loaded: a MIDI file can be converted
     bool advance = false;       // "Avance" offered (parameters loaded, a run over, a context saved)
     bool axesHeld = false;      // an origin search or a calibration holds the axes
     bool detectors = false;     // the detector display is on: the axes panel is off

@@ -169,8 +169,8 @@ void AxisPrimitives::defaut_liaison() {
     const QString defaut = q(run::liaison_perdue(link_.portNumber()));
     if (etat_.etat().phase == run::Phase::LinkLost) {
         // Told again while stopped (the loss itself after a send that failed): no new stop,
-        // and the stop's own message stays the last word.
-        messages_.fault(defaut);
+        // the fault told once, and the stop's own message stays the last word.
+        if (messages_.faultText() != defaut) messages_.fault(defaut);
         if (messages_.serviceText() != texte_arret()) messages_.service(texte_arret());
         return;
     }

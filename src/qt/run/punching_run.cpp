@@ -102,7 +102,8 @@ void PunchingRun::Command11_Click() {
         s_.etat.abandon();
         emit s_.progress.runEnded(false, run::kPerforationInterrompue);
     }
-    --profondeur_;
+    // The commands by hand after the run are no longer given up.
+    if (--profondeur_ == 0) axes.setAbandon(false);
 }
 
 void PunchingRun::refus(const std::string& message) {
@@ -201,19 +202,17 @@ void PunchingRun::marche(Run& r) {
     p.apres_visite = [this](int) { s_.tracks.affiche(); };
     p.fin_du_pas = [this, &r](std::size_t next) {
         c_.Frame3.gauge1->setValue(gauge_value(next - 1));
-        if (!abandon_ && r.bornes.contains(r.etape)) {
-            run::EntryFields e;
-            e.step = r.etape;
-            fin_du_pas(e, r);
-        }
+        if (r.bornes.contains(r.etape)) sauvegarde_du_pas(r);
     };
     run::parcours(list, s_.tracks.pistes, p);
 }
 
-// The step is punched: its context is saved, so that a power cut or a killed program loses at
-// most that step (a resume punches it again whole).
-void PunchingRun::fin_du_pas(const run::EntryFields&, Run& r) {
-    if (s_.etat.arrete()) return; // a pending pause or stop saves its own context
+// The context of the step in hand, once the cardboard has moved to it and once its holes are
+// punched: a power cut or a killed program loses at most that step (a resume punches it again
+// whole) and never resumes on cardboard that stands elsewhere than the context says.
+void PunchingRun::sauvegarde_du_pas(Run& r) {
+    // A pending pause or stop saves its own context.
+    if (abandon_ || s_.etat.arrete()) return;
     QString why;
     const bool ok = s_.context.sauvegarde_etape(&why);
     if (!ok && !r.sauvegardeEnEchec)
@@ -267,7 +266,9 @@ void PunchingRun::avance_carton(const run::EntryFields& e, Run& r) {
         }
         // A refused or unanswered advance did not count: it is made again from where the
         // counter stands.
-        if (suite(r, arrets) != Suite::Recommencer) return;
+        const Suite s = suite(r, arrets);
+        if (s == Suite::Continuer && a.deplacer) sauvegarde_du_pas(r);
+        if (s != Suite::Recommencer) return;
     }
 }
 

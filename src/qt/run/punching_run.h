@@ -10,8 +10,9 @@
 // moves or punches until "Continuer"; then the origin is searched first and what the fault
 // interrupted (the cardboard advance, the head's move, the stroke) is made again. The
 // operator's "Pause" is taken after the next hole, which "Continuer" punches again in place.
-// The context is saved after each step punched. A run never ends as done on a machine that is
-// gone, while a pause is pending, or when it punched nothing.
+// The context is saved once the cardboard stands at each step and once its holes are punched. A run
+// never ends as done on a machine that is gone, while a pause is pending, or when it punched
+// nothing.
 
 #include "run/bounds.h"
 #include "run/entry_fields.h"
@@ -99,7 +100,7 @@ private:
     // when given up.
     bool reprise(Run& r);
     void boucle_pause(Run& r);
-    void fin_du_pas(const run::EntryFields& e, Run& r);
+    void sauvegarde_du_pas(Run& r);
     void fin_de_liste(Run& r);
     void fichier_suivant(Run& r);
     void sequence_de_fin();

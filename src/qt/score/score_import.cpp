@@ -193,7 +193,7 @@ OpenResult ScoreImport::lecture(Source source, std::int16_t index) {
         return {true, false};
     case score::PlanStatus::Ok:
         affichage(r);
-        return {true, !r.plan_empty()};
+        return {true, r.a_perforer()};
     }
     return {};
 }
@@ -222,7 +222,7 @@ void ScoreImport::affichage(const score::ConversionResult& r) {
     messages_.service(q(r.service_message));
     v.ModeSimulation = r.ModeSimulation;
     // An empty plan has nothing to punch.
-    emit planPret(!r.plan_empty(), r.ModeSimulation);
+    emit planPret(r.a_perforer(), r.ModeSimulation);
 }
 
 void ScoreImport::montrer_plan(const score::PunchList& plan, const std::vector<std::string>& stops,

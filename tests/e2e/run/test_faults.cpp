@@ -51,11 +51,6 @@ QStringList whole_book(const score::PunchList& plan) {
     return expected_punches(plan, default_scale(), 0, 1 << 30, kDebutY, kNbpasY);
 }
 
-// The machine's Y (motor steps) of the holes at punch step `step`.
-QString y_of_step(long step) {
-    return QString::number((step - kDebutY) * kNbpasY);
-}
-
 // The short tune's run on a clean machine (the motion frames counted from 1; the connection
 // and the parameter load were 15 frames before it, the run's own frames start at 16):
 //   AG(16) ON(17) oR(18) MY00140(19) mx00112(20) CZ(21) mX00033(22) CZ(23) MY00150(24)
@@ -135,7 +130,7 @@ TEST_P(FaultMatrix, ContinuerInTheWindowMakesExactlyTheBook) {
         // "Continuer" once the machine is back ("Liaison rétablie").
         QObject::connect(w.f->messages, &MessageLines::serviceWritten, w.f.get(),
                          [&](const QString& t) {
-                             if (t.startsWith(run::kLiaisonRetablie))
+                             if (t.startsWith("Liaison rétablie avec la machine"))
                                  w.clickLater(w.f->Frame3->Command12);
                          });
     } else {
@@ -154,6 +149,8 @@ TEST_P(FaultMatrix, ContinuerInTheWindowMakesExactlyTheBook) {
     EXPECT_EQ(watch.resumed, c.stop ? 1 : 0);
     if (c.stop) {
         EXPECT_EQ(defaut, c.Label_defaut.value_or(QString()));
+        // Told once on the fault line, so once in the journal.
+        if (c.Label_defaut) EXPECT_EQ(watch.faults.count(*c.Label_defaut), 1) << watch.faults.join('|').toStdString();
         EXPECT_EQ(service, c.Label_defautP);
         EXPECT_EQ(caption, "Continuer");
         // Nothing moved after the fault: the frames at the stop end with the faulty one (and
@@ -178,9 +175,11 @@ TEST_P(FaultMatrix, ContinuerInTheWindowMakesExactlyTheBook) {
     EXPECT_EQ(w.holes(), whole_book(b.plan));
 }
 
-TEST_P(FaultMatrix, TheContextRestoredInANewWindowMakesTheRestOfTheBook) {
+// The faults that stop the run, each with its context to resume.
+class FaultRestore : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(FaultRestore, TheContextRestoredInANewWindowMakesTheRestOfTheBook) {
     const FaultCase& c = GetParam();
-    if (!c.stop) GTEST_SKIP() << "no stop, no context to resume";
     auto first = std::make_unique<Book>(c.faults);
     ASSERT_TRUE(first->ready());
     RunWatch watch1(*first->w.f);
@@ -210,104 +209,103 @@ TEST_P(FaultMatrix, TheContextRestoredInANewWindowMakesTheRestOfTheBook) {
 
     // The second run punches from the saved step on, that step again whole: the holes of that
     // step the first run made are struck again in place, and no other hole twice.
-    const QStringList whole = whole_book(plan);
-    const QStringList holes2 = shifted(second.holes(), y1);
-    const QString y = y_of_step(std::stol(c.position_y));
-    qsizetype k = 0;
-    while (k < whole.size() && !whole[k].endsWith(" " + y))
-        ++k;
-    ASSERT_LT(k, whole.size()) << "the saved step has holes";
-    EXPECT_EQ(holes1, whole.mid(0, holes1.size()));
-    EXPECT_EQ(holes2, whole.mid(k));
-    for (qsizetype i = k; i < holes1.size(); ++i)
-        EXPECT_TRUE(holes1[i].endsWith(" " + y)) << "hole " << i << " repeated out of its step";
+    EXPECT_EQ(two_runs_make_the_book(whole_book(plan), holes1, shifted(second.holes(), y1),
+                                     (std::stol(c.position_y) - kDebutY) * kNbpasY),
+              "");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Run, FaultMatrix,
-    ::testing::Values(
-        // The cardboard did not move: nothing else moves, then the advance is made again.
-        FaultCase{"bToAnAdvance", script(&sim::FaultScript::b_mouvement, 7), "MY00150", 1,
-                  QStringList{"MY00150"} + kResume + QStringList{"MY00150", "mx00095", "CZxxxxx"},
-                  true, QString("Erreur repos poinçon"),
-                  "Erreur repos poinçon - Contexte sauvegardé", "16"},
-        // The head did not move: no stroke over the previous track.
-        FaultCase{
-            "bToTheHeadMoveToAnotherTrack", script(&sim::FaultScript::b_mouvement, 8), "mx00016", 1,
-            QStringList{"mx00016"} + kResume + QStringList{"mx00095", "CZxxxxx", "MY00140"}, true,
-            QString("Erreur repos poinçon"), "Erreur repos poinçon - Contexte sauvegardé", "31"},
-        FaultCase{"cycleFailed", script(&sim::FaultScript::c_poincon, 2), "CZxxxxx", 2,
-                  QStringList{"CZxxxxx"} + kResume + QStringList{"mx00079", "CZxxxxx", "MY00150"},
-                  true, QString("Erreur cycle de perforation"),
-                  "Erreur cycle de perforation - Contexte sauvegardé", "16"},
-        FaultCase{"punchWatchdog", script(&sim::FaultScript::muet_poincon, 2), "CZxxxxx", 2,
-                  QStringList{"CZxxxxx"} + kResume + QStringList{"mx00079", "CZxxxxx", "MY00150"},
-                  true, QString("Non réponse poinçon"), "Non réponse poinçon - Contexte sauvegardé",
-                  "16"},
-        // Within half a track: re-aligned before the stroke, which is made once where it belongs.
-        FaultCase{"lossWithinTolerance",
-                  script(&sim::FaultScript::perte_k, 1, 8),
-                  "mx00112",
-                  1,
-                  {"mx00112", "LF", "LF", "AGxxxxx", "oRxxxxx", "mx00112", "CZxxxxx", "mX00033"},
-                  false,
-                  {},
-                  "Recalage par rapport à l'origine",
-                  "",
-                  "1",
-                  "00008"},
-        // Beyond it: no stroke with the head between two tracks.
-        FaultCase{"lossBeyondTolerance",
-                  script(&sim::FaultScript::perte_k, 1, 9),
-                  "mx00112",
-                  1,
-                  QStringList{"mx00112", "LF", "LF"} + kResume +
-                      QStringList{"mx00112", "CZxxxxx", "mX00033"},
-                  true,
-                  {},
-                  "Perte d'origine :  9 pas - Contexte sauvegardé",
-                  "16",
-                  "1",
-                  "00009"},
-        // No answer to an advance: the cardboard has no sensor, the operator checks it.
-        FaultCase{"noAnswerToAnAdvance", script(&sim::FaultScript::muet_mouvement, 5), "MY00150", 1,
-                  QStringList{"MY00150"} + kResume + QStringList{"MY00150", "mx00095", "CZxxxxx"},
-                  true, QString("Non réponse machine"),
-                  "Non réponse machine - Contexte sauvegardé - Vérifier la position du carton "
-                  "(pas 16) avant de Continuer",
-                  "16"},
-        FaultCase{"noAnswerToAHeadMove", script(&sim::FaultScript::muet_mouvement, 6), "mx00016", 1,
-                  QStringList{"mx00016"} + kResume + QStringList{"mx00095", "CZxxxxx", "MY00140"},
-                  true, QString("Non réponse machine"), "Non réponse machine - Contexte sauvegardé",
-                  "31"},
-        // The controller restarts during a head move: the move is never answered, and the
-        // controller has lost its parameters; "Continuer" sends them before its question.
-        FaultCase{
-            "controllerRestartsMidMove", script(&sim::FaultScript::redemarrage, 25), "mx00016", 1,
-            QStringList{"mx00016"} + kResume + QStringList{"mx00095", "CZxxxxx", "MY00140"}, true,
-            QString("Non réponse machine"), "Non réponse machine - Contexte sauvegardé", "31"},
-        // The line lost on an advance: once the machine is plugged in again (the connection's
-        // query and upload), "Continuer" sends the parameters, asks, and the advance is made
-        // again from the origin.
-        FaultCase{"lineLostOnAnAdvance", script(&sim::FaultScript::coupure, 24), "MY00150", 1,
-                  QStringList{"MY00150", "ONxxxxx"} + kUpload + kUpload +
-                      QStringList{"ONxxxxx", "AGxxxxx", "oRxxxxx", "MY00150", "mx00095", "CZxxxxx"},
-                  true, QString("Liaison perdue avec la machine (port COM7)"),
-                  "Liaison perdue avec la machine (port COM7) - Contexte sauvegardé - Vérifier "
-                  "la position du carton (pas 16) avant de Continuer",
-                  "16", "0", "0", true},
-        // Three: the connection's query takes the first "B"; the first "B" of the run's own
-        // readiness sends the parameters once, then the query is repeated until "A".
-        FaultCase{"machineNotReadyTwice",
-                  script(&sim::FaultScript::b_on, 3),
-                  "AGxxxxx",
-                  1,
-                  QStringList{"AGxxxxx", "ONxxxxx"} + kUpload +
-                      QStringList{"ONxxxxx", "ONxxxxx", "oRxxxxx", "MY00140"},
-                  false,
-                  {},
-                  "Calage origine impossible. Machine en marche?"}),
-    [](const ::testing::TestParamInfo<FaultCase>& info) { return info.param.name; });
+const std::vector<FaultCase> kCases = {
+    // The cardboard did not move: nothing else moves, then the advance is made again.
+    FaultCase{"bToAnAdvance", script(&sim::FaultScript::b_mouvement, 7), "MY00150", 1,
+              QStringList{"MY00150"} + kResume + QStringList{"MY00150", "mx00095", "CZxxxxx"}, true,
+              QString("Erreur repos poinçon"), "Erreur repos poinçon - Contexte sauvegardé", "16"},
+    // The head did not move: no stroke over the previous track.
+    FaultCase{"bToTheHeadMoveToAnotherTrack", script(&sim::FaultScript::b_mouvement, 8), "mx00016",
+              1, QStringList{"mx00016"} + kResume + QStringList{"mx00095", "CZxxxxx", "MY00140"},
+              true, QString("Erreur repos poinçon"), "Erreur repos poinçon - Contexte sauvegardé",
+              "31"},
+    FaultCase{"cycleFailed", script(&sim::FaultScript::c_poincon, 2), "CZxxxxx", 2,
+              QStringList{"CZxxxxx"} + kResume + QStringList{"mx00079", "CZxxxxx", "MY00150"}, true,
+              QString("Erreur cycle de perforation"),
+              "Erreur cycle de perforation - Contexte sauvegardé", "16"},
+    FaultCase{"punchWatchdog", script(&sim::FaultScript::muet_poincon, 2), "CZxxxxx", 2,
+              QStringList{"CZxxxxx"} + kResume + QStringList{"mx00079", "CZxxxxx", "MY00150"}, true,
+              QString("Non réponse poinçon"), "Non réponse poinçon - Contexte sauvegardé", "16"},
+    // Within half a track: re-aligned before the stroke, which is made once where it belongs.
+    FaultCase{"lossWithinTolerance",
+              script(&sim::FaultScript::perte_k, 1, 8),
+              "mx00112",
+              1,
+              {"mx00112", "LF", "LF", "AGxxxxx", "oRxxxxx", "mx00112", "CZxxxxx", "mX00033"},
+              false,
+              {},
+              "Recalage par rapport à l'origine",
+              "",
+              "1",
+              "00008"},
+    // Beyond it: no stroke with the head between two tracks.
+    FaultCase{"lossBeyondTolerance",
+              script(&sim::FaultScript::perte_k, 1, 9),
+              "mx00112",
+              1,
+              QStringList{"mx00112", "LF", "LF"} + kResume +
+                  QStringList{"mx00112", "CZxxxxx", "mX00033"},
+              true,
+              {},
+              "Perte d'origine :  9 pas - Contexte sauvegardé",
+              "16",
+              "1",
+              "00009"},
+    // No answer to an advance: the cardboard has no sensor, the operator checks it.
+    FaultCase{"noAnswerToAnAdvance", script(&sim::FaultScript::muet_mouvement, 5), "MY00150", 1,
+              QStringList{"MY00150"} + kResume + QStringList{"MY00150", "mx00095", "CZxxxxx"}, true,
+              QString("Non réponse machine"),
+              "Non réponse machine - Contexte sauvegardé - Vérifier la position du carton "
+              "(pas 16) avant de Continuer",
+              "16"},
+    FaultCase{"noAnswerToAHeadMove", script(&sim::FaultScript::muet_mouvement, 6), "mx00016", 1,
+              QStringList{"mx00016"} + kResume + QStringList{"mx00095", "CZxxxxx", "MY00140"}, true,
+              QString("Non réponse machine"), "Non réponse machine - Contexte sauvegardé", "31"},
+    // The controller restarts during a head move: the move is never answered, and the
+    // controller has lost its parameters; "Continuer" sends them before its question.
+    FaultCase{"controllerRestartsMidMove", script(&sim::FaultScript::redemarrage, 25), "mx00016", 1,
+              QStringList{"mx00016"} + kResume + QStringList{"mx00095", "CZxxxxx", "MY00140"}, true,
+              QString("Non réponse machine"), "Non réponse machine - Contexte sauvegardé", "31"},
+    // The line lost on an advance: once the machine is plugged in again (the connection's
+    // query and upload), "Continuer" sends the parameters, asks, and the advance is made
+    // again from the origin.
+    FaultCase{"lineLostOnAnAdvance", script(&sim::FaultScript::coupure, 24), "MY00150", 1,
+              QStringList{"MY00150", "ONxxxxx"} + kUpload + kUpload +
+                  QStringList{"ONxxxxx", "AGxxxxx", "oRxxxxx", "MY00150", "mx00095", "CZxxxxx"},
+              true, QString("Liaison perdue avec la machine (port COM7)"),
+              "Liaison perdue avec la machine (port COM7) - Contexte sauvegardé - Vérifier "
+              "la position du carton (pas 16) avant de Continuer",
+              "16", "0", "0", true},
+    // Three: the connection's query takes the first "B"; the first "B" of the run's own
+    // readiness sends the parameters once, then the query is repeated until "A".
+    FaultCase{"machineNotReadyTwice",
+              script(&sim::FaultScript::b_on, 3),
+              "AGxxxxx",
+              1,
+              QStringList{"AGxxxxx", "ONxxxxx"} + kUpload +
+                  QStringList{"ONxxxxx", "ONxxxxx", "oRxxxxx", "MY00140"},
+              false,
+              {},
+              "Calage origine impossible. Machine en marche?"}};
+
+std::vector<FaultCase> stopping() {
+    std::vector<FaultCase> out;
+    for (const FaultCase& c : kCases)
+        if (c.stop) out.push_back(c);
+    return out;
+}
+
+std::string case_name(const ::testing::TestParamInfo<FaultCase>& info) {
+    return info.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Run, FaultMatrix, ::testing::ValuesIn(kCases), case_name);
+INSTANTIATE_TEST_SUITE_P(Run, FaultRestore, ::testing::ValuesIn(stopping()), case_name);
 
 TEST(LineLost, MidRunIsAFaultStopAndNeverTheEnd) {
     // The machine goes away on the 25th frame (the X move to the third hole); the connection's
