@@ -103,6 +103,10 @@ void ouverture(const std::shared_ptr<Player::Partage>& p, std::uint64_t generati
     fluid_audio_driver_t* driver = nullptr;
     for (const char* name : kPilotesAudio) {
         if (s == nullptr) break;
+        {
+            const std::lock_guard<std::mutex> lock(p->m);
+            if (generation != p->generation) break; // stopped while a driver failed to open
+        }
         api->setstr(s, "audio.driver", name);
         driver = api->new_audio_driver2(s, rappel, p.get());
         if (driver != nullptr) break;

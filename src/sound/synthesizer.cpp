@@ -20,8 +20,16 @@ namespace grivo::sound {
 
 namespace {
 
-std::mutex log_mutex;
-std::vector<std::string> log_lines; // what FluidSynth said, the latest ones
+// What FluidSynth said, the latest ones. Never destroyed: a player's thread may still be opening
+// an output (and logging) when the program ends.
+struct Log {
+    std::mutex mutex;
+    std::vector<std::string> lines;
+};
+Log& log() {
+    static Log* const kept = new Log;
+    return *kept;
+}
 constexpr std::size_t kLogLinesKept = 200;
 
 void keep_log(int level, const char* message, void*) {
@@ -53,9 +61,10 @@ template <typename F> bool find(void* library, const char* name, F& f) {
 namespace detail {
 
 void keep_line(const std::string& line) {
-    const std::lock_guard<std::mutex> lock(log_mutex);
-    if (log_lines.size() >= kLogLinesKept) log_lines.erase(log_lines.begin());
-    log_lines.push_back(line);
+    Log& l = log();
+    const std::lock_guard<std::mutex> lock(l.mutex);
+    if (l.lines.size() >= kLogLinesKept) l.lines.erase(l.lines.begin());
+    l.lines.push_back(line);
 }
 
 const Api* fluidsynth(std::string& why) {
@@ -254,8 +263,9 @@ long long Synthesizer::position_ms() const {
 }
 
 std::vector<std::string> Synthesizer::messages() {
-    const std::lock_guard<std::mutex> lock(log_mutex);
-    return log_lines;
+    Log& l = log();
+    const std::lock_guard<std::mutex> lock(l.mutex);
+    return l.lines;
 }
 
 FichierWav ecrire_wav(const std::vector<score::SoundNote>& notes, const SynthSettings& settings,
