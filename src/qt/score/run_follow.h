@@ -10,12 +10,15 @@
 #include <QFutureWatcher>
 #include <QGroupBox>
 #include <QObject>
+#include <memory>
 #include <optional>
 #include <vector>
 
 class QLabel;
 
 namespace grivo {
+
+class ClockWork;
 
 class BookModel;
 class PerforationPanel;
@@ -27,6 +30,7 @@ class RunFollow : public QObject {
 public:
     RunFollow(RunProgress& progress, BookModel& model, SettingsFields& fields,
               PerforationPanel& Frame3, QObject* parent = nullptr);
+    ~RunFollow() override;
 
     score::RunProgressFigures figures() const;
     bool suivi() const { return started_; } // a run has started since the window opened
@@ -57,6 +61,7 @@ private:
     std::optional<std::vector<score::BookTotals>> next_;
     double distCartons_ = 0;
     QFutureWatcher<std::optional<std::vector<score::BookTotals>>>* watcher_ = nullptr;
+    std::unique_ptr<ClockWork> travail_; // while the totals are read
     int generation_ = 0;
 };
 
