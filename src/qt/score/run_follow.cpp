@@ -1,5 +1,6 @@
 #include "score/run_follow.h"
 
+#include "app/clock.h"
 #include "app/numbers.h"
 #include "app/run_progress.h"
 #include "app/setting_widgets.h"
@@ -46,6 +47,8 @@ RunFollow::RunFollow(RunProgress& progress, BookModel& model, SettingsFields& fi
     connect(&model, &BookModel::nouveauPlan, this, &RunFollow::nouveauPlan);
 }
 
+RunFollow::~RunFollow() = default;
+
 // A new plan: nothing of the last run is shown for it, here or on the page "Perforation".
 void RunFollow::nouveauPlan() {
     if (running_) return; // the next book of a sequence: its run starts at once
@@ -91,7 +94,10 @@ void RunFollow::lireSuite(int index, int restants) {
         [this](std::string_view name) { return fields_.text(std::string(name)); }, 0);
     const char separator = decimal_separator();
     disconnect(watcher_, nullptr, this, nullptr);
+    // On a virtual clock, no deadline passes before the totals come.
+    if (!travail_) travail_ = std::make_unique<ClockWork>(Clock::current());
     connect(watcher_, &QFutureWatcherBase::finished, this, [this, generation] {
+        travail_.reset();
         if (generation != generation_) return; // a newer run asked again
         next_ = watcher_->result();
         emit changed();

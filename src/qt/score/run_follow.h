@@ -13,6 +13,7 @@
 #include <QGroupBox>
 #include <QObject>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,6 +21,8 @@
 class QLabel;
 
 namespace grivo {
+
+class ClockWork;
 
 class BookModel;
 class PerforationPanel;
@@ -31,6 +34,7 @@ class RunFollow : public QObject {
 public:
     RunFollow(RunProgress& progress, BookModel& model, SettingsFields& fields,
               PerforationPanel& Frame3, QObject* parent = nullptr);
+    ~RunFollow() override;
 
     score::RunProgressFigures figures() const;
     bool suivi() const { return started_; } // a run has started since the window opened
@@ -63,6 +67,7 @@ private:
     std::optional<std::vector<score::BookTotals>> next_;
     double distCartons_ = 0;
     QFutureWatcher<std::optional<std::vector<score::BookTotals>>>* watcher_ = nullptr;
+    std::unique_ptr<ClockWork> travail_; // while the totals are read
     int generation_ = 0;
 };
 
