@@ -14,8 +14,8 @@ std::optional<BookTotals> totaux_du_livre(const std::string& fichier_midi,
     std::stringstream listing;
     const ReadStatus read = lecture_midi_into(fichier_midi, listing);
     if (!read.ok()) return std::nullopt;
-    ConversionInput in{reglages, fichier_midi, decimal_separator, read.code_lecture, read.pistes,
-                       choix};
+    ConversionInput in{reglages,          fichier_midi, decimal_separator,
+                       read.code_lecture, read.pistes,  choix};
     if (choix.chosen) {
         std::istringstream text(listing.str());
         in.choix.chosen =

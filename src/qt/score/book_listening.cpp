@@ -24,8 +24,8 @@ BookListening::BookListening(BookModel& model, ScoreImport& score, QSettings& pr
                              QObject* parent)
     : QObject(parent), model_(model), score_(score), preferences_(preferences),
       player_(std::make_unique<sound::Player>()) {
-    source_ = preferences.value(kCleSource).toString() == "fichier" ? Source::Fichier
-                                                                      : Source::Carton;
+    source_ =
+        preferences.value(kCleSource).toString() == "fichier" ? Source::Fichier : Source::Carton;
     bool ok = false;
     const int p = preferences.value(kCleProgramme).toInt(&ok);
     if (ok && p >= 1 && p <= 128) programme_ = p - 1;
@@ -36,10 +36,10 @@ BookListening::BookListening(BookModel& model, ScoreImport& score, QSettings& pr
     wav_ = new QFutureWatcher<sound::FichierWav>(this);
     connect(wav_, &QFutureWatcherBase::finished, this, [this] {
         const sound::FichierWav w = wav_->result();
-        emit exportFini(w.ok, w.ok ? QString("Son exporté : %1")
-                                         .arg(QFile::decodeName(wav_->property("chemin")
-                                                                    .toByteArray()))
-                                   : QString::fromStdString(w.message));
+        emit exportFini(w.ok,
+                        w.ok ? QString("Son exporté : %1")
+                                   .arg(QFile::decodeName(wav_->property("chemin").toByteArray()))
+                             : QString::fromStdString(w.message));
     });
     // What is heard follows the plan: a new plan (a new transposition, other parts) or another
     // key width while it plays, and it goes on from where it was with the new notes.
@@ -136,8 +136,8 @@ bool BookListening::exporterMidi(const QString& path, QString& message) {
 bool BookListening::exporterWav(const QString& path) {
     if (exportEnCours()) return false;
     wav_->setProperty("chemin", QFile::encodeName(path));
-    wav_->setFuture(QtConcurrent::run(
-        [notes = notes(), s = reglagesSon(), file = path_bytes(path)] {
+    wav_->setFuture(
+        QtConcurrent::run([notes = notes(), s = reglagesSon(), file = path_bytes(path)] {
             return sound::ecrire_wav(notes, s, file);
         }));
     return true;

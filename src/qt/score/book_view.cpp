@@ -442,8 +442,8 @@ void BookView::basculerEcoute() {
     const score::BookGeometry& g = model_.geometrie();
     double from = 0;
     if (trouChoisi_ && g.ok() && *trouChoisi_ < g.punches.size())
-        from = std::max(0.0, score::temps_du_pas_ms(
-                                 g, static_cast<double>(g.punches[*trouChoisi_].step)));
+        from = std::max(
+            0.0, score::temps_du_pas_ms(g, static_cast<double>(g.punches[*trouChoisi_].step)));
     ecouterDepuis(from);
 }
 
@@ -469,9 +469,8 @@ void BookView::demanderExportSon(bool wav) {
     const QString name = QString("%1/%2-%3%4")
                              .arg(dossierExport(), model_.titre(), carton ? "carton" : "fichier",
                                   wav ? ".wav" : ".mid");
-    const auto path =
-        dialogs_.saveFile(name, wav ? "WAV (*.wav)|*.wav|Tous (*.*)|*.*|"
-                                    : "Fichiers (*.mid)|*.mid|Tous (*.*)|*.*|");
+    const auto path = dialogs_.saveFile(name, wav ? "WAV (*.wav)|*.wav|Tous (*.*)|*.*|"
+                                                  : "Fichiers (*.mid)|*.mid|Tous (*.*)|*.*|");
     if (path) exporterSon(wav, *path);
 }
 

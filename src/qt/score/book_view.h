@@ -50,8 +50,9 @@ public:
     QListWidget* Liste_plis = nullptr;
     QLineEdit* Pas_plis = nullptr; // folds every so many mm, the instrument's
     QLineEdit* Saignee = nullptr;  // kerf of the laser cutter, mm
-    QLineEdit* Largeur_touche = nullptr; // width of the key that reads the cardboard, the instrument's
-    QLabel* Etat_son = nullptr;          // what the sound does, or why there is none
+    QLineEdit* Largeur_touche =
+        nullptr;                // width of the key that reads the cardboard, the instrument's
+    QLabel* Etat_son = nullptr; // what the sound does, or why there is none
     SuiviPanel* Suivi = nullptr;
     QAction* Exporter_svg = nullptr;
     QAction* Exporter_pdf = nullptr;

@@ -51,10 +51,12 @@ TranspositionDialog::TranspositionDialog(TuneChoices& choices, QWidget* parent)
     setObjectName("Transposer");
     setWindowTitle("Transposer");
     auto* v = new QVBoxLayout(this);
-    v->addWidget(new QLabel("Pour chaque transposition (en demi-tons), les notes que la gamme de "
-                            "l'orgue n'a pas et les notes fusionnées des pistes choisies ; la "
-                            "meilleure en tête.",
-                            this));
+    auto* about = new QLabel("Pour chaque transposition (en demi-tons), les notes que la gamme de "
+                             "l'orgue n'a pas et les notes fusionnées des pistes choisies ; la "
+                             "meilleure en tête.",
+                             this);
+    about->setWordWrap(true);
+    v->addWidget(about);
     Table_transpositions = new QTableWidget(0, 3, this);
     Table_transpositions->setObjectName("Table_transpositions");
     Table_transpositions->setHorizontalHeaderLabels({"Transposition", "Hors gamme", "Fusionnées"});
@@ -62,6 +64,7 @@ TranspositionDialog::TranspositionDialog(TuneChoices& choices, QWidget* parent)
     Table_transpositions->setSelectionMode(QAbstractItemView::SingleSelection);
     Table_transpositions->setEditTriggers(QAbstractItemView::NoEditTriggers);
     Table_transpositions->verticalHeader()->hide();
+    Table_transpositions->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     Table_transpositions->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     v->addWidget(Table_transpositions, 1);
     Etat_transposition = new QLabel(this);
@@ -102,11 +105,11 @@ void TranspositionDialog::remplir() {
     }
     if (selected >= 0) Table_transpositions->selectRow(selected);
     const QString fige = choices_.fige();
-    Etat_transposition->setText(!refus.isEmpty() ? refus
-                                : !fige.isEmpty()
-                                    ? fige
-                                    : QString("Transposition du carton : %1 demi-tons")
-                                          .arg(signed_text(current)));
+    Etat_transposition->setText(
+        !refus.isEmpty() ? refus
+        : !fige.isEmpty()
+            ? fige
+            : QString("Transposition du carton : %1 demi-tons").arg(signed_text(current)));
     Appliquer_transposition->setEnabled(refus.isEmpty() && fige.isEmpty());
 }
 
@@ -125,9 +128,11 @@ PartsDialog::PartsDialog(TuneChoices& choices, const config::NoteNames& nom_note
     setObjectName("Pistes_canaux");
     setWindowTitle("Pistes et canaux");
     auto* v = new QVBoxLayout(this);
-    v->addWidget(new QLabel("Les pistes et canaux du fichier Midi qui ont des notes ; le carton "
-                            "prend celles qui sont cochées.",
-                            this));
+    auto* about = new QLabel("Les pistes et canaux du fichier Midi qui ont des notes ; le carton "
+                             "prend celles qui sont cochées.",
+                             this);
+    about->setWordWrap(true);
+    v->addWidget(about);
     Liste_pistes = new QTreeWidget(this);
     Liste_pistes->setObjectName("Liste_pistes");
     Liste_pistes->setRootIsDecorated(false);
@@ -160,12 +165,13 @@ void PartsDialog::remplir() {
                                              : QString::number(p.part.channel);
         const QString program = p.program < 0 ? QString("—") : QString::number(p.program + 1);
         auto* item = new QTreeWidgetItem(
-            Liste_pistes,
-            {QString::number(p.part.track), channel, QString::fromStdString(p.name),
-             QString::fromStdString(p.instrument), program, QString::number(p.notes),
-             QString("%1 – %2").arg(note_text(nom_note_, p.lowest), note_text(nom_note_, p.highest))});
+            Liste_pistes, {QString::number(p.part.track), channel, QString::fromStdString(p.name),
+                           QString::fromStdString(p.instrument), program, QString::number(p.notes),
+                           QString("%1 – %2").arg(note_text(nom_note_, p.lowest),
+                                                  note_text(nom_note_, p.highest))});
         item->setData(0, kPartRole, QPoint(p.part.track, p.part.channel));
-        item->setCheckState(0, score::partie_choisie(p.part, c.chosen) ? Qt::Checked : Qt::Unchecked);
+        item->setCheckState(0,
+                            score::partie_choisie(p.part, c.chosen) ? Qt::Checked : Qt::Unchecked);
     }
     for (int col = 0; col < Liste_pistes->columnCount(); ++col)
         Liste_pistes->resizeColumnToContents(col);

@@ -193,7 +193,7 @@ OpenResult ScoreImport::lecture(Source source, std::int16_t index) {
     }
     QFile::remove(q(v.chemin_midid));
     valeurs_.pistes = lu.pistes;
-    score::ConversionChoices choix = choixRestitues_ ? *choixRestitues_
+    score::ConversionChoices choix = choixRestitues_  ? *choixRestitues_
                                      : choixDuFichier ? choixDuFichier(valeurs_.fichier_midi)
                                                       : score::ConversionChoices{};
     choix.chosen = score::parties_applicables(choix.chosen, valeurs_.contenu.parts);
@@ -220,8 +220,8 @@ OpenResult ScoreImport::conversion(const score::ConversionChoices& choix) {
     in.choix = choix;
     std::istringstream listing(listing_);
     // A listing that could not be opened is refused as the conversion of its file refuses it.
-    const score::ConversionResult r = listingLu_ ? score::conversion(in, listing)
-                                                 : score::conversion_fichier(in, v.chemin_midid);
+    const score::ConversionResult r =
+        listingLu_ ? score::conversion(in, listing) : score::conversion_fichier(in, v.chemin_midid);
     // Refused settings leave the plan before, and its choices.
     if (r.status != score::PlanStatus::Refused) valeurs_.choix = choix;
 

@@ -144,7 +144,7 @@ private:
     bool enCours_ = false;
     ScoreValues valeurs_;
     Sequence sequence_;
-    std::string restitue_; // the file a restore opens
+    std::string restitue_;                                   // the file a restore opens
     std::optional<score::ConversionChoices> choixRestitues_; // and the choices it was punched with
     std::string listing_; // of the file in hand, read at its open
     bool listingLu_ = false;

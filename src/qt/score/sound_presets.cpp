@@ -4,10 +4,17 @@ namespace grivo {
 
 const std::vector<SoundPreset>& sound_presets() {
     static const std::vector<SoundPreset> presets = {
-        {19, "Orgue d'église"}, {20, "Orgue à anches"}, {16, "Orgue électrique"},
-        {21, "Accordéon"},      {82, "Calliope"},       {73, "Flûte"},
-        {72, "Piccolo"},        {10, "Boîte à musique"}, {8, "Célesta"},
-        {6, "Clavecin"},        {0, "Piano"},
+        {19, "Orgue d'église"},
+        {20, "Orgue à anches"},
+        {16, "Orgue électrique"},
+        {21, "Accordéon"},
+        {82, "Calliope"},
+        {73, "Flûte"},
+        {72, "Piccolo"},
+        {10, "Boîte à musique"},
+        {8, "Célesta"},
+        {6, "Clavecin"},
+        {0, "Piano"},
     };
     return presets;
 }

@@ -63,9 +63,9 @@ const std::vector<score::PartSummary>& TuneChoices::parties() const {
 
 std::vector<score::TranspositionFit> TuneChoices::table(QString& refus) const {
     const ScoreValues& sv = score_.valeurs;
-    const score::TranspositionBasis basis = score::base_des_transpositions(
-        score::notes_choisies(sv.contenu.notes, sv.choix.chosen), conversion_settings(fields_),
-        decimal_separator());
+    const score::TranspositionBasis basis =
+        score::base_des_transpositions(score::notes_choisies(sv.contenu.notes, sv.choix.chosen),
+                                       conversion_settings(fields_), decimal_separator());
     refus = QString::fromStdString(basis.refus);
     if (!basis.refus.empty()) return {};
     return score::table_des_transpositions(basis);
@@ -76,7 +76,7 @@ QString TuneChoices::fige() const {
     if (v_.RestitutionEnCours)
         return "Transposition et pistes inchangeables : le contexte restitué reprend le carton "
                "tel qu'il a été commencé";
-    if (score_.valeurs.fichier_midi.empty()) return "Aucun fichier Midi";
+    if (score_.valeurs.fichier_midi.empty()) return "Aucun fichier Midi converti";
     return {};
 }
 

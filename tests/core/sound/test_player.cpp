@@ -102,7 +102,8 @@ TEST(Player, AnOutputThatTakesSamplesPlaysToTheEndFromWhereItWasAsked) {
 
     // Played again while the output is open: the new notes take over at once.
     player.jouer(kNotes, 0, {});
-    ASSERT_TRUE(wait_for([&] { return player.etat() == Etat::Joue || player.etat() == Etat::Fini; }));
+    ASSERT_TRUE(
+        wait_for([&] { return player.etat() == Etat::Joue || player.etat() == Etat::Fini; }));
     player.jouer({{72, 5000, 5200}}, 4900, {});
     ASSERT_TRUE(wait_for([&] { return player.etat() == Etat::Fini; }));
     EXPECT_GE(player.position_ms(), 5200 + 1000);

@@ -9,7 +9,6 @@
 
 #include "../../core/support/part_tunes.h"
 #include "app/numbers.h"
-#include "score/book_totals.h"
 #include "cli_run.h"
 #include "clock_wait.h"
 #include "config/parameter_file.h"
@@ -18,6 +17,7 @@
 #include "score/book_canvas.h"
 #include "score/book_listening.h"
 #include "score/book_model.h"
+#include "score/book_totals.h"
 #include "score/book_view.h"
 #include "score/choice_dialogs.h"
 #include "score/perforation_panel.h"
@@ -118,7 +118,8 @@ public:
         const QByteArray p = QFile::encodeName(path);
         if (fd_ < 0 || static_cast<std::size_t>(p.size()) >= sizeof a.sun_path) return;
         std::memcpy(a.sun_path, p.constData(), static_cast<std::size_t>(p.size()));
-        listening_ = bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && listen(fd_, 8) == 0;
+        listening_ =
+            bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && listen(fd_, 8) == 0;
     }
     ~SilentServer() { close(); }
     bool listening() const { return listening_; }
@@ -241,10 +242,10 @@ TEST(BookSound, AChoiceIsRememberedForItsFileOnlyAndSequencesTakeEachFilesOwn) {
     ASSERT_TRUE(wait_until([&] { return s.f.runFollow->sequenceConnue(); }, 5000));
     const score::BookSettings book = score::book_settings_from(
         [&](std::string_view name) { return s.f.fields->text(std::string(name)); }, 0);
-    const auto with = score::totaux_du_livre(s.midi.toStdString(),
-                                             conversion_settings(*s.f.fields), book, '.', expected);
-    const auto without = score::totaux_du_livre(s.midi.toStdString(),
-                                                conversion_settings(*s.f.fields), book, '.');
+    const auto with = score::totaux_du_livre(s.midi.toStdString(), conversion_settings(*s.f.fields),
+                                             book, '.', expected);
+    const auto without =
+        score::totaux_du_livre(s.midi.toStdString(), conversion_settings(*s.f.fields), book, '.');
     ASSERT_TRUE(with && without);
     ASSERT_NE(with->length_mm, without->length_mm);
     const score::RunProgressFigures figures = s.f.runFollow->figures();
@@ -359,7 +360,8 @@ TEST(BookSound, TheCursorFollowsTheSoundFromTheHoleClicked) {
     QTest::mouseClick(v->Carton->viewport(), Qt::LeftButton, {},
                       v->Carton->versEcran(QPointF(hole.x_mm, hole.y_mm)));
     ASSERT_TRUE(v->trouChoisi());
-    const double from_ms = score::temps_du_pas_ms(g, static_cast<double>(g.punches[*v->trouChoisi()].step));
+    const double from_ms =
+        score::temps_du_pas_ms(g, static_cast<double>(g.punches[*v->trouChoisi()].step));
     const double from_mm = from_ms / g.duree_pas_ms * g.pas_mm;
     std::vector<double> seen;
     QObject::connect(s.f.bookListening, &BookListening::position, [&](double ms) {
