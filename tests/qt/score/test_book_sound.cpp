@@ -387,3 +387,65 @@ TEST(BookSound, TheCursorFollowsTheSoundFromTheHoleClicked) {
     EXPECT_FALSE(v->Carton->curseur());
     EXPECT_GT(from_mm, 0); // from the hole clicked, not from the start
 }
+
+// A saved context keeps the choice of its book in NAME.sav.grivo, and its restore punches that
+// book whatever the window or the preferences hold now; a context without it restores today's
+// conversion and says so.
+TEST(BookSound, AContextRestoresTheChoiceOfItsBook) {
+    SoundSession s;
+    const QStringList today = s.plan();
+    // An instrument of the program folder, which the context names.
+    const QString set = s.dir.filePath("Orgue.set");
+    s.dialogs.saveAnswers.push_back(set);
+    s.f.parameterFile->Sauve_param_Click();
+    s.f.parameterFile->loadFile(QFile::encodeName(set).toStdString());
+    s.dialogs.openAnswers.push_back({s.midi});
+    s.f.scoreImport->Ouvre_midi_Click();
+    s.leaveOut(2, 10);
+    s.transpose(-3);
+    const QStringList chosen = s.plan();
+    ASSERT_NE(chosen, today);
+
+    const QString sav = s.dir.filePath("Parties.sav");
+    s.dialogs.saveAnswers.push_back(sav);
+    s.f.contextFiles->Sauve_contexte_Click();
+    const QByteArray side = bytes_of(sav + ".grivo");
+    EXPECT_NE(side.indexOf("[conversion]"), -1) << side.toStdString();
+    EXPECT_NE(side.indexOf("transposition=-3"), -1) << side.toStdString();
+    EXPECT_NE(side.indexOf("pistes=\"1:1,2:2,3:1\""), -1) << side.toStdString();
+    // The automatic context has its own.
+    QString why;
+    ASSERT_TRUE(s.f.contextFiles->sauvegarde_contexte(&why)) << why.toStdString();
+    EXPECT_EQ(bytes_of(s.dir.filePath("Perfo_en_cours.sav.grivo")), side);
+
+    // The window back to today's conversion, remembered so for the file: the restore still
+    // punches the book of the context.
+    s.transpose(0);
+    s.view()->Pistes_canaux->trigger();
+    QTest::mouseClick(s.view()->Fenetre_pistes->Toutes_pistes, Qt::LeftButton);
+    QTest::mouseClick(s.view()->Fenetre_pistes->Appliquer_pistes, Qt::LeftButton);
+    ASSERT_EQ(s.plan(), today);
+    ASSERT_TRUE(s.f.contextFiles->restituer(QFile::encodeName(sav).toStdString()));
+    EXPECT_EQ(s.plan(), chosen);
+    const score::ConversionChoices expected{
+        -3, std::vector<score::TrackChannel>{{1, 1}, {2, 2}, {3, 1}}};
+    EXPECT_EQ(s.f.scoreImport->valeurs.choix, expected);
+    EXPECT_FALSE(s.f.Frame3->Label_defautP->text().contains("Contexte sans"));
+    // Until its run, the restored book keeps them.
+    EXPECT_EQ(s.f.tuneChoices->appliquer({}),
+              "Transposition et pistes inchangeables : le contexte restitué reprend le carton "
+              "tel qu'il a été commencé");
+    EXPECT_EQ(s.plan(), chosen);
+
+    // Without its side file: today's conversion, and the service line says so.
+    ASSERT_TRUE(QFile::remove(sav + ".grivo"));
+    ASSERT_TRUE(s.f.contextFiles->restituer(QFile::encodeName(sav).toStdString()));
+    EXPECT_EQ(s.plan(), today);
+    EXPECT_EQ(s.f.scoreImport->valeurs.choix, score::ConversionChoices{});
+    const QString service = s.f.Frame3->Label_defautP->text();
+    EXPECT_TRUE(service.endsWith(" - Contexte sans transposition ni pistes enregistrées dans "
+                                 "Parties.sav.grivo : converti sans transposition, toutes les "
+                                 "pistes"))
+        << service.toStdString();
+    EXPECT_TRUE(service.startsWith("Prêt à perforer")) << service.toStdString();
+}
