@@ -203,23 +203,30 @@ std::string air_a_verifier() {
     return b.bytes();
 }
 
-// After the run, a second tune: the book view starts clean, then its checks and the folds.
-void captures_second_air(Form1& f, const QString& folder, ScriptedDialogs& answers, Pictures& p) {
-    const QString path = QDir(folder).filePath("Legato.mid");
-    {
-        QFile file(path);
-        const std::string bytes = air_a_verifier();
-        if (!file.open(QIODevice::WriteOnly) ||
-            file.write(bytes.data(), static_cast<qint64>(bytes.size())) !=
-                static_cast<qint64>(bytes.size())) {
-            p.fail("second morceau impossible à écrire");
-            return;
-        }
-    }
+// The tune `bytes` written as `name` in the program folder and opened from the menu, after the
+// run; false when it could not be written.
+bool ouvrir_air(Form1& f, const QString& folder, ScriptedDialogs& answers, const char* name,
+                const std::string& bytes) {
+    const QString path = QDir(folder).filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(bytes.data(), static_cast<qint64>(bytes.size())) !=
+            static_cast<qint64>(bytes.size()))
+        return false;
+    file.close();
     answers.openAnswers.push_back({path});
     f.menus->fenetre_perforation->trigger(); // "Ouvrir Fichier Midi..." enabled again
     f.menus->Ouvre_midi->trigger();
     attente_ms(300);
+    return true;
+}
+
+// After the run, a second tune: the book view starts clean, then its checks and the folds.
+void captures_second_air(Form1& f, const QString& folder, ScriptedDialogs& answers, Pictures& p) {
+    if (!ouvrir_air(f, folder, answers, "Legato.mid", air_a_verifier())) {
+        p.fail("second morceau impossible à écrire");
+        return;
+    }
     BookView* view = f.Apercu_carton;
     view->resize(1040, 680);
     view->ouvrir();
@@ -274,21 +281,10 @@ std::string air_orchestre() {
 // A tune to fit to the instrument: its tracks and channels (the drums left out), then the table
 // of transpositions.
 void captures_morceau(Form1& f, const QString& folder, ScriptedDialogs& answers, Pictures& p) {
-    const QString path = QDir(folder).filePath("Orchestre.mid");
-    {
-        QFile file(path);
-        const std::string bytes = air_orchestre();
-        if (!file.open(QIODevice::WriteOnly) ||
-            file.write(bytes.data(), static_cast<qint64>(bytes.size())) !=
-                static_cast<qint64>(bytes.size())) {
-            p.fail("morceau à plusieurs pistes impossible à écrire");
-            return;
-        }
+    if (!ouvrir_air(f, folder, answers, "Orchestre.mid", air_orchestre())) {
+        p.fail("morceau à plusieurs pistes impossible à écrire");
+        return;
     }
-    answers.openAnswers.push_back({path});
-    f.menus->fenetre_perforation->trigger();
-    f.menus->Ouvre_midi->trigger();
-    attente_ms(300);
     BookView* view = f.Apercu_carton;
     view->ouvrir();
     view->Pistes_canaux->trigger();
