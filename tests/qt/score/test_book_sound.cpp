@@ -407,16 +407,25 @@ TEST(BookSound, AContextRestoresTheChoiceOfItsBook) {
     ASSERT_NE(chosen, today);
 
     const QString sav = s.dir.filePath("Parties.sav");
+    {
+        // The side file holds other values of the context too: they are kept.
+        QFile other(sav + ".grivo");
+        ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+        other.write("[parametres]\nfichier=/ailleurs/Orgue.set\n");
+    }
     s.dialogs.saveAnswers.push_back(sav);
     s.f.contextFiles->Sauve_contexte_Click();
     const QByteArray side = bytes_of(sav + ".grivo");
+    EXPECT_NE(side.indexOf("fichier=/ailleurs/Orgue.set"), -1) << side.toStdString();
     EXPECT_NE(side.indexOf("[conversion]"), -1) << side.toStdString();
     EXPECT_NE(side.indexOf("transposition=-3"), -1) << side.toStdString();
     EXPECT_NE(side.indexOf("pistes=\"1:1,2:2,3:1\""), -1) << side.toStdString();
     // The automatic context has its own.
     QString why;
     ASSERT_TRUE(s.f.contextFiles->sauvegarde_contexte(&why)) << why.toStdString();
-    EXPECT_EQ(bytes_of(s.dir.filePath("Perfo_en_cours.sav.grivo")), side);
+    const QByteArray automatic = bytes_of(s.dir.filePath("Perfo_en_cours.sav.grivo"));
+    EXPECT_NE(automatic.indexOf("transposition=-3"), -1) << automatic.toStdString();
+    EXPECT_NE(automatic.indexOf("pistes=\"1:1,2:2,3:1\""), -1) << automatic.toStdString();
 
     // The window back to today's conversion, remembered so for the file: the restore still
     // punches the book of the context.
