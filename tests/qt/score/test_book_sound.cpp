@@ -269,6 +269,12 @@ TEST(BookSound, ExportsFromTheViewAreTheFilesOfTheCommandLine) {
     s.dialogs.saveAnswers.push_back(set);
     s.f.parameterFile->Sauve_param_Click();
     EXPECT_NE(bytes_of(set + ".grivo").indexOf("largeur_touche_mm=200"), -1);
+    s.view()->Largeur_touche->setText("");
+    s.f.parameterFile->loadFile(QFile::encodeName(set).toStdString()); // read back with the .set
+    EXPECT_EQ(s.view()->Largeur_touche->text(), "200");
+    EXPECT_EQ(s.f.bookModel->largeurToucheMm(), 200);
+    s.dialogs.openAnswers.push_back({s.midi}); // the load asks for a file again
+    s.f.scoreImport->Ouvre_midi_Click();
 
     // The dialog opens beside the MIDI file, never on the MIDI file itself.
     s.view()->Exporter_midi->trigger(); // cancelled
