@@ -12,6 +12,9 @@ namespace grivo {
 struct SideSettings {
     // Folds of the cardboard every so many mm, as typed; "" for a book without folds.
     QString pas_plis;
+    // Width along the cardboard of the key that reads it, mm, as typed; "" for the default
+    // (grivo-cli reads it too, config/side_settings.h).
+    QString largeur_touche;
 };
 
 // NAME.set.grivo for the parameter file at `setPath` (the file system's bytes).

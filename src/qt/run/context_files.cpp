@@ -14,6 +14,7 @@
 #include "config/settings_fields.h"
 #include "run/axis_primitives.h"
 #include "run/bounds.h"
+#include "run/context_choices.h"
 #include "run/context_file.h"
 #include "run/run_messages.h"
 #include "run/run_state_keeper.h"
@@ -22,6 +23,7 @@
 #include "score/score_import.h"
 
 #include <QAction>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -83,6 +85,10 @@ bool ContextFiles::sauvegarde_contexte(QString* why) {
         saved = false;
         reason = QStringLiteral("écriture impossible de ") + shown_name(path);
     }
+    if (saved && !write_context_choices(path, score_.valeurs.choix)) {
+        saved = false;
+        reason = QStringLiteral("écriture impossible de ") + shown_name(path + ".grivo");
+    }
     parameters_.refreshFile1();
     if (!saved && why) *why = reason;
     return saved;
@@ -97,6 +103,8 @@ void ContextFiles::Sauve_contexte_Click() {
         QString why;
         if (texte(octets, why) && !write_file_atomically(path_bytes(*path), octets))
             why = QStringLiteral("écriture impossible de ") + *path;
+        else if (why.isEmpty() && !write_context_choices(path_bytes(*path), score_.valeurs.choix))
+            why = QStringLiteral("écriture impossible de ") + *path + ".grivo";
         // The operator must not believe the context is kept when it is not.
         if (!why.isEmpty()) {
             const QString text = q(run::contexte_non_sauvegarde({}, why.toStdString()));
@@ -167,8 +175,16 @@ bool ContextFiles::restituer(const std::string& path) {
             echec(QStringLiteral("Restitution abandonnée : le fichier de paramètres %1 a changé")
                       .arg(shown_name(c.fichier_param)));
         } else {
-            const OpenResult ouvert = score_.ouvre_restitue(c.fichier_midi);
+            // The book as it was begun: the transposition and the parts of its side file.
+            const auto choix = read_context_choices(path);
+            const OpenResult ouvert = score_.ouvre_restitue(c.fichier_midi, choix);
             ok = ouvert.trous && score_.valeurs.code_lecture == score::ReadCode::Ok;
+            if (ok && !choix)
+                messages_.service(
+                    QStringLiteral("%1 - Contexte sans transposition ni pistes enregistrées "
+                                   "dans %2.grivo : converti sans transposition, toutes les "
+                                   "pistes")
+                        .arg(frame3_.Label_defautP->text(), QFileInfo(nom).fileName()));
             if (!ok) {
                 // "Perforer" only for the plan of the context; the open's own message stays.
                 etat_.planRetire();

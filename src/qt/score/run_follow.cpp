@@ -79,9 +79,11 @@ void RunFollow::demarrage(int index, int restants, long start, long end) {
 // The files after the current one, read and converted away from the window's thread.
 void RunFollow::lireSuite(int index, int restants) {
     const int generation = ++generation_;
-    std::vector<std::string> files;
-    for (int i = index + 1; i < index + restants && i < frame3_.Liste_fichiers->count(); ++i)
-        files.push_back(chemin_fichier(frame3_.Liste_fichiers->item(i)));
+    std::vector<std::pair<std::string, score::ConversionChoices>> files;
+    for (int i = index + 1; i < index + restants && i < frame3_.Liste_fichiers->count(); ++i) {
+        const std::string f = chemin_fichier(frame3_.Liste_fichiers->item(i));
+        files.emplace_back(f, choixDuFichier ? choixDuFichier(f) : score::ConversionChoices{});
+    }
     if (files.empty()) {
         next_ = std::vector<score::BookTotals>{};
         return;
@@ -102,8 +104,8 @@ void RunFollow::lireSuite(int index, int restants) {
     });
     watcher_->setFuture(QtConcurrent::run([files, conversion, book, separator] {
         std::vector<score::BookTotals> totals;
-        for (const std::string& f : files) {
-            const auto t = score::totaux_du_livre(f, conversion, book, separator);
+        for (const auto& [f, choix] : files) {
+            const auto t = score::totaux_du_livre(f, conversion, book, separator, choix);
             if (!t) return std::optional<std::vector<score::BookTotals>>();
             totals.push_back(*t);
         }
