@@ -40,7 +40,8 @@ struct Arguments {
     std::optional<std::string> wav = {}, midi_out = {};
     bool from_file = false; // --source fichier
     int programme = score::kProgrammeParDefaut;
-    double touche_mm = score::kLargeurToucheParDefaut;
+    // The key width; not given: the parameter file's side file's, else the default.
+    std::optional<double> touche_mm = {};
     std::optional<std::string> soundfont = {}; // the system's SoundFont when not given
 };
 

@@ -17,6 +17,7 @@
 
 #include "app/files.h"
 #include "cli_plan.h"
+#include "config/side_settings.h"
 #include "score/book_geometry.h"
 #include "score/book_sound.h"
 #include "score/sound_files.h"
@@ -110,6 +111,15 @@ int print_fits(const Arguments& a) {
     return 0;
 }
 
+// The width of the key that reads the cardboard: --touche, else the one the side file of the
+// parameter file gives, else the default.
+double key_width(const Arguments& a) {
+    if (a.touche_mm) return *a.touche_mm;
+    const std::optional<double> side =
+        a.parametres ? config::largeur_touche_annexe(*a.parametres) : std::nullopt;
+    return side && *side >= 0 ? *side : score::kLargeurToucheParDefaut;
+}
+
 // The book's sound (or the file's notes as written) as a WAV file and/or a MIDI file.
 int write_sound(const Arguments& a) {
     int status = 0;
@@ -123,7 +133,7 @@ int write_sound(const Arguments& a) {
             plan->result.punch_list,
             score::book_settings_from(plan->fields, plan->result.duree_pas_ms));
         if (!g.ok()) return fail(g.refus, kUsageOrRefused);
-        notes = score::notes_du_carton(g, {a.touche_mm});
+        notes = score::notes_du_carton(g, {key_width(a)});
     }
     // Nothing read, nothing written; a file read in part gives the sound of what was read.
     if (!plan->read.ok() && notes.empty()) return fail(plan->read.message_lecture, kReaderFailed);

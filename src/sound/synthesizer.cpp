@@ -3,10 +3,12 @@
 #include "app/files.h"
 #include "score/tracks_and_channels.h"
 
-#include <fluidsynth.h> // declarations only: the library itself is opened by dlopen
+#include "fluidsynth_api.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <dlfcn.h>
 #include <filesystem>
@@ -18,41 +20,53 @@ namespace grivo::sound {
 
 namespace {
 
-// The functions of FluidSynth this file calls, found in the library once it is open.
-struct Api {
-    decltype(&::new_fluid_settings) new_settings = nullptr;
-    decltype(&::delete_fluid_settings) delete_settings = nullptr;
-    decltype(&::fluid_settings_setnum) setnum = nullptr;
-    decltype(&::fluid_settings_setint) setint = nullptr;
-    decltype(&::new_fluid_synth) new_synth = nullptr;
-    decltype(&::delete_fluid_synth) delete_synth = nullptr;
-    decltype(&::fluid_synth_sfload) sfload = nullptr;
-    decltype(&::fluid_synth_program_change) program_change = nullptr;
-    decltype(&::fluid_synth_noteon) noteon = nullptr;
-    decltype(&::fluid_synth_noteoff) noteoff = nullptr;
-    decltype(&::fluid_synth_all_sounds_off) all_sounds_off = nullptr;
-    decltype(&::fluid_synth_write_float) write_float = nullptr;
-    decltype(&::fluid_set_log_function) set_log_function = nullptr;
+// What FluidSynth said, the latest ones. Never destroyed: a player's thread may still be opening
+// an output (and logging) when the program ends.
+struct Log {
+    std::mutex mutex;
+    std::vector<std::string> lines;
 };
-
-std::mutex log_mutex;
-std::vector<std::string> log_lines; // what FluidSynth said, the latest ones
+Log& log() {
+    static Log* const kept = new Log;
+    return *kept;
+}
 constexpr std::size_t kLogLinesKept = 200;
 
 void keep_log(int level, const char* message, void*) {
     static const char* const kLevels[] = {"panic", "error", "warning", "info", "debug"};
-    const std::lock_guard<std::mutex> lock(log_mutex);
-    if (log_lines.size() >= kLogLinesKept) log_lines.erase(log_lines.begin());
     const char* kind = level >= 0 && level < 5 ? kLevels[level] : "?";
-    log_lines.push_back(std::string(kind) + ": " + (message ? message : ""));
+    detail::keep_line(std::string(kind) + ": " + (message ? message : ""));
 }
+
+// What libasound says of its errors (a device it cannot find, a configuration it cannot read),
+// which it would otherwise print on standard error.
+void keep_alsa(const char* file, int line, const char* function, int, const char* fmt, ...) {
+    char text[512] = {};
+    std::va_list args;
+    va_start(args, fmt);
+    std::vsnprintf(text, sizeof text, fmt, args);
+    va_end(args);
+    detail::keep_line(std::string("alsa: ") + (file ? file : "") + ":" + std::to_string(line) +
+                      " " + (function ? function : "") + ": " + text);
+}
+using AlsaHandler = void (*)(const char*, int, const char*, int, const char*, ...);
 
 template <typename F> bool find(void* library, const char* name, F& f) {
     f = reinterpret_cast<F>(dlsym(library, name));
     return f != nullptr;
 }
 
-// FluidSynth, opened once for the whole program; nullptr with why when it cannot be.
+} // namespace
+
+namespace detail {
+
+void keep_line(const std::string& line) {
+    Log& l = log();
+    const std::lock_guard<std::mutex> lock(l.mutex);
+    if (l.lines.size() >= kLogLinesKept) l.lines.erase(l.lines.begin());
+    l.lines.push_back(line);
+}
+
 const Api* fluidsynth(std::string& why) {
     static std::string failure;
     static const Api* loaded = []() -> const Api* {
@@ -67,6 +81,7 @@ const Api* fluidsynth(std::string& why) {
                          find(library, "delete_fluid_settings", a.delete_settings) &&
                          find(library, "fluid_settings_setnum", a.setnum) &&
                          find(library, "fluid_settings_setint", a.setint) &&
+                         find(library, "fluid_settings_setstr", a.setstr) &&
                          find(library, "new_fluid_synth", a.new_synth) &&
                          find(library, "delete_fluid_synth", a.delete_synth) &&
                          find(library, "fluid_synth_sfload", a.sfload) &&
@@ -75,7 +90,9 @@ const Api* fluidsynth(std::string& why) {
                          find(library, "fluid_synth_noteoff", a.noteoff) &&
                          find(library, "fluid_synth_all_sounds_off", a.all_sounds_off) &&
                          find(library, "fluid_synth_write_float", a.write_float) &&
-                         find(library, "fluid_set_log_function", a.set_log_function);
+                         find(library, "fluid_set_log_function", a.set_log_function) &&
+                         find(library, "new_fluid_audio_driver2", a.new_audio_driver2) &&
+                         find(library, "delete_fluid_audio_driver", a.delete_audio_driver);
         if (!all) {
             failure =
                 "Son indisponible : bibliothèque FluidSynth " GRIVO_FLUIDSYNTH_SONAME " incomplète";
@@ -83,11 +100,21 @@ const Api* fluidsynth(std::string& why) {
         }
         for (int level = FLUID_PANIC; level < LAST_LOG_LEVEL; ++level)
             a.set_log_function(level, keep_log, nullptr);
+        // The ALSA library is one FluidSynth links: found through its handle.
+        int (*set_alsa)(AlsaHandler) = nullptr;
+        if (find(library, "snd_lib_error_set_handler", set_alsa)) set_alsa(keep_alsa);
         return &a;
     }();
     if (loaded == nullptr) why = failure;
     return loaded;
 }
+
+} // namespace detail
+
+namespace {
+
+using detail::Api;
+using detail::fluidsynth;
 
 fluid_settings_t* as_settings(void* p) {
     return static_cast<fluid_settings_t*>(p);
@@ -131,6 +158,7 @@ std::unique_ptr<Synthesizer> Synthesizer::ouvrir(const SynthSettings& s, std::st
     }
     std::unique_ptr<Synthesizer> y(new Synthesizer);
     y->frequence_ = s.frequence;
+    y->settings_given_ = s;
     y->settings_ = api->new_settings();
     if (y->settings_ == nullptr) {
         why = "Son indisponible : FluidSynth n'a pas pu démarrer";
@@ -199,7 +227,7 @@ void Synthesizer::apply(const Event& e) {
         api->noteoff(as_synth(synth_), e.channel, e.note);
 }
 
-void Synthesizer::rendre(std::int16_t* out, int frames) {
+void Synthesizer::rendre(float* left, float* right, int frames) {
     std::string ignored;
     const Api* api = fluidsynth(ignored);
     while (frames > 0) {
@@ -208,15 +236,25 @@ void Synthesizer::rendre(std::int16_t* out, int frames) {
         long long stop = frame_ + std::min(frames, kPiece);
         if (next_ < events_.size()) stop = std::min(stop, events_[next_].frame);
         const int n = static_cast<int>(stop - frame_);
+        api->write_float(as_synth(synth_), n, left, 0, 1, right, 0, 1);
+        left += n;
+        right += n;
+        frames -= n;
+        frame_ += n;
+    }
+}
+
+void Synthesizer::rendre(std::int16_t* out, int frames) {
+    while (frames > 0) {
+        const int n = std::min(frames, kPiece);
         left_.resize(static_cast<std::size_t>(n));
         right_.resize(static_cast<std::size_t>(n));
-        api->write_float(as_synth(synth_), n, left_.data(), 0, 1, right_.data(), 0, 1);
+        rendre(left_.data(), right_.data(), n);
         for (int i = 0; i < n; ++i) {
             *out++ = sample(left_[static_cast<std::size_t>(i)]);
             *out++ = sample(right_[static_cast<std::size_t>(i)]);
         }
         frames -= n;
-        frame_ += n;
     }
 }
 
@@ -225,8 +263,9 @@ long long Synthesizer::position_ms() const {
 }
 
 std::vector<std::string> Synthesizer::messages() {
-    const std::lock_guard<std::mutex> lock(log_mutex);
-    return log_lines;
+    Log& l = log();
+    const std::lock_guard<std::mutex> lock(l.mutex);
+    return l.lines;
 }
 
 FichierWav ecrire_wav(const std::vector<score::SoundNote>& notes, const SynthSettings& settings,

@@ -25,6 +25,7 @@ struct SynthSettings {
     std::string soundfont = kSoundFontDebian;
     int programme = score::kProgrammeParDefaut; // General MIDI program 0..127, channel 10 aside
     int frequence = kFrequence;
+    bool operator==(const SynthSettings&) const = default;
 };
 
 class Synthesizer {
@@ -41,10 +42,14 @@ public:
     void jouer(const std::vector<score::SoundNote>& notes, long long from_ms);
     // The next `frames` stereo frames, left and right interleaved (2 x frames samples).
     void rendre(std::int16_t* out, int frames);
+    // The same as FluidSynth computes them, left and right apart (an audio output's buffers).
+    void rendre(float* left, float* right, int frames);
     // Time in the piece of the next frame.
     long long position_ms() const;
     // Every note given has ended (their release may still sound).
     bool fini() const { return next_ == events_.size(); }
+    // The settings it was opened with.
+    const SynthSettings& reglages() const { return settings_given_; }
     int frequence() const { return frequence_; }
 
     // What FluidSynth said since it was loaded.
@@ -59,6 +64,7 @@ private:
     Synthesizer() = default;
     void apply(const Event& e);
 
+    SynthSettings settings_given_;
     void* settings_ = nullptr;
     void* synth_ = nullptr;
     int frequence_ = kFrequence;

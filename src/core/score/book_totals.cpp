@@ -1,6 +1,7 @@
 #include "score/book_totals.h"
 
 #include "score/midi_reader.h"
+#include "score/tracks_and_channels.h"
 
 #include <sstream>
 
@@ -8,11 +9,18 @@ namespace grivo::score {
 
 std::optional<BookTotals> totaux_du_livre(const std::string& fichier_midi,
                                           const ConversionSettings& reglages,
-                                          const BookSettings& book, char decimal_separator) {
+                                          const BookSettings& book, char decimal_separator,
+                                          const ConversionChoices& choix) {
     std::stringstream listing;
     const ReadStatus read = lecture_midi_into(fichier_midi, listing);
     if (!read.ok()) return std::nullopt;
-    ConversionInput in{reglages, fichier_midi, decimal_separator, read.code_lecture};
+    ConversionInput in{reglages,          fichier_midi, decimal_separator,
+                       read.code_lecture, read.pistes,  choix};
+    if (choix.chosen) {
+        std::istringstream text(listing.str());
+        in.choix.chosen =
+            parties_applicables(choix.chosen, contenu_du_listing(text, read.pistes).parts);
+    }
     const ConversionResult r = conversion(in, listing);
     if (r.status != PlanStatus::Ok) return std::nullopt;
     BookSettings s = book;

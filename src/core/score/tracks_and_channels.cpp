@@ -101,6 +101,35 @@ std::vector<ListedNote> notes_choisies(const std::vector<ListedNote>& notes,
     return out;
 }
 
+std::optional<std::vector<TrackChannel>>
+parties_applicables(const std::optional<std::vector<TrackChannel>>& chosen,
+                    const std::vector<PartSummary>& parts) {
+    if (!chosen) return std::nullopt;
+    std::vector<TrackChannel> taken;
+    for (const PartSummary& p : parts)
+        if (partie_choisie(p.part, chosen)) taken.push_back(p.part);
+    if (taken.empty() || taken.size() == parts.size()) return std::nullopt;
+    return taken;
+}
+
+std::string texte_des_parties(const std::vector<TrackChannel>& parts) {
+    std::string out;
+    for (const TrackChannel& p : parts)
+        out += (out.empty() ? "" : ",") + std::to_string(p.track) + ":" + std::to_string(p.channel);
+    return out;
+}
+
+bool parties_du_texte(std::string_view text, std::vector<TrackChannel>& out) {
+    out.clear();
+    std::vector<PartPattern> patterns;
+    if (!motifs_de_parties(text, patterns)) return false;
+    for (const PartPattern& p : patterns) {
+        if (!p.track || !p.channel) return false;
+        out.push_back({*p.track, *p.channel});
+    }
+    return true;
+}
+
 namespace {
 
 // A whole number of at most three digits, nothing else.

@@ -54,6 +54,18 @@ std::vector<ListedNote> notes_choisies(const std::vector<ListedNote>& notes,
 bool partie_choisie(const TrackChannel& part,
                     const std::optional<std::vector<TrackChannel>>& chosen);
 
+// The parts `chosen` names that `parts` (a file's) holds, in the file's order: what a choice made
+// for a file, or remembered for it, takes of the file as it is now. nullopt (every part) when
+// `chosen` is nullopt, names every part of the file, or names none of them.
+std::optional<std::vector<TrackChannel>>
+parties_applicables(const std::optional<std::vector<TrackChannel>>& chosen,
+                    const std::vector<PartSummary>& parts);
+
+// A list of parts as the choices are kept in files: "TRACK:CHANNEL" comma-separated ("1:1,2:10").
+std::string texte_des_parties(const std::vector<TrackChannel>& parts);
+// That text read back; false when it is no such list (every item needs its track and channel).
+bool parties_du_texte(std::string_view text, std::vector<TrackChannel>& out);
+
 // Parts named as on the command line: "3" every channel of track 3, "3:10" channel 10 of track
 // 3, ":10" channel 10 of every track.
 struct PartPattern {

@@ -168,7 +168,11 @@ void VirtualClock::attente(double ms) {
     const auto mark = waits_.insert(end);
     traite_evenements();
     while (now_ < end) {
-        prochain();
+        // Work under way on another thread: its result comes before time moves on.
+        if (travaux_ > 0)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        else
+            prochain();
         traite_evenements();
     }
     waits_.erase(mark);
@@ -180,7 +184,8 @@ void VirtualClock::attendre(const std::function<bool()>& done) {
     while (!done()) {
         // Nothing scheduled on this clock: what can end the wait comes from outside (a real
         // timer, a byte on a port).
-        if (!prochain()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        if (travaux_ > 0 || !prochain())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         traite_evenements();
     }
 }

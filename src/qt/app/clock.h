@@ -36,8 +36,13 @@ public:
     static Clock& current();
     static Clock& reel();
 
+protected:
+    // Computations of the window under way on other threads (see ClockWork).
+    int travaux_ = 0;
+
 private:
     friend class ClockTimer;
+    friend class ClockWork;
     // A timer of this clock starts (its interval from now) or stops.
     virtual void arme(ClockTimer& t) = 0;
     virtual void desarme(ClockTimer& t) = 0;
@@ -84,6 +89,21 @@ private:
     bool singleShot_ = false;
     bool active_ = false;
     QTimer* real_ = nullptr; // on the real clock
+};
+
+// A computation of the window done on another thread, from its start to its result: a virtual
+// clock does not move on while one is under way (the program's own work takes no time on it, so
+// a deadline cannot pass before the result comes); the real clock takes no notice. Like a
+// ClockTimer, it must not outlive its clock.
+class ClockWork {
+public:
+    explicit ClockWork(Clock& clock) : clock_(clock) { ++clock_.travaux_; }
+    ~ClockWork() { --clock_.travaux_; }
+    ClockWork(const ClockWork&) = delete;
+    ClockWork& operator=(const ClockWork&) = delete;
+
+private:
+    Clock& clock_;
 };
 
 // Time that moves only when the program waits with nothing left to do (tests).

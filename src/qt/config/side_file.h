@@ -16,6 +16,9 @@ struct SideSettings {
     // origin search; "" for the default (the widest track position plus Text_origineX). Read
     // only: set in the file by hand, kept as it is when the file is written.
     QString largeur_pas;
+    // Width along the cardboard of the key that reads it, mm, as typed; "" for the default
+    // (grivo-cli reads it too, config/side_settings.h).
+    QString largeur_touche;
 };
 
 // NAME.set.grivo for the parameter file at `setPath` (the file system's bytes).

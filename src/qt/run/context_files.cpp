@@ -24,6 +24,7 @@
 
 #include <QAction>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -91,16 +92,16 @@ bool ContextFiles::ecrit(const std::string& path, QString& why) {
     }
     // The side file, when it changes (the run saves after every step). One that cannot be
     // written is removed: the .sav then restores as one without it.
-    const std::string parametres = parameters_.cheminCharge();
-    if (coteEcrit_ == path && coteParametres_ == parametres) return true;
+    const ContextSide cote{parameters_.cheminCharge(), score_.valeurs.choix};
+    if (coteEcrit_ == path && coteDernier_ == cote) return true;
     coteEcrit_.clear();
-    if (!write_context_side(path, {parametres})) {
+    if (!write_context_side(path, cote)) {
         QFile::remove(shown_name(context_side_path(path)));
         why = QStringLiteral("écriture impossible de ") + shown_name(context_side_path(path));
         return false;
     }
     coteEcrit_ = path;
-    coteParametres_ = parametres;
+    coteDernier_ = cote;
     return true;
 }
 
@@ -168,7 +169,8 @@ bool ContextFiles::restituer(const std::string& path) {
     // The side file names the parameter file's folder; without one (or when it names another
     // file than line 1) the file is taken from the program folder, as line 1 alone says.
     std::string parametres = v_.chemin_appli + name.fichier_param;
-    if (const std::optional<ContextSide> side = read_context_side(path)) {
+    const std::optional<ContextSide> side = read_context_side(path);
+    if (side) {
         const std::string& p = side->fichier_parametres;
         const std::size_t slash = p.rfind('/');
         if (slash != std::string::npos && p.substr(slash + 1) == name.fichier_param) parametres = p;
@@ -197,6 +199,7 @@ bool ContextFiles::restituer(const std::string& path) {
     etat_.restitue(true);
     pasRestitue_.reset();
     bool ok = false;
+    QString sansChoix; // said after the resume point when the book's choices are not kept
     {
         BusyPointer busy;
         parameters_.chargeDuContexte(parametres);
@@ -204,8 +207,15 @@ bool ContextFiles::restituer(const std::string& path) {
             echec(QStringLiteral("Restitution abandonnée : le fichier de paramètres %1 a changé")
                       .arg(shown_name(parametres)));
         } else {
-            const OpenResult ouvert = score_.ouvre_restitue(c.fichier_midi);
+            // The book as it was begun: the transposition and the parts of its side file.
+            const std::optional<score::ConversionChoices> choix = side ? side->choix : std::nullopt;
+            const OpenResult ouvert = score_.ouvre_restitue(c.fichier_midi, choix);
             ok = ouvert.trous && score_.valeurs.code_lecture == score::ReadCode::Ok;
+            if (ok && !choix)
+                sansChoix = QStringLiteral(" - Contexte sans transposition ni pistes "
+                                           "enregistrées dans %1.grivo : converti sans "
+                                           "transposition, toutes les pistes")
+                                .arg(QFileInfo(nom).fileName());
             if (!ok) {
                 // "Perforer" only for the plan of the context; the open's own message stays.
                 etat_.planRetire();
@@ -226,7 +236,8 @@ bool ContextFiles::restituer(const std::string& path) {
             frame3_.Deb_perf_mn->setText(q(r.Deb_perf_mn));
             frame3_.Deb_perf_sec->setText(q(r.Deb_perf_sec));
             pasRestitue_ = y;
-            messages_.service(q(run::reprise_restituee(y, score_.valeurs.duree_pas_ms)));
+            messages_.service(q(run::reprise_restituee(y, score_.valeurs.duree_pas_ms)) +
+                              sansChoix);
         }
     }
     enCours_ = false;

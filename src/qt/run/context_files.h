@@ -7,11 +7,14 @@
 //
 // Both writers write the same text from the run's own state (the track states of TrackBoard,
 // the cardboard's step where the machine has it), through a temporary file renamed over the
-// target, and beside it the side file NAME.sav.grivo with the parameter file's full path. The
+// target, and beside it the side file NAME.sav.grivo (the parameter file's full path, the
+// conversion's choices). The
 // run also saves "Perfo_en_cours.sav" after each step it punched. A restore checks the whole
 // file against the parameter file it names (from the side file when there is one) and every
 // MIDI file still to punch before it changes anything; a file that does not fit is refused
 // with a message.
+
+#include "run/context_side_file.h"
 
 #include <QObject>
 #include <QString>
@@ -89,7 +92,7 @@ private:
     std::optional<double> pasRestitue_;
     bool enCours_ = false;
     std::string coteEcrit_; // the side file written last, and its content
-    std::string coteParametres_;
+    ContextSide coteDernier_;
 };
 
 } // namespace grivo

@@ -1,5 +1,7 @@
 #include "run/context_side_file.h"
 
+#include "score/tracks_and_channels.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QFileInfo>
@@ -7,11 +9,15 @@
 #include <QString>
 #include <QVariant>
 
+#include <vector>
+
 namespace grivo {
 
 namespace {
 
 constexpr const char* kFichierParametres = "parametres/fichier";
+constexpr const char* kTransposition = "conversion/transposition";
+constexpr const char* kPistes = "conversion/pistes";
 
 QString shown(const std::string& path) {
     return QFile::decodeName(QByteArray(path.data(), static_cast<qsizetype>(path.size())));
@@ -31,6 +37,21 @@ std::string path_of(const QVariant& v) {
     return bytes.toStdString();
 }
 
+std::optional<score::ConversionChoices> choices_of(const QSettings& ini) {
+    if (!ini.contains(kTransposition)) return std::nullopt;
+    bool ok = false;
+    score::ConversionChoices c;
+    c.transposition = ini.value(kTransposition).toString().toInt(&ok);
+    if (!ok || c.transposition < -127 || c.transposition > 127) return std::nullopt;
+    const std::string parts = ini.value(kPistes).toString().trimmed().toStdString();
+    if (!parts.empty()) {
+        std::vector<score::TrackChannel> chosen;
+        if (!score::parties_du_texte(parts, chosen)) return std::nullopt;
+        c.chosen = chosen;
+    }
+    return c;
+}
+
 } // namespace
 
 std::string context_side_path(const std::string& savPath) {
@@ -40,9 +61,10 @@ std::string context_side_path(const std::string& savPath) {
 std::optional<ContextSide> read_context_side(const std::string& savPath) {
     const QString path = shown(context_side_path(savPath));
     if (!QFileInfo(path).isFile()) return std::nullopt;
-    QSettings ini(path, QSettings::IniFormat);
+    const QSettings ini(path, QSettings::IniFormat);
     ContextSide c;
     c.fichier_parametres = path_of(ini.value(kFichierParametres));
+    c.choix = choices_of(ini);
     return c;
 }
 
@@ -52,6 +74,14 @@ bool write_context_side(const std::string& savPath, const ContextSide& c) {
         ini.remove(kFichierParametres);
     else
         ini.setValue(kFichierParametres, path_value(c.fichier_parametres));
+    if (c.choix) {
+        ini.setValue(kTransposition, QString::number(c.choix->transposition));
+        ini.setValue(kPistes, c.choix->chosen ? QString::fromStdString(
+                                                    score::texte_des_parties(*c.choix->chosen))
+                                              : QString());
+    } else {
+        ini.remove("conversion");
+    }
     ini.sync(); // through a temporary file renamed over the old one
     return ini.status() == QSettings::NoError;
 }

@@ -3,9 +3,16 @@
 // layout has no line for, in INI (QSettings), written with the .sav each time it is written.
 // The .sav keeps its layout byte for byte; a .sav without a side file restores as before.
 //
-// Keys are grouped by what they describe ("[parametres]" for the instrument's file). Keys this
-// version does not know are kept as they are when the file is written again, and ignored when
-// it is read, so that a later version can add its own beside them.
+//   [parametres]
+//   fichier=/home/atelier/orgues/27.set   (the parameter file the book is punched with)
+//   [conversion]
+//   transposition=-2
+//   pistes=1:1,2:2                         (the parts taken, TRACK:CHANNEL; empty: every part)
+//
+// Keys this version does not know are kept as they are when the file is written again, and
+// ignored when it is read, so that a later version can add its own beside them.
+
+#include "score/conversion_choices.h"
 
 #include <optional>
 #include <string>
@@ -13,9 +20,11 @@
 namespace grivo {
 
 struct ContextSide {
-    // [parametres] fichier: the full path of the parameter file the book is punched with (the
-    // file system's bytes).
+    // The full path of the parameter file (the file system's bytes); "" when none is named.
     std::string fichier_parametres;
+    // The conversion's choices of the book, so that a resumed run punches the same book;
+    // nothing when the file holds none (a context written without them) or they cannot be read.
+    std::optional<score::ConversionChoices> choix;
 
     bool operator==(const ContextSide&) const = default;
 };

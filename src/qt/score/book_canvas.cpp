@@ -135,6 +135,13 @@ void BookCanvas::followHead(QPointF head) {
     viewport()->update();
 }
 
+void BookCanvas::setCurseur(std::optional<double> y_mm) {
+    if (y_mm == cursor_) return;
+    cursor_ = y_mm;
+    if (cursor_ && follow_) montrer(QPointF(zoneVisible().center().x(), *cursor_));
+    viewport()->update();
+}
+
 void BookCanvas::paintEvent(QPaintEvent*) {
     QPainter p(viewport());
     const score::BookGeometry& g = model_.geometrie();
@@ -154,6 +161,13 @@ void BookCanvas::paintEvent(QPaintEvent*) {
     p.scale(scale_, scale_);
     paint_book(p, g, zoneVisible(), state, BookLayers::Full);
     paintChecks(p);
+    if (cursor_) {
+        // Across the whole cardboard, where the key reads it now.
+        QPen pen(QColor(0, 137, 123), 2);
+        pen.setCosmetic(true);
+        p.setPen(pen);
+        p.drawLine(QPointF(0, *cursor_), QPointF(g.width_mm, *cursor_));
+    }
     p.restore();
     paintHeader(p);
     paintRuler(p);

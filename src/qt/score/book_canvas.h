@@ -9,6 +9,7 @@
 #include <QAbstractScrollArea>
 #include <QPointF>
 #include <cstddef>
+#include <optional>
 
 namespace grivo {
 
@@ -26,6 +27,11 @@ public:
     void zoomArriere();
     void ajusterLargeur();
     bool ajusteALaLargeur() const { return fit_; }
+
+    // The line of the sound being heard, `y_mm` along the cardboard; nothing: none. Followed
+    // as the head is.
+    void setCurseur(std::optional<double> y_mm);
+    std::optional<double> curseur() const { return cursor_; }
 
     void setSuivre(bool on) { follow_ = on; }
     bool suivre() const { return follow_; }
@@ -66,6 +72,7 @@ private:
     double scale_ = 4;
     bool fit_ = true;
     bool follow_ = true;
+    std::optional<double> cursor_;
 };
 
 } // namespace grivo

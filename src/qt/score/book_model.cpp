@@ -10,6 +10,7 @@
 #include "config/settings_fields.h"
 #include "config/side_file.h"
 #include "run/bounds.h"
+#include "score/book_sound.h"
 #include "score/perforation_panel.h"
 #include "score/score_import.h"
 
@@ -45,13 +46,17 @@ BookModel::BookModel(SettingsFields& fields, ScoreImport& scoreImport, Perforati
     connect(retard_, &ClockTimer::timeout, this, &BookModel::aChange);
     connect(&scoreImport, &ScoreImport::planMontre, this, &BookModel::planCharge);
     connect(&services.parameters, &ParameterFile::fichierCharge, this,
-            [this](const std::string& path) { setPasPlis(read_side_file(path).pas_plis); });
-    connect(&services.parameters, &ParameterFile::fichierSauve, this,
             [this](const std::string& path) {
-                if (!write_side_file(path, {pasPlis_}))
-                    services_.journal.note(QString("Réglages de l'instrument non enregistrés : %1")
-                                               .arg(QString::fromStdString(side_file_path(path))));
+                const SideSettings side = read_side_file(path);
+                setPasPlis(side.pas_plis);
+                setLargeurTouche(side.largeur_touche);
             });
+    connect(
+        &services.parameters, &ParameterFile::fichierSauve, this, [this](const std::string& path) {
+            if (!write_side_file(path, {.pas_plis = pasPlis_, .largeur_touche = largeurTouche_}))
+                services_.journal.note(QString("Réglages de l'instrument non enregistrés : %1")
+                                           .arg(QString::fromStdString(side_file_path(path))));
+        });
     for (const std::string& name : watched_fields()) {
         if (QLineEdit* e = fields.edit(name))
             connect(e, &QLineEdit::textChanged, this, &BookModel::changement);
@@ -139,6 +144,17 @@ void BookModel::setPasPlis(const QString& text) {
     pasPlis_ = text;
     changement();
     emit pasPlisChange(text);
+}
+
+void BookModel::setLargeurTouche(const QString& text) {
+    if (text == largeurTouche_) return;
+    largeurTouche_ = text;
+    emit largeurToucheChange(text);
+}
+
+double BookModel::largeurToucheMm() const {
+    if (largeurTouche_.trimmed().isEmpty()) return score::kLargeurToucheParDefaut;
+    return std::max(0.0, val(largeurTouche_.toStdString()));
 }
 
 const score::BookChecks& BookModel::verifications() {

@@ -58,6 +58,12 @@ public:
     // Folds every so many mm ("" or 0: none), as typed.
     QString pasPlis() const { return pasPlis_; }
     void setPasPlis(const QString& text);
+    // Width along the cardboard of the key that reads it (mm, "" for the default), as typed;
+    // the instrument's, kept in its side file as the fold pitch is.
+    QString largeurTouche() const { return largeurTouche_; }
+    void setLargeurTouche(const QString& text);
+    // That width as the sound takes it: the default when empty, never below 0.
+    double largeurToucheMm() const;
     const config::NoteNames& nomNote() const { return nom_note_; }
     // The book's name: the MIDI file's name without folder and extension; "carton" before any
     // conversion.
@@ -82,6 +88,7 @@ signals:
     void aChange();     // geometry or bounds to be drawn again
     void nouveauPlan(); // a plan was loaded: every view of the run starts over
     void pasPlisChange(const QString& text);
+    void largeurToucheChange(const QString& text);
     void trouPerfore(std::size_t index); // a punch of the geometry was made
     void teteDeplacee(QPointF head);     // compteur_X, compteur_Y
 
@@ -106,6 +113,7 @@ private:
     std::vector<score::TrouSurPli> surPlis_;
     bool checksAJour_ = false, plisAJour_ = false;
     QString pasPlis_;
+    QString largeurTouche_;
     // Punched before the run: every punch before this step (a restored context's).
     std::optional<double> base_;
     bool restitue_ = false; // the plan of a restored context, no run since

@@ -4,9 +4,13 @@
 #include "app/file_names.h"
 #include "book/book_export.h"
 #include "score/book_canvas.h"
+#include "score/book_listening.h"
 #include "score/book_model.h"
+#include "score/choice_dialogs.h"
 #include "score/run_follow.h"
 #include "score/score_import.h"
+#include "score/sound_presets.h"
+#include "score/tune_choices.h"
 
 #include "app/numbers.h"
 #include "app/shared_values.h"
@@ -37,21 +41,40 @@ constexpr const char* kInfoTrou = "Cliquer sur un trou pour le décrire";
 constexpr int kPlaceRole = Qt::UserRole; // where an entry of a list lies on the cardboard (mm)
 } // namespace
 
-BookView::BookView(BookModel& model, RunFollow& follow, Dialogs& dialogs, QWidget* parent)
-    : QMainWindow(parent, Qt::Window), model_(model), dialogs_(dialogs) {
+BookView::BookView(BookModel& model, RunFollow& follow, BookListening& listening,
+                   TuneChoices& choices, Dialogs& dialogs, QWidget* parent)
+    : QMainWindow(parent, Qt::Window), model_(model), listening_(listening), choices_(choices),
+      dialogs_(dialogs) {
     setObjectName("Apercu_carton");
     setWindowTitle("Aperçu du carton");
     Carton = new BookCanvas(model, this);
     Suivi = new SuiviPanel(follow, this);
+    Fenetre_transposition = new TranspositionDialog(choices, this);
+    Fenetre_pistes = new PartsDialog(choices, model.nomNote(), this);
     buildSide();
     buildMenus();
+    buildSoundMenu();
     connect(Carton, &BookCanvas::trouClique, this, [this](std::size_t i) {
         // Looking at a hole during a run: the view no longer runs after the head.
         if (model_.perforationEnCours() && Suivre_tete->isChecked()) Suivre_tete->setChecked(false);
         montrerTrou(i);
+        // While it plays, the sound goes there.
+        if (listening_.joue()) {
+            listening_.arreter();
+            basculerEcoute();
+        }
     });
     connect(&model, &BookModel::aChange, this, &BookView::rafraichir);
-    connect(&model, &BookModel::nouveauPlan, this, [this] { Info_trou->setText(kInfoTrou); });
+    connect(&model, &BookModel::nouveauPlan, this, [this] {
+        Info_trou->setText(kInfoTrou);
+        trouChoisi_.reset();
+        if (Fenetre_transposition->isVisible()) Fenetre_transposition->remplir();
+        if (Fenetre_pistes->isVisible()) Fenetre_pistes->remplir();
+    });
+    connect(&model, &BookModel::largeurToucheChange, this, [this](const QString& text) {
+        if (Largeur_touche->text() != text) Largeur_touche->setText(text);
+    });
+    connect(Largeur_touche, &QLineEdit::textChanged, &model, &BookModel::setLargeurTouche);
     connect(&model, &BookModel::pasPlisChange, this, [this](const QString& text) {
         if (Pas_plis->text() != text) Pas_plis->setText(text);
     });
@@ -67,6 +90,10 @@ void BookView::buildMenus() {
     Exporter_pdf->setObjectName("Exporter_pdf");
     Exporter_dxf = fichier->addAction("Exporter en DXF (découpe)...");
     Exporter_dxf->setObjectName("Exporter_dxf");
+    Exporter_wav = fichier->addAction("Exporter le son en WAV...");
+    Exporter_wav->setObjectName("Exporter_wav");
+    Exporter_midi = fichier->addAction("Exporter le son en MIDI...");
+    Exporter_midi->setObjectName("Exporter_midi");
     QMenu* pages = fichier->addMenu("Pages");
     auto* group = new QActionGroup(this);
     auto format = [&](const char* name, const QString& caption) {
@@ -86,6 +113,8 @@ void BookView::buildMenus() {
     connect(Exporter_svg, &QAction::triggered, this, [this] { demanderExport(ExportKind::Svg); });
     connect(Exporter_pdf, &QAction::triggered, this, [this] { demanderExport(ExportKind::Pdf); });
     connect(Exporter_dxf, &QAction::triggered, this, [this] { demanderExport(ExportKind::Dxf); });
+    connect(Exporter_wav, &QAction::triggered, this, [this] { demanderExportSon(true); });
+    connect(Exporter_midi, &QAction::triggered, this, [this] { demanderExportSon(false); });
     connect(fermer, &QAction::triggered, this, &QWidget::close);
 
     QMenu* affichage = menuBar()->addMenu("Affichage");
@@ -129,8 +158,18 @@ void BookView::buildSide() {
     Saignee = new QLineEdit(side);
     Saignee->setObjectName("Saignee");
     Saignee->setToolTip("Largeur de coupe du laser (mm), compensée dans les fichiers de découpe");
+    Largeur_touche = new QLineEdit(side);
+    Largeur_touche->setObjectName("Largeur_touche");
+    Largeur_touche->setPlaceholderText("2");
+    Largeur_touche->setToolTip("Largeur de la touche qui lit le carton (mm), vide : 2 mm ; un pont "
+                               "plus étroit laisse la note sonner ; gardée avec le fichier de "
+                               "paramètres");
     reglages->addRow("Plis tous les (mm)", Pas_plis);
     reglages->addRow("Saignée de découpe (mm)", Saignee);
+    reglages->addRow("Largeur de touche (mm)", Largeur_touche);
+    Etat_son = new QLabel(side);
+    Etat_son->setObjectName("Etat_son");
+    Etat_son->setWordWrap(true);
 
     Verifications = new QTabWidget(side);
     Verifications->setObjectName("Verifications");
@@ -151,6 +190,7 @@ void BookView::buildSide() {
 
     v->addWidget(Resume_carton);
     v->addWidget(Info_trou);
+    v->addWidget(Etat_son);
     v->addWidget(Suivi);
     v->addLayout(reglages);
     v->addWidget(Verifications, 1);
@@ -249,6 +289,7 @@ void BookView::montrerTrou(std::size_t i) {
     const score::BookTrack& t = g.tracks[static_cast<std::size_t>(k.track - 1)];
     const long first = g.punches[g.punches_by_track[o.first]].step;
     const long last = g.punches[g.punches_by_track[o.first + o.count - 1]].step;
+    trouChoisi_ = i; // "Écouter" starts here
     QString text = QString("Note %1 — piste %2\nPas %3 — temps %4")
                        .arg(track_label(t, model_.nomNote()))
                        .arg(k.track)
@@ -301,6 +342,155 @@ bool BookView::exporter(ExportKind kind, const QString& path) {
     statusBar()->showMessage(r.message, 10000);
     if (!r.ok) dialogs_.message(r.message);
     return r.ok;
+}
+
+} // namespace grivo
+
+namespace grivo {
+
+void BookView::buildSoundMenu() {
+    QMenu* son = menuBar()->addMenu("Son");
+    Ecouter = son->addAction("Écouter");
+    Ecouter->setObjectName("Ecouter");
+    Ecouter->setCheckable(true);
+    Ecouter->setShortcut(QKeySequence(Qt::Key_Space));
+    Ecouter->setToolTip("Écouter le carton depuis le trou cliqué, sinon depuis le début "
+                        "(Espace : écouter ou arrêter)");
+    Ecouter_debut = son->addAction("Écouter depuis le début");
+    Ecouter_debut->setObjectName("Ecouter_debut");
+    Ecouter_debut->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_Space));
+    son->addSeparator();
+    auto* sources = new QActionGroup(this);
+    Son_carton = son->addAction("Ce que joue le carton");
+    Son_carton->setObjectName("Son_carton");
+    Son_fichier = son->addAction("Le fichier Midi tel qu'il est écrit");
+    Son_fichier->setObjectName("Son_fichier");
+    for (QAction* a : {Son_carton, Son_fichier}) {
+        a->setCheckable(true);
+        sources->addAction(a);
+    }
+    (listening_.source() == BookListening::Source::Fichier ? Son_fichier : Son_carton)
+        ->setChecked(true);
+    QMenu* instrument = son->addMenu("Instrument");
+    auto* presets = new QActionGroup(this);
+    const auto preset = [&](int programme) {
+        QAction* a = instrument->addAction(nom_du_programme(programme));
+        a->setObjectName(QString("Programme_%1").arg(programme + 1));
+        a->setCheckable(true);
+        a->setData(programme);
+        presets->addAction(a);
+        Programmes.push_back(a);
+        connect(a, &QAction::triggered, this,
+                [this, programme] { listening_.setProgramme(programme); });
+        return a;
+    };
+    bool known = false;
+    for (const SoundPreset& p : sound_presets()) {
+        preset(p.programme)->setChecked(p.programme == listening_.programme());
+        known = known || p.programme == listening_.programme();
+    }
+    if (!known) preset(listening_.programme())->setChecked(true); // kept from before
+    connect(Ecouter, &QAction::triggered, this, [this] { basculerEcoute(); });
+    connect(Ecouter_debut, &QAction::triggered, this, [this] { ecouterDepuis(0); });
+    connect(Son_carton, &QAction::triggered, this,
+            [this] { listening_.setSource(BookListening::Source::Carton); });
+    connect(Son_fichier, &QAction::triggered, this,
+            [this] { listening_.setSource(BookListening::Source::Fichier); });
+    connect(&listening_, &BookListening::etatChange, this, &BookView::soundState);
+    connect(&listening_, &BookListening::position, this, [this](double ms) {
+        const score::BookGeometry& g = model_.geometrie();
+        if (g.ok() && g.duree_pas_ms > 0) Carton->setCurseur(ms / g.duree_pas_ms * g.pas_mm);
+        Etat_son->setText(QString("Écoute : %1").arg(temps(ms)));
+    });
+    connect(&listening_, &BookListening::sansSon, this, [this](const QString& why) {
+        Etat_son->setText(why);
+        statusBar()->showMessage(why, 10000);
+    });
+    connect(&listening_, &BookListening::exportFini, this, [this](bool, const QString& message) {
+        Etat_son->setText(message);
+        statusBar()->showMessage(message, 10000);
+    });
+
+    QMenu* morceau = menuBar()->addMenu("Morceau");
+    Transposer = morceau->addAction("Transposer...");
+    Transposer->setObjectName("Transposer");
+    Pistes_canaux = morceau->addAction("Pistes et canaux...");
+    Pistes_canaux->setObjectName("Pistes_canaux");
+    connect(Transposer, &QAction::triggered, this, [this] {
+        Fenetre_transposition->remplir();
+        Fenetre_transposition->show();
+        Fenetre_transposition->raise();
+    });
+    connect(Pistes_canaux, &QAction::triggered, this, [this] {
+        Fenetre_pistes->remplir();
+        Fenetre_pistes->show();
+        Fenetre_pistes->raise();
+    });
+}
+
+void BookView::soundState(bool playing) {
+    Ecouter->setChecked(playing);
+    if (!playing) Carton->setCurseur(std::nullopt);
+}
+
+void BookView::basculerEcoute() {
+    if (listening_.joue()) {
+        listening_.arreter();
+        Etat_son->clear();
+        return;
+    }
+    const score::BookGeometry& g = model_.geometrie();
+    double from = 0;
+    if (trouChoisi_ && g.ok() && *trouChoisi_ < g.punches.size())
+        from = std::max(
+            0.0, score::temps_du_pas_ms(g, static_cast<double>(g.punches[*trouChoisi_].step)));
+    ecouterDepuis(from);
+}
+
+void BookView::ecouterDepuis(double ms) {
+    if (listening_.notes().empty()) {
+        Ecouter->setChecked(listening_.joue());
+        Etat_son->setText("Rien à écouter : aucune note dans le carton");
+        return;
+    }
+    Etat_son->setText("Ouverture de la sortie audio…");
+    listening_.ecouter(ms);
+}
+
+void BookView::hideEvent(QHideEvent* e) {
+    // The sound goes with the view that plays it.
+    if (listening_.joue()) listening_.arreter();
+    QMainWindow::hideEvent(e);
+}
+
+void BookView::demanderExportSon(bool wav) {
+    const bool carton = listening_.source() == BookListening::Source::Carton;
+    // Never the MIDI file's own name: "air-carton.mid" beside "air.mid".
+    const QString name = QString("%1/%2-%3%4")
+                             .arg(dossierExport(), model_.titre(), carton ? "carton" : "fichier",
+                                  wav ? ".wav" : ".mid");
+    const auto path = dialogs_.saveFile(name, wav ? "WAV (*.wav)|*.wav|Tous (*.*)|*.*|"
+                                                  : "Fichiers (*.mid)|*.mid|Tous (*.*)|*.*|");
+    if (path) exporterSon(wav, *path);
+}
+
+bool BookView::exporterSon(bool wav, const QString& path) {
+    QString message;
+    bool ok = false;
+    if (listening_.notes().empty()) {
+        message = "Rien à exporter : aucune note dans le carton";
+    } else if (!wav) {
+        ok = listening_.exporterMidi(path, message);
+    } else if (listening_.exporterWav(path)) {
+        message = QString("Export du son en cours : %1").arg(path);
+        ok = true;
+    } else {
+        message = "Un export du son est déjà en cours";
+    }
+    Etat_son->setText(message);
+    statusBar()->showMessage(message, 10000);
+    if (!ok) dialogs_.message(message);
+    return ok;
 }
 
 } // namespace grivo

@@ -2,14 +2,19 @@
 // The window "Aperçu du carton": the book drawn at scale from the punch list, the scale and the
 // parameter set (BookCanvas), what a click on a hole tells, the checks of the book (notes
 // outside the scale, notes merged, thin bridges, holes on a fold) with their times, steps and
-// tracks, the fold pitch of the instrument, the run's follow-up, and the export of the book to
-// SVG, PDF or DXF at 1:1.
+// tracks, the fold pitch of the instrument, the run's follow-up, the export of the book to
+// SVG, PDF or DXF at 1:1; its sound ("Son": heard from the start or from the hole clicked, the
+// cursor following it; the cardboard or the MIDI file as written; the preset), exported as WAV
+// or MIDI; and the tune fitted to the instrument ("Morceau": "Transposer...", "Pistes et
+// canaux...").
 
 #include "book/book_export.h"
 #include "score/book_pages.h"
 
 #include <QMainWindow>
 #include <cstddef>
+#include <optional>
+#include <vector>
 
 class QAction;
 class QLabel;
@@ -20,15 +25,20 @@ class QTabWidget;
 namespace grivo {
 
 class BookCanvas;
+class BookListening;
 class BookModel;
 class Dialogs;
+class PartsDialog;
 class RunFollow;
 class SuiviPanel;
+class TranspositionDialog;
+class TuneChoices;
 
 class BookView : public QMainWindow {
     Q_OBJECT
 public:
-    BookView(BookModel& model, RunFollow& follow, Dialogs& dialogs, QWidget* parent);
+    BookView(BookModel& model, RunFollow& follow, BookListening& listening, TuneChoices& choices,
+             Dialogs& dialogs, QWidget* parent);
 
     BookCanvas* Carton = nullptr;
     QLabel* Info_trou = nullptr;     // the hole clicked
@@ -40,10 +50,24 @@ public:
     QListWidget* Liste_plis = nullptr;
     QLineEdit* Pas_plis = nullptr; // folds every so many mm, the instrument's
     QLineEdit* Saignee = nullptr;  // kerf of the laser cutter, mm
+    QLineEdit* Largeur_touche =
+        nullptr;                // width of the key that reads the cardboard, the instrument's
+    QLabel* Etat_son = nullptr; // what the sound does, or why there is none
     SuiviPanel* Suivi = nullptr;
     QAction* Exporter_svg = nullptr;
     QAction* Exporter_pdf = nullptr;
     QAction* Exporter_dxf = nullptr;
+    QAction* Exporter_wav = nullptr;
+    QAction* Exporter_midi = nullptr;
+    QAction* Ecouter = nullptr;       // Space: starts (from the hole clicked) or stops
+    QAction* Ecouter_debut = nullptr; // from the start
+    QAction* Son_carton = nullptr;    // what the cardboard plays
+    QAction* Son_fichier = nullptr;   // the MIDI file as written
+    std::vector<QAction*> Programmes; // the presets, checkable
+    QAction* Transposer = nullptr;
+    QAction* Pistes_canaux = nullptr;
+    TranspositionDialog* Fenetre_transposition = nullptr;
+    PartsDialog* Fenetre_pistes = nullptr;
     QAction* Page_A4 = nullptr;
     QAction* Page_A3 = nullptr;
     QAction* Page_long = nullptr;
@@ -59,6 +83,15 @@ public:
     bool exporter(ExportKind kind, const QString& path);
     // The folder an export dialog opens in: that of the MIDI file, else the program folder's.
     QString dossierExport() const;
+    // The sound as a MIDI file (at once) or a WAV file (in the background, told in Etat_son).
+    bool exporterSon(bool wav, const QString& path);
+    // Starts or stops the sound (Space): from the hole clicked last, else from the start.
+    void basculerEcoute();
+    void ecouterDepuis(double ms);
+    std::optional<std::size_t> trouChoisi() const { return trouChoisi_; }
+
+protected:
+    void hideEvent(QHideEvent* e) override;
 
 private:
     void buildMenus();
@@ -66,9 +99,15 @@ private:
     void rafraichir();
     void remplirVerifications(const score::BookGeometry& g);
     void demanderExport(ExportKind kind);
+    void buildSoundMenu();
+    void soundState(bool playing);
+    void demanderExportSon(bool wav);
 
     BookModel& model_;
+    BookListening& listening_;
+    TuneChoices& choices_;
     Dialogs& dialogs_;
+    std::optional<std::size_t> trouChoisi_;
 };
 
 } // namespace grivo

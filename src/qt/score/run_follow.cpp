@@ -1,5 +1,6 @@
 #include "score/run_follow.h"
 
+#include "app/clock.h"
 #include "app/numbers.h"
 #include "app/run_progress.h"
 #include "app/setting_widgets.h"
@@ -46,6 +47,8 @@ RunFollow::RunFollow(RunProgress& progress, BookModel& model, SettingsFields& fi
     connect(&model, &BookModel::nouveauPlan, this, &RunFollow::nouveauPlan);
 }
 
+RunFollow::~RunFollow() = default;
+
 // A new plan: nothing of the last run is shown for it, here or on the page "Perforation".
 void RunFollow::nouveauPlan() {
     if (running_) return; // the next book of a sequence: its run starts at once
@@ -76,9 +79,11 @@ void RunFollow::demarrage(int index, int restants, long start, long end) {
 // The files after the current one, read and converted away from the window's thread.
 void RunFollow::lireSuite(int index, int restants) {
     const int generation = ++generation_;
-    std::vector<std::string> files;
-    for (int i = index + 1; i < index + restants && i < frame3_.Liste_fichiers->count(); ++i)
-        files.push_back(chemin_fichier(frame3_.Liste_fichiers->item(i)));
+    std::vector<std::pair<std::string, score::ConversionChoices>> files;
+    for (int i = index + 1; i < index + restants && i < frame3_.Liste_fichiers->count(); ++i) {
+        const std::string f = chemin_fichier(frame3_.Liste_fichiers->item(i));
+        files.emplace_back(f, choixDuFichier ? choixDuFichier(f) : score::ConversionChoices{});
+    }
     if (files.empty()) {
         next_ = std::vector<score::BookTotals>{};
         return;
@@ -89,15 +94,18 @@ void RunFollow::lireSuite(int index, int restants) {
         [this](std::string_view name) { return fields_.text(std::string(name)); }, 0);
     const char separator = decimal_separator();
     disconnect(watcher_, nullptr, this, nullptr);
+    // On a virtual clock, no deadline passes before the totals come.
+    if (!travail_) travail_ = std::make_unique<ClockWork>(Clock::current());
     connect(watcher_, &QFutureWatcherBase::finished, this, [this, generation] {
+        travail_.reset();
         if (generation != generation_) return; // a newer run asked again
         next_ = watcher_->result();
         emit changed();
     });
     watcher_->setFuture(QtConcurrent::run([files, conversion, book, separator] {
         std::vector<score::BookTotals> totals;
-        for (const std::string& f : files) {
-            const auto t = score::totaux_du_livre(f, conversion, book, separator);
+        for (const auto& [f, choix] : files) {
+            const auto t = score::totaux_du_livre(f, conversion, book, separator, choix);
             if (!t) return std::optional<std::vector<score::BookTotals>>();
             totals.push_back(*t);
         }

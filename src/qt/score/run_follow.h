@@ -2,20 +2,27 @@
 // The run's follow-up: holes punched out of the run's total, cardboard left to the end bound,
 // and the time left estimated from the punching rate measured so far (pauses left out), for
 // the book and, when several files were chosen, for the whole sequence. The books still to
-// come are read and converted in the background, with the settings of the book being punched.
+// come are read and converted in the background, with the settings of the book being punched
+// and each one's own choices (transposition, parts), those its conversion will take.
 
 #include "score/book_progress.h"
+#include "score/conversion_choices.h"
 
 #include <QElapsedTimer>
 #include <QFutureWatcher>
 #include <QGroupBox>
 #include <QObject>
+#include <functional>
+#include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 class QLabel;
 
 namespace grivo {
+
+class ClockWork;
 
 class BookModel;
 class PerforationPanel;
@@ -27,6 +34,7 @@ class RunFollow : public QObject {
 public:
     RunFollow(RunProgress& progress, BookModel& model, SettingsFields& fields,
               PerforationPanel& Frame3, QObject* parent = nullptr);
+    ~RunFollow() override;
 
     score::RunProgressFigures figures() const;
     bool suivi() const { return started_; } // a run has started since the window opened
@@ -34,6 +42,8 @@ public:
     long trousTotal() const { return holesTotal_; }
     // Done reading the books still to come (a test waits for it).
     bool sequenceConnue() const { return next_.has_value(); }
+    // The choices a file of the sequence is converted with; not given: today's conversion.
+    std::function<score::ConversionChoices(const std::string& fichier_midi)> choixDuFichier;
 
 signals:
     void changed();
@@ -57,6 +67,7 @@ private:
     std::optional<std::vector<score::BookTotals>> next_;
     double distCartons_ = 0;
     QFutureWatcher<std::optional<std::vector<score::BookTotals>>>* watcher_ = nullptr;
+    std::unique_ptr<ClockWork> travail_; // while the totals are read
     int generation_ = 0;
 };
 

@@ -25,6 +25,9 @@
 #include <QPushButton>
 #include <algorithm>
 #include <climits>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 
 namespace grivo {
 
@@ -90,10 +93,14 @@ OpenResult ScoreImport::ouvre_suivant(std::int16_t index) {
     return ouverture(Source::Liste, index);
 }
 
-OpenResult ScoreImport::ouvre_restitue(const std::string& path) {
+OpenResult ScoreImport::ouvre_restitue(const std::string& path,
+                                       const std::optional<score::ConversionChoices>& choix) {
     if (enCours_) return {};
     restitue_ = path;
-    return ouverture(Source::Restitution);
+    choixRestitues_ = choix.value_or(score::ConversionChoices{});
+    const OpenResult r = ouverture(Source::Restitution);
+    choixRestitues_.reset();
+    return r;
 }
 
 void ScoreImport::restitueSequence(const Sequence& s, const std::vector<std::string>& fichiers) {
@@ -175,11 +182,48 @@ OpenResult ScoreImport::lecture(Source source, std::int16_t index) {
     attente_ms(kAttenteAnalyseMs);
     if (!alive) return {};
 
+    // The listing is kept: the choices of the conversion can change without reading again.
+    listing_.clear();
+    {
+        std::ifstream file(v.chemin_midid, std::ios::binary);
+        listingLu_ = static_cast<bool>(file);
+        listing_.assign(std::istreambuf_iterator<char>(file), {});
+        std::istringstream text(listing_);
+        valeurs_.contenu = score::contenu_du_listing(text, lu.pistes);
+    }
+    QFile::remove(q(v.chemin_midid));
+    valeurs_.pistes = lu.pistes;
+    score::ConversionChoices choix = choixRestitues_  ? *choixRestitues_
+                                     : choixDuFichier ? choixDuFichier(valeurs_.fichier_midi)
+                                                      : score::ConversionChoices{};
+    choix.chosen = score::parties_applicables(choix.chosen, valeurs_.contenu.parts);
+    return conversion(choix);
+}
+
+OpenResult ScoreImport::appliqueChoix(const score::ConversionChoices& choix) {
+    if (enCours_ || valeurs_.fichier_midi.empty()) return {};
+    enCours_ = true;
+    emit ouvertureCommencee();
+    score::ConversionChoices c = choix;
+    c.chosen = score::parties_applicables(c.chosen, valeurs_.contenu.parts);
+    const OpenResult r = conversion(c);
+    enCours_ = false;
+    return r;
+}
+
+OpenResult ScoreImport::conversion(const score::ConversionChoices& choix) {
+    SharedValues& v = v_;
     score::ConversionInput in{conversion_settings(fields_), valeurs_.fichier_midi,
                               decimal_separator(), valeurs_.code_lecture};
     in.settings.simulation_code = frame3_.Frame6->Text9->text().toStdString();
-    const score::ConversionResult r = score::conversion_fichier(in, v.chemin_midid);
-    QFile::remove(q(v.chemin_midid));
+    in.pistes = valeurs_.pistes;
+    in.choix = choix;
+    std::istringstream listing(listing_);
+    // A listing that could not be opened is refused as the conversion of its file refuses it.
+    const score::ConversionResult r =
+        listingLu_ ? score::conversion(in, listing) : score::conversion_fichier(in, v.chemin_midid);
+    // Refused settings leave the plan before, and its choices.
+    if (r.status != score::PlanStatus::Refused) valeurs_.choix = choix;
 
     switch (r.status) {
     case score::PlanStatus::Refused:

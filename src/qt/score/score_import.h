@@ -7,9 +7,11 @@
 #include "score/conversion.h"
 #include "score/midi_reader.h"
 #include "score/punch_list.h"
+#include "score/tracks_and_channels.h"
 
 #include <QObject>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -38,6 +40,11 @@ struct ScoreValues {
     std::vector<score::NoteEvent> evenements;           // its notes, for the checks of the book
     score::ReadCode code_lecture = score::ReadCode::Ok; // status of the last read of a MIDI file
     std::string message_lecture;
+    // The file's parts and notes as its listing holds them, and the choices its plan was made
+    // with (the parts among those of the file, nullopt for every part).
+    std::vector<score::ListingTrack> pistes;
+    score::ListingContents contenu;
+    score::ConversionChoices choix;
 };
 
 // The conversion settings as the window's fields hold them.
@@ -83,8 +90,10 @@ public:
     OpenResult Ouvre_midi_Click();
     // File `index` of Liste_fichiers, without the dialog (the next file of a sequence).
     OpenResult ouvre_suivant(std::int16_t index);
-    // The file of a restored context, the sequence as it is.
-    OpenResult ouvre_restitue(const std::string& path);
+    // The file of a restored context, the sequence as it is, converted with `choix` (those the
+    // context was saved with; nullopt: today's conversion).
+    OpenResult ouvre_restitue(const std::string& path,
+                              const std::optional<score::ConversionChoices>& choix = {});
     // The sequence of a restored context: its files in Liste_fichiers, the file in hand.
     void restitueSequence(const Sequence& s, const std::vector<std::string>& fichiers);
     bool enCours() const { return enCours_; }
@@ -94,6 +103,14 @@ public:
     // The run has punched the file in hand: one file less to go.
     void fichierPerfore() { sequence_.fichiers_restants -= 1; }
 
+    // The choices the conversion of a file takes, asked for each file just before it is
+    // converted (its remembered choices); not given, or for a restored context given its own
+    // (ouvre_restitue), today's conversion. The parts the file lacks are left out.
+    std::function<score::ConversionChoices(const std::string& fichier_midi)> choixDuFichier;
+    // The file in hand converted again with `choix`, from the listing read at its open (no
+    // read, no wait): the plan, the bounds and the displays follow as after an open. Nothing
+    // (false) while an open is under way or before any file was read.
+    OpenResult appliqueChoix(const score::ConversionChoices& choix);
 signals:
     // A new plan is in List3 (or the list was emptied): those who show it draw it again.
     void planMontre();
@@ -111,6 +128,8 @@ private:
     std::optional<std::string> choix_fichier(Source source, std::int16_t index);
     OpenResult ouverture(Source source, std::int16_t index = 0);
     OpenResult lecture(Source source, std::int16_t index);
+    // The kept listing converted with the choices: the plan shown, or why not.
+    OpenResult conversion(const score::ConversionChoices& choix);
     void affichage(const score::ConversionResult& r);
     void montrer_plan(const score::PunchList& plan, const std::vector<std::string>& stops,
                       const std::string& label9);
@@ -125,7 +144,10 @@ private:
     bool enCours_ = false;
     ScoreValues valeurs_;
     Sequence sequence_;
-    std::string restitue_; // the file a restore opens
+    std::string restitue_;                                   // the file a restore opens
+    std::optional<score::ConversionChoices> choixRestitues_; // and the choices it was punched with
+    std::string listing_; // of the file in hand, read at its open
+    bool listingLu_ = false;
 };
 
 } // namespace grivo

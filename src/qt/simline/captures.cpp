@@ -15,6 +15,7 @@
 #include "score/book_canvas.h"
 #include "score/book_model.h"
 #include "score/book_view.h"
+#include "score/choice_dialogs.h"
 #include "score/perforation_panel.h"
 #include "score/run_follow.h"
 #include "score/smf_builder.h"
@@ -31,7 +32,9 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTimer>
+#include <QTreeWidget>
 #include <cstdio>
 #include <memory>
 
@@ -200,23 +203,30 @@ std::string air_a_verifier() {
     return b.bytes();
 }
 
-// After the run, a second tune: the book view starts clean, then its checks and the folds.
-void captures_second_air(Form1& f, const QString& folder, ScriptedDialogs& answers, Pictures& p) {
-    const QString path = QDir(folder).filePath("Legato.mid");
-    {
-        QFile file(path);
-        const std::string bytes = air_a_verifier();
-        if (!file.open(QIODevice::WriteOnly) ||
-            file.write(bytes.data(), static_cast<qint64>(bytes.size())) !=
-                static_cast<qint64>(bytes.size())) {
-            p.fail("second morceau impossible à écrire");
-            return;
-        }
-    }
+// The tune `bytes` written as `name` in the program folder and opened from the menu, after the
+// run; false when it could not be written.
+bool ouvrir_air(Form1& f, const QString& folder, ScriptedDialogs& answers, const char* name,
+                const std::string& bytes) {
+    const QString path = QDir(folder).filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(bytes.data(), static_cast<qint64>(bytes.size())) !=
+            static_cast<qint64>(bytes.size()))
+        return false;
+    file.close();
     answers.openAnswers.push_back({path});
     f.menus->fenetre_perforation->trigger(); // "Ouvrir Fichier Midi..." enabled again
     f.menus->Ouvre_midi->trigger();
     attente_ms(300);
+    return true;
+}
+
+// After the run, a second tune: the book view starts clean, then its checks and the folds.
+void captures_second_air(Form1& f, const QString& folder, ScriptedDialogs& answers, Pictures& p) {
+    if (!ouvrir_air(f, folder, answers, "Legato.mid", air_a_verifier())) {
+        p.fail("second morceau impossible à écrire");
+        return;
+    }
     BookView* view = f.Apercu_carton;
     view->resize(1040, 680);
     view->ouvrir();
@@ -238,6 +248,59 @@ void captures_second_air(Form1& f, const QString& folder, ScriptedDialogs& answe
     if (view->Liste_plis->count() == 0) p.fail("aucun trou sur un pli");
     show_first(view->Liste_plis, "apercu_plis.png");
     view->Pas_plis->setText("");
+    view->close();
+}
+
+// A tune written for a small band, to fit to the organ: a melody in E flat (notes the scale
+// lacks), a bass partly below the scale, chords, and drums on channel 10.
+std::string air_orchestre() {
+    score::SmfBuilder b(1, 480);
+    b.track().meta(0, 0x03, "Tempo").tempo(0, 600000).endOfTrack();
+    b.track().meta(0, 0x03, "Mélodie").meta(0, 0x04, "Flûte").raw({0x00, 0xC0, 73});
+    static const int melody[] = {63, 65, 67, 68, 70, 72, 74, 75, 74, 72, 70, 68, 67, 65, 63, 70};
+    for (int k = 0; k < 16; ++k)
+        b.noteOn(k == 0 ? 0 : 40, 1, melody[k], 90).noteOff(k % 4 == 3 ? 680 : 200, 1, melody[k]);
+    b.endOfTrack();
+    b.track().meta(0, 0x03, "Accompagnement").raw({0x00, 0xC1, 32}).raw({0x00, 0xC2, 0});
+    static const int bass[] = {39, 44, 46, 51};
+    for (int k = 0; k < 4; ++k)
+        b.noteOn(k == 0 ? 0 : 60, 2, bass[k], 90).noteOff(900, 2, bass[k]);
+    for (int k = 0; k < 4; ++k) {
+        const int root = 63 + (k % 2) * 5;
+        b.noteOn(k == 0 ? 0 : 240, 3, root, 70).noteOn(0, 3, root + 4, 70);
+        b.noteOff(720, 3, root).noteOff(0, 3, root + 4);
+    }
+    b.endOfTrack();
+    b.track().meta(0, 0x03, "Batterie");
+    for (int k = 0; k < 16; ++k)
+        b.noteOn(k == 0 ? 0 : 200, 10, k % 2 ? 38 : 36, 100).noteOff(40, 10, k % 2 ? 38 : 36);
+    b.endOfTrack();
+    return b.bytes();
+}
+
+// A tune to fit to the instrument: its tracks and channels (the drums left out), then the table
+// of transpositions.
+void captures_morceau(Form1& f, const QString& folder, ScriptedDialogs& answers, Pictures& p) {
+    if (!ouvrir_air(f, folder, answers, "Orchestre.mid", air_orchestre())) {
+        p.fail("morceau à plusieurs pistes impossible à écrire");
+        return;
+    }
+    BookView* view = f.Apercu_carton;
+    view->ouvrir();
+    view->Pistes_canaux->trigger();
+    QTreeWidget* parts = view->Fenetre_pistes->Liste_pistes;
+    for (int i = 0; i < parts->topLevelItemCount(); ++i)
+        if (parts->topLevelItem(i)->data(0, Qt::UserRole).toPoint().y() == 10)
+            parts->topLevelItem(i)->setCheckState(0, Qt::Unchecked);
+    if (parts->topLevelItemCount() != 4) p.fail("le morceau n'a pas ses quatre parties");
+    p.take(view->Fenetre_pistes, "pistes_canaux.png");
+    if (!view->Fenetre_pistes->appliquer()) p.fail("les pistes choisies n'ont pas été appliquées");
+    view->Fenetre_pistes->close();
+    view->Transposer->trigger();
+    if (view->Fenetre_transposition->Table_transpositions->rowCount() != 49)
+        p.fail("la table des transpositions n'a pas ses 49 lignes");
+    p.take(view->Fenetre_transposition, "transposer.png");
+    view->Fenetre_transposition->close();
     view->close();
 }
 
@@ -277,6 +340,7 @@ int captures_ecran(const std::string& programFolder, const QString& shippedDir,
     captures_pages(f, program, p);
     captures_carton(f, program, answers, p);
     captures_second_air(f, program, answers, p);
+    captures_morceau(f, program, answers, p);
     f.setDialogs(nullptr);
     return p.ok() ? 0 : 1;
 }

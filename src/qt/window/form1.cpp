@@ -43,11 +43,13 @@
 #include "run/run_control.h"
 #include "run/run_state_keeper.h"
 #include "run/track_board.h"
+#include "score/book_listening.h"
 #include "score/book_model.h"
 #include "score/book_view.h"
 #include "score/perforation_panel.h"
 #include "score/run_follow.h"
 #include "score/score_import.h"
+#include "score/tune_choices.h"
 #include "window/exit_sequence.h"
 #include "window/pages.h"
 
@@ -82,6 +84,9 @@ Form1::Form1(const std::string& programFolder, Platform platform, QWidget* paren
     clock_ =
         platform.clock ? platform.clock : std::shared_ptr<Clock>(&Clock::reel(), [](Clock*) {});
     clockInUse_ = std::make_unique<ClockInUse>(clock_);
+    preferences_ = platform.preferences
+                       ? std::make_unique<QSettings>(*platform.preferences, QSettings::IniFormat)
+                       : std::make_unique<QSettings>("grivo", "grivo");
     setObjectName("Form1");
     setWindowTitle("Grivo");
     QFont small = font();
@@ -289,8 +294,12 @@ void Form1::attachFollowers() {
     bookModel = new BookModel(
         *fields, *scoreImport, *Frame3, v, *progress, optionReactions->nom_note(),
         {*parameterFile, *journal, [this] { return contextFiles->pasRestitue(); }}, this);
+    tuneChoices = new TuneChoices(*scoreImport, *fields, v, *progress, *preferences_, this);
+    bookListening = new BookListening(*bookModel, *scoreImport, *preferences_, this);
     runFollow = new RunFollow(*progress, *bookModel, *fields, *Frame3, this);
-    Apercu_carton = new BookView(*bookModel, *runFollow, dialogs(), this);
+    runFollow->choixDuFichier = [this](const std::string& f) { return tuneChoices->retenus(f); };
+    Apercu_carton =
+        new BookView(*bookModel, *runFollow, *bookListening, *tuneChoices, dialogs(), this);
     Suivi_perforation = new SuiviWindow(*runFollow, this);
     Journal = new JournalWindow(*journal, dialogs(), this);
     notifications = new DesktopNotifier(*progress, this);

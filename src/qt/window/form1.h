@@ -6,6 +6,7 @@
 #include "app/shared_values.h"
 
 #include <QMainWindow>
+#include <QSettings>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -22,6 +23,7 @@ class ByteLine;
 class Clock;
 class ClockInUse;
 class DeviceWatcher;
+class BookListening;
 class BookModel;
 class BookView;
 class BridgePlanner;
@@ -67,6 +69,7 @@ class SuiviWindow;
 class TrackBoard;
 class TrackCalculator;
 class TrackCalculatorPanel;
+class TuneChoices;
 class XSettingsPanel;
 class YSettingsPanel;
 
@@ -88,6 +91,9 @@ struct Platform {
     // The window's time: its waits and its timers. Not given: the real clock. A test gives a
     // virtual one (app/clock.h), which must outlive the window.
     std::shared_ptr<Clock> clock;
+    // The program's preferences (an INI file: the sound's source and preset, the choices
+    // remembered for each MIDI file). Not given: ~/.config/grivo/grivo.conf.
+    std::optional<QString> preferences;
 };
 
 class Form1 : public QMainWindow {
@@ -112,6 +118,7 @@ public:
     Dialogs& dialogs();
     void setDialogs(Dialogs* d); // tests answer the dialogs; nullptr puts Qt's back
     Form3* form3();              // the About box, created on first use and kept
+    QSettings& preferences() { return *preferences_; }
 
     // ---- Panels, named after their frames ----
     Menus* menus = nullptr;
@@ -156,6 +163,8 @@ public:
     // ---- Around the pages: the book, the run's follow-up, the journal ----
     MessageJournal* journal = nullptr;
     BookModel* bookModel = nullptr;
+    TuneChoices* tuneChoices = nullptr;     // the transposition and parts of each tune
+    BookListening* bookListening = nullptr; // the book's sound
     RunFollow* runFollow = nullptr;
     BookView* Apercu_carton = nullptr;        // "Aperçu du carton"
     SuiviWindow* Suivi_perforation = nullptr; // "Suivi de la perforation"
@@ -177,6 +186,7 @@ private:
 
     std::shared_ptr<Clock> clock_;
     std::unique_ptr<ClockInUse> clockInUse_;
+    std::unique_ptr<QSettings> preferences_;
     std::unique_ptr<Dialogs> qtDialogs_;
     std::unique_ptr<DialogsInUse> dialogs_;
     Form3* form3_ = nullptr;

@@ -66,6 +66,7 @@ const std::set<std::string> kCaptionFiles = {
     "core/config/parameter_fields.cpp", // the settings: caption, tooltip and default of each
     "core/config/note_names.cpp",       // "Do", "Ré" ...: the names of the notes
     "qt/simline/captures.cpp",          // the picture tool's report to the developer
+    "qt/score/sound_presets.cpp",       // "Orgue d'église" ...: the presets of the book's sound
 };
 
 struct NotAMessage {
@@ -80,6 +81,7 @@ const NotAMessage kNotMessages[] = {
     {"PDF (*.pdf)|*.pdf|Tous (*.*)|*.*|", "filter of the PDF export dialog"},
     {"SVG (*.svg)|*.svg|Tous (*.*)|*.*|", "filter of the SVG export dialog"},
     {"DXF (*.dxf)|*.dxf|Tous (*.*)|*.*|", "filter of the DXF export dialog"},
+    {"WAV (*.wav)|*.wav|Tous (*.*)|*.*|", "filter of the WAV export dialog"},
     {"Texte (*.txt)|*.txt|Tous (*.*)|*.*|", "filter of the journal dialog"},
     {"yyyy-MM-dd hh:mm:ss.zzz", "time format of the journal"},
     {"Défaut", "kind column of the journal lines"},
@@ -126,6 +128,13 @@ const NotAMessage kNotMessages[] = {
     {"\nVérifications : ", "summary of the book view"},
     {"Hors gamme", "tab of the book view's checks"},
     {"Ponts fins", "tab of the book view's checks"},
+    // The windows that fit a tune to the instrument, and the sound's displays.
+    {"Fusionnées", "column heading of the transposition table"},
+    {"Étendue", "column heading of the list of parts"},
+    {"%1 (percussion)", "channel 10 in the list of parts"},
+    {"Transposition du carton : %1 demi-tons", "the plan's transposition, under its table"},
+    {"Programme %1", "a preset the list of presets does not name"},
+    {"Écoute : %1", "the time in the piece heard while the sound plays"},
     // Parts of the checks' summary and lines ("Vérifications du carton : ..." is a message).
     {"note fusionnée", "count in the summary of the checks"},
     {"notes fusionnées", "count in the summary of the checks"},

@@ -174,3 +174,25 @@ TEST(PartPatterns, ReadTracksChannelsAndBoth) {
     for (const char* wrong : {"", ",", "1,", "a", "1:0", "1:17", ":", "-1", "1:2:3", " 1"})
         EXPECT_FALSE(motifs_de_parties(wrong, p)) << wrong;
 }
+
+// A choice kept for a file (in the preferences, a context's side file) as text, and what it takes
+// of the file as it is when it is opened again.
+TEST_F(Parts, AKeptChoiceReadsBackAndTakesThePartsTheFileStillHas) {
+    const std::vector<TrackChannel> kept = {{1, 1}, {2, 10}, {3, 1}};
+    EXPECT_EQ(texte_des_parties(kept), "1:1,2:10,3:1");
+    std::vector<TrackChannel> back;
+    ASSERT_TRUE(parties_du_texte("1:1,2:10,3:1", back));
+    EXPECT_EQ(back, kept);
+    for (const char* wrong : {"", "1", ":10", "1:1,2", "1:1,x"})
+        EXPECT_FALSE(parties_du_texte(wrong, back)) << wrong;
+
+    const std::vector<PartSummary> parts = contents_of(tune).parts;
+    // The file's order, parts it lacks left out.
+    const std::vector<TrackChannel> some = {{3, 1}, {9, 4}, {1, 1}};
+    EXPECT_EQ(parties_applicables(some, parts), (std::vector<TrackChannel>{{1, 1}, {3, 1}}));
+    // Every part, or none the file has, or no choice: every part.
+    const std::vector<TrackChannel> all = {{1, 1}, {2, 2}, {2, 10}, {3, 1}};
+    EXPECT_EQ(parties_applicables(all, parts), std::nullopt);
+    EXPECT_EQ(parties_applicables(std::vector<TrackChannel>{{9, 4}}, parts), std::nullopt);
+    EXPECT_EQ(parties_applicables(std::nullopt, parts), std::nullopt);
+}

@@ -9,6 +9,7 @@
 #include "app/numbers.h"
 #include "run/entry_fields.h"
 #include "run/track_states.h"
+#include "score/book_checks.h"
 
 #include <gtest/gtest.h>
 
@@ -141,6 +142,40 @@ TEST(TranspositionTable, AgreesWithTheWholeConversionOfEveryShift) {
             EXPECT_EQ(fit.fusionnees, merged_from_the_plan(t, k.settings, shift))
                 << k.what << ", shift " << shift;
             merges += fit.fusionnees;
+        }
+        EXPECT_GT(merges, 0) << k.what << ": the tune shows no merge at all";
+    }
+}
+
+// The table and the book view's checks count the same merges: for each shift, the table's
+// merged notes are the merged pairs the checks list for the plan of that shift.
+TEST(TranspositionTable, MergedCountIsTheChecksOfThePlanAtEachShift) {
+    TempFolder folder;
+    struct Tune {
+        const char* what;
+        std::string bytes;
+        ConversionSettings settings;
+    };
+    ConversionSettings repeats = small_scale(test::plain_settings());
+    repeats.PontY = "2";
+    repeats.bridge_threshold = "6";
+    const std::vector<Tune> tunes = {
+        {"parts, default machine", test::part_tune(), test::plain_settings()},
+        {"parts, bridges and finger", test::part_tune(), test::bridged_settings()},
+        {"repeats, small scale, bridges", repeats_tune(), repeats},
+    };
+    for (const Tune& k : tunes) {
+        const test::ReadTune t = test::read_tune(k.bytes, folder.file("air.mid"));
+        const TranspositionBasis basis = base_des_transpositions(notes_of(t), k.settings, '.');
+        ASSERT_EQ(basis.refus, "") << k.what;
+        const CheckSettings checks = check_settings_from(test::fields_of(k.settings));
+        int merges = 0;
+        for (int shift = -24; shift <= 24; ++shift) {
+            const ConversionResult r = test::convert(t, k.settings, {shift, std::nullopt});
+            const std::size_t listed = verifications(r.note_events, checks).fusions.size();
+            EXPECT_EQ(static_cast<std::size_t>(ajustement(basis, shift).fusionnees), listed)
+                << k.what << ", shift " << shift;
+            merges += static_cast<int>(listed);
         }
         EXPECT_GT(merges, 0) << k.what << ": the tune shows no merge at all";
     }

@@ -150,7 +150,9 @@ TEST_P(FaultMatrix, ContinuerInTheWindowMakesExactlyTheBook) {
     if (c.stop) {
         EXPECT_EQ(defaut, c.Label_defaut.value_or(QString()));
         // Told once on the fault line, so once in the journal.
-        if (c.Label_defaut) EXPECT_EQ(watch.faults.count(*c.Label_defaut), 1) << watch.faults.join('|').toStdString();
+        if (c.Label_defaut)
+            EXPECT_EQ(watch.faults.count(*c.Label_defaut), 1)
+                << watch.faults.join('|').toStdString();
         EXPECT_EQ(service, c.Label_defautP);
         EXPECT_EQ(caption, "Continuer");
         // Nothing moved after the fault: the frames at the stop end with the faulty one (and

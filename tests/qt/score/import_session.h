@@ -38,9 +38,10 @@ inline std::string chord(std::initializer_list<int> notes, std::uint32_t start_m
     return b.bytes();
 }
 
-inline Platform on_clock(std::shared_ptr<Clock> clock) {
+inline Platform on_clock(std::shared_ptr<Clock> clock, std::optional<QString> preferences = {}) {
     Platform p;
     p.clock = std::move(clock);
+    p.preferences = std::move(preferences);
     return p;
 }
 
@@ -48,7 +49,8 @@ struct ImportSession {
     QTemporaryDir dir;
     ScriptedDialogs dialogs;
     std::shared_ptr<VirtualClock> clock = std::make_shared<VirtualClock>();
-    Form1 f{dir.path().toStdString(), on_clock(clock)};
+    // The window's preferences in its folder: each session starts with none.
+    Form1 f{dir.path().toStdString(), on_clock(clock, dir.filePath("grivo.conf"))};
 
     ImportSession() {
         QLocale::setDefault(QLocale::c());
