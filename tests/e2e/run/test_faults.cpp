@@ -345,3 +345,29 @@ TEST(LineLost, MidRunIsAFaultStopAndNeverTheEnd) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(FaultDuringARealignment, StaysOnTheServiceLineAndTheBookIsWhole) {
+    // A loss within the tolerance on the first head move (the 3rd move or stroke), then "B" to
+    // the move back over the track after the origin (the 5th): the search ends with the fault.
+    sim::FaultScript f = script(&sim::FaultScript::perte_k, 1, 8);
+    f.b_mouvement = 5;
+    Book b(f);
+    ASSERT_TRUE(b.ready());
+    WindowWithMachine& w = b.w;
+    RunWatch watch(*w.f);
+    QString service;
+    // Once the search has returned and the run waits for "Continuer".
+    watch.inPauseLoop = [&] {
+        service = w.f->Frame3->Label_defautP->text();
+        w.clickLater(w.f->Frame3->Command12);
+    };
+    w.perforer();
+    EXPECT_EQ(service, "Erreur repos poinçon - Contexte sauvegardé");
+    EXPECT_EQ(watch.paused, 1);
+    EXPECT_EQ(watch.ended, QStringList({"1 Perforation terminée"}));
+    EXPECT_EQ(w.holes(), whole_book(b.plan));
+}
+
+} // namespace
