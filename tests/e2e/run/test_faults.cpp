@@ -13,6 +13,7 @@
 #include "link/connection_manager.h"
 #include "run/axis_primitives.h"
 #include "run/context_file.h"
+#include "run/reply_limits.h"
 #include "run/run_messages.h"
 
 #include <QAction>
@@ -22,6 +23,8 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string>
+#include <vector>
 
 using namespace grivo;
 using namespace grivo::test;
@@ -368,6 +371,50 @@ TEST(FaultDuringARealignment, StaysOnTheServiceLineAndTheBookIsWhole) {
     EXPECT_EQ(watch.paused, 1);
     EXPECT_EQ(watch.ended, QStringList({"1 Perforation terminée"}));
     EXPECT_EQ(w.holes(), whole_book(b.plan));
+}
+
+} // namespace
+
+namespace {
+
+// An origin search never answered is awaited as long as the machine's width needs, the width
+// of the instrument's side file when it gives one: a wide machine is not cut short.
+TEST(NoAnswerToTheOriginSearch, IsAwaitedForTheWidthOfTheSideFileOrTheTracks) {
+    // The default scale's widest track and the origin offset of run_set.
+    const double tracks = run::largeur_par_defaut(
+        [] {
+            std::vector<std::string> p;
+            for (const TrackPlace& t : default_scale())
+                p.push_back(std::to_string(t.position));
+            return p;
+        }(),
+        "220");
+    struct Case {
+        const char* largeur_pas; // "" for none
+        double largeur;
+    };
+    for (const Case& c : {Case{"", tracks}, Case{"100000", 100000}}) {
+        SCOPED_TRACE(c.largeur_pas);
+        Book b(script(&sim::FaultScript::muet_mouvement, 1));
+        if (*c.largeur_pas)
+            ASSERT_TRUE(write_file(b.w.path("Orgue.set.grivo"),
+                                   QByteArray("[machine]\nlargeur_pas=") + c.largeur_pas + "\n"));
+        ASSERT_TRUE(b.ready());
+        RunWatch watch(*b.w.f);
+        double stopped = -1;
+        watch.onPause = [&](bool, const QString&) {
+            stopped = b.w.clock->maintenant_ms();
+            b.w.quitLater();
+        };
+        const double t0 = b.w.clock->maintenant_ms();
+        b.w.perforer();
+        ASSERT_EQ(watch.paused, 1);
+        EXPECT_EQ(watch.faults, QStringList({run::kNonReponseMachine}));
+        // PX05000: 5,000 us a step.
+        const double bound = run::limite_reponse_ms(run::duree_origine_ms(c.largeur, "5000"));
+        EXPECT_GE(stopped - t0, bound);
+        EXPECT_LT(stopped - t0, bound + run::kMargeReponseMs);
+    }
 }
 
 } // namespace
