@@ -87,6 +87,9 @@ bool apply(std::string_view name, const std::string& value, BoardOptions& o, std
             return true;
         why = "K:V attendu, K à partir de 1, V de 0 à 99999";
         return false;
+    } else if (name == "--reinitialisation") {
+        if (!read_count(value, 1, 1'000'000'000, n)) return false;
+        o.reinitialisation = static_cast<int>(n);
     } else if (name == "--poincon-bloque") {
         if (!read_count(value, 1, 1'000'000'000, n)) return false;
         f.poincon_bloque = static_cast<int>(n);
@@ -125,6 +128,7 @@ const std::set<std::string_view> valued_options = {"--dossier",
                                                    "--perte",
                                                    "--glissement",
                                                    "--poincon-bloque",
+                                                   "--reinitialisation",
                                                    "--capteur-origine-hs",
                                                    "--reset-ouverture",
                                                    "--tampon-uart",
@@ -239,6 +243,9 @@ Défauts scriptés (K compte à partir de 1, parmi les trames que le programme a
   --glissement K:V     au K-ième mouvement X, V pas glissent : le moteur et son disque
                        tournent, la tête ne bouge pas (seule la recherche d'origine le voit)
   --poincon-bloque K   le K-ième coup de poinçon reste en bas de course
+  --reinitialisation K le microcontrôleur redémarre (chute de tension) 2 ms après avoir
+                       accepté son K-ième mouvement X : ce mouvement ne reçoit pas de
+                       réponse et le programme attend de nouveau ses paramètres
   --capteur-origine-hs 0|1  le capteur d'origine ne se ferme jamais [0]
 
 Démarrage et fin :

@@ -20,6 +20,7 @@ struct BoardOptions {
     std::string flash;         // flash image kept across runs (empty: none)
     bool reset_on_open = true; // the chip resets when the host opens the port (DTR)
     int uart_buffer = 2;       // bytes the UART's receive buffer holds before the shift register
+    int reinitialisation = 0;  // the chip restarts during the K-th X move it accepted (0: never)
     ModelOptions model;
     ModelFaults faults;
 };

@@ -40,6 +40,9 @@ constexpr std::uint8_t spare_bit = 1 << 4;
 constexpr Pin port_d_pins[] = {Pin::XStep, Pin::XDir, Pin::XHalf,
                                Pin::YStep, Pin::YDir, Pin::Enable};
 
+// A scripted restart comes this long after the move it interrupts was accepted.
+constexpr double restart_delay_us = 2000;
+
 bool is_x_move(std::uint16_t code) {
     return code == fw::code('M', 'X') || code == fw::code('M', 'x') || code == fw::code('m', 'X') ||
            code == fw::code('m', 'x');
@@ -94,6 +97,8 @@ private:
     // counts are those of the frames it accepted.
     fw::FrameReader frames_;
     unsigned resets_seen_ = 0;
+    int x_moves_ = 0;          // X moves accepted, for the scripted restart
+    double restart_at_us_ = 0; // when the scripted restart comes (0: none waits)
     bool in_boot_ = false;
     bool handed_over_ = false;
     std::string to_host_;
@@ -206,6 +211,10 @@ int BoardServer::run() {
 
 // The machine follows the chip to `now_us`: the punch moves, the sensors change.
 void BoardServer::follow(double now_us) {
+    if (restart_at_us_ > 0 && now_us >= restart_at_us_) {
+        restart_at_us_ = 0;
+        chip_.reset(ResetCause::PowerOn);
+    }
     model_.advance(now_us);
     chip_.drive_inputs('C', 0x1F, inputs(now_us));
     receive_due(now_us);
@@ -285,7 +294,10 @@ void BoardServer::firmware_read(std::uint8_t b, double now_us) {
     if (!frames_.feed(b, static_cast<std::uint16_t>(now_us / 1000))) return;
     const std::string_view frame(frames_.text(), frames_.length());
     journal_.write_line(sim::journal_line(wall_us() / 1000.0, frame));
-    if (!frames_.frame().lone_lf && is_x_move(frames_.frame().code)) model_.x_move_frame();
+    if (frames_.frame().lone_lf || !is_x_move(frames_.frame().code)) return;
+    model_.x_move_frame();
+    // A brown-out in the middle of the move: the head stops where it is.
+    if (++x_moves_ == options_.reinitialisation) restart_at_us_ = now_us + restart_delay_us;
 }
 
 // Holes before replies: a host that has the reply finds the hole in the book. What the chip

@@ -12,6 +12,8 @@
 // Without a display the service messages also go to standard output.
 
 #include "app/command_line.h"
+#include "app/dialogs.h"
+#include "app/message_journal.h"
 #include "app/paths.h"
 #include "app/processes.h"
 #include "app/translations.h"
@@ -86,16 +88,24 @@ int main(int argc, char** argv) {
     grivo::Form1 window(folder, std::move(platform));
 
     window.show();
-    if (QGuiApplication::platformName() == QStringLiteral("offscreen"))
-        grivo::service_messages_to_stdout(window);
-    // Without a display nobody can close the demo's window: it leaves once the book is punched.
     const bool offscreen = QGuiApplication::platformName() == QStringLiteral("offscreen");
+    if (offscreen) grivo::service_messages_to_stdout(window);
+    const grivo::StartupOptions options = grivo::take_startup_options(args);
+    // Nobody answers a box in a window without a display or a run left to itself: what it would
+    // say goes to standard output and the journal, and the program goes on.
+    grivo::UnattendedDialogs unattended([&window](const QString& text) {
+        grivo::print_line(text);
+        window.journal->note(text);
+    });
+    if (offscreen || options.quitter) window.setDialogs(&unattended);
+    // Without a display nobody can close the demo's window: it leaves once the book is punched.
     if (demoMode)
         QTimer::singleShot(0, &window,
                            [&window, &demo, offscreen] { demo.run(window, offscreen); });
-    grivo::apply_startup_options(window, grivo::take_startup_options(args));
+    grivo::apply_startup_options(window, options);
 
     const int status = app.exec();
+    window.setDialogs(nullptr); // the unattended dialogs go before the window
     if (demoMode) {
         demo.nettoyer();
         if (keepDemo)

@@ -2,7 +2,9 @@
 // compiled firmware on its simulated board (grivo-avr), over a pseudo-terminal each, the board
 // with the Uno's bootloader and with the Nano's, restarting when the window opens its port. The
 // manual moves and an origin search, a short book whose virtual book equals the plan, and a
-// punch that fails, which ends in the fault stop with the context saved.
+// punch that fails, which ends in the fault stop with the context saved. Then the board that
+// restarts in the middle of a move: a fault stop, and "Continuer" brings it back on the
+// operator's parameters, the book made exactly.
 
 #include "book_plan.h"
 #include "window_with_board.h"
@@ -103,7 +105,8 @@ TYPED_TEST(BothControllers, AShortBookEqualsThePlan) {
     EXPECT_EQ(watch.paused, 0);
     const QStringList frames = this->sinceUpload(); // every frame, and so every hole, is in
     EXPECT_EQ(frames.last(), "ZGxxxxx");
-    EXPECT_EQ(sorted(this->w.sim.holes()), expected_book(plan, default_scale(), 0, 1 << 30, 2, 10));
+    // Hole for hole, in the order punched.
+    EXPECT_EQ(this->w.sim.holes(), expected_punches(plan, default_scale(), 0, 1 << 30, 2, 10));
 }
 
 TYPED_TEST(BothControllers, AFailedPunchEndsInTheFaultStop) {
@@ -126,4 +129,39 @@ TYPED_TEST(BothControllers, AFailedPunchEndsInTheFaultStop) {
     EXPECT_TRUE(QFile::exists(QDir(this->w.programFolder.path()).filePath("Perfo_en_cours.sav")));
     EXPECT_FALSE(watch.service.contains("Perforation terminée"));
     EXPECT_EQ(this->w.sim.holes().size(), holes_at_failure<TypeParam>());
+}
+
+namespace {
+using BoardThatRestarts = BothControllers<UnoBoard>;
+} // namespace
+
+TEST_F(BoardThatRestarts, MidMoveIsAFaultStopAndContinuerBringsItBackOnItsParameters) {
+    // The chip restarts 2 ms into the run's second X move (the head's move to the second hole):
+    // that move is never answered, and the firmware has lost its parameters.
+    ASSERT_TRUE(this->ready(tune_file(short_tune()), {"--reinitialisation", "2"}))
+        << this->error().toStdString();
+    Form1& f = *this->w.f;
+    const score::PunchList plan = f.scoreImport->valeurs.PunchList;
+    RunWatch watch(f);
+    QString defaut;
+    int atStop = 0;
+    watch.onPause = [&](bool fault, const QString&) {
+        EXPECT_TRUE(fault);
+        defaut = f.axe->Label_defaut->text();
+        atStop = static_cast<int>(this->sinceUpload().size());
+    };
+    watch.continueAtEachPause();
+    f.Frame3->Command11->click();
+    EXPECT_EQ(defaut, "Non réponse machine");
+    EXPECT_EQ(watch.paused, 1);
+    EXPECT_EQ(watch.ended, QStringList({"1 Perforation terminée"}));
+    // After the stop: the group closed, the operator's parameters, the question answered "A",
+    // a new group and the origin first.
+    const QStringList frames = this->sinceUpload();
+    const QStringList upload{"NUxxxxx", "PX01000", "PY02000", "OX00220",
+                             "IZ00002", "MZ00012", "cpxxxxx"};
+    const QStringList resume =
+        QStringList{"ZGxxxxx"} + upload + QStringList{"ONxxxxx", "AGxxxxx", "oRxxxxx"};
+    EXPECT_EQ(frames.mid(atStop, resume.size()), resume) << frames.join(' ').toStdString();
+    EXPECT_EQ(this->w.sim.holes(), expected_punches(plan, default_scale(), 0, 1 << 30, 2, 10));
 }

@@ -135,14 +135,6 @@ QStringList expected_run_frames(const score::PunchList& list, const std::vector<
     return out;
 }
 
-QStringList expected_book(const score::PunchList& list, const std::vector<TrackPlace>& scale,
-                          long from, long to, long compteur_y, int nbpasy) {
-    QStringList holes = expected_punches(list, scale, from, to, compteur_y, nbpasy);
-    holes = sorted(holes);
-    holes.removeDuplicates();
-    return holes;
-}
-
 std::vector<TrackPlace> default_scale(int n) {
     std::vector<TrackPlace> scale;
     for (int j = 1; j <= n; ++j)
@@ -222,15 +214,21 @@ QStringList shifted(const QStringList& holes, long y0) {
     return out;
 }
 
-QStringList sorted(QStringList holes) {
-    std::sort(holes.begin(), holes.end());
-    return holes;
-}
-
-QStringList unique_sorted(QStringList holes) {
-    holes = sorted(holes);
-    holes.removeDuplicates();
-    return holes;
+QString two_runs_make_the_book(const QStringList& whole, const QStringList& holes1,
+                               const QStringList& holes2, long y) {
+    const QString ending = " " + QString::number(y);
+    qsizetype k = 0;
+    while (k < whole.size() && !whole[k].endsWith(ending))
+        ++k;
+    if (k == whole.size()) return "the saved step has no hole";
+    if (holes1 != whole.mid(0, holes1.size()))
+        return "first run: " + holes1.join(' ') + "\nbook: " + whole.join(' ');
+    if (holes2 != whole.mid(k))
+        return "second run: " + holes2.join(' ') +
+               "\nbook from the step: " + whole.mid(k).join(' ');
+    for (qsizetype i = k; i < holes1.size(); ++i)
+        if (!holes1[i].endsWith(ending)) return "hole " + holes1[i] + " made twice out of its step";
+    return {};
 }
 
 } // namespace grivo::test

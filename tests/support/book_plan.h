@@ -40,9 +40,6 @@ QStringList expected_punches_from(const score::PunchList& list,
 // ("mX" towards plus, "mx" otherwise, 0 included) and the stroke; the group closed.
 QStringList expected_run_frames(const score::PunchList& list, const std::vector<TrackPlace>& scale,
                                 long compteur_y, int nbpasy, int origin_x);
-// The places of those holes, sorted, each once: what a book shows whatever the order.
-QStringList expected_book(const score::PunchList& list, const std::vector<TrackPlace>& scale,
-                          long from, long to, long compteur_y, int nbpasy);
 
 // The tracks 1..n of the design-default scale.
 std::vector<TrackPlace> default_scale(int n = 29);
@@ -63,11 +60,15 @@ std::vector<TuneNote> tune50();
 // A few notes, for the sequences that stop on faults.
 std::vector<TuneNote> short_tune();
 
+// A book punched in two runs, the second resumed from the context the first left at the step
+// whose holes have Y `y` (motor steps): empty when the first run's holes are a beginning of
+// `whole`, the second's (in the first machine's places) are `whole` from the first hole of that
+// step on, and the holes both made are that step's only (struck again in place); otherwise
+// what is wrong.
+QString two_runs_make_the_book(const QStringList& whole, const QStringList& holes1,
+                               const QStringList& holes2, long y);
+
 // The holes ("X Y") of a second machine, whose Y 0 stood at `y0` on the first one.
 QStringList shifted(const QStringList& holes, long y0);
-
-// The sorted copy of a list of holes, and that list without repeats.
-QStringList sorted(QStringList holes);
-QStringList unique_sorted(QStringList holes);
 
 } // namespace grivo::test

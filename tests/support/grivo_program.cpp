@@ -1,5 +1,7 @@
 #include "grivo_program.h"
 
+#include <QDir>
+
 #include <unistd.h>
 
 namespace grivo::test {
@@ -34,25 +36,50 @@ QStringList in_private_pid_namespace(const QStringList& args, QString* why) {
     return unshare + QStringList{"sh", "-c", "\"$@\"; exit $?", "sh"} + args;
 }
 
-ProgramRun run_grivo_alone(const QStringList& args, const QString& tmp) {
+namespace {
+// What the shell in the namespace says about the decoy, on standard error.
+constexpr const char* kDecoyAlive = "decoy still running";
+} // namespace
+
+ProgramRun run_grivo_alone(const QStringList& args, const QString& tmp, const QString& ports,
+                           bool decoy) {
     ProgramRun r;
     QString why;
-    const QStringList command =
-        in_private_pid_namespace(QStringList{QStringLiteral(GRIVO_BIN_DIR "/grivo")} + args, &why);
+    const QString grivo = QStringLiteral(GRIVO_BIN_DIR "/grivo");
+    QStringList inner = QStringList{grivo} + args;
+    if (decoy) {
+        const QString folder = tmp + "/decoy";
+        QDir().mkpath(folder);
+        // The decoy first; once the program has left, whether the decoy still runs.
+        inner = QStringList{"sh",
+                            "-c",
+                            "\"$1\" --dossier \"$2\" >/dev/null 2>&1 & d=$!; shift 2; \"$@\"; "
+                            "s=$?; if kill -0 $d 2>/dev/null; then echo '" +
+                                QString(kDecoyAlive) + "' >&2; fi; kill $d; wait $d; exit $s",
+                            "sh",
+                            grivo,
+                            folder} +
+                inner;
+    }
+    const QStringList command = in_private_pid_namespace(inner, &why);
     if (command.isEmpty()) {
         r.err = why;
         return r;
     }
     QProcess p;
-    p.setProcessEnvironment(program_environment(tmp));
+    QProcessEnvironment env = program_environment(tmp);
+    if (!ports.isEmpty()) env.insert("GRIVO_PORTS", ports);
+    p.setProcessEnvironment(env);
     p.start(command.first(), command.mid(1));
     r.finished = p.waitForFinished(kProgramLimitMs);
     if (!r.finished) {
         p.kill(); // the namespace's first process: everything in it ends with it
         p.waitForFinished();
     }
+    r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     r.out = QString::fromUtf8(p.readAllStandardOutput());
     r.err = QString::fromUtf8(p.readAllStandardError());
+    r.decoyAlive = r.err.contains(kDecoyAlive);
     return r;
 }
 

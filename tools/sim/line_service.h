@@ -35,6 +35,8 @@ public:
     // When the running command ends; nothing when idle or waiting for the host.
     std::optional<double> next_deadline() const { return machine_.next_deadline(); }
     bool line_dropped() const { return machine_.line_dropped(); }
+    // The line is plugged in again: the controller restarts (Machine::redemarre).
+    void redemarre() { machine_.redemarre(); }
 
     const Machine& machine() const { return machine_; }
 

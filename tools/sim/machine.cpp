@@ -47,6 +47,10 @@ void Machine::receive(std::string_view frame, double now_ms) {
         line_dropped_ = true;
         return;
     }
+    if (frames_ == settings_.faults.redemarrage) {
+        redemarre();
+        return;
+    }
     advance(now_ms);
     if (frame.empty()) {
         answer_lone_lf();
@@ -60,7 +64,25 @@ void Machine::receive(std::string_view frame, double now_ms) {
     advance(now_ms);
 }
 
+void Machine::redemarre() {
+    line_dropped_ = false;
+    running_.reset();
+    queue_.clear();
+    lf_answers_.clear();
+    params_ = {};
+    pret_ = false;
+    parametres_ = 0;
+}
+
 bool Machine::motion(std::string_view code, long long n) {
+    static constexpr std::string_view kMotions[] = {"MX", "mX", "Mx", "mx", "MY",
+                                                    "CZ", "cZ", "OR", "oR"};
+    const bool is_motion =
+        std::find(std::begin(kMotions), std::end(kMotions), code) != std::end(kMotions);
+    if (is_motion && !pret_) { // never on parameters it does not have
+        reply('B');
+        return true;
+    }
     if (code == "MX" || code == "mX")
         enqueue(Kind::MoveX, n);
     else if (code == "Mx" || code == "mx")
@@ -77,6 +99,11 @@ bool Machine::motion(std::string_view code, long long n) {
 }
 
 bool Machine::parameter(std::string_view code, long long n) {
+    static constexpr std::string_view kNeeded[] = {"PX", "PY", "OX", "IZ", "MZ"};
+    for (std::size_t i = 0; i < std::size(kNeeded); ++i)
+        if (code == kNeeded[i]) parametres_ |= 1u << i;
+    if (code == "CP" || code == "cp") parametres_ |= 1u << std::size(kNeeded);
+    if (parametres_ == (2u << std::size(kNeeded)) - 1) pret_ = true;
     if (code == "PX")
         params_.px = n;
     else if (code == "PY")
@@ -105,7 +132,7 @@ void Machine::immediate(std::string_view code, long long n, double now_ms) {
     if (code == "ZX")
         cancel_all(now_ms);
     else if (code == "ON")
-        reply(++on_queries_ <= settings_.faults.b_on ? 'B' : 'A');
+        reply(++on_queries_ <= settings_.faults.b_on || !pret_ ? 'B' : 'A');
     else if (code == "VD")
         lf_answers_.push_back({settings_.capteurs, false});
     else if (code == "AG")
@@ -180,6 +207,8 @@ Machine::Outcome Machine::scripted_outcome(Kind kind) {
         silent = punches_ == f.muet_poincon;
     }
     if (kind == Kind::MoveX) loss = ++x_moves_ == f.perte_k;
+    const bool lost = kind != Kind::Punch && ++moves_ == f.muet_mouvement;
+    if (lost) return Outcome::Lost;
     if (b) return Outcome::NotAtRest;
     if (silent) return Outcome::Silent;
     if (c) return Outcome::CycleFailed;
@@ -190,7 +219,7 @@ Machine::Outcome Machine::scripted_outcome(Kind kind) {
 void Machine::start(Command& c, double now_ms) {
     c.start_ms = now_ms;
     c.from = axis(c.kind);
-    if (c.outcome == Outcome::NotAtRest) { // refused at once: nothing moves
+    if (c.outcome == Outcome::NotAtRest || c.outcome == Outcome::Lost) { // nothing moves
         c.end_ms = now_ms;
         c.target = c.from;
         return;
@@ -246,6 +275,8 @@ void Machine::finish(const Command& c) {
         break; // the stroke failed: no hole
     case Outcome::Silent:
         break; // the stroke hangs: no hole, no reply
+    case Outcome::Lost:
+        break; // the frame never reached the motors: nothing moved, no reply
     case Outcome::StepLoss:
         reply('D');
         lf_answers_.push_back({digit_pattern(settings_.faults.perte_v, 5), true});

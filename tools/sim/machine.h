@@ -5,6 +5,11 @@
 //
 // Motion commands (X moves, Y moves, punch strokes, origin searches) run one at a time; one that
 // arrives while another runs waits in a FIFO. Every other frame acts at once.
+//
+// A controller that restarts (scripted, or its line plugged in again) drops the frame that came
+// then and every command under way or waiting, without a reply, and forgets its parameters:
+// until PX, PY, OX, IZ, MZ and CP or cp have come again it answers "B" to "ON" and to every
+// move or punch, which then does not move. The head and the cardboard stay where they are.
 
 #include <array>
 #include <cstdint>
@@ -27,8 +32,10 @@ struct FaultScript {
     int muet_poincon = 0; // no reply to the K-th punch frame
     int perte_k = 0;      // the K-th X move loses perte_v steps and replies "D"
     int perte_v = 0;
-    int b_on = 0;    // "B" to the first K readiness queries
-    int coupure = 0; // the line drops after the K-th frame
+    int b_on = 0;           // "B" to the first K readiness queries
+    int coupure = 0;        // the line drops after the K-th frame
+    int muet_mouvement = 0; // the K-th move frame (X, Y, origin) is lost: no reply, no move
+    int redemarrage = 0;    // the controller restarts on the K-th frame (see Machine)
 };
 
 struct MachineSettings {
@@ -80,6 +87,10 @@ public:
     bool take_eeprom_written();
     // The scripted line drop has happened: the caller closes the line.
     bool line_dropped() const { return line_dropped_; }
+    // The line is plugged in again: the controller restarts.
+    void redemarre();
+    // False after a restart until its parameters have come again.
+    bool pret() const { return pret_; }
 
     long long x() const { return x_; }
     long long y() const { return y_; }
@@ -90,7 +101,7 @@ public:
 
 private:
     enum class Kind { MoveX, MoveY, Punch, Origin };
-    enum class Outcome { Done, NotAtRest, CycleFailed, Silent, StepLoss };
+    enum class Outcome { Done, NotAtRest, CycleFailed, Silent, StepLoss, Lost };
 
     struct Command {
         Kind kind;
@@ -139,6 +150,9 @@ private:
     int punches_ = 0;
     int x_moves_ = 0;
     int on_queries_ = 0;
+    int moves_ = 0;           // X moves, Y moves and origin searches
+    bool pret_ = true;        // the parameters are there
+    unsigned parametres_ = 0; // those received since the last restart
     bool line_dropped_ = false;
     bool eeprom_written_ = false;
 

@@ -87,6 +87,10 @@ bool apply(std::string_view name, const std::string& value, SimOptions& o, std::
         return fault_count(f.b_on);
     else if (name == "--coupure")
         return fault_count(f.coupure);
+    else if (name == "--muet-mouvement")
+        return fault_count(f.muet_mouvement);
+    else if (name == "--redemarrage")
+        return fault_count(f.redemarrage);
     else if (name == "--perte") {
         if (read_loss(value, f)) return true;
         why = "K:V attendu, K à partir de 1, V de 0 à 99999";
@@ -96,9 +100,9 @@ bool apply(std::string_view name, const std::string& value, SimOptions& o, std::
 }
 
 const std::set<std::string_view> valued_options = {
-    "--dossier",  "--port",   "--vitesse",     "--livre",     "--journal",
-    "--capteurs", "--eeprom", "--b-mouvement", "--c-poincon", "--muet-poincon",
-    "--perte",    "--b-on",   "--coupure"};
+    "--dossier",  "--port",   "--vitesse",     "--livre",          "--journal",
+    "--capteurs", "--eeprom", "--b-mouvement", "--c-poincon",      "--muet-poincon",
+    "--perte",    "--b-on",   "--coupure",     "--muet-mouvement", "--redemarrage"};
 
 } // namespace
 
@@ -157,6 +161,13 @@ Défauts scriptés (K compte à partir de 1 ; chacun au plus une fois) :
   --b-on K           "B" aux K premières requêtes "ONxxxxx", "A" ensuite
   --coupure K        coupe la ligne après la K-ième trame (un LF seul compte) : ferme le
                      pseudo-terminal, retire le lien, sort avec le code 0
+  --muet-mouvement K le K-ième mouvement (MX Mx mX mx MY OR oR, comptés ensemble) est
+                     perdu : rien ne bouge, aucune réponse
+  --redemarrage K    le contrôleur redémarre à la K-ième trame : cette trame et les
+                     commandes en cours ou en attente sont perdues sans réponse, les
+                     paramètres oubliés ; jusqu'à ce que PX, PY, OX, IZ, MZ et CP ou cp
+                     soient revenus, "B" à "ONxxxxx" et à tout mouvement ou coup de
+                     poinçon, sans mouvement ; la tête et le carton restent où ils sont
 
 Démarrage et fin :
   Prêt, le simulateur crée le lien DIR/COM<N> et écrit une seule ligne sur la sortie

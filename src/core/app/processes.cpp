@@ -56,9 +56,32 @@ std::vector<pid_t> processes_named(const std::string& name) {
     return found;
 }
 
+bool holds_serial_port(pid_t pid) {
+    const std::string folder = "/proc/" + std::to_string(pid) + "/fd";
+    DIR* d = opendir(folder.c_str());
+    if (!d) return false;
+    bool holds = false;
+    while (dirent* e = readdir(d)) {
+        long long fd = 0;
+        if (!digits_only(e->d_name, fd, 9) || fd <= 2) continue;
+        char buf[4096];
+        const std::string link = folder + "/" + e->d_name;
+        const ssize_t n = readlink(link.c_str(), buf, sizeof buf - 1);
+        if (n <= 0) continue;
+        const std::string target(buf, static_cast<std::size_t>(n));
+        for (const char* prefix :
+             {"/dev/ttyACM", "/dev/ttyUSB", "/dev/ttyS", "/dev/ttyAMA", "/dev/pts/"})
+            if (target.rfind(prefix, 0) == 0) holds = true;
+        if (holds) break;
+    }
+    closedir(d);
+    return holds;
+}
+
 void arret_processus(const std::string& name) {
+    const pid_t self = getpid();
     for (pid_t pid : processes_named(name))
-        kill(pid, SIGTERM);
+        if (pid == self || !holds_serial_port(pid)) kill(pid, SIGTERM);
 }
 
 } // namespace grivo

@@ -30,7 +30,11 @@ std::string port_path(int n, std::string_view portsFolder) {
 
 std::string ports_folder_from_environment() {
     const char* folder = std::getenv("GRIVO_PORTS");
-    return folder ? folder : "";
+    if (!folder || !*folder) return "";
+    // A relative folder is taken from the current folder at start-up, as --dossier is.
+    std::error_code ec;
+    const std::filesystem::path p = std::filesystem::absolute(folder, ec);
+    return ec ? std::string(folder) : p.lexically_normal().string();
 }
 
 std::optional<int> port_number_of_device(std::string_view name) {

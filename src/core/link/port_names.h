@@ -20,8 +20,8 @@ std::string port_path(int n, std::string_view portsFolder,
 // The path of port n in the ports folder `portsFolder` (empty: none), from the file system.
 std::string port_path(int n, std::string_view portsFolder);
 
-// The ports folder named by the environment (GRIVO_PORTS; empty when not set). Read it once at
-// start-up and pass it on.
+// The ports folder named by the environment (GRIVO_PORTS; empty when not set), made absolute
+// from the current folder when it is relative. Read it once at start-up and pass it on.
 std::string ports_folder_from_environment();
 
 // The port number of a device name: "ttyACM3", "ttyUSB3" and "COM3" give 3; any other name

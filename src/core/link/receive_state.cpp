@@ -1,48 +1,100 @@
 #include "link/receive_state.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace grivo::link {
 
 namespace {
 constexpr std::size_t value_length = 5;
+
+unsigned flag_of(char c) {
+    switch (c) {
+    case 'A':
+        return grivo::ReplyA;
+    case 'B':
+        return grivo::ReplyB;
+    case 'C':
+        return grivo::ReplyC;
+    case 'D':
+        return grivo::ReplyD;
+    default:
+        return grivo::ReplyOtherFlag;
+    }
 }
+} // namespace
 
 void ReceiveState::received(std::string_view bytes) {
-    queue_.insert(queue_.end(), bytes.begin(), bytes.end());
+    const std::size_t room = kMostQueued - std::min(kMostQueued, queued());
+    const std::size_t kept = std::min(room, bytes.size());
+    if (kept > 0) {
+        compact();
+        queue_.append(bytes.data(), kept);
+    }
+    dropped_ += bytes.size() - kept;
+}
+
+void ReceiveState::compact() {
+    // The delivered part goes once it is at least as long as what waits.
+    if (head_ == 0 || head_ < queue_.size() - head_) return;
+    queue_.erase(0, head_);
+    head_ = 0;
+}
+
+void ReceiveState::discard_queued() {
+    queue_.clear();
+    head_ = 0;
 }
 
 bool ReceiveState::can_deliver() const {
-    if (DataMode) return !DataReady && queue_.size() >= value_length;
-    return !queue_.empty();
+    if (DataMode) return !DataReady && queued() >= value_length;
+    return queued() > 0;
 }
 
-bool ReceiveState::deliver_one() {
-    if (!can_deliver()) return false;
-    if (DataMode) {
-        DataValue.assign(queue_.begin(), queue_.begin() + value_length);
-        queue_.erase(queue_.begin(), queue_.begin() + value_length);
-        DataReady = true;
-        return true;
-    }
-    const char c = queue_.front();
-    queue_.pop_front();
+void ReceiveState::apply(char c, unsigned awaited) {
     ReplyA = ReplyB = ReplyC = ReplyD = ReplyOther = false;
-    switch (c) {
-    case 'A':
+    const unsigned f = flag_of(c);
+    switch (f) {
+    case grivo::ReplyA:
         ReplyA = true;
         break;
-    case 'B':
+    case grivo::ReplyB:
         ReplyB = true;
         break;
-    case 'C':
+    case grivo::ReplyC:
         ReplyC = true;
         break;
-    case 'D':
+    case grivo::ReplyD:
         ReplyD = true;
         break;
     default:
         ReplyChar = c;
         ReplyOther = true;
+        if (!(awaited & grivo::ReplyOtherFlag)) ++stray_;
         break;
+    }
+}
+
+bool ReceiveState::deliver_one() {
+    if (!can_deliver()) return false;
+    if (DataMode) {
+        DataValue.assign(queue_, head_, value_length);
+        head_ += value_length;
+        DataReady = true;
+        return true;
+    }
+    // One character: nothing else is awaited meanwhile.
+    apply(queue_[head_++], ~0u);
+    return true;
+}
+
+bool ReceiveState::deliver_until(unsigned awaited) {
+    if (!can_deliver()) return false;
+    if (DataMode) return deliver_one();
+    while (head_ < queue_.size()) {
+        const char c = queue_[head_++];
+        apply(c, awaited);
+        if (flag_of(c) & awaited) break;
     }
     return true;
 }

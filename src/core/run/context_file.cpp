@@ -157,6 +157,12 @@ ContextRead lecture_contexte(const std::string& octets, int n) {
             r.message = mismatch(lines, line, "d'une fin de note", n);
             return r;
         }
+        // A held note is punched until its end: without it the resume could not tell when.
+        if (t.etat == TrackState::Tenue && line.empty()) {
+            r.message =
+                unexpected(lines, line, "de la fin de la note tenue sur la piste") + " " + plain(i);
+            return r;
+        }
         t.fin_note = std::string(line);
         c.pistes.push_back(std::move(t));
     }

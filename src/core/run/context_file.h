@@ -54,9 +54,9 @@ struct ContextRead {
 // Reads a context for an instrument of n tracks (the reloaded parameter file's NBTouches).
 // CR LF or LF line ends. Refused: a name on line 1 that is no plain file name, a line 2 or 3
 // that is not a whole number, a state code that is not one of the four, a fin_note that is not
-// a step, a MIDI path that is empty, a code or a number, index or remaining-file lines that are
-// not whole numbers of at least 0, fewer lines or list entries than the layout asks for. Lines
-// after the list are not read.
+// a step, a held track ("12") without its end step, a MIDI path that is empty, a code or a
+// number, index or remaining-file lines that are not whole numbers of at least 0, fewer lines or
+// list entries than the layout asks for. Lines after the list are not read.
 ContextRead lecture_contexte(const std::string& octets, int n);
 
 struct ContextParamName {

@@ -63,8 +63,8 @@ DelayedStart reponse_perfo_retard(std::string_view reponse, int maintenant) {
     return d;
 }
 
-bool depart_differe_du(int maintenant, int heure_depart, bool PerforationEnCours) {
-    return maintenant > heure_depart && !PerforationEnCours;
+bool depart_differe_du(int maintenant, int heure_depart, bool perforationEnCours) {
+    return maintenant > heure_depart && !perforationEnCours;
 }
 
 } // namespace grivo::run

@@ -25,8 +25,7 @@ struct DelayedStart {
 // `maintenant` is the time of day when the box was opened.
 DelayedStart reponse_perfo_retard(std::string_view reponse, int maintenant);
 
-// Tick of Timer2: start when the time of day is later than heure_depart and no run has been
-// started since start-up.
-bool depart_differe_du(int maintenant, int heure_depart, bool PerforationEnCours);
+// Tick of Timer2: start when the time of day is later than heure_depart and no run is under way.
+bool depart_differe_du(int maintenant, int heure_depart, bool perforationEnCours);
 
 } // namespace grivo::run

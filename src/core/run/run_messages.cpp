@@ -1,5 +1,7 @@
 #include "run/run_messages.h"
 
+#include <cmath>
+
 namespace grivo::run {
 
 std::string liaison_perdue(int port) {
@@ -9,6 +11,36 @@ std::string liaison_perdue(int port) {
 std::string reprise_sans_liaison(int port) {
     return "Liaison fermée avec la machine (port COM" + std::to_string(port) +
            ") : reconnecter avant de Continuer";
+}
+
+std::string reprise_sans_reponse(int port) {
+    return "Non réponse machine (port COM" + std::to_string(port) +
+           ") : vérifier la machine avant de Continuer";
+}
+
+std::string commande_non_envoyee(int port) {
+    return "Machine non connectée (port COM" + std::to_string(port) + ") : commande non envoyée";
+}
+
+std::string perforation_sans_liaison(int port) {
+    return "Perforation impossible : machine non connectée (port COM" + std::to_string(port) + ")";
+}
+
+std::string verifier_carton(long long pas) {
+    return "Vérifier la position du carton (pas " + std::to_string(pas) + ") avant de Continuer";
+}
+
+std::string liaison_retablie_carton(long long pas) {
+    return "Liaison rétablie avec la machine - " + verifier_carton(pas);
+}
+
+std::string reprise_restituee(double pas, double duree_pas_ms) {
+    const double t = pas * duree_pas_ms;
+    const long long s = std::isfinite(t) && t > 0 ? static_cast<long long>(t / 1000) : 0;
+    const std::string sec = std::to_string(s % 60);
+    return "Contexte restitué : reprise au pas " + std::to_string(static_cast<long long>(pas)) +
+           " (" + std::to_string(s / 60) + " mn " + (sec.size() < 2 ? "0" : "") + sec +
+           " s) - Cliquer Perforer pour continuer le carton";
 }
 
 std::string contexte_non_sauvegarde(std::string_view defaut, std::string_view raison) {

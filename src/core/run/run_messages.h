@@ -22,6 +22,8 @@ inline constexpr const char* kBorneFinAuDela = "Borne de fin au-delà de la dur�
 inline constexpr const char* kErreurReposPoincon = "Erreur repos poinçon";
 inline constexpr const char* kErreurCyclePerforation = "Erreur cycle de perforation";
 inline constexpr const char* kNonReponsePoincon = "Non réponse poinçon";
+// A frame whose reply did not come within what the machine can need for it.
+inline constexpr const char* kNonReponseMachine = "Non réponse machine";
 inline constexpr const char* kContexteSauvegarde = " - Contexte sauvegardé";
 
 // Run control.
@@ -47,6 +49,26 @@ inline std::string defaut_sauvegarde(std::string_view defaut) {
 std::string liaison_perdue(int port);
 // "Continuer" while the link is still closed.
 std::string reprise_sans_liaison(int port);
+// "Continuer" whose readiness query got no reply.
+std::string reprise_sans_reponse(int port);
+// A command of the operator on a port that is not open: nothing was sent.
+std::string commande_non_envoyee(int port);
+// "Perforer" without a machine: the run does not start.
+std::string perforation_sans_liaison(int port);
+
+// The cardboard has no sensor: after a cardboard advance that got no reply, the operator puts
+// it back at the last step the machine confirmed before "Continuer".
+std::string verifier_carton(long long pas);
+// The machine back after a line lost during an advance: "Liaison rétablie avec la machine - "
+// then the check of the cardboard.
+std::string liaison_retablie_carton(long long pas);
+
+// The service line after a restore: the step and the time in the piece the context holds.
+std::string reprise_restituee(double pas, double duree_pas_ms);
+
+// A run that punched no hole between its bounds ends so, never as "Perforation terminée".
+inline constexpr const char* kAucunTrouPerfore =
+    "Aucun trou perforé : rien à perforer entre les bornes";
 
 // The service line of a fault or a pause whose automatic context could not be written: the
 // run stays paused and the line says so.

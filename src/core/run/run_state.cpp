@@ -36,14 +36,21 @@ bool arrete(const RunState& s) {
     return stop_phase(s.phase);
 }
 
+bool en_defaut(const RunState& s) {
+    return s.phase == Phase::FaultStop || s.phase == Phase::LinkLost;
+}
+
 RunState apres(RunState s, Event e) {
     switch (e) {
     case Event::ParametersLoaded:
         s.openable = true;
+        s.parametres = true;
         s.advance = true;
         return s;
     case Event::PerforationPage:
-        s.openable = !s.active;
+        // Never before a parameter file is loaded: a MIDI file converted with the design
+        // defaults would be the plan of no instrument.
+        s.openable = !s.active && s.parametres;
         return s;
     case Event::OpenStarted:
         s.opening = true;

@@ -66,6 +66,7 @@ struct RunState {
     bool opening = false;       // a MIDI file is being read
     bool delayed = false;       // a delayed start is asked for or waits
     bool openable = false;      // "Ouvrir Fichier Midi..." offered (a parameter file was loaded)
+    bool parametres = false;    // a parameter file has been loaded: a MIDI file can be converted
     bool advance = false;       // "Avance" offered (parameters loaded, a run over, a context saved)
     bool axesHeld = false;      // an origin search or a calibration holds the axes
     bool detectors = false;     // the detector display is on: the axes panel is off
@@ -80,6 +81,8 @@ struct RunState {
 bool en_cours(const RunState& s);
 // True while the run is stopped and waits for "Continuer".
 bool arrete(const RunState& s);
+// True while that stop is a machine fault's (the line lost included), not the operator's pause.
+bool en_defaut(const RunState& s);
 
 // The state after `e`. An event that means nothing in the state leaves it as it is.
 RunState apres(RunState s, Event e);

@@ -20,6 +20,10 @@ constexpr const char* kSimulationCode = "5173";
 constexpr const char* kIncompleteRead = "Fichier Midi lu incomplètement";
 // A file read whole that holds no note: nothing to punch, and nothing announced as ready.
 constexpr const char* kNoNote = "Aucune note à perforer dans ce fichier Midi";
+constexpr const char* kNoHole = "Aucune note de ce fichier Midi sur une piste de l'instrument";
+// A piece longer than this (about 24 days) comes only from an absurd speed: the bounds and the
+// texts could not hold it.
+constexpr double kLongestPieceMs = 2147483647.0;
 
 // The scale check: the note numbers of the tracks in use.
 struct Scale {
@@ -40,11 +44,9 @@ long long whole(double x) {
 Scale make_scale(const ConversionSettings& s) {
     Scale scale;
     scale.check = s.check_scale;
-    if (scale.check) {
-        const double n = std::min<double>(val(s.NBTouches), static_cast<double>(s.Note.size()));
-        for (int i = 1; i <= n; ++i)
-            scale.notes.push_back(val(s.Note[i - 1]));
-    }
+    const double n = std::min<double>(val(s.NBTouches), static_cast<double>(s.Note.size()));
+    for (int i = 1; i <= n; ++i)
+        scale.notes.push_back(val(s.Note[i - 1]));
     return scale;
 }
 
@@ -123,7 +125,10 @@ void set_texts(double E, char separator, ConversionResult& r) {
     else if (r.plan_empty())
         r.service_message = kNoNote;
     else if (r.notes_hors_gamme == 0)
-        r.service_message = "Prêt à perforer - " + r.texte_duree + " - " + r.texte_longueur;
+        // Never "ready" for a plan whose notes have no track of the instrument.
+        r.service_message = r.trous
+                                ? "Prêt à perforer - " + r.texte_duree + " - " + r.texte_longueur
+                                : std::string(kNoHole);
     else
         r.service_message =
             "ATTENTION : " + with_sign_space(r.notes_hors_gamme) +
@@ -194,14 +199,21 @@ ConversionResult conversion(const ConversionInput& in, std::istream& listing) {
         r.note_events.push_back(note_event(line, t, g));
         char note[5];
         const bool playable = note_text(line, t, note);
-        if (scale.check && (!playable || !in_scale(scale, val(note_number_field(line)) + t)))
-            ++r.notes_hors_gamme;
+        const bool on_a_track = playable && in_scale(scale, val(note_number_field(line)) + t);
+        if (scale.check && !on_a_track) ++r.notes_hors_gamme;
+        if (on_a_track) r.trous = true;
         if (playable && !add_note(line, std::string_view(note, sizeof note), g, notes))
             return too_many(std::move(r));
     }
 
     notes.sort();
     const double E = notes.empty() ? 0.0 : notes.position(notes.size() - 1);
+    if (!(E * r.duree_pas_ms <= kLongestPieceMs)) {
+        r.status = PlanStatus::Refused;
+        r.message = "Conversion impossible : durée du morceau hors limites (vitesse "
+                    "d'avancement trop faible)";
+        return r;
+    }
     set_end_values(E, r);
     StopsResult stops = calcul_pas_y(std::move(notes), g.p);
     if (stops.status != PlanStatus::Ok) return too_many(std::move(r));

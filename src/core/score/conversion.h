@@ -93,6 +93,10 @@ struct ConversionResult {
     bool read_complete() const { return code_lecture == ReadCode::Ok; }
     // Nothing to punch.
     bool plan_empty() const { return punch_list.empty(); }
+    // At least one note of the plan is on a track of the instrument.
+    bool trous = false;
+    // The plan has holes to punch: "Perforer" can start it.
+    bool a_perforer() const { return !plan_empty() && trous; }
 };
 
 // Why these settings cannot give a plan, in French; empty when they can.

@@ -128,4 +128,26 @@ std::optional<QString> ScriptedDialogs::saveFile(const QString& initialPath,
     return a;
 }
 
+void UnattendedDialogs::message(const QString& text, const QString&) {
+    tell_(text);
+}
+
+bool UnattendedDialogs::yesNo(const QString& text, bool defaultYes) {
+    tell_(text);
+    return defaultYes;
+}
+
+std::optional<QString> UnattendedDialogs::input(const QString& prompt, const QString&) {
+    tell_(prompt);
+    return std::nullopt;
+}
+
+QStringList UnattendedDialogs::openFiles(const QString&, const QString&, bool) {
+    return {};
+}
+
+std::optional<QString> UnattendedDialogs::saveFile(const QString&, const QString&) {
+    return std::nullopt;
+}
+
 } // namespace grivo

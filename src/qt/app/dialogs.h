@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <deque>
+#include <functional>
 #include <optional>
 
 class QWidget;
@@ -66,6 +67,25 @@ public:
     QStringList openFiles(const QString& initialPath, const QString& filter,
                           bool multiple) override;
     std::optional<QString> saveFile(const QString& initialPath, const QString& filter) override;
+};
+
+// The dialogs of a window that nobody watches (no display, or a run left to itself): no box
+// opens. A message box's text, a question's and a prompt's go to `tell` (standard output and
+// the journal); a Yes/No box takes its default answer, an input box and the file dialogs are
+// cancelled, so that the program goes on to its end.
+class UnattendedDialogs final : public Dialogs {
+public:
+    explicit UnattendedDialogs(std::function<void(const QString&)> tell) : tell_(std::move(tell)) {}
+
+    void message(const QString& text, const QString& title) override;
+    bool yesNo(const QString& text, bool defaultYes) override;
+    std::optional<QString> input(const QString& prompt, const QString& defaultAnswer) override;
+    QStringList openFiles(const QString& initialPath, const QString& filter,
+                          bool multiple) override;
+    std::optional<QString> saveFile(const QString& initialPath, const QString& filter) override;
+
+private:
+    std::function<void(const QString&)> tell_;
 };
 
 // The dialogs in use: Qt's own until another set is put in (tests, automation). Subsystems keep

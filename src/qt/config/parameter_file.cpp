@@ -115,9 +115,11 @@ void ParameterFile::load() {
     request({with_separator(v_.chemin_appli), item ? entry_name(item) : std::string()});
 }
 
-void ParameterFile::chargeDuContexte(const std::string& name) {
-    v_.fichier_param = name;
-    load();
+void ParameterFile::chargeDuContexte(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    v_.fichier_param = slash == std::string::npos ? path : path.substr(slash + 1);
+    request({with_separator(slash == std::string::npos ? v_.chemin_appli : path.substr(0, slash)),
+             v_.fichier_param});
 }
 
 void ParameterFile::loadFile(const std::string& path) {
@@ -185,7 +187,8 @@ void ParameterFile::run(const Request& r) {
         setGreyBackground(dcycle);
     }
 
-    emit fichierCharge(r.folder + v.fichier_param);
+    charge_ = r.folder + v.fichier_param;
+    emit fichierCharge(charge_);
     emit charge();
     notes_.construction_nom_note();
     messages_.service(v.RestitutionEnCours ? QStringLiteral("Ouverture d'un fichier Midi")

@@ -51,8 +51,11 @@ public:
     // The load from chemin_appli: the file current in File1 (the operator's choice), or
     // fichier_param while RestitutionEnCours is set (the entry of the context restore).
     void load();
-    // The load of a context restore: fichier_param := `name`, then load().
-    void chargeDuContexte(const std::string& name);
+    // The load of a context restore: the file at `path` (a name alone: in chemin_appli),
+    // fichier_param taking its name.
+    void chargeDuContexte(const std::string& path);
+    // The full path of the parameter file loaded last (the file system's bytes); "" before.
+    const std::string& cheminCharge() const { return charge_; }
 
     // --parametres: the file at `path` (the file system's bytes), read from its own folder;
     // fichier_param takes its name. When that folder is chemin_appli the file is also made the
@@ -94,6 +97,7 @@ private:
     MachineLink& link_;
     bool loading_ = false;
     std::optional<Request> next_;
+    std::string charge_;
 };
 
 } // namespace grivo

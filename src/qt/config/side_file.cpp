@@ -10,6 +10,7 @@ namespace grivo {
 
 namespace {
 constexpr const char* kPasPlis = "carton/pas_plis_mm";
+constexpr const char* kLargeur = "machine/largeur_pas";
 const QString kLargeurTouche =
     QString("%1/%2").arg(config::kLectureGroup, config::kLargeurToucheKey);
 
@@ -28,6 +29,7 @@ SideSettings read_side_file(const std::string& setPath) {
     if (!QFileInfo(path).isFile()) return s;
     QSettings ini(path, QSettings::IniFormat);
     s.pas_plis = ini.value(kPasPlis).toString().trimmed();
+    s.largeur_pas = ini.value(kLargeur).toString().trimmed();
     s.largeur_touche = ini.value(kLargeurTouche).toString().trimmed();
     return s;
 }

@@ -12,6 +12,10 @@ namespace grivo {
 struct SideSettings {
     // Folds of the cardboard every so many mm, as typed; "" for a book without folds.
     QString pas_plis;
+    // The machine's width in X motor steps (the frames' unit), which bounds the wait for an
+    // origin search; "" for the default (the widest track position plus Text_origineX). Read
+    // only: set in the file by hand, kept as it is when the file is written.
+    QString largeur_pas;
     // Width along the cardboard of the key that reads it, mm, as typed; "" for the default
     // (grivo-cli reads it too, config/side_settings.h).
     QString largeur_touche;
@@ -23,8 +27,9 @@ std::string side_file_path(const std::string& setPath);
 // The settings of the side file of `setPath`; the defaults when it does not exist.
 SideSettings read_side_file(const std::string& setPath);
 
-// Writes the side file of `setPath` (through a temporary file). Nothing is written, and true is
-// returned, when every setting is at its default and there is no side file yet.
+// Writes the side file of `setPath` (through a temporary file): the fold pitch; every other key
+// of the file is kept. Nothing is written, and true is returned, when the pitch is at its
+// default and there is no side file yet.
 bool write_side_file(const std::string& setPath, const SideSettings& s);
 
 } // namespace grivo

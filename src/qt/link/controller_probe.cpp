@@ -1,11 +1,9 @@
 #include "link/controller_probe.h"
 
+#include "app/clock.h"
 #include "app/wait.h"
 #include "link/machine_link.h"
 #include "link/parameter_upload.h"
-
-#include <QElapsedTimer>
-#include <QTimer>
 
 namespace grivo {
 
@@ -19,21 +17,15 @@ constexpr double kLateReplyMs = 20;
 bool ask(MachineLink& link, int limitMs) {
     link.envoi_trame("ON");
     link.effacement_reponses(kAnyReply);
-    bool expired = false;
-    QTimer limit;
-    limit.setSingleShot(true);
-    QObject::connect(&limit, &QTimer::timeout, [&expired] { expired = true; });
-    limit.start(limitMs);
-    link.attente_reponse(kAnyReply, &expired);
-    return link.state().any(kAnyReply);
+    return link.attente_reponse(kAnyReply, nullptr, limitMs);
 }
 
 } // namespace
 
 bool attente_controleur(MachineLink& link, int limitMs) {
-    QElapsedTimer clock;
-    clock.start();
-    while (link.isOpen() && clock.elapsed() < limitMs) {
+    const Clock& clock = Clock::current();
+    const double start = clock.maintenant_ms();
+    while (link.isOpen() && clock.maintenant_ms() - start < limitMs) {
         if (!ask(link, kProbeIntervalMs)) continue;
         attente_ms(kLateReplyMs);
         link.effacement_reponses(kAnyReply);

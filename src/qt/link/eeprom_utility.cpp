@@ -4,6 +4,7 @@
 #include "app/numbers.h"
 #include "app/twips.h"
 #include "app/wait.h"
+#include "link/controller_probe.h"
 #include "link/eeprom_reply.h"
 #include "link/machine_link.h"
 
@@ -99,8 +100,11 @@ void EepromUtility::read_EEPROM() {
     // The next character is the byte, whatever it is: a reply letter is the code of its letter.
     s.ReplyChar = '\0';
     link_.effacement_reponses(kAnyCharacter);
-    if (!link_.attente_reponse(kAnyCharacter)) {
-        dialogs_.message("Lecture EEPROM interrompue : liaison perdue avec la machine");
+    // A controller answers at once; one that does not is not waited for without end.
+    if (!link_.attente_reponse(kAnyCharacter, nullptr, kReadinessReplyMs)) {
+        dialogs_.message(link_.isOpen()
+                             ? "Lecture EEPROM interrompue : non réponse machine"
+                             : "Lecture EEPROM interrompue : liaison perdue avec la machine");
         return;
     }
     const std::uint8_t byte = link::eeprom_value(reply_character(s));
@@ -114,8 +118,10 @@ void EepromUtility::write_EEPROM() {
     link_.envoi_trame("NU");
     link_.envoi_trame("wr", static_cast<double>(*byte));
     link_.effacement_reponses(ReplyA);
-    if (!link_.attente_reponse(ReplyA)) {
-        dialogs_.message("Écriture EEPROM interrompue : liaison perdue avec la machine");
+    if (!link_.attente_reponse(ReplyA, nullptr, kReadinessReplyMs)) {
+        dialogs_.message(link_.isOpen()
+                             ? "Écriture EEPROM interrompue : non réponse machine"
+                             : "Écriture EEPROM interrompue : liaison perdue avec la machine");
         return;
     }
     attente_ms(kAfterWriteMs);

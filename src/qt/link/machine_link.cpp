@@ -1,9 +1,13 @@
 #include "link/machine_link.h"
 
+#include "app/clock.h"
 #include "app/wait.h"
 #include "link/frame.h"
 #include "link/port_names.h"
 #include "link/serial_line.h"
+
+#include <algorithm>
+#include <utility>
 
 namespace grivo {
 
@@ -15,6 +19,8 @@ constexpr double kSettleMs = 500;
 // After "AG" the controller takes the command group; after "ZG" it has let it go.
 constexpr double kAfterGroupStartMs = 250;
 constexpr double kAfterGroupEndMs = 25;
+// Noise on the line is told at most this often.
+constexpr int kNoiseReportMs = 1000;
 } // namespace
 
 MachineLink::MachineLink(QObject* parent)
@@ -23,7 +29,11 @@ MachineLink::MachineLink(QObject* parent)
                   parent) {}
 
 MachineLink::MachineLink(std::unique_ptr<ByteLine> line, QObject* parent)
-    : QObject(parent), line_(std::move(line)) {
+    : QObject(parent), line_(std::move(line)),
+      noiseReport_(new ClockTimer(Clock::current(), this)) {
+    noiseReport_->setSingleShot(true);
+    noiseReport_->setInterval(kNoiseReportMs);
+    connect(noiseReport_, &ClockTimer::timeout, this, &MachineLink::reportNoise);
     connect(line_.get(), &ByteLine::received, this, &MachineLink::readIncoming);
     connect(line_.get(), &ByteLine::lost, this, [this] {
         markLost(QStringLiteral("Liaison perdue avec le port COM%1").arg(portNumber_));
@@ -145,11 +155,26 @@ void MachineLink::effacement_reponses(unsigned flags) {
     state_.clear(flags);
 }
 
-bool MachineLink::attente_reponse(unsigned flags, const bool* ownFlag) {
+bool MachineLink::attendre(const std::function<bool()>& done, double limiteMs) {
+    bool expired = false;
+    ClockTimer limit(Clock::current());
+    if (limiteMs >= 0) {
+        limit.setSingleShot(true);
+        connect(&limit, &ClockTimer::timeout, this, [&expired] { expired = true; });
+        limit.start(static_cast<int>(std::min(limiteMs, 2147483647.0)));
+    }
+    attendre_que([&] { return done() || expired || !isOpen(); });
+    return done();
+}
+
+bool MachineLink::attente_reponse(unsigned flags, const bool* ownFlag, double limiteMs) {
     auto found = [&] { return state_.any(flags) || (ownFlag && *ownFlag); };
     if (!isOpen()) return false;
-    attendre_que([&] { return found() || !isOpen(); });
-    return found();
+    const unsigned before = std::exchange(awaited_, flags);
+    scheduleDelivery(); // what waits may now be delivered up to this wait's reply
+    const bool ok = attendre(found, limiteMs);
+    awaited_ = before;
+    return ok;
 }
 
 void MachineLink::mode_donnee() {
@@ -162,11 +187,11 @@ void MachineLink::mode_caractere() {
     scheduleDelivery();
 }
 
-QString MachineLink::lecture_valeur() {
+QString MachineLink::lecture_valeur(double limiteMs) {
     if (!isOpen()) return {};
     mode_donnee();
     envoi_fin_ligne();
-    attendre_que([&] { return state_.DataReady || !isOpen(); });
+    attendre([&] { return state_.DataReady; }, limiteMs);
     const QString value = state_.DataReady ? QString::fromLatin1(state_.DataValue) : QString();
     mode_caractere();
     return value;
@@ -192,6 +217,8 @@ const link::ReceiveState& MachineLink::state() const {
 void MachineLink::readIncoming(const QByteArray& bytes) {
     if (lost_) return;
     state_.received(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    perdus_ += state_.take_dropped();
+    if (perdus_ && !noiseReport_->isActive()) noiseReport_->start();
     scheduleDelivery();
 }
 
@@ -204,8 +231,15 @@ void MachineLink::scheduleDelivery() {
 
 void MachineLink::deliverOne() {
     deliveryPosted_ = false;
-    state_.deliver_one();
+    state_.deliver_until(awaited_);
+    ignores_ += state_.take_stray();
+    if ((ignores_ || perdus_) && !noiseReport_->isActive()) noiseReport_->start();
     scheduleDelivery();
+}
+
+void MachineLink::reportNoise() {
+    if (!ignores_ && !perdus_) return;
+    emit parasites(std::exchange(ignores_, 0), std::exchange(perdus_, 0));
 }
 
 // The line is unusable from now on; the port itself is closed at the next event-loop pass,

@@ -3,9 +3,11 @@
 // the waiting operations poll. It speaks to a byte line: the serial port, or a line served in
 // this program (see byte_line.h).
 //
-// Single-threaded. Bytes read from the line are queued in the receive state and delivered one
-// receive event per event-loop pass (one character, or five in data mode), so a sender waiting
-// in attente_reponse sees every reply even when several arrive in one burst. The waits block in
+// Single-threaded. Bytes read from the line are queued in the receive state (at most 64 KiB
+// waiting) and delivered at the next event-loop pass, up to the first character a sender
+// waiting in attente_reponse awaits (or five in data mode), so it sees every reply even when
+// several arrive in one burst, while junk on the line costs one pass for the whole burst. Junk
+// and bytes dropped are counted and told at most once a second (parasites). The waits block in
 // the event loop (no CPU while nothing happens); other handlers run nested inside them.
 
 #include "link/byte_line.h"
@@ -14,9 +16,12 @@
 #include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <memory>
 
 namespace grivo {
+
+class ClockTimer;
 
 class MachineLink : public QObject {
     Q_OBJECT
@@ -51,14 +56,16 @@ public:
     void effacement_reponses(unsigned flags);
     // Waits until one of `flags` is set, or *ownFlag (if given) becomes true; true then. Returns
     // false at once, without waiting, when the port is closed or the line was lost (and false as
-    // soon as the line is lost during the wait): no reply can come.
-    bool attente_reponse(unsigned flags, const bool* ownFlag = nullptr);
+    // soon as the line is lost during the wait): no reply can come. With `limiteMs` (not
+    // negative), false also once that many milliseconds of the window's clock have passed.
+    bool attente_reponse(unsigned flags, const bool* ownFlag = nullptr, double limiteMs = -1);
 
     void mode_donnee();
     void mode_caractere();
     // One value exchange: data mode, lone LF, wait for five characters, character mode. Empty
-    // when the line is closed or lost before the value came.
-    QString lecture_valeur();
+    // when the line is closed or lost before the value came, or `limiteMs` (not negative)
+    // passed first.
+    QString lecture_valeur(double limiteMs = -1);
 
     void debut_commande(); // "AG", then 250 ms
     void fin_commande();   // "ZG", then 25 ms
@@ -73,6 +80,9 @@ signals:
     // The link reports closed from then on; a send on a port never opened emits nothing.
     void lineLost();
     void frameSent(const QByteArray& bytes); // every write to an open port, for tests and displays
+    // Noise on the line since the last report: characters nobody awaited that are no reply
+    // letter, and bytes dropped because 64 KiB were already waiting.
+    void parasites(quint64 ignores, quint64 perdus);
 
 private:
     void send(const std::string& bytes);
@@ -81,12 +91,18 @@ private:
     void deliverOne();
     void markLost(const QString& why);
     void finishLoss();
+    void reportNoise();
+    // Waits until `done`, or `limiteMs` (when not negative) passed; true when `done`.
+    bool attendre(const std::function<bool()>& done, double limiteMs);
 
     std::unique_ptr<ByteLine> line_;
     int portNumber_ = 0;
     bool lost_ = false;        // the line went away: no byte passes any more
     bool lossPending_ = false; // the port of a lost line is still to be closed
     bool deliveryPosted_ = false;
+    unsigned awaited_ = 0; // the flags the innermost reply wait awaits
+    quint64 ignores_ = 0, perdus_ = 0;
+    ClockTimer* noiseReport_;
     QString lastError_;
     link::ReceiveState state_;
 };

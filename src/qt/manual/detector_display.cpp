@@ -3,6 +3,7 @@
 #include "app/clock.h"
 #include "app/indicator.h"
 #include "app/wait.h"
+#include "link/controller_probe.h"
 #include "link/machine_link.h"
 #include "manual/manual_panels.h"
 
@@ -56,7 +57,7 @@ void DetectorDisplay::Timer1_Timer() {
     if (polling_) return;
     polling_ = true;
     link_.envoi_trame("VD");
-    const QString value = link_.lecture_valeur();
+    const QString value = link_.lecture_valeur(kReadinessReplyMs); // a silent one: no value
     polling_ = false;
     // A line closed or lost gives no value: the indicators stay as they are.
     if (value.size() == 5) affichage(value);

@@ -12,10 +12,12 @@
 #include "config/axis_settings_panels.h"
 #include "config/scale_panel.h"
 #include "link/machine_link.h"
+#include "link/parameter_upload.h"
 #include "run/axes_panel.h"
 #include "run/axis_codes.h"
 #include "run/counters.h"
 #include "run/head_moves.h"
+#include "run/reply_limits.h"
 #include "run/run_messages.h"
 #include "run/run_state_keeper.h"
 #include "run/step_loss.h"
@@ -27,7 +29,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <algorithm>
 #include <limits>
+#include <string>
+#include <vector>
 
 namespace grivo {
 
@@ -53,13 +58,14 @@ void lampe(QLabel* l, bool allumee) {
 
 AxisPrimitives::AxisPrimitives(MachineLink& link, SharedValues& v, const Controls& c,
                                MessageLines& messages, RunProgress& progress, RunStateKeeper& etat,
-                               std::function<bool(QString*)> sauvegarde, QObject* parent)
+                               ParameterUpload& upload, std::function<bool(QString*)> sauvegarde,
+                               QObject* parent)
     : QObject(parent), link_(link), v_(v), c_(c), messages_(messages), progress_(progress),
-      etat_(etat), sauvegarde_(std::move(sauvegarde)) {
+      etat_(etat), upload_(upload), sauvegarde_(std::move(sauvegarde)) {
     connect(&c.WD_timer, &ClockTimer::timeout, this, [this] { WD_timer_Timer(); });
     // After the connection manager's own reaction: the fault's message is the last word.
     connect(&link, &MachineLink::lineLost, this, [this] {
-        if (enPerforation_ || liaisonEnDefaut_) defaut_liaison();
+        if (etat_.enCours() && !abandon_) defaut_liaison();
     });
 }
 
@@ -87,7 +93,28 @@ void AxisPrimitives::mise_a_zero_compteurs() {
     compteurs_changes();
 }
 
-// ---- Faults ----
+void AxisPrimitives::largeurMachine(const QString& texte) {
+    const double w = val(texte.toStdString());
+    if (texte.trimmed().isEmpty() || !(w > 0))
+        largeur_.reset();
+    else
+        largeur_ = w;
+}
+
+double AxisPrimitives::largeur() const {
+    if (largeur_) return *largeur_;
+    const int n = std::clamp(static_cast<int>(val(text(&c_.NBTouches))), 0, 63);
+    std::vector<std::string> positions;
+    for (int j = 1; j <= n; ++j)
+        positions.push_back(text(c_.Frame2.Position[static_cast<std::size_t>(j)]));
+    return run::largeur_par_defaut(positions, text(c_.axe.Text_origineX));
+}
+
+double AxisPrimitives::attente_mouvement_x(double pas) const {
+    return run::limite_reponse_ms(run::duree_mouvement_ms(pas, text(c_.axe.VitesseX)));
+}
+
+// ---- The run's counters ----
 
 void AxisPrimitives::debutPerforation(std::int32_t compteur_Y) {
     valeurs_.compteur_Y = compteur_Y;
@@ -109,71 +136,78 @@ void AxisPrimitives::compteAvance(const std::string& nb_PasY) {
         defaut_machine(q(u.message));
 }
 
-void AxisPrimitives::arret_sur_defaut(const QString& defaut) {
+// ---- Faults ----
+
+void AxisPrimitives::arret_sur_defaut(const QString& defaut, const QString& service) {
+    ++arrets_;
     etat_.defaut();
+    if (!etat_.enCours()) {
+        // Outside a run there is no book to resume: the context file is left as it is.
+        messages_.service(defaut);
+        return;
+    }
     QString why;
-    if (!sauvegarde_(&why))
-        messages_.service(q(run::contexte_non_sauvegarde(defaut.toStdString(), why.toStdString())));
-    emit progress_.runPaused(true, messages_.serviceText());
+    if (sauvegarde_(&why))
+        serviceArret_ = service;
+    else
+        serviceArret_ = q(run::contexte_non_sauvegarde(defaut.toStdString(), why.toStdString()));
+    messages_.service(texte_arret());
+    emit progress_.runPaused(true, texte_arret());
+}
+
+QString AxisPrimitives::texte_arret() const {
+    if (!cartonAVerifier_) return serviceArret_;
+    return serviceArret_ + " - " + q(run::verifier_carton(*cartonAVerifier_));
 }
 
 void AxisPrimitives::defaut_machine(const QString& defaut) {
     messages_.fault(defaut);
-    messages_.service(q(run::defaut_sauvegarde(defaut.toStdString())));
-    arret_sur_defaut(defaut);
+    arret_sur_defaut(defaut, q(run::defaut_sauvegarde(defaut.toStdString())));
 }
 
 void AxisPrimitives::defaut_liaison() {
     const QString defaut = q(run::liaison_perdue(link_.portNumber()));
-    if (liaisonEnDefaut_ && etat_.arrete()) {
-        // Told again while stopped (the loss itself after a send that failed): the same
-        // message, no new stop.
-        messages_.fault(defaut);
-        if (!messages_.serviceText().startsWith(defaut))
-            messages_.service(q(run::defaut_sauvegarde(defaut.toStdString())));
+    if (etat_.etat().phase == run::Phase::LinkLost) {
+        // Told again while stopped (the loss itself after a send that failed): no new stop,
+        // the fault told once, and the stop's own message stays the last word.
+        if (messages_.faultText() != defaut) messages_.fault(defaut);
+        if (messages_.serviceText() != texte_arret()) messages_.service(texte_arret());
         return;
     }
-    liaisonEnDefaut_ = true;
-    // "Continuer" is offered again once the machine is back (RunControl).
-    etat_.liaisonPerdue();
+    if (etat_.enCours()) etat_.liaisonPerdue(); // "Continuer" once the machine is back
     defaut_machine(defaut);
 }
 
-bool AxisPrimitives::attente_reprise() {
-    if (!attenteReprise_ || abandon_) return false;
-    attenteReprise_ = false; // manual commands clicked meanwhile do not wait in here
-    attendre_que([this] { return !etat_.arrete() || abandon_; });
-    attenteReprise_ = true;
-    if (abandon_) return false;
-    // The controller may have started again: a new command group, and the head re-aligned at
-    // the next hole.
-    link_.debut_commande();
-    valeurs_.RecalageNecessaire = true;
-    return true;
+void AxisPrimitives::sans_reponse(Echange e) {
+    if (abandon_) return;
+    switch (e) {
+    case Echange::Reponse:
+        return;
+    case Echange::NonEnvoyee:
+        if (etat_.enCours())
+            defaut_liaison();
+        else
+            messages_.service(q(run::commande_non_envoyee(link_.portNumber())));
+        return;
+    case Echange::Perdue:
+        defaut_liaison();
+        return;
+    case Echange::SansReponse:
+        defaut_machine(run::kNonReponseMachine);
+        return;
+    }
 }
 
 AxisPrimitives::Echange AxisPrimitives::echange(const std::function<void()>& envoyer,
-                                                unsigned flags, const bool* own,
+                                                unsigned flags, double limiteMs, const bool* own,
                                                 const std::function<void()>& armer) {
-    for (;;) {
-        bool envoye = false;
-        if (link_.isOpen()) {
-            envoyer();
-            link_.effacement_reponses(flags);
-            envoye = link_.isOpen(); // a write that failed loses the line at once
-            if (envoye) {
-                if (armer) armer();
-                if (link_.attente_reponse(flags, own)) {
-                    // The machine answers: outside a run, a past loss is over.
-                    if (!enPerforation_) liaisonEnDefaut_ = false;
-                    return Echange::Reponse;
-                }
-            }
-        }
-        defaut_liaison();
-        if (!attente_reprise()) return envoye ? Echange::SansReponse : Echange::NonEnvoyee;
-        if (envoye) return Echange::SansReponse;
-    }
+    if (!link_.isOpen()) return Echange::NonEnvoyee;
+    envoyer();
+    link_.effacement_reponses(flags);
+    if (!link_.isOpen()) return Echange::Perdue; // a write that failed loses the line at once
+    if (armer) armer();
+    if (link_.attente_reponse(flags, own, limiteMs)) return Echange::Reponse;
+    return link_.isOpen() ? Echange::SansReponse : Echange::Perdue;
 }
 
 // ---- deplacement_X ----
@@ -181,14 +215,21 @@ AxisPrimitives::Echange AxisPrimitives::echange(const std::function<void()>& env
 void AxisPrimitives::deplacement_X(const QString& nb_PasX, bool sens) {
     valeurs_.SensX = sens;
     const char* code = run::code_deplacement_x(c_.Frame7.Demipas->isChecked(), sens);
-    const Echange e = echange([&] { link_.envoi_trame(code, nb_PasX); }, ReplyA | ReplyB | ReplyD);
+    const Echange e = echange([&] { link_.envoi_trame(code, nb_PasX); }, ReplyA | ReplyB | ReplyD,
+                              attente_mouvement_x(val(nb_PasX.toStdString())));
+    // Counted only when the head moved: "A", or "D" (moved, with a loss the run makes good).
+    bool fait = false;
     if (e == Echange::Reponse) {
         if (link_.state().ReplyD)
-            perte_de_pas();
+            fait = perte_de_pas();
         else if (link_.state().ReplyB)
             defaut_machine(run::kErreurReposPoincon);
+        else
+            fait = true;
+    } else {
+        sans_reponse(e);
     }
-    if (e != Echange::NonEnvoyee) {
+    if (fait) {
         const run::CounterUpdate u =
             run::compteur_x_apres(valeurs_.compteur_X, nb_PasX.toStdString(), sens);
         if (u.ok)
@@ -201,12 +242,11 @@ void AxisPrimitives::deplacement_X(const QString& nb_PasX, bool sens) {
     attente_ms(kPauseApresMouvementMs);
 }
 
-void AxisPrimitives::perte_de_pas() {
-    const QString value = link_.lecture_valeur();
-    if (value.isEmpty() && !link_.isOpen()) {
-        defaut_liaison();
-        attente_reprise();
-        return;
+bool AxisPrimitives::perte_de_pas() {
+    const QString value = link_.lecture_valeur(run::kReponseImmediateMs);
+    if (value.isEmpty()) {
+        sans_reponse(link_.isOpen() ? Echange::SansReponse : Echange::Perdue);
+        return true; // the move was made: its "D" came
     }
     link_.envoi_fin_ligne();
     const run::LossValue perte = run::lecture_perte(value.toStdString());
@@ -214,28 +254,41 @@ void AxisPrimitives::perte_de_pas() {
     if (!perte.ok) {
         c_.Frame6.Text9->setText(QString::number(valeurs_.nb_pertes));
         defaut_machine(q(perte.message));
-        return;
+        return true;
     }
     const run::LossDecision d = run::decision_perte(
         perte, run::tolerance_perte(text(c_.Frame2.Position[1]), text(c_.Frame2.Position[2])),
         text(c_.Frame6.Text10));
     c_.Frame6.Text10->setText(q(d.Text10));
     c_.Frame6.Text9->setText(QString::number(valeurs_.nb_pertes));
-    if (d.arret) {
-        messages_.service(q(d.Label_defautP));
-        arret_sur_defaut(q(d.defaut));
-    } else {
+    if (d.arret)
+        arret_sur_defaut(q(d.defaut), q(d.Label_defautP)); // the service line only
+    else
         valeurs_.RecalageNecessaire = true;
-    }
+    return true;
 }
 
 // ---- deplacement_Y ----
 
 void AxisPrimitives::deplacement_Y(const QString& nb_PasY, const QString& NbpasY) {
     const double moteur = run::pas_moteur_y(nb_PasY.toStdString(), NbpasY.toStdString());
-    const Echange e = echange([&] { link_.envoi_trame("MY", moteur); }, ReplyA | ReplyB);
-    if (e == Echange::Reponse && link_.state().ReplyB) defaut_machine(run::kErreurReposPoincon);
-    if (e != Echange::NonEnvoyee) {
+    const double limite =
+        run::limite_reponse_ms(run::duree_mouvement_ms(moteur, text(c_.axe.VitesseY)));
+    const Echange e = echange([&] { link_.envoi_trame("MY", moteur); }, ReplyA | ReplyB, limite);
+    bool fait = false;
+    if (e == Echange::Reponse) {
+        if (link_.state().ReplyB)
+            defaut_machine(run::kErreurReposPoincon); // nothing moved
+        else
+            fait = true;
+    } else if (e != Echange::NonEnvoyee) {
+        // Y has no sensor: where the cardboard stands is for the operator to check.
+        cartonAVerifier_ = valeurs_.compteur_Y;
+        sans_reponse(e);
+    } else {
+        sans_reponse(e);
+    }
+    if (fait) {
         const run::CounterUpdate u =
             run::compteur_y_apres(valeurs_.compteur_Y, nb_PasY.toStdString());
         if (u.ok)
@@ -272,8 +325,12 @@ Coup AxisPrimitives::cycle_poincon(bool calibrationZ) {
         lampe(c_.axe.E[7], true);
         const char* code = run::code_poincon(c_.axe.Check2->isChecked());
         const bool surveille = v_.PerforationEnCours && !valeurs_.OperationManuelleEnCours;
+        // A watched stroke is bounded by its watchdog.
+        const double limite = surveille ? -1
+                                        : run::limite_reponse_ms(run::duree_poincon_ms(
+                                              text(c_.axe.TempoZ), text(c_.axe.MaxZ)));
         const Echange e = echange([&] { link_.envoi_trame(code); }, ReplyA | ReplyB | ReplyC,
-                                  &valeurs_.DelaiPoinconDepasse,
+                                  limite, &valeurs_.DelaiPoinconDepasse,
                                   [&] {
                                       if (surveille) surveillance_poincon();
                                   });
@@ -282,14 +339,18 @@ Coup AxisPrimitives::cycle_poincon(bool calibrationZ) {
             coup.reussi = s.ReplyA;
             if (s.ReplyB) defaut_machine(run::kErreurReposPoincon);
             if (s.ReplyC) {
-                messages_.fault(run::kErreurCyclePerforation);
                 coup.erreur = true;
-                if (!calibrationZ) defaut_machine(run::kErreurCyclePerforation);
+                if (calibrationZ)
+                    messages_.fault(run::kErreurCyclePerforation); // counted, no stop
+                else
+                    defaut_machine(run::kErreurCyclePerforation);
             }
             if (valeurs_.DelaiPoinconDepasse) {
                 valeurs_.DelaiPoinconDepasse = false;
                 defaut_machine(run::kNonReponsePoincon);
             }
+        } else {
+            sans_reponse(e);
         }
         lampe(c_.axe.E[7], false);
         QCoreApplication::processEvents();
@@ -305,16 +366,25 @@ Coup AxisPrimitives::cycle_poincon(bool calibrationZ) {
 
 void AxisPrimitives::recherche_origine() {
     AxesPanel& axe = c_.axe;
+    const int arretsAvant = arrets_;
     etat_.axesPris();
-    // Readiness, before the first run since start-up only, as often as it takes.
+    // Readiness, before the first run since start-up only, as often as it takes. A controller
+    // that restarted answers "B" until it has its parameters again: they are sent once.
+    bool televerse = false;
     for (bool pret = v_.PerforationEnCours; !pret;) {
-        const Echange e = echange([&] { link_.envoi_trame("ON"); }, ReplyA | ReplyB);
-        if (e == Echange::NonEnvoyee) {
+        const Echange e =
+            echange([&] { link_.envoi_trame("ON"); }, ReplyA | ReplyB, run::kReponseImmediateMs);
+        if (e != Echange::Reponse) {
+            sans_reponse(e);
             etat_.axesLibres();
             return;
         }
-        pret = e == Echange::SansReponse || !link_.state().ReplyB;
-        if (!pret) messages_.service(run::kCalageImpossible);
+        pret = !link_.state().ReplyB;
+        if (!pret) {
+            messages_.service(run::kCalageImpossible);
+            if (!televerse) upload_.param_arduino();
+            televerse = true;
+        }
         attente_ms(kPauseEntreQuestionsMs);
     }
 
@@ -323,23 +393,32 @@ void AxisPrimitives::recherche_origine() {
     messages_.service(recalage ? run::kRecalageOrigine : run::kRechercheOrigine);
     lampe(axe.E[5], true);
     const bool demipas = c_.Frame7.Demipas->isChecked();
-    const Echange e =
-        echange([&] { link_.envoi_trame(run::code_origine(demipas)); }, ReplyA | ReplyB | ReplyD);
-    if (e == Echange::NonEnvoyee) {
+    const double limite =
+        run::limite_reponse_ms(run::duree_origine_ms(largeur(), text(axe.VitesseX)));
+    const Echange e = echange([&] { link_.envoi_trame(run::code_origine(demipas)); },
+                              ReplyA | ReplyB | ReplyD, limite);
+    bool trouvee = false;
+    QString v; // the "D" value: where the search stopped, for a cancelled search
+    if (e != Echange::Reponse) {
+        sans_reponse(e);
+    } else if (link_.state().ReplyB) {
+        defaut_machine(run::kErreurReposPoincon);
+    } else if (link_.state().ReplyD) {
+        v = link_.lecture_valeur(run::kReponseImmediateMs);
+        if (v.isEmpty()) {
+            sans_reponse(link_.isOpen() ? Echange::SansReponse : Echange::Perdue);
+        } else {
+            link_.envoi_fin_ligne();
+            trouvee = true;
+        }
+    } else {
+        trouvee = true;
+    }
+    if (!trouvee) {
+        // Nothing more moves: the head is where the machine left it, the counter as it was.
         lampe(axe.E[5], false);
         etat_.axesLibres();
         return;
-    }
-    QString v; // the "D" value: where the search stopped, for a cancelled search
-    if (e == Echange::Reponse && link_.state().ReplyB) defaut_machine(run::kErreurReposPoincon);
-    if (e == Echange::Reponse && link_.state().ReplyD) {
-        v = link_.lecture_valeur();
-        if (v.isEmpty() && !link_.isOpen()) {
-            defaut_liaison();
-            attente_reprise();
-        } else {
-            link_.envoi_fin_ligne();
-        }
     }
 
     const std::string origine = text(axe.Text_origineX);
@@ -354,14 +433,11 @@ void AxisPrimitives::recherche_origine() {
     compteurs_changes();
     attente_ms(kPauseApresMouvementMs);
 
-    if (valeurs_.Recalage) {
-        const run::XMove m =
-            run::deplacement_recalage(recalage ? p : valeurs_.compteur_X, origine, valeurs_.SensX);
+    if (recalage) {
+        // Back to where the head was; the counter then holds where the move really took it.
+        const run::XMove m = run::deplacement_recalage(p, origine, valeurs_.SensX);
         axe.nb_PasX->setText(q(m.nb_PasX));
-        deplacement_X(q(m.nb_PasX), m.SensX);
-        valeurs_.compteur_X = recalage ? p : valeurs_.compteur_X;
-        afficheX();
-        compteurs_changes();
+        if (arrets_ == arretsAvant) deplacement_X(q(m.nb_PasX), m.SensX);
         valeurs_.Recalage = false;
     } else if (valeurs_.AnnulationDemandee) {
         set_x(run::compteur_x_de(val(v.toStdString())));
@@ -370,7 +446,8 @@ void AxisPrimitives::recherche_origine() {
     valeurs_.AnnulationDemandee = false;
     lampe(axe.E[5], false);
     attente_ms(kPauseApresOrigineMs);
-    messages_.service(run::perforation_en_cours(v_.ModeSimulation));
+    // A fault met during the search keeps its message on the service line.
+    if (arrets_ == arretsAvant) messages_.service(run::perforation_en_cours(v_.ModeSimulation));
     afficheX();
     etat_.axesLibres();
 }

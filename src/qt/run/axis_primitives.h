@@ -5,18 +5,24 @@
 // that brings the head back where it was); the fault stop; the position counters and their
 // captions LabelX, LabelY; the step losses (Text9, Text10); the lamps E(5) and E(7).
 //
-// A machine that is gone (line lost, device removed, a send on a closed port) is a machine
-// fault like the others: its message names the port, and the fault stop runs once per loss.
-// During a run a primitive that meets it waits in that stop until "Continuer" (which needs the
-// link back), then opens the command group again, asks for a re-alignment and goes on: a frame
-// that never went is sent then, one that went without its reply counts as done. Outside a run
-// it gives up at once; a frame that never went moves no counter.
+// Every reply is awaited at most as long as the machine can need for that frame plus a margin
+// (run/reply_limits.h); past it the frame is unanswered: "Non réponse machine". The counters
+// hold what the machine did: a move answered "B" (nothing moved), or never answered, is not
+// counted. After a fault a primitive returns at once and moves nothing more: during a run the
+// fault stop saves the context and the run waits for "Continuer"; outside a run the fault is
+// only told (no context is written).
+//
+// A machine that is gone (line lost, device removed, a send that failed) during a run is a
+// machine fault like the others; its message names the port, and the fault stop runs once per
+// loss. A command on a port that never opened only says so.
 
 #include <QObject>
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
+class QLineEdit;
 class QPushButton;
 
 namespace grivo {
@@ -27,6 +33,7 @@ class ControlePanel;
 class MachineLink;
 class Menus;
 class MessageLines;
+class ParameterUpload;
 class RunProgress;
 class RunStateKeeper;
 class ScalePanel;
@@ -58,17 +65,19 @@ class AxisPrimitives : public QObject {
     Q_OBJECT
 public:
     struct Controls {
-        AxesPanel& axe;         // counters, amounts, lamps, manual commands
+        AxesPanel& axe;         // counters, amounts, lamps, manual commands, motor settings
         ControlePanel& Frame6;  // Text9, Text10
-        ScalePanel& Frame2;     // Position(1), Position(2); the notes page shown or not
+        ScalePanel& Frame2;     // Position(i); the notes page shown or not
+        QLineEdit& NBTouches;   // the tracks of the scale (the machine's default width)
         XSettingsPanel& Frame7; // Demipas
         ClockTimer& WD_timer;   // the punch watchdog, 1,000 ms
     };
 
     // Connects the watchdog's tick and the loss of the line. `sauvegarde` writes the context of
-    // a fault stop (false, with the reason, when it could not).
+    // a fault stop (false, with the reason, when it could not); `upload` sends the machine
+    // parameters again to a controller that restarted.
     AxisPrimitives(MachineLink& link, SharedValues& v, const Controls& c, MessageLines& messages,
-                   RunProgress& progress, RunStateKeeper& etat,
+                   RunProgress& progress, RunStateKeeper& etat, ParameterUpload& upload,
                    std::function<bool(QString*)> sauvegarde, QObject* parent = nullptr);
 
     // Read only: the primitives and the named operations below are the writers.
@@ -91,7 +100,7 @@ public:
     // The next origin search brings the head back over the hole it left.
     void demandeRecalage() { valeurs_.Recalage = true; }
     void recalageFait() { valeurs_.RecalageNecessaire = false; }
-    void annuleRecalage() { valeurs_.Recalage = false; } // RAZ
+    void annuleRecalage() { valeurs_.Recalage = false; } // RAZ, and a plain search of a resume
     // RAZ cancels a search in progress; a page switch or a parameter load forgets it.
     void demandeAnnulation() { valeurs_.AnnulationDemandee = true; }
     void oublieAnnulation() { valeurs_.AnnulationDemandee = false; }
@@ -103,17 +112,23 @@ public:
     void surveillance_poincon();
     void WD_timer_Timer();
 
-    // The fault stop: EnPause := 1, the context saved, "Continuer", the page menus enabled.
-    // `defaut` is the fault's text, shown with the reason when the context could not be saved.
-    void arret_sur_defaut(const QString& defaut);
-    // A machine fault: `defaut` in Label_defaut, with " - Contexte sauvegardé" in
-    // Label_defautP, then the fault stop.
+    // The machine's width (X motor steps) from the instrument's side file, "" for the default:
+    // the widest track position plus Text_origineX.
+    void largeurMachine(const QString& texte);
+
+    // A machine fault: `defaut` in Label_defaut and, during a run, the fault stop (EnPause := 1,
+    // the context saved, then `defaut` with " - Contexte sauvegardé" in Label_defautP,
+    // "Continuer", the page menus enabled). Outside a run `defaut` alone in Label_defautP.
     void defaut_machine(const QString& defaut);
     // The machine is gone: the message in both lines and, once per loss, the fault stop.
     void defaut_liaison();
-    bool liaisonEnDefaut() const { return liaisonEnDefaut_; }
-    // "Continuer" was accepted with the link back.
-    void finDefautLiaison() { liaisonEnDefaut_ = false; }
+    // Fault stops since the window opened (a procedure tells whether it met one).
+    int arrets() const { return arrets_; }
+    // After a cardboard advance that got no reply: the step the machine confirmed last, where
+    // the operator must check the cardboard stands before "Continuer".
+    std::optional<std::int32_t> cartonAVerifier() const { return cartonAVerifier_; }
+    // "Continuer" was accepted: the stop is over.
+    void repriseAcceptee() { cartonAVerifier_.reset(); }
 
     // RAZ before the first run: both counters and their captions 0.
     void mise_a_zero_compteurs();
@@ -121,30 +136,33 @@ public:
     void afficheX();
     void afficheY();
 
-    // Told by the punching run. enPerforation: a run is in progress (a lost line is then a
-    // fault stop at once). attenteReprise: the run itself calls the primitives now, so they
-    // wait for "Continuer" when the machine is gone. abandon: the run gives up; no primitive
-    // waits any more.
-    void setEnPerforation(bool on) { enPerforation_ = on; }
-    void setAttenteReprise(bool on) { attenteReprise_ = on; }
-    bool attenteReprise() const { return attenteReprise_; }
+    // The run gives up (the window closes): a reply that cannot come any more is no fault.
     void setAbandon(bool on) { abandon_ = on; }
 
 private:
     enum class Echange {
         Reponse,     // a reply flag (or the caller's own flag) came
-        SansReponse, // the frame went but no reply can come: counted as done
-        NonEnvoyee,  // the frame never went
+        SansReponse, // the frame went, no reply within the bound
+        Perdue,      // the frame went (or was being sent) and the line was lost
+        NonEnvoyee,  // the port is not open: nothing went
     };
-    // Sends (through `envoyer`), clears `flags`, runs `armer` and waits for `flags` or *own; the
-    // machine gone: the link fault, and during a run the wait for "Continuer" (see above).
-    Echange echange(const std::function<void()>& envoyer, unsigned flags, const bool* own = nullptr,
-                    const std::function<void()>& armer = {});
-    // Waits in the fault stop until "Continuer"; false at once outside a run or on abandon.
-    bool attente_reprise();
-    void perte_de_pas(); // the "D" of an X move
+    // Sends (through `envoyer`), clears `flags`, runs `armer` and waits for `flags` or *own, at
+    // most `limiteMs` (not negative; a negative bound waits for `flags`, *own or the line).
+    Echange echange(const std::function<void()>& envoyer, unsigned flags, double limiteMs,
+                    const bool* own = nullptr, const std::function<void()>& armer = {});
+    // A frame without its reply: the fault (or, outside a run, the message) that fits.
+    void sans_reponse(Echange e);
+    // The fault stop, or outside a run the fault told: `service` is Label_defautP's text once
+    // the context is saved.
+    void arret_sur_defaut(const QString& defaut, const QString& service);
+    // The "D" of an X move; false when its value never came (the fault is then told).
+    bool perte_de_pas();
+    // Label_defautP of the last fault stop, with the cardboard to check when it is to be.
+    QString texte_arret() const;
     void compteurs_changes();
     bool pageNotesAffichee() const;
+    double largeur() const; // X motor steps
+    double attente_mouvement_x(double pas) const;
 
     MachineLink& link_;
     SharedValues& v_;
@@ -152,11 +170,13 @@ private:
     MessageLines& messages_;
     RunProgress& progress_;
     RunStateKeeper& etat_;
+    ParameterUpload& upload_;
     std::function<bool(QString*)> sauvegarde_;
     AxisValues valeurs_;
-    bool liaisonEnDefaut_ = false;
-    bool enPerforation_ = false;
-    bool attenteReprise_ = false;
+    std::optional<double> largeur_;
+    std::optional<std::int32_t> cartonAVerifier_;
+    QString serviceArret_; // Label_defautP of the last fault stop
+    int arrets_ = 0;
     bool abandon_ = false;
 };
 

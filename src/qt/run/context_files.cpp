@@ -14,8 +14,8 @@
 #include "config/settings_fields.h"
 #include "run/axis_primitives.h"
 #include "run/bounds.h"
-#include "run/context_choices.h"
 #include "run/context_file.h"
+#include "run/context_side_file.h"
 #include "run/run_messages.h"
 #include "run/run_state_keeper.h"
 #include "run/track_board.h"
@@ -23,6 +23,7 @@
 #include "score/score_import.h"
 
 #include <QAction>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -56,10 +57,16 @@ ContextFiles::ContextFiles(SharedValues& v, SettingsFields& fields, TrackBoard& 
             [this] { Restitue_contexte_Click(); });
 }
 
+std::string ContextFiles::position_y() const {
+    if (etat_.avanceSuspendue() && pasRestitue_)
+        return std::to_string(static_cast<long long>(*pasRestitue_));
+    return std::to_string(axes_.valeurs.compteur_Y);
+}
+
 bool ContextFiles::texte(std::string& octets, QString& why) const {
     run::Context c;
     c.fichier_param = v_.fichier_param;
-    c.position_y = frame3_.Frame6->compteurXY[1]->text().toStdString();
+    c.position_y = position_y();
     c.nb_perforations = v_.nb_perforations;
     c.pistes = tracks_.pistes.first(run::track_count(fields_.text("NBTouches")));
     c.fichier_midi = score_.valeurs.fichier_midi;
@@ -76,21 +83,38 @@ bool ContextFiles::texte(std::string& octets, QString& why) const {
     return true;
 }
 
-bool ContextFiles::sauvegarde_contexte(QString* why) {
+bool ContextFiles::ecrit(const std::string& path, QString& why) {
     std::string octets;
+    if (!texte(octets, why)) return false;
+    if (!write_file_atomically(path, octets)) {
+        why = QStringLiteral("écriture impossible de ") + shown_name(path);
+        return false;
+    }
+    // The side file, when it changes (the run saves after every step). One that cannot be
+    // written is removed: the .sav then restores as one without it.
+    const ContextSide cote{parameters_.cheminCharge(), score_.valeurs.choix};
+    if (coteEcrit_ == path && coteDernier_ == cote) return true;
+    coteEcrit_.clear();
+    if (!write_context_side(path, cote)) {
+        QFile::remove(shown_name(context_side_path(path)));
+        why = QStringLiteral("écriture impossible de ") + shown_name(context_side_path(path));
+        return false;
+    }
+    coteEcrit_ = path;
+    coteDernier_ = cote;
+    return true;
+}
+
+bool ContextFiles::sauvegarde_etape(QString* why) {
     QString reason;
-    bool saved = texte(octets, reason);
-    const std::string path = v_.chemin_appli + run::kContexteAuto;
-    if (saved && !write_file_atomically(path, octets)) {
-        saved = false;
-        reason = QStringLiteral("écriture impossible de ") + shown_name(path);
-    }
-    if (saved && !write_context_choices(path, score_.valeurs.choix)) {
-        saved = false;
-        reason = QStringLiteral("écriture impossible de ") + shown_name(path + ".grivo");
-    }
-    parameters_.refreshFile1();
+    const bool saved = ecrit(v_.chemin_appli + run::kContexteAuto, reason);
     if (!saved && why) *why = reason;
+    return saved;
+}
+
+bool ContextFiles::sauvegarde_contexte(QString* why) {
+    const bool saved = sauvegarde_etape(why);
+    parameters_.refreshFile1();
     return saved;
 }
 
@@ -99,14 +123,9 @@ void ContextFiles::Sauve_contexte_Click() {
     const std::optional<QString> path = dialogs_.saveFile(initial, kFiltre);
     if (path && !path->isEmpty()) {
         BusyPointer busy;
-        std::string octets;
         QString why;
-        if (texte(octets, why) && !write_file_atomically(path_bytes(*path), octets))
-            why = QStringLiteral("écriture impossible de ") + *path;
-        else if (why.isEmpty() && !write_context_choices(path_bytes(*path), score_.valeurs.choix))
-            why = QStringLiteral("écriture impossible de ") + *path + ".grivo";
         // The operator must not believe the context is kept when it is not.
-        if (!why.isEmpty()) {
+        if (!ecrit(path_bytes(*path), why)) {
             const QString text = q(run::contexte_non_sauvegarde({}, why.toStdString()));
             messages_.service(text);
             dialogs_.message(text);
@@ -144,47 +163,59 @@ bool ContextFiles::restituer(const std::string& path) {
                          .arg(nom, q(file.why)));
 
     // Everything is checked before anything changes: the parameter file it names and its track
-    // count, the whole layout for that count, the MIDI file.
+    // count, the whole layout for that count, the MIDI files still to punch.
     const run::ContextParamName name = run::lecture_fichier_param(file.bytes);
     if (!name.ok) return echec(q(name.message));
-    const config::ParameterFileRead set =
-        config::read_parameter_file(v_.chemin_appli + name.fichier_param);
+    // The side file names the parameter file's folder; without one (or when it names another
+    // file than line 1) the file is taken from the program folder, as line 1 alone says.
+    std::string parametres = v_.chemin_appli + name.fichier_param;
+    const std::optional<ContextSide> side = read_context_side(path);
+    if (side) {
+        const std::string& p = side->fichier_parametres;
+        const std::size_t slash = p.rfind('/');
+        if (slash != std::string::npos && p.substr(slash + 1) == name.fichier_param) parametres = p;
+    }
+    const config::ParameterFileRead set = config::read_parameter_file(parametres);
     if (!set.ok)
         return echec(QStringLiteral("Fichier de paramètres du contexte illisible : %1 (%2)")
-                         .arg(shown_name(name.fichier_param), q(set.why)));
+                         .arg(shown_name(parametres), q(set.why)));
     const int n = run::track_count(
         config::assigned_text(set.set, "NBTouches").value_or(fields_.text("NBTouches")));
     const run::ContextRead read = run::lecture_contexte(file.bytes, n);
     if (!read.ok) return echec(QStringLiteral("%1 : %2").arg(nom, q(read.message)));
     const run::Context& c = read.context;
-    {
-        const RegularFile midi(c.fichier_midi);
+    std::vector<std::string> midis = {c.fichier_midi};
+    for (std::size_t j = static_cast<std::size_t>(c.index_fichier) + 1; j < c.Liste_fichiers.size();
+         ++j)
+        midis.push_back(c.Liste_fichiers[j]);
+    for (const std::string& m : midis) {
+        const RegularFile midi(m);
         if (!midi.is_open())
             return echec(QStringLiteral("Fichier Midi du contexte illisible : %1 (%2)")
-                             .arg(shown_name(c.fichier_midi), q(midi.refusal_text())));
+                             .arg(shown_name(m), q(midi.refusal_text())));
     }
 
     enCours_ = true;
     etat_.restitue(true);
     pasRestitue_.reset();
     bool ok = false;
+    QString sansChoix; // said after the resume point when the book's choices are not kept
     {
         BusyPointer busy;
-        parameters_.chargeDuContexte(c.fichier_param);
+        parameters_.chargeDuContexte(parametres);
         if (run::track_count(fields_.text("NBTouches")) != n) {
             echec(QStringLiteral("Restitution abandonnée : le fichier de paramètres %1 a changé")
-                      .arg(shown_name(c.fichier_param)));
+                      .arg(shown_name(parametres)));
         } else {
             // The book as it was begun: the transposition and the parts of its side file.
-            const auto choix = read_context_choices(path);
+            const std::optional<score::ConversionChoices> choix = side ? side->choix : std::nullopt;
             const OpenResult ouvert = score_.ouvre_restitue(c.fichier_midi, choix);
             ok = ouvert.trous && score_.valeurs.code_lecture == score::ReadCode::Ok;
             if (ok && !choix)
-                messages_.service(
-                    QStringLiteral("%1 - Contexte sans transposition ni pistes enregistrées "
-                                   "dans %2.grivo : converti sans transposition, toutes les "
-                                   "pistes")
-                        .arg(frame3_.Label_defautP->text(), QFileInfo(nom).fileName()));
+                sansChoix = QStringLiteral(" - Contexte sans transposition ni pistes "
+                                           "enregistrées dans %1.grivo : converti sans "
+                                           "transposition, toutes les pistes")
+                                .arg(QFileInfo(nom).fileName());
             if (!ok) {
                 // "Perforer" only for the plan of the context; the open's own message stays.
                 etat_.planRetire();
@@ -205,6 +236,8 @@ bool ContextFiles::restituer(const std::string& path) {
             frame3_.Deb_perf_mn->setText(q(r.Deb_perf_mn));
             frame3_.Deb_perf_sec->setText(q(r.Deb_perf_sec));
             pasRestitue_ = y;
+            messages_.service(q(run::reprise_restituee(y, score_.valeurs.duree_pas_ms)) +
+                              sansChoix);
         }
     }
     enCours_ = false;

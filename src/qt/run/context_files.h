@@ -5,10 +5,16 @@
 // menu entry Restitue_contexte (or --restituer) so that the next "Perforer" resumes where the
 // book stopped.
 //
-// Both writers write the same text from the run's own state (the track states of TrackBoard),
-// through a temporary file renamed over the target. A restore checks the whole file against
-// the parameter file it names before it changes anything; a file that does not fit is refused
+// Both writers write the same text from the run's own state (the track states of TrackBoard,
+// the cardboard's step where the machine has it), through a temporary file renamed over the
+// target, and beside it the side file NAME.sav.grivo (the parameter file's full path, the
+// conversion's choices). The
+// run also saves "Perfo_en_cours.sav" after each step it punched. A restore checks the whole
+// file against the parameter file it names (from the side file when there is one) and every
+// MIDI file still to punch before it changes anything; a file that does not fit is refused
 // with a message.
+
+#include "run/context_side_file.h"
 
 #include <QObject>
 #include <QString>
@@ -45,6 +51,8 @@ public:
     // Perfo_en_cours.sav in the program folder, then File1 refreshed. False, with the reason
     // in `why`, when it could not be written (the previous file is then left whole).
     bool sauvegarde_contexte(QString* why = nullptr);
+    // The same after a step of the run, File1 left as it is.
+    bool sauvegarde_etape(QString* why = nullptr);
 
     // Save dialog, then the chosen file; Avance is enabled in every case.
     void Sauve_contexte_Click();
@@ -63,6 +71,12 @@ public:
 private:
     // The text of the context now; false with the reason when a value cannot be written.
     bool texte(std::string& octets, QString& why) const;
+    // The .sav and its side file at `path`; false with the reason when they could not be
+    // written (the previous .sav is then left whole).
+    bool ecrit(const std::string& path, QString& why);
+    // The cardboard's step: where the machine stands (after a restore, until the first stroke,
+    // the step of the context).
+    std::string position_y() const;
     bool echec(const QString& message);
 
     SharedValues& v_;
@@ -77,6 +91,8 @@ private:
     Dialogs& dialogs_;
     std::optional<double> pasRestitue_;
     bool enCours_ = false;
+    std::string coteEcrit_; // the side file written last, and its content
+    ContextSide coteDernier_;
 };
 
 } // namespace grivo

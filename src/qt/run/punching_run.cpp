@@ -51,7 +51,10 @@ int gauge_value(std::size_t k) {
 
 struct PunchingRun::Run {
     run::StepBounds bornes;
-    bool groupeFerme = false; // the pause loop closed the command group
+    bool groupeFerme = false;       // the pause loop closed the command group
+    bool trous = false;             // a hole was punched (counted, in simulation mode)
+    double etape = 0;               // the step being punched
+    bool sauvegardeEnEchec = false; // the last context of a step could not be written
 };
 
 PunchingRun::PunchingRun(SharedValues& v, SettingsFields& fields, const Controls& c,
@@ -83,12 +86,8 @@ void PunchingRun::Command11_Click() {
     if (profondeur_ == 0) {
         abandon_ = false;
         axes.setAbandon(false);
-        if (s_.link.isOpen()) axes.finDefautLiaison(); // a loss of before is over
     }
     ++profondeur_;
-    const bool attente = axes.attenteReprise();
-    axes.setEnPerforation(true);
-    axes.setAttenteReprise(true);
 
     Run r;
     if (preparation(r)) {
@@ -103,10 +102,8 @@ void PunchingRun::Command11_Click() {
         s_.etat.abandon();
         emit s_.progress.runEnded(false, run::kPerforationInterrompue);
     }
-
-    --profondeur_;
-    axes.setAttenteReprise(attente);
-    if (profondeur_ == 0) axes.setEnPerforation(false);
+    // The commands by hand after the run are no longer given up.
+    if (--profondeur_ == 0) axes.setAbandon(false);
 }
 
 void PunchingRun::refus(const std::string& message) {
@@ -120,6 +117,11 @@ bool PunchingRun::preparation(Run& r) {
     PerforationPanel& f = c_.Frame3;
     c_.Timer2.stop();
 
+    // Without a machine nothing can be punched (in simulation mode the axes still move).
+    if (!s_.link.isOpen()) {
+        refus(run::perforation_sans_liaison(s_.link.portNumber()));
+        return false;
+    }
     const run::PunchLength P = run::longueur_poincon(fields_.text("Poincon"), v_.pas_perfo_mm);
     if (!P.ok) {
         refus(P.message);
@@ -154,20 +156,23 @@ bool PunchingRun::preparation(Run& r) {
     // No new plan, no restore during the run: they would change the plan under it.
     s_.etat.depart();
 
+    // The book's state before anything moves, so that a fault of the first origin search saves
+    // the context of this book: the cardboard on step P / 2 (or, after a restore, where the
+    // context left it), the tracks free.
     AxisPrimitives& axes = s_.axes;
-    axes.annuleRecalage();
-    s_.link.debut_commande();
-    axes.recherche_origine();
-    v_.PerforationEnCours = true;
-    s_.etat.origineTrouvee();
-    if (abandon_) return false;
-
     axes.debutPerforation(P.compteur_Y);
     if (!s_.etat.restitution()) {
         run::reset_tracks(s_.tracks.pistes, run::track_count(fields_.text("NBTouches")));
         axes.remiseAZeroPerforations();
     }
     s_.tracks.affiche();
+
+    axes.annuleRecalage();
+    s_.link.debut_commande();
+    if (!origine(r)) return false;
+    v_.PerforationEnCours = true;
+    s_.etat.origineTrouvee();
+
     f.gauge1->setMaximum(gauge_value(score.PunchList.size()));
     f.gauge1->setValue(0);
     const Sequence& suite = s_.score.sequence;
@@ -183,32 +188,88 @@ void PunchingRun::marche(Run& r) {
     run::Parcours p;
     p.continuer = [this] { return !abandon_; };
     p.autre = [this](std::size_t k) { c_.Frame3.gauge1->setValue(gauge_value(k)); };
-    p.pas = [this, &r](const run::EntryFields& e) { avance_carton(e, r); };
+    p.pas = [this, &r](const run::EntryFields& e) {
+        r.etape = e.step;
+        avance_carton(e, r);
+    };
     // The settings are read at every step: a change made during a pause counts at once.
     p.notes = [this] { return notes_de_la_gamme(); };
     p.evenements = [this] { s_.tracks.affiche(); };
     p.visite = [this, &r](int j, const run::EntryFields& e) {
         if (!r.bornes.contains(e.step)) return false;
-        trou(j, e, r);
-        return true;
+        return trou(j, e, r);
     };
     p.apres_visite = [this](int) { s_.tracks.affiche(); };
-    p.fin_du_pas = [this](std::size_t next) { c_.Frame3.gauge1->setValue(gauge_value(next - 1)); };
+    p.fin_du_pas = [this, &r](std::size_t next) {
+        c_.Frame3.gauge1->setValue(gauge_value(next - 1));
+        if (r.bornes.contains(r.etape)) sauvegarde_du_pas(r);
+    };
     run::parcours(list, s_.tracks.pistes, p);
 }
 
-void PunchingRun::avance_carton(const run::EntryFields& e, const Run& r) {
-    AxisPrimitives& axes = s_.axes;
-    const run::CardboardAdvance a =
-        run::avance_carton(e.step, axes.valeurs.compteur_Y, r.bornes, s_.etat.avanceSuspendue());
-    if (a.deplacer) {
-        avance(q(a.texte));
-        return;
+// The context of the step in hand, once the cardboard has moved to it and once its holes are
+// punched: a power cut or a killed program loses at most that step (a resume punches it again
+// whole) and never resumes on cardboard that stands elsewhere than the context says.
+void PunchingRun::sauvegarde_du_pas(Run& r) {
+    // A pending pause or stop saves its own context.
+    if (abandon_ || s_.etat.arrete()) return;
+    QString why;
+    const bool ok = s_.context.sauvegarde_etape(&why);
+    if (!ok && !r.sauvegardeEnEchec)
+        s_.messages.service(q(run::contexte_non_sauvegarde(
+            run::perforation_en_cours(v_.ModeSimulation), why.toStdString())));
+    else if (ok && r.sauvegardeEnEchec)
+        s_.messages.service(run::perforation_en_cours(v_.ModeSimulation));
+    r.sauvegardeEnEchec = !ok;
+}
+
+PunchingRun::Suite PunchingRun::suite(Run& r, int arrets) {
+    if (abandon_) return Suite::Abandon;
+    if (s_.axes.arrets() == arrets && !s_.etat.enDefaut()) return Suite::Continuer;
+    // Stopped at once by the fault: after "Continuer", the origin first (the controller may
+    // have restarted, the head may have moved), then the interrupted command again.
+    return reprise(r) && origine(r) ? Suite::Recommencer : Suite::Abandon;
+}
+
+bool PunchingRun::origine(Run& r) {
+    for (;;) {
+        const int arrets = s_.axes.arrets();
+        s_.axes.recherche_origine();
+        const Suite s = suite(r, arrets);
+        if (s != Suite::Recommencer) return s == Suite::Continuer;
     }
-    // Outside the bounds, and right after a restore, the advance is only counted.
-    c_.Frame1.Text4->setText(q(a.texte));
-    c_.axe.nb_PasY->setText(q(a.texte));
-    axes.compteAvance(a.texte);
+}
+
+bool PunchingRun::reprise(Run& r) {
+    boucle_pause(r);
+    if (abandon_) return false;
+    // A new command group: the controller may have restarted meanwhile.
+    s_.link.debut_commande();
+    r.groupeFerme = false;
+    s_.axes.annuleRecalage();
+    return true;
+}
+
+void PunchingRun::avance_carton(const run::EntryFields& e, Run& r) {
+    AxisPrimitives& axes = s_.axes;
+    for (;;) {
+        const int arrets = axes.arrets();
+        const run::CardboardAdvance a = run::avance_carton(e.step, axes.valeurs.compteur_Y,
+                                                           r.bornes, s_.etat.avanceSuspendue());
+        if (!a.deplacer) {
+            // Outside the bounds, and right after a restore, the advance is only counted.
+            c_.Frame1.Text4->setText(q(a.texte));
+            c_.axe.nb_PasY->setText(q(a.texte));
+            axes.compteAvance(a.texte);
+        } else {
+            avance(q(a.texte));
+        }
+        // A refused or unanswered advance did not count: it is made again from where the
+        // counter stands.
+        const Suite s = suite(r, arrets);
+        if (s == Suite::Continuer && a.deplacer) sauvegarde_du_pas(r);
+        if (s != Suite::Recommencer) return;
+    }
 }
 
 void PunchingRun::avance(const QString& nb_PasY) {
@@ -217,42 +278,59 @@ void PunchingRun::avance(const QString& nb_PasY) {
     s_.axes.deplacement_Y(nb_PasY, q(fields_.text("NbpasY")));
 }
 
-void PunchingRun::trou(int j, const run::EntryFields& e, Run& r) {
+bool PunchingRun::trou(int j, const run::EntryFields& e, Run& r) {
     AxisPrimitives& axes = s_.axes;
     const long step = static_cast<long>(e.step);
-    s_.notes.perfo_Click(j);
-    if (abandon_) return;
-    axes.cycle_poincon();
-    emit s_.progress.holePunched(j, step, v_.ModeSimulation);
-    boucle_pause(r);
-    if (abandon_) return;
-    if (axes.recalageNecessaire() || r.groupeFerme) {
-        // Back to the origin and over track j again; the hole is punched a second time, so a
-        // hole missed by a fault or shifted by a small loss of steps is made good.
-        axes.demandeRecalage();
-        s_.link.debut_commande();
-        axes.recherche_origine();
-        if (abandon_) return;
-        axes.cycle_poincon();
-        emit s_.progress.holePunched(j, step, v_.ModeSimulation);
-        r.groupeFerme = false;
-        axes.recalageFait();
+    for (;;) {
+        int arrets = axes.arrets();
+        s_.notes.perfo_Click(j); // the head over track j
+        Suite s = suite(r, arrets);
+        if (s == Suite::Abandon) return false;
+        if (s == Suite::Recommencer) continue;
+        // A small loss of steps: back to the origin and over track j again before the stroke,
+        // so that the one hole is where it belongs.
+        while (s == Suite::Continuer && axes.recalageNecessaire()) {
+            arrets = axes.arrets();
+            axes.recalageFait();
+            axes.demandeRecalage();
+            s_.link.debut_commande();
+            axes.recherche_origine();
+            s = suite(r, arrets);
+        }
+        if (s == Suite::Abandon) return false;
+        if (s == Suite::Recommencer) continue;
+
+        arrets = axes.arrets();
+        const Coup coup = axes.cycle_poincon();
+        if (coup.reussi || v_.ModeSimulation) {
+            r.trous = true;
+            emit s_.progress.holePunched(j, step, v_.ModeSimulation);
+        }
+        s = suite(r, arrets);
+        if (s == Suite::Abandon) return false;
+        if (s == Suite::Recommencer) continue; // the stroke again, over track j
+        if (!s_.etat.arrete()) return true;
+        // The operator's "Pause", taken after the hole: "Continuer" punches it again in place,
+        // after the origin.
+        if (!(reprise(r) && origine(r))) return false;
     }
 }
 
 void PunchingRun::boucle_pause(Run& r) {
-    AxisPrimitives& axes = s_.axes;
     RunStateKeeper& etat = s_.etat;
+    // The context of a pause clicked during a command is saved again here, the command done.
+    if (etat.arrete() && !etat.enDefaut()) {
+        QString why;
+        if (!s_.context.sauvegarde_contexte(&why))
+            s_.messages.service(q(run::contexte_non_sauvegarde({}, why.toStdString())));
+    }
     while (etat.arrete() && !abandon_) {
         if (!r.groupeFerme) {
             s_.link.fin_commande();
             r.groupeFerme = true;
             continue;
         }
-        // Manual commands clicked during the pause do not wait for "Continuer" themselves.
-        axes.setAttenteReprise(false);
         attendre_que([&] { return !etat.arrete() || abandon_; });
-        axes.setAttenteReprise(true);
     }
 }
 
@@ -260,23 +338,24 @@ void PunchingRun::fin_de_liste(Run& r) {
     AxisPrimitives& axes = s_.axes;
     // Never "Perforation terminée" on a machine that is gone, nor past a pending pause or fault.
     if (!s_.link.isOpen()) axes.defaut_liaison();
-    if (s_.etat.arrete()) {
-        boucle_pause(r);
-        if (abandon_) return;
-        if (r.groupeFerme) s_.link.debut_commande();
-        r.groupeFerme = false;
-    }
+    if (s_.etat.arrete() && !reprise(r)) return;
     c_.axe.LabelY->setText(QString::number(static_cast<long long>(r.bornes.end)));
+    // The resumed book is done (or had nothing left): later runs start afresh.
+    if (s_.etat.restitution()) s_.context.oubliePasRestitue();
+    if (!r.trous) {
+        // Nothing was punched: no "Perforation terminée", and a sequence goes no further.
+        s_.messages.service(run::kAucunTrouPerfore);
+        emit s_.progress.runEnded(false, run::kAucunTrouPerfore);
+        return;
+    }
     s_.messages.service(run::kPerforationTerminee);
     s_.messages.fault(run::kPerforationTerminee);
     s_.score.fichierPerfore();
-    // The resumed book is done: later runs start afresh.
-    if (s_.etat.restitution()) s_.context.oubliePasRestitue();
     emit s_.progress.runEnded(true, run::kPerforationTerminee);
-    if (s_.score.sequence.fichiers_restants > 0) fichier_suivant();
+    if (s_.score.sequence.fichiers_restants > 0) fichier_suivant(r);
 }
 
-void PunchingRun::fichier_suivant() {
+void PunchingRun::fichier_suivant(Run& r) {
     const run::SequenceAdvance a = run::avance_entre_cartons(
         fields_.text("Dist_cartons"), fields_.text("NbpasY"), fields_.text("PasmotY"));
     if (!a.ok) {
@@ -284,8 +363,15 @@ void PunchingRun::fichier_suivant() {
         return;
     }
     c_.axe.nb_PasY->setText(q(a.nb_PasY));
-    s_.messages.service(run::kAvanceCarton);
-    s_.axes.deplacement_Y(q(a.nb_PasY), q(fields_.text("NbpasY")));
+    // The blank cardboard between the books, made again after a fault that stopped it.
+    Suite suivante = Suite::Recommencer;
+    while (suivante == Suite::Recommencer) {
+        const int arrets = s_.axes.arrets();
+        s_.messages.service(run::kAvanceCarton);
+        s_.axes.deplacement_Y(q(a.nb_PasY), q(fields_.text("NbpasY")));
+        suivante = suite(r, arrets);
+    }
+    if (suivante == Suite::Abandon) return;
     s_.etat.fichierSuivant();
     const OpenResult ouvert = s_.score.ouvre_suivant(s_.score.sequence.index_fichier + 1);
     // A file that gave no plan ends the sequence with the open's message.

@@ -6,8 +6,13 @@
 // whose run follows nested inside this one.
 //
 // The decisions are the core's (run/step_walk.h); this class sends the frames through the axis
-// primitives, waits and writes the controls. A run never ends as done on a machine that is
-// gone or while a pause is pending: the end of the list waits in the pause loop first.
+// primitives, waits and writes the controls. A machine fault stops the run at once: nothing
+// moves or punches until "Continuer"; then the origin is searched first and what the fault
+// interrupted (the cardboard advance, the head's move, the stroke) is made again. The
+// operator's "Pause" is taken after the next hole, which "Continuer" punches again in place.
+// The context is saved once the cardboard stands at each step and once its holes are punched. A run
+// never ends as done on a machine that is gone, while a pause is pending, or when it punched
+// nothing.
 
 #include "run/bounds.h"
 #include "run/entry_fields.h"
@@ -78,13 +83,26 @@ private:
     struct Run; // what one run keeps: its bounds, closed-group flag
     bool preparation(Run& r);
     void marche(Run& r);
-    void avance_carton(const run::EntryFields& e, const Run& r);
+    void avance_carton(const run::EntryFields& e, Run& r);
     // The cardboard moved by nb_PasY punch steps; the amount shown in Text4 and nb_PasY.
     void avance(const QString& nb_PasY);
-    void trou(int j, const run::EntryFields& e, Run& r);
+    // The hole of track j at the step of `e`; false when the run was given up.
+    bool trou(int j, const run::EntryFields& e, Run& r);
+    // What follows a machine command begun when the primitives had met `arrets` fault stops:
+    // go on, or (after the fault stop it met and "Continuer", the origin searched again) make
+    // that command again, or give up. A stop counts even when "Continuer" was clicked before
+    // the command returned.
+    enum class Suite { Continuer, Recommencer, Abandon };
+    Suite suite(Run& r, int arrets);
+    // The origin search, made again after each fault stop it meets; false when given up.
+    bool origine(Run& r);
+    // Waits in the pause loop until "Continuer", then opens the command group again; false
+    // when given up.
+    bool reprise(Run& r);
     void boucle_pause(Run& r);
+    void sauvegarde_du_pas(Run& r);
     void fin_de_liste(Run& r);
-    void fichier_suivant();
+    void fichier_suivant(Run& r);
     void sequence_de_fin();
     void refus(const std::string& message);
     std::vector<std::string> notes_de_la_gamme() const;

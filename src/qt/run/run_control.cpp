@@ -9,7 +9,9 @@
 #include "app/run_progress.h"
 #include "app/shared_values.h"
 #include "link/connection_manager.h"
+#include "link/controller_probe.h"
 #include "link/machine_link.h"
+#include "link/parameter_upload.h"
 #include "run/axes_panel.h"
 #include "run/axis_primitives.h"
 #include "run/context_files.h"
@@ -79,41 +81,44 @@ void RunControl::pause() {
 void RunControl::reprise() {
     // A second click while the readiness query waits would send a second query inside it.
     if (questionEnCours_) return;
-    AxisPrimitives& axes = s_.axes;
     MachineLink& link = s_.link;
+    RunStateKeeper& etat = s_.etat;
     if (!link.isOpen()) {
         s_.messages.service(q(run::reprise_sans_liaison(link.portNumber())));
         return;
     }
-    if (!v_.ModeSimulation) {
+    const bool defaut = etat.enDefaut();
+    // In simulation mode a pause resumes without a question; after a fault the controller may
+    // have restarted all the same, and is asked.
+    if (!v_.ModeSimulation || defaut) {
         questionEnCours_ = true;
-        link.envoi_trame("ON");
-        link.effacement_reponses(ReplyA | ReplyB);
-        const bool replied = link.attente_reponse(ReplyA | ReplyB);
+        Readiness r = defaut ? parametres_puis_pret(link, s_.upload) : interrogation_pret(link);
+        if (r == Readiness::NotReady) r = parametres_puis_pret(link, s_.upload);
         questionEnCours_ = false;
-        if (!replied) {
-            s_.messages.service(q(run::reprise_sans_liaison(link.portNumber())));
+        if (!etat.arrete()) return; // ended meanwhile (a punch by hand on the notes page)
+        if (r == Readiness::Silent) {
+            s_.messages.service(q(link.isOpen() ? run::reprise_sans_reponse(link.portNumber())
+                                                : run::reprise_sans_liaison(link.portNumber())));
             return;
         }
-        if (link.state().ReplyB) {
+        if (r == Readiness::NotReady) {
             s_.messages.service(run::kResoudreDefaut);
             return;
         }
-        s_.etat.reprise();
-        s_.messages.service(run::kPerforationEnCours);
-        s_.messages.fault(QString());
-    } else {
-        s_.etat.reprise();
-        s_.messages.service(run::kPerforationEnCoursSimulation);
     }
-    axes.finDefautLiaison();
+    etat.reprise();
+    s_.messages.service(run::perforation_en_cours(v_.ModeSimulation));
+    if (!v_.ModeSimulation) s_.messages.fault(QString());
+    s_.axes.repriseAcceptee();
     emit s_.progress.runResumed();
 }
 
 void RunControl::machine_revenue() {
-    if (!s_.run.enCours() || !s_.axes.liaisonEnDefaut() || !s_.etat.arrete()) return;
+    if (!s_.etat.enCours() || s_.etat.etat().phase != run::Phase::LinkLost) return;
     s_.etat.liaisonRevenue();
-    s_.messages.service(run::kLiaisonRetablie);
+    const std::optional<std::int32_t> pas = s_.axes.cartonAVerifier();
+    s_.messages.service(pas ? q(run::liaison_retablie_carton(*pas))
+                            : QString(run::kLiaisonRetablie));
 }
 
 // ---- Delayed start ----
@@ -142,7 +147,8 @@ void RunControl::perfo_retard_Click() {
 }
 
 void RunControl::Timer2_Timer() {
-    if (run::depart_differe_du(horloge(), heure_depart, v_.PerforationEnCours))
+    // A delayed start asked for after a run starts too, once no run is under way.
+    if (run::depart_differe_du(horloge(), heure_depart, s_.etat.enCours()))
         s_.run.Command11_Click();
 }
 

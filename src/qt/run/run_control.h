@@ -3,6 +3,10 @@
 // différée...", Timer2), the displays that follow the counters (compteurXY(0..2),
 // Long_perforee) and FinModifiee from edits of the end bound. Also offers "Continuer" again
 // when the machine comes back after a lost line.
+//
+// "Continuer" after a machine fault first sends the machine parameters again (a controller that
+// restarted has lost them), then asks whether the machine is ready; a "B" is answered by the
+// parameters once more and a second question, and only a second "B" keeps the run stopped.
 
 #include <QObject>
 #include <functional>
@@ -19,6 +23,7 @@ class Form3;
 class MachineLink;
 class Menus;
 class MessageLines;
+class ParameterUpload;
 class PerforationPanel;
 class PunchingRun;
 class RunProgress;
@@ -43,6 +48,7 @@ public:
         ScoreImport& score;
         MachineLink& link;
         ConnectionManager& connection;
+        ParameterUpload& upload; // the parameters again, for a controller that restarted
         MessageLines& messages;
         Dialogs& dialogs;
         RunProgress& progress;

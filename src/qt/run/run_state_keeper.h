@@ -41,6 +41,8 @@ public:
     bool enCours() const { return run::en_cours(s_); }
     // EnPause: the run (or a manual command's fault) waits for "Continuer".
     bool arrete() const { return run::arrete(s_); }
+    // That stop is a machine fault's (or the line lost), not the operator's "Pause".
+    bool enDefaut() const { return run::en_defaut(s_); }
     bool restitution() const { return s_.restored; }
     // AvanceSuspendue: right after a restore, until the first stroke.
     bool avanceSuspendue() const { return s_.suspended; }

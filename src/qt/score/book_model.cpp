@@ -53,7 +53,9 @@ BookModel::BookModel(SettingsFields& fields, ScoreImport& scoreImport, Perforati
             });
     connect(&services.parameters, &ParameterFile::fichierSauve, this,
             [this](const std::string& path) {
-                if (!write_side_file(path, {pasPlis_, largeurTouche_}))
+                if (!write_side_file(path, {.pas_plis = pasPlis_,
+                                            .largeur_pas = {},
+                                            .largeur_touche = largeurTouche_}))
                     services_.journal.note(QString("Réglages de l'instrument non enregistrés : %1")
                                                .arg(QString::fromStdString(side_file_path(path))));
             });

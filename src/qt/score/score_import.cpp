@@ -237,7 +237,7 @@ OpenResult ScoreImport::conversion(const score::ConversionChoices& choix) {
         return {true, false};
     case score::PlanStatus::Ok:
         affichage(r);
-        return {true, !r.plan_empty()};
+        return {true, r.a_perforer()};
     }
     return {};
 }
@@ -266,7 +266,7 @@ void ScoreImport::affichage(const score::ConversionResult& r) {
     messages_.service(q(r.service_message));
     v.ModeSimulation = r.ModeSimulation;
     // An empty plan has nothing to punch.
-    emit planPret(!r.plan_empty(), r.ModeSimulation);
+    emit planPret(r.a_perforer(), r.ModeSimulation);
 }
 
 void ScoreImport::montrer_plan(const score::PunchList& plan, const std::vector<std::string>& stops,

@@ -55,6 +55,13 @@ void InProcessLine::dropLine() {
         Qt::QueuedConnection);
 }
 
+void InProcessLine::rebranche() {
+    if (!dropped_) return;
+    dropped_ = false;
+    open_ = false;
+    service_.redemarre();
+}
+
 void InProcessLine::frame_received(double ms, std::string_view frame) {
     journal_.push_back({ms, std::string(frame)});
 }

@@ -43,6 +43,9 @@ public:
     // the port number names nothing any more. The machine's own scripted drop does the same.
     void dropLine();
     bool dropped() const { return dropped_; }
+    // The device is plugged in again after a drop: its port number names it again, and the
+    // controller restarts (without its parameters until the host sends them).
+    void rebranche();
 
     int portNumber() const { return portNumber_; }
     const std::vector<JournalEntry>& journal() const { return journal_; }

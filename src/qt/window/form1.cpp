@@ -21,6 +21,7 @@
 #include "config/parameter_file.h"
 #include "config/scale_panel.h"
 #include "config/settings_fields.h"
+#include "config/side_file.h"
 #include "config/track_calculator.h"
 #include "link/connection_manager.h"
 #include "link/device_watcher.h"
@@ -248,10 +249,16 @@ void Form1::attachRun() {
 
     trackBoard = new TrackBoard(*Frame2, this);
     axisPrimitives = new AxisPrimitives(
-        *SComm1, v, {*axe, *Frame3->Frame6, *Frame2, *Frame7, *WD_timer}, *messages, *progress,
-        *runState, [this](QString* why) { return contextFiles->sauvegarde_contexte(why); }, this);
+        *SComm1, v, {*axe, *Frame3->Frame6, *Frame2, *Calcul_X->NBTouches, *Frame7, *WD_timer},
+        *messages, *progress, *runState, *parameterUpload,
+        [this](QString* why) { return contextFiles->sauvegarde_contexte(why); }, this);
     connect(parameterFile, &ParameterFile::lectureCommencee, axisPrimitives,
             &AxisPrimitives::oublieAnnulation);
+    // The machine's width, for the bound of an origin search, from the instrument's side file.
+    connect(parameterFile, &ParameterFile::fichierCharge, axisPrimitives,
+            [this](const std::string& path) {
+                axisPrimitives->largeurMachine(read_side_file(path).largeur_pas);
+            });
     contextFiles =
         new ContextFiles(v, *fields, *trackBoard, *scoreImport, *parameterFile, *runState,
                          *axisPrimitives, *Frame3, *menus, *messages, dialogs(), this);
@@ -264,11 +271,11 @@ void Form1::attachRun() {
                         {*runState, *axisPrimitives, *manualCommands, *trackBoard, *contextFiles,
                          *scoreImport, *SComm1, *messages, *progress, aPropos},
                         this);
-    runControl =
-        new RunControl(v, {*Frame3, *axe, *menus, *Timer2},
-                       {*runState, *punchingRun, *axisPrimitives, *contextFiles, *scoreImport,
-                        *SComm1, *connectionManager, *messages, dialogs(), *progress, aPropos},
-                       this);
+    runControl = new RunControl(v, {*Frame3, *axe, *menus, *Timer2},
+                                {*runState, *punchingRun, *axisPrimitives, *contextFiles,
+                                 *scoreImport, *SComm1, *connectionManager, *parameterUpload,
+                                 *messages, dialogs(), *progress, aPropos},
+                                this);
     calibration =
         new Calibration(*axisPrimitives, *runState, *SComm1, v,
                         {*Calibration_axes, *axe, *Detecteur, *Frame4}, *messages, *progress, this);
@@ -278,6 +285,12 @@ void Form1::attachRun() {
 
 void Form1::attachFollowers() {
     journal = new MessageJournal(*messages, *progress, v.chemin_appli, this);
+    connect(SComm1, &MachineLink::parasites, journal, [this](quint64 ignores, quint64 perdus) {
+        journal->note(QStringLiteral("Ligne série parasitée : %1 caractères inattendus ignorés, "
+                                     "%2 octets perdus (plus de 64 Kio en attente)")
+                          .arg(ignores)
+                          .arg(perdus));
+    });
     bookModel = new BookModel(
         *fields, *scoreImport, *Frame3, v, *progress, optionReactions->nom_note(),
         {*parameterFile, *journal, [this] { return contextFiles->pasRestitue(); }}, this);

@@ -7,15 +7,23 @@
 //                           dialog;
 //   --perforer              "Perforer" pressed once the file is converted (or restored);
 //   --quitter               the exit sequence once the run ends or stops on a fault (or when
-//                           --perforer finds nothing to punch).
+//                           --perforer finds nothing to punch), which ends this process alone
+//                           with the status below; no box waits for an answer meanwhile.
 // Paths keep the bytes of the command line (a name need not be valid UTF-8).
 
+#include <QString>
 #include <string>
 #include <vector>
 
 namespace grivo {
 
 class Form1;
+
+// The exit status of a program left to itself (--quitter).
+inline constexpr int kStatutTermine = 0; // "Perforation terminée" (the last book of a sequence)
+inline constexpr int kStatutDefaut = 1;  // a fault stop (the context is saved) or a run given up
+inline constexpr int kStatutRefus = 2;   // refused: a file or an option, the bounds, no machine
+inline constexpr int kStatutRien = 3;    // nothing to punch (a plan without a hole, or bounds)
 
 struct StartupOptions {
     std::string parametres;
@@ -28,11 +36,14 @@ struct StartupOptions {
 // Takes the options it knows out of `args`.
 StartupOptions take_startup_options(std::vector<std::string>& args);
 
-// Runs them on `window` once the event loop runs, in the order listed above.
+// Runs them on `window` once the event loop runs, in the order listed above. With --quitter the
+// last step of the exit sequence ends this process with its status (the event loop's exit).
 void apply_startup_options(Form1& window, const StartupOptions& options);
 
 // Every service message also written to standard output, one a line (a window without a
 // display shows nothing).
 void service_messages_to_stdout(Form1& window);
+// `text` on standard output as one line (its line breaks as blanks), at once.
+void print_line(const QString& text);
 
 } // namespace grivo

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <set>
 
 using grivo::link::port_number_of_device;
@@ -22,6 +24,16 @@ TEST(PortPath, AcmWhenItExistsElseUsb) {
     EXPECT_EQ(port_path(0, "", existing({"/dev/ttyACM0", "/dev/ttyUSB0"})), "/dev/ttyACM0");
     EXPECT_EQ(port_path(1, "", existing({"/dev/ttyACM0", "/dev/ttyUSB1"})), "/dev/ttyUSB1");
     EXPECT_EQ(port_path(2, "", existing({})), "/dev/ttyUSB2");
+}
+
+TEST(PortsFolder, ARelativeFolderIsTakenFromTheCurrentFolder) {
+    const std::string here = std::filesystem::current_path().string();
+    setenv("GRIVO_PORTS", "ports/./essai", 1);
+    EXPECT_EQ(grivo::link::ports_folder_from_environment(), here + "/ports/essai");
+    setenv("GRIVO_PORTS", "/srv/ports", 1);
+    EXPECT_EQ(grivo::link::ports_folder_from_environment(), "/srv/ports");
+    unsetenv("GRIVO_PORTS");
+    EXPECT_EQ(grivo::link::ports_folder_from_environment(), "");
 }
 
 TEST(PortNumberOfDevice, SerialNamesOnly) {

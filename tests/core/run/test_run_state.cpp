@@ -157,10 +157,15 @@ TEST(RunState, Table) {
          Phase::OriginSearch,
          "000001001 Pause"},
         {"the page Perforation after it",
-         {E::Start, E::End},
+         {E::ParametersLoaded, E::Start, E::End},
          E::PerforationPage,
          Phase::Finished,
          "001111011 Pause"},
+        {"the page Perforation before any parameter file",
+         {},
+         E::PerforationPage,
+         Phase::Idle,
+         "000010011 Pause"},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);

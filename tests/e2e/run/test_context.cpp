@@ -215,7 +215,7 @@ INSTANTIATE_TEST_SUITE_P(
                     c.fichier_param = "Absent.set";
                     return text_of(c);
                 },
-                "Fichier de paramètres du contexte illisible : Absent.set"},
+                "Fichier de paramètres du contexte illisible : "},
         Refusal{"midiFileMissing",
                 [](const QStringList& files) {
                     run::Context c = context_for(29, files, 0);

@@ -48,7 +48,7 @@ TEST_F(RunControlTest, DelayedStartWithTheDefaultAnswerStartsAtOnce) {
     EXPECT_FALSE(w.f->Timer2->isActive());
 }
 
-TEST_F(RunControlTest, DelayedStartAtATimePastStartsAtTheNextTickOnlyBeforeAnyRun) {
+TEST_F(RunControlTest, DelayedStartAtATimePastStartsAtTheNextTickAlsoAfterARun) {
     RunWatch watch(*w.f);
     perfoRetard(QStringLiteral("14:00"));
     EXPECT_EQ(w.f->Frame3->Label_defautP->text(), "Début perforation différé à : 14:00:00");
@@ -60,13 +60,18 @@ TEST_F(RunControlTest, DelayedStartAtATimePastStartsAtTheNextTickOnlyBeforeAnyRu
     EXPECT_EQ(watch.ended, QStringList({"1 Perforation terminée"}));
     EXPECT_FALSE(w.f->Timer2->isActive()) << "the run stops the timer";
 
-    // Once a run has been made since start-up, a delayed start never fires.
+    // After a run, a delayed start asked for the next book starts it too ("Perforer" is
+    // disabled meanwhile: a start that never came would be a promise broken).
     ASSERT_TRUE(w.openMidi(tune_file(short_tune())));
-    perfoRetard(QStringLiteral("14:10"));
+    perfoRetard(QStringLiteral("15:10"));
+    EXPECT_FALSE(w.f->Frame3->Command11->isEnabled());
+    w.f->runControl->Timer2_Timer();
+    EXPECT_EQ(watch.started, 1) << "not before its time";
     now = kNow + 3600;
     w.f->runControl->Timer2_Timer();
-    EXPECT_EQ(watch.started, 1);
-    EXPECT_TRUE(w.f->Timer2->isActive());
+    EXPECT_EQ(watch.started, 2);
+    EXPECT_EQ(watch.ended, QStringList({"1 Perforation terminée", "1 Perforation terminée"}));
+    EXPECT_FALSE(w.f->Timer2->isActive());
 }
 
 TEST_F(RunControlTest, DelayedStartRefusedAnswersStartNothing) {
@@ -118,6 +123,21 @@ TEST_F(RunControlTest, BoundsThatCannotBePunchedAreRefused) {
         EXPECT_EQ(w.framesSince(sent), QStringList({"ZGxxxxx"})) << "the end sequence only";
         EXPECT_FALSE(w.f->v.PerforationEnCours);
     }
+}
+
+TEST_F(RunControlTest, ARunThatPunchedNothingIsNeverTerminee) {
+    // The end bound edited to 0 s: the first hole lies beyond it.
+    w.f->Frame3->Fin_perf_sec->setText("1");
+    w.f->Frame3->Fin_perf_sec->setText("0");
+    ASSERT_TRUE(w.f->v.FinModifiee);
+    RunWatch watch(*w.f);
+    w.perforer();
+    EXPECT_EQ(watch.started, 1);
+    EXPECT_EQ(watch.ended,
+              QStringList({"0 Aucun trou perforé : rien à perforer entre les bornes"}));
+    EXPECT_FALSE(watch.service.contains("Perforation terminée"));
+    EXPECT_NE(w.f->axe->Label_defaut->text(), "Perforation terminée");
+    EXPECT_TRUE(w.holes().isEmpty());
 }
 
 TEST_F(RunControlTest, DisplaysFollowTheCountersAndTheEndBoundEdits) {

@@ -62,13 +62,14 @@ TEST(RunOverAPty, TheControllerDiesMidRunAndComesBack) {
         EXPECT_TRUE(fault);
         defaut = f.axe->Label_defaut->text();
         continuerWhileGone = f.Frame3->Command12->isEnabled();
-        // It comes back, not ready for the first query after the connection's own.
+        // It comes back, not ready for the connection's query and both questions of the
+        // first "Continuer".
         QTimer::singleShot(0, &context, [&] {
-            EXPECT_TRUE(w.restartSim(kPort, {"--b-on", "2"})) << w.sim.error().toStdString();
+            EXPECT_TRUE(w.restartSim(kPort, {"--b-on", "3"})) << w.sim.error().toStdString();
         });
     };
     QObject::connect(f.messages, &MessageLines::serviceWritten, &context, [&](const QString& t) {
-        if (t == run::kLiaisonRetablie) {
+        if (t.startsWith("Liaison rétablie avec la machine")) {
             continuerBack = f.Frame3->Command12->isEnabled();
             QTimer::singleShot(0, &context, [&] { f.Frame3->Command12->click(); });
         } else if (t == run::kResoudreDefaut) {
@@ -85,21 +86,31 @@ TEST(RunOverAPty, TheControllerDiesMidRunAndComesBack) {
     EXPECT_EQ(watch.paused, 1);
     EXPECT_EQ(watch.resumed, 1);
     EXPECT_EQ(watch.ended, QStringList({"1 Perforation terminée"}));
-    const auto at = [&](const char* text) { return watch.service.indexOf(text); };
+    const auto at = [&](const char* text) {
+        for (qsizetype i = 0; i < watch.service.size(); ++i)
+            if (watch.service[i].startsWith(QString::fromUtf8(text))) return i;
+        return qsizetype(-1);
+    };
     EXPECT_GE(at("Liaison perdue avec la machine (port COM7) - Contexte sauvegardé"), 0);
     EXPECT_LT(at("Liaison perdue avec la machine (port COM7) - Contexte sauvegardé"),
-              at(run::kLiaisonRetablie));
-    EXPECT_LT(at(run::kLiaisonRetablie), at(run::kResoudreDefaut));
+              at("Liaison rétablie avec la machine"));
+    EXPECT_LT(at("Liaison rétablie avec la machine"), at(run::kResoudreDefaut));
     EXPECT_LT(at(run::kResoudreDefaut), at("Perforation terminée"));
     EXPECT_TRUE(QFile::exists(QDir(w.programFolder.path()).filePath("Perfo_en_cours.sav")));
-    // The new controller: the connection's query, its parameters, the two queries of the
-    // resume, a new group, and the run goes on
-    // to its end, re-aligned on the origin.
+    // The new controller: the connection's query and its parameters; the first "Continuer"
+    // sends them again before its question and, on "B", once more before a second one; the
+    // second "Continuer" the same up to its "A"; a new group, the origin first, and the run goes
+    // on to its end.
     const QStringList frames = w.journal();
-    ASSERT_GE(frames.size(), 10);
+    const QStringList upload = kConnection.mid(1);
+    ASSERT_GE(frames.size(), 8 + 3 * 8 + 2);
     EXPECT_EQ(frames.mid(0, 8), kConnection);
-    EXPECT_EQ(frames.mid(8, 3), QStringList({"ONxxxxx", "ONxxxxx", "AGxxxxx"}))
-        << frames.join(' ').toStdString();
-    EXPECT_TRUE(frames.contains("oRxxxxx"));
+    const QStringList resume = upload + QStringList{"ONxxxxx"} + upload + QStringList{"ONxxxxx"} +
+                               upload + QStringList{"ONxxxxx", "AGxxxxx", "oRxxxxx"};
+    // The run's pause loop closes the group on the new controller when it gets there after the
+    // connection (the order of the two is the processes' own).
+    QStringList after = frames.mid(8);
+    if (after.value(0) == "ZGxxxxx") after.removeFirst();
+    EXPECT_EQ(after.mid(0, resume.size()), resume) << frames.join(' ').toStdString();
     EXPECT_EQ(frames.last(), "ZGxxxxx");
 }

@@ -4,6 +4,7 @@
 #include "app/clock.h"
 #include "app/dialogs.h"
 #include "run/axis_primitives.h"
+#include "run/run_state_keeper.h"
 #include "window/exit_sequence.h"
 #include "window_parts.h"
 
@@ -50,7 +51,6 @@ struct PageCase {
     Page page;
     std::set<std::string> shown; // every other frame of kFrames hidden
     QSize twips;
-    bool ouvreMidi;
     bool sauveParam;
     bool timer1Running; // Timer1, started before the switch, still runs after it
 };
@@ -62,12 +62,12 @@ const std::set<std::string> kNoteFrames = {"Frame2", "Calcul_X", "Frame9", "Orig
 const std::set<std::string> kFrame3AndFrame8 = {"Frame3", "Frame8"};
 
 const PageCase kCases[] = {
-    {"start", Page::None, Page::Perforation, {"Frame3"}, {6810, 5700}, true, false, false},
-    {"motors", Page::None, Page::Moteurs, kMotorFrames, {8505, 6660}, false, true, true},
-    {"notes", Page::None, Page::Notes, kNoteFrames, {8505, 6660}, false, true, false},
+    {"start", Page::None, Page::Perforation, {"Frame3"}, {6810, 5700}, false, false},
+    {"motors", Page::None, Page::Moteurs, kMotorFrames, {8505, 6660}, true, true},
+    {"notes", Page::None, Page::Notes, kNoteFrames, {8505, 6660}, true, false},
     // "Ponts Y" is left as it was by the page "Perforation" (beyond its width anyway).
-    {"motors, perf", Page::Moteurs, Page::Perforation, kFrame3AndFrame8, {6810, 5700}, 1, 1, 0},
-    {"notes, perf", Page::Notes, Page::Perforation, {"Frame3"}, {6810, 5700}, true, true, false},
+    {"motors, perf", Page::Moteurs, Page::Perforation, kFrame3AndFrame8, {6810, 5700}, 1, 0},
+    {"notes, perf", Page::Notes, Page::Perforation, {"Frame3"}, {6810, 5700}, true, false},
 };
 
 QSize pixels(const QWidget& w, QSize twips) {
@@ -77,25 +77,29 @@ QSize pixels(const QWidget& w, QSize twips) {
 } // namespace
 
 TEST(Pages, EachSwitchSetsFramesSizeMenusAndFlags) {
-    for (const PageCase& c : kCases) {
-        SCOPED_TRACE(c.title);
-        Window w;
-        Form1& f = *w.f;
-        show(f, c.before);
-        f.axisPrimitives->demandeAnnulation();
-        f.Timer1->start();
-        show(f, c.page);
-        for (const char* name : kFrames) {
-            QWidget* frame = f.findChild<QWidget*>(QString::fromUtf8(name));
-            ASSERT_NE(frame, nullptr) << name;
-            EXPECT_EQ(!frame->isHidden(), c.shown.count(name) == 1) << name;
+    for (const PageCase& c : kCases)
+        for (const bool loaded : {false, true}) {
+            SCOPED_TRACE(std::string(c.title) + (loaded ? ", parameters loaded" : ""));
+            Window w;
+            Form1& f = *w.f;
+            if (loaded) f.runState->parametresCharges();
+            show(f, c.before);
+            f.axisPrimitives->demandeAnnulation();
+            f.Timer1->start();
+            show(f, c.page);
+            for (const char* name : kFrames) {
+                QWidget* frame = f.findChild<QWidget*>(QString::fromUtf8(name));
+                ASSERT_NE(frame, nullptr) << name;
+                EXPECT_EQ(!frame->isHidden(), c.shown.count(name) == 1) << name;
+            }
+            EXPECT_EQ(f.size(), pixels(f, c.twips));
+            // No page disables "Ouvrir Fichier Midi...", and none offers it before a parameter
+            // file is loaded.
+            EXPECT_EQ(f.menus->Ouvre_midi->isEnabled(), loaded);
+            EXPECT_EQ(f.menus->Sauve_param->isEnabled(), c.sauveParam);
+            EXPECT_FALSE(f.axisPrimitives->valeurs.AnnulationDemandee);
+            EXPECT_EQ(f.Timer1->isActive(), c.timer1Running);
         }
-        EXPECT_EQ(f.size(), pixels(f, c.twips));
-        EXPECT_EQ(f.menus->Ouvre_midi->isEnabled(), c.ouvreMidi);
-        EXPECT_EQ(f.menus->Sauve_param->isEnabled(), c.sauveParam);
-        EXPECT_FALSE(f.axisPrimitives->valeurs.AnnulationDemandee);
-        EXPECT_EQ(f.Timer1->isActive(), c.timer1Running);
-    }
 }
 
 TEST(Pages, WindowStartsOnThePerforationPageWithoutItsSideEffects) {

@@ -417,12 +417,13 @@ TEST(BookSound, AContextRestoresTheChoiceOfItsBook) {
         // The side file holds other values of the context too: they are kept.
         QFile other(sav + ".grivo");
         ASSERT_TRUE(other.open(QIODevice::WriteOnly));
-        other.write("[parametres]\nfichier=/ailleurs/Orgue.set\n");
+        other.write("[atelier]\ncarton=mardi\n");
     }
     s.dialogs.saveAnswers.push_back(sav);
     s.f.contextFiles->Sauve_contexte_Click();
     const QByteArray side = bytes_of(sav + ".grivo");
-    EXPECT_NE(side.indexOf("fichier=/ailleurs/Orgue.set"), -1) << side.toStdString();
+    EXPECT_NE(side.indexOf("carton=mardi"), -1) << side.toStdString();
+    EXPECT_NE(side.indexOf("fichier=" + QFile::encodeName(set)), -1) << side.toStdString();
     EXPECT_NE(side.indexOf("[conversion]"), -1) << side.toStdString();
     EXPECT_NE(side.indexOf("transposition=-3"), -1) << side.toStdString();
     EXPECT_NE(side.indexOf("pistes=\"1:1,2:2,3:1\""), -1) << side.toStdString();
@@ -462,5 +463,6 @@ TEST(BookSound, AContextRestoresTheChoiceOfItsBook) {
                                  "Parties.sav.grivo : converti sans transposition, toutes les "
                                  "pistes"))
         << service.toStdString();
-    EXPECT_TRUE(service.startsWith("Prêt à perforer")) << service.toStdString();
+    EXPECT_TRUE(service.startsWith("Contexte restitué : reprise au pas 0"))
+        << service.toStdString();
 }
