@@ -10,7 +10,14 @@
 // Pure logic: inputs and outputs are bit masks, time is the sum of the delays returned.
 //
 // A pulse train keeps its period and pulse width in period_ and high_; after_fall() starts each
-// next pulse, which is where a ramp would change them.
+// next pulse and, along a ramp, gives it its period. A ramp is trapezoidal and symmetric: the
+// interval after pulse i of a train of n pulses runs at the speed of index
+// k = min(i, n - 2 - i, K), v(k) = sqrt(v0^2 + 2 a k), v0 the start speed (PX, PY), K the index
+// where v reaches the top speed; so the first and the last interval are at the start speed and
+// the speed changes by one index at most from one interval to the next. Without a ramp (no top
+// speed or no acceleration set, as after a reset) K is 0: every interval at the start speed.
+// Only trains of a known length ramp (moves, the origin search's way to the cardboard edge);
+// the search for the sensor runs at the start speed.
 //
 // Outputs, inputs and their levels are described in firmware/README.md (pin table).
 
@@ -50,6 +57,12 @@ struct Params {
     int32_t pw = 0;           // share of each X step period held low, percent
     bool chopped = false;     // "PW" on, "Pw" off
     bool two_sensors = false; // "CP" on, "cp" off: no punch-down sensor, no disk
+    // Ramps: the shortest µs per step along a ramp (the top speed; 0 or not below PX/PY: no
+    // ramp) and the acceleration in steps/s² (0: no ramp), steps of the move's frame.
+    int32_t hx = 0;
+    int32_t hy = 0;
+    int32_t kx = 0;
+    int32_t ky = 0;
 };
 
 enum class Kind : uint8_t { MoveX, MoveY, PunchAuto, PunchFixed, Origin };
@@ -76,6 +89,24 @@ constexpr int32_t max_punch_ms = 60000;
 // origin gives up.
 constexpr int32_t origin_travel_limit = 20000;
 constexpr uint32_t origin_not_found = 99999; // the value of a failed origin search
+constexpr uint32_t max_acceleration = 2000000; // steps/s²; more is taken as this
+
+// The ramp of one axis for the parameters in force: the start period, the top period, and the
+// number of speed indexes from the one to the other.
+class Ramp {
+public:
+    void plan(uint32_t start_period, int32_t top_period, int32_t acceleration);
+    uint16_t top_index() const { return top_index_; }
+    // The period of speed index k (0: the start period), never shorter than the top period.
+    uint32_t period(uint16_t k) const;
+
+private:
+    uint32_t start_ = 0;
+    uint32_t top_ = 0;
+    uint32_t w0_ = 0;   // (4e6 / start)^2: the start speed squared, in quarter steps per second
+    uint32_t step_ = 0; // what each index adds to it: 32 a
+    uint16_t top_index_ = 0;
+};
 
 class Motion {
 public:
@@ -103,7 +134,9 @@ private:
     enum class Stage : uint8_t { Move, Leave, Seek, Offset };
     enum class After : uint8_t { Pulse, Trail, Turn, Stop };
 
-    void begin_train(bool forward, int32_t count);
+    void begin_train(bool forward, int32_t count, bool ramped);
+    void set_period(uint32_t period);
+    void next_period();
     uint32_t high_of(uint32_t period) const;
     void decide();
     void read_sensors(uint8_t reading);
@@ -135,6 +168,9 @@ private:
     int32_t made_ = 0;      // pulses made in this train
     uint32_t period_ = 0;
     uint32_t high_ = 0;
+    Ramp ramp_;
+    uint16_t top_index_ = 0; // of this train: 0 when it does not ramp
+    uint16_t speed_index_ = 0;
     bool decide_at_rise_ = false; // the longer part of the period follows the rise
     uint8_t reading_ = 0;         // the inputs read as the pulse began
     After after_ = After::Pulse;
