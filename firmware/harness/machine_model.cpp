@@ -14,6 +14,7 @@ constexpr double single_pulse_gap_us = 50000;
 constexpr double never = std::numeric_limits<double>::max();
 constexpr double rest_zone_share = 0.05; // the rest sensor sees the first 5 % of the stroke
 constexpr int bounce_segments = 5;       // new, old, new, old, new: then settled
+constexpr int run_on_half_steps = 8;     // one electrical cycle, four full steps
 
 long long floor_div(long long a, long long b) {
     return a >= 0 ? a / b : -((-a + b - 1) / b);
@@ -22,11 +23,37 @@ long long floor_div(long long a, long long b) {
 
 void Stepper::enable(bool on, double t) {
     if (on && !enabled_) enabled_at_ = t;
-    if (!on) { // a driver switched off lets its motor stop
+    if (!on) { // a driver switched off lets its motor stop (the caller took its run-on)
         moving_ = false;
         stalled_ = false;
     }
     enabled_ = on;
+}
+
+// The next pulse, of the length of the one before, keeps the motor only while its rate is no
+// less than the rate before less what the motor can shed meanwhile: length / dt >= rate - A dt,
+// that is dt up to the smaller root of A dt^2 - rate dt + length = 0. At or below the start
+// rate the motor stops at once whenever the pulses stop.
+double Stepper::deadline() const {
+    const ModelOptions& o = *o_;
+    if (!moving_ || rate_ <= o.start_rate) return std::numeric_limits<double>::max();
+    double dt_s;
+    if (o.acceleration <= 0) {
+        dt_s = length_ / rate_;
+    } else {
+        const double disc = rate_ * rate_ - 4 * o.acceleration * length_;
+        if (disc < 0) return std::numeric_limits<double>::max(); // it stops within one step
+        dt_s = (rate_ - std::sqrt(disc)) / (2 * o.acceleration);
+    }
+    return last_rise_ + dt_s * 1e6;
+}
+
+int Stepper::run_on(double t, bool released) {
+    if (!moving_ || rate_ <= o_->start_rate) return 0;
+    if (!released && t <= deadline()) return 0;
+    moving_ = false;
+    stalled_ = true;
+    return last_forward_ ? run_on_half_steps : -run_on_half_steps;
 }
 
 void Stepper::direction(bool forward, double t) {
@@ -64,6 +91,7 @@ int Stepper::pulse(double rise, double fall) {
     stalled_ = false;
     moving_ = true;
     rate_ = rate;
+    length_ = length;
     return (forward_ ? 1 : -1) * (half_ ? 1 : 2);
 }
 
@@ -76,8 +104,28 @@ MachineModel::MachineModel(ModelFaults faults, ModelOptions options)
         s.changed = -1e18;
 }
 
+// The motors whose pulses stopped too suddenly run on: the head and its disk, or the
+// cardboard, move on where the pulses left them.
+// A pulse high now came in time if it rose in time.
+void MachineModel::motors_to(double t, bool released) {
+    x_turned_freely(x_motor_.run_on(x_rise_ >= 0 ? x_rise_ : t, released));
+    y_ += y_motor_.run_on(y_rise_ >= 0 ? y_rise_ : t, released) / 2; // Y in whole steps
+}
+
+// The X motor turns `half_steps` by itself, as far as the end stops let it.
+void MachineModel::x_turned_freely(int half_steps) {
+    const int one = half_steps > 0 ? 1 : -1;
+    for (int i = 0; i != half_steps; i += one) {
+        const long long to = x_ + one;
+        if (to < o_.x_min || to > o_.x_max) break;
+        x_ = to;
+        angle_ += one;
+    }
+}
+
 void MachineModel::pin(Pin p, bool level, double t) {
     punch_to(t);
+    motors_to(t, p == Pin::Enable && !level);
     switch (p) {
     case Pin::Enable:
         x_motor_.enable(level, t);
@@ -179,6 +227,7 @@ void MachineModel::x_move_frame() {
 
 void MachineModel::advance(double t) {
     punch_to(t);
+    motors_to(t);
     update_sensors(t);
     if (!train_.open) return;
     const double period =
@@ -253,6 +302,8 @@ double MachineModel::next_change(double t) const {
         if (at > t && at < next) next = at;
     };
     consider(switched_at_ + o_.glitch_us);
+    consider(x_motor_.deadline() + 1e-3); // a run-on moves the disk
+    consider(y_motor_.deadline() + 1e-3);
     const double segment = o_.bounce_us / bounce_segments;
     for (const Sensor& s : sensors_) {
         const double since = t - s.changed;
