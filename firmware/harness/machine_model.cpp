@@ -31,9 +31,9 @@ void Stepper::enable(bool on, double t) {
 }
 
 // The next pulse, of the length of the one before, keeps the motor only while its rate is no
-// less than the rate before less what the motor can shed meanwhile: length / dt >= rate - A dt,
-// that is dt up to the smaller root of A dt^2 - rate dt + length = 0. At or below the start
-// rate the motor stops at once whenever the pulses stop.
+// less than the rotor's speed less what it can shed meanwhile: length / dt >= speed - A dt,
+// that is dt up to the smaller root of A dt^2 - speed dt + length = 0, and the jitter. At or
+// below the start rate the motor stops at once whenever the pulses stop.
 double Stepper::deadline() const {
     const ModelOptions& o = *o_;
     if (!moving_ || rate_ <= o.start_rate) return std::numeric_limits<double>::max();
@@ -45,7 +45,7 @@ double Stepper::deadline() const {
         if (disc < 0) return std::numeric_limits<double>::max(); // it stops within one step
         dt_s = (rate_ - std::sqrt(disc)) / (2 * o.acceleration);
     }
-    return last_rise_ + dt_s * 1e6;
+    return last_rise_ + dt_s * 1e6 + o.jitter_us;
 }
 
 int Stepper::run_on(double t, bool released) {
@@ -76,13 +76,21 @@ int Stepper::pulse(double rise, double fall) {
     const bool same_way = forward_ == last_forward_;
     last_rise_ = rise;
     last_forward_ = forward_;
+    // The rotor's speed after this pulse. At or below the start rate it takes the pulses'
+    // rate at once; above it, it changes by A dt at most, whatever the pulses do: a pulse is
+    // followed if it comes no earlier (less the jitter) than the rotor, speeding up as fast as
+    // it can, reaches it. (Too late a pulse is the run-on, seen before this one came.)
+    double speed = rate;
     bool follows;
-    if (rate <= o.start_rate)
+    if (rate <= o.start_rate && (!moving_ || rate_ <= o.start_rate)) {
         follows = true; // slow enough to start at: from rest, or out of a stall
-    else if (stalled_ || !moving_ || !same_way)
+    } else if (stalled_ || !moving_ || !same_way) {
         follows = false;
-    else
-        follows = rate <= o.top_rate && rate <= rate_ + o.acceleration * dt_s;
+    } else {
+        const double up = rate_ + o.acceleration * dt_s;
+        speed = std::clamp(rate, rate_ - o.acceleration * dt_s, up);
+        follows = speed <= o.top_rate && dt_s * 1e6 >= length / up * 1e6 - o.jitter_us;
+    }
     if (!follows) {
         stalled_ = true;
         moving_ = false;
@@ -90,7 +98,7 @@ int Stepper::pulse(double rise, double fall) {
     }
     stalled_ = false;
     moving_ = true;
-    rate_ = rate;
+    rate_ = speed;
     length_ = length;
     return (forward_ ? 1 : -1) * (half_ ? 1 : 2);
 }

@@ -43,7 +43,9 @@ struct ModelOptions {
     // Steppers (both motors), in full steps.
     double start_rate = 600;     // the fastest rate a motor starts at without a ramp, steps/s
     double top_rate = 3000;      // the fastest it turns, ramp or not, steps/s
-    double acceleration = 20000; // the fastest rise of the rate it follows, steps/s²
+    double acceleration = 20000; // the fastest rise (and, above the start rate, fall) of its
+                                 // speed, steps/s²
+    double jitter_us = 10;       // a pulse this much early or late is all one to the rotor
     int steps_per_turn = 200;
     int disk_edges = 50; // edges of the X motor's disk per motor turn
     // Drivers.
@@ -98,7 +100,7 @@ private:
     bool moving_ = false; // the pulse before was followed, in the same direction
     bool last_forward_ = false;
     double last_rise_ = -1e18;
-    double rate_ = 0; // steps/s of the pulse before
+    double rate_ = 0;   // the rotor's speed since the pulse before, steps/s
     double length_ = 1; // full steps of the pulse before
 };
 

@@ -116,8 +116,8 @@ bool Motion::start(const Command& c, const Params& p, uint8_t inputs) {
     step_bit_ = x_axis_ ? out_x_step : out_y_step;
     dir_bit_ = x_axis_ ? out_x_dir : out_y_dir;
     unit_ = x_axis_ && c.half ? 1 : 2;
-    ramp_.plan(clamp_u(x_axis_ ? p.px : p.py, min_period_us, max_period_us),
-               x_axis_ ? p.hx : p.hy, x_axis_ ? p.kx : p.ky);
+    ramp_.plan(clamp_u(x_axis_ ? p.px : p.py, min_period_us, max_period_us), x_axis_ ? p.hx : p.hy,
+               x_axis_ ? p.kx : p.ky);
     watch_disk_ = x_axis_ && !p.two_sensors;
     stage_ = Stage::Move;
     if (c.kind == Kind::Origin) {

@@ -88,7 +88,7 @@ constexpr int32_t max_punch_ms = 60000;
 // The widest machine: an origin search that travels this far (half steps) without finding the
 // origin gives up.
 constexpr int32_t origin_travel_limit = 20000;
-constexpr uint32_t origin_not_found = 99999; // the value of a failed origin search
+constexpr uint32_t origin_not_found = 99999;   // the value of a failed origin search
 constexpr uint32_t max_acceleration = 2000000; // steps/s²; more is taken as this
 
 // The ramp of one axis for the parameters in force: the start period, the top period, and the
