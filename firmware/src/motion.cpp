@@ -57,7 +57,9 @@ void Ramp::plan(uint32_t start_period, int32_t top_period, int32_t acceleration)
     if (top_ >= start_) return;
     w0_ = squared_speed(start_);
     step_ = 32u * clamp_u(acceleration, 1, max_acceleration);
-    const uint32_t k = (squared_speed(top_) - w0_) / step_;
+    // The first index at or past the top speed: the plateau runs at the top itself, reached by
+    // one step of acceleration at most.
+    const uint32_t k = (squared_speed(top_) - w0_ + step_ - 1) / step_;
     top_index_ = static_cast<uint16_t>(k > 0xFFFF ? 0xFFFF : k);
 }
 

@@ -12,9 +12,10 @@
 // A pulse train keeps its period and pulse width in period_ and high_; after_fall() starts each
 // next pulse and, along a ramp, gives it its period. A ramp is trapezoidal and symmetric: the
 // interval after pulse i of a train of n pulses runs at the speed of index
-// k = min(i, n - 2 - i, K), v(k) = sqrt(v0^2 + 2 a k), v0 the start speed (PX, PY), K the index
-// where v reaches the top speed; so the first and the last interval are at the start speed and
-// the speed changes by one index at most from one interval to the next. Without a ramp (no top
+// k = min(i, n - 2 - i, K), v(k) = sqrt(v0^2 + 2 a k), v0 the start speed (PX, PY), K the first
+// index where v reaches the top speed (v(K) taken as the top itself); so the first and the last
+// interval are at the start speed and the speed changes by one index at most from one interval
+// to the next. Without a ramp (no top
 // speed or no acceleration set, as after a reset) K is 0: every interval at the start speed.
 // Only trains of a known length ramp (moves, the origin search's way to the cardboard edge);
 // the search for the sensor runs at the start speed.

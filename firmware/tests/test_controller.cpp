@@ -280,43 +280,42 @@ TEST_P(StreamFaults, StopFlushAndCountExactlyWhatRan) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, StreamFaults,
-    ::testing::Values(
-        // A pulse of 0: the stroke fails at once.
-        StreamCase{"cycleFailed",
-                   {},
-                   "IZ00000\n",
-                   "MY00010\ncZxxxxx\nMY00010\ncZxxxxx\n",
-                   "AC",
-                   "",
-                   "00002",
-                   10,
-                   0,
-                   true},
-        // The second X move loses four steps: "D", its value, then the halt.
-        StreamCase{"stepLoss",
-                   {2, 4},
-                   "ORxxxxx\nMX00010\n",
-                   "MY00005\nMX00010\nCZxxxxx\nMY00005\n",
-                   "AD",
-                   "00004",
-                   "00002",
-                   5,
-                   0,
-                   true},
-        // A punch stuck at the bottom: the next command finds it not at rest.
-        StreamCase{"notAtRest",
-                   {0, 0, 0, 0, 1},
-                   "CZxxxxx\n",
-                   "MY00005\nMY00005\n",
-                   "B",
-                   "",
-                   "00001",
-                   0,
-                   1,
-                   false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, StreamFaults,
+                         ::testing::Values(
+                             // A pulse of 0: the stroke fails at once.
+                             StreamCase{"cycleFailed",
+                                        {},
+                                        "IZ00000\n",
+                                        "MY00010\ncZxxxxx\nMY00010\ncZxxxxx\n",
+                                        "AC",
+                                        "",
+                                        "00002",
+                                        10,
+                                        0,
+                                        true},
+                             // The second X move loses four steps: "D", its value, then the halt.
+                             StreamCase{"stepLoss",
+                                        {2, 4},
+                                        "ORxxxxx\nMX00010\n",
+                                        "MY00005\nMX00010\nCZxxxxx\nMY00005\n",
+                                        "AD",
+                                        "00004",
+                                        "00002",
+                                        5,
+                                        0,
+                                        true},
+                             // A punch stuck at the bottom: the next command finds it not at rest.
+                             StreamCase{"notAtRest",
+                                        {0, 0, 0, 0, 1},
+                                        "CZxxxxx\n",
+                                        "MY00005\nMY00005\n",
+                                        "B",
+                                        "",
+                                        "00001",
+                                        0,
+                                        1,
+                                        false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 class Streamed : public ::testing::Test {
 protected:

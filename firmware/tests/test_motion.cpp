@@ -187,7 +187,7 @@ TEST_P(Ramps, AreSymmetricTrapezoidsFromTheStartSpeed) {
         return;
     }
     const double v0 = 1e6 / c.start_us, vt = 1e6 / c.top_us;
-    const double top_index = std::floor((vt * vt - v0 * v0) / (2 * c.accel));
+    const double top_index = std::ceil((vt * vt - v0 * v0) / (2 * c.accel));
     EXPECT_DOUBLE_EQ(d.front(), c.start_us);
     EXPECT_DOUBLE_EQ(d.back(), c.start_us);
     double shortest = c.start_us;
