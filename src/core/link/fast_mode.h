@@ -44,7 +44,13 @@ struct RampSettings {
     double acceleration_y = 0;
 };
 
-// "HX", "HY", "KX", "KY" with their values, each ending in LF, in that order.
+struct RampParameter {
+    const char* code;
+    double value;
+};
+// "HX", "HY", "KX", "KY" with their values, in that order.
+std::vector<RampParameter> parametres_rampes(const RampSettings& r);
+// The same as frames, each ending in LF.
 std::vector<std::string> trames_rampes(const RampSettings& r);
 
 // "QS00001" to enter the streamed mode, "QS00000" to leave it, with its LF.

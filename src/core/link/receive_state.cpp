@@ -25,6 +25,7 @@ bool ReceiveState::deliver_one() {
     }
     const char c = queue_.front();
     queue_.pop_front();
+    delivered_ = c;
     ReplyA = ReplyB = ReplyC = ReplyD = ReplyOther = false;
     switch (c) {
     case 'A':

@@ -52,11 +52,14 @@ public:
     void mode_caractere();
 
     std::size_t queued() const { return queue_.size(); }
+    // The character of the last receive event in character mode.
+    char delivered() const { return delivered_; }
     // Drops the bytes not yet delivered (a port closed or reopened).
     void discard_queued() { queue_.clear(); }
 
 private:
     std::deque<char> queue_;
+    char delivered_ = '\0';
 };
 
 } // namespace link

@@ -194,7 +194,8 @@ void MachineLink::scheduleDelivery() {
 
 void MachineLink::deliverOne() {
     deliveryPosted_ = false;
-    state_.deliver_one();
+    const bool character = !state_.DataMode;
+    if (state_.deliver_one() && character) emit characterReceived(state_.delivered());
     scheduleDelivery();
 }
 

@@ -73,6 +73,9 @@ signals:
     // The link reports closed from then on; a send on a port never opened emits nothing.
     void lineLost();
     void frameSent(const QByteArray& bytes); // every write to an open port, for tests and displays
+    // Every character delivered in character mode, in arrival order (the streamed mode's
+    // ledger reads them all; the flags keep only the last).
+    void characterReceived(char c);
 
 private:
     void send(const std::string& bytes);
