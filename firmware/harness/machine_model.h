@@ -45,7 +45,9 @@ struct ModelOptions {
     double top_rate = 3000;      // the fastest it turns, ramp or not, steps/s
     double acceleration = 20000; // the fastest rise (and, above the start rate, fall) of its
                                  // speed, steps/s²
-    double jitter_us = 10;       // a pulse this much early or late is all one to the rotor
+    // A pulse this much early or late is all one to the rotor, whose mechanical response is
+    // about a millisecond (other interrupts delay an edge by tens of µs on the chip).
+    double jitter_us = 50;
     int steps_per_turn = 200;
     int disk_edges = 50; // edges of the X motor's disk per motor turn
     // Drivers.

@@ -146,26 +146,32 @@ void Motion::begin_train(bool forward, int32_t count, bool ramped) {
     made_ = 0;
     top_index_ = ramped ? ramp_.top_index() : 0;
     speed_index_ = 0;
-    set_period(ramp_.period(0));
+    const uint32_t start = ramp_.period(0);
+    set_period(start, high_of(start));
+    coming_ = false;
 }
 
-void Motion::set_period(uint32_t period) {
+void Motion::set_period(uint32_t period, uint32_t high) {
     period_ = period;
-    high_ = high_of(period_);
+    high_ = high;
     decide_at_rise_ = high_ > period_ - high_;
 }
 
-// At the fall of a pulse that is not the last: the speed index of the interval after the next
-// pulse, min(i, n - 2 - i, K) for that pulse i. It changes by one at most: one square root and
-// one division, in the low part of the pulse.
-void Motion::next_period() {
-    int32_t k = remaining_ - 2; // pulses left after the next one, less one
-    if (made_ < k) k = made_;
+// In the longer part of a pulse (where the sensors are decided too, so that no edge the
+// interrupt waits for comes after it): the period of the next pulse, of speed index
+// min(i, n - 2 - i, K) for that pulse i. It changes by one at most: one square root and one
+// division. The fall of this pulse makes it the period in force.
+void Motion::plan_next() {
+    const int32_t made = made_ + 1; // this pulse counted
+    int32_t k = remaining_ - 2;     // pulses left after the next one, less one
+    if (made < k) k = made;
     if (k > top_index_) k = top_index_;
     if (k < 0) k = 0;
     if (static_cast<uint16_t>(k) == speed_index_) return;
     speed_index_ = static_cast<uint16_t>(k);
-    set_period(ramp_.period(speed_index_));
+    coming_period_ = ramp_.period(speed_index_);
+    coming_high_ = high_of(coming_period_);
+    coming_ = true;
 }
 
 uint32_t Motion::step(uint8_t inputs) {
@@ -198,10 +204,16 @@ uint32_t Motion::step(uint8_t inputs) {
         --remaining_;
         edge_ = static_cast<uint8_t>(edge_ & ~step_bit_);
         phase_ = Phase::Fall;
-        if (decide_at_rise_) decide();
+        if (decide_at_rise_) {
+            decide();
+            if (top_index_) plan_next();
+        }
         return high_;
     case Phase::Fall:
-        if (!decide_at_rise_) decide();
+        if (!decide_at_rise_) {
+            decide();
+            if (top_index_) plan_next();
+        }
         ++made_;
         if (watch_disk_) disk_.pulse();
         if (stage_ == Stage::Leave || stage_ == Stage::Seek) travel_ += forward_ ? unit_ : -unit_;
@@ -214,7 +226,7 @@ uint32_t Motion::step(uint8_t inputs) {
         if (after_ != After::Turn) return train_over();
         phase_ = Phase::Direction;
         turn();
-        return soon_us;
+        return turn_us;
     case Phase::Drive:
         return drive(inputs);
     case Phase::Release:
@@ -249,7 +261,10 @@ uint32_t Motion::after_fall() {
     const uint32_t low = period_ - high_;
     switch (after_) {
     case After::Pulse:
-        if (top_index_) next_period();
+        if (coming_) {
+            set_period(coming_period_, coming_high_);
+            coming_ = false;
+        }
         edge_ |= step_bit_;
         phase_ = Phase::Rise;
         return low;

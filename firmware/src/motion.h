@@ -83,7 +83,10 @@ constexpr uint32_t min_pulse_us = 15;    // a step pulse is never shorter, nor i
 constexpr uint32_t enable_setup_us = 20; // drivers enabled this long before the direction
 constexpr uint32_t dir_setup_us = 20;    // direction set this long before the first step
 constexpr uint32_t poll_us = 250;        // punch sensors are read this often during a stroke
-constexpr uint8_t punch_readings = 4;    // ... and believed after this many equal readings
+// An origin search turning works out its next train (a few divisions): the direction is set
+// this long after, never in a chain of edges the interrupt waits for.
+constexpr uint32_t turn_us = 100;
+constexpr uint8_t punch_readings = 4; // ... and believed after this many equal readings
 constexpr uint8_t trailing_readings = readings_to_believe; // after a move, for its last edge
 constexpr int32_t max_punch_ms = 60000;
 // The widest machine: an origin search that travels this far (half steps) without finding the
@@ -136,8 +139,8 @@ private:
     enum class After : uint8_t { Pulse, Trail, Turn, Stop };
 
     void begin_train(bool forward, int32_t count, bool ramped);
-    void set_period(uint32_t period);
-    void next_period();
+    void set_period(uint32_t period, uint32_t high);
+    void plan_next();
     uint32_t high_of(uint32_t period) const;
     void decide();
     void read_sensors(uint8_t reading);
@@ -151,13 +154,12 @@ private:
     uint8_t safe() const;
     int32_t moved_units() const { return made_ * unit_; }
 
+    // The members a pulse train uses come first: the chip reaches the first 64 bytes of an
+    // object at one instruction a field, and the edges the interrupt waits for allow only a
+    // few µs of computing.
     Phase phase_ = Phase::Idle;
     Stage stage_ = Stage::Move;
-    Command cmd_;
-    Params params_;
     uint8_t edge_ = 0;
-    Outcome outcome_ = Outcome::Done;
-    uint32_t value_ = 0;
 
     // The pulse train in progress.
     bool x_axis_ = true;
@@ -169,19 +171,30 @@ private:
     int32_t made_ = 0;      // pulses made in this train
     uint32_t period_ = 0;
     uint32_t high_ = 0;
-    Ramp ramp_;
-    uint16_t top_index_ = 0; // of this train: 0 when it does not ramp
-    uint16_t speed_index_ = 0;
     bool decide_at_rise_ = false; // the longer part of the period follows the rise
     uint8_t reading_ = 0;         // the inputs read as the pulse began
     After after_ = After::Pulse;
     uint8_t trail_ = 0;
+    bool coming_ = false;    // the next pulse's period differs from the one in force
+    uint16_t top_index_ = 0; // of this train: 0 when it does not ramp
 
     // Sensors read along the train.
     bool watch_disk_ = false;
     DiskWatch disk_;
     Believed origin_;
     int32_t travel_ = 0; // origin search: half steps from the start, plus positive
+
+    // The ramp: the next pulse's period and high part, worked out in the longer part of this
+    // one.
+    uint16_t speed_index_ = 0;
+    uint32_t coming_period_ = 0;
+    uint32_t coming_high_ = 0;
+    Ramp ramp_;
+
+    Command cmd_;
+    Params params_;
+    Outcome outcome_ = Outcome::Done;
+    uint32_t value_ = 0;
     int32_t overshoot_ = 0;
     uint32_t slip_ = 0;
 
