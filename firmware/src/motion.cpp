@@ -93,7 +93,9 @@ bool Motion::start(const Command& c, const Params& p, uint8_t inputs) {
     value_ = 0;
     slip_ = 0;
     edge_ = safe();
-    if (!(inputs & in_punch_up)) {
+    const bool at_rest = (inputs & in_punch_up) || rest_seen_;
+    if (inputs & in_punch_up) rest_seen_ = false; // the filter agrees: it is believed again
+    if (!at_rest) {
         outcome_ = Outcome::NotAtRest;
         return false;
     }
@@ -104,6 +106,7 @@ bool Motion::start(const Command& c, const Params& p, uint8_t inputs) {
             outcome_ = Outcome::CycleFailed;
             return false;
         }
+        rest_seen_ = false;
         up_.reset(true);
         down_.reset(inputs & in_punch_down);
         left_rest_ = false;
@@ -382,6 +385,7 @@ uint32_t Motion::release(uint8_t inputs) {
     read_punch(inputs);
     if (left_rest_ && up_.level()) {
         const bool through = params_.two_sensors || reached_bottom_;
+        rest_seen_ = through;
         return finish(through ? Outcome::Done : Outcome::CycleFailed, 0);
     }
     if (elapsed_us_ >= limit_us_) return finish(Outcome::CycleFailed, 0);

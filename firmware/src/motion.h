@@ -208,6 +208,10 @@ private:
 
     int32_t position_ = 0;
     bool known_ = false;
+    // A stroke answered "A" saw the punch back at rest; the main loop's slower filter of the
+    // sensors may not say so yet when the next command starts at once (streamed commands).
+    // Until it does, or another stroke starts, the punch counts as at rest.
+    bool rest_seen_ = false;
 };
 
 } // namespace fw

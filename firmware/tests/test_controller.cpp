@@ -14,10 +14,13 @@ namespace {
 
 class Link {
 public:
-    explicit Link(ModelFaults faults = {}) : bench(faults), controller(bench) {}
+    explicit Link(ModelFaults faults = {},
+                  grivo::avr::ModelOptions options = fw::test::quiet_sensors())
+        : bench(faults, options), controller(bench) {}
 
-    // Sends `bytes` and lets `ms` of simulated time pass (1 ms at a time, as the main loop
-    // polls); returns what the controller sent meanwhile.
+    // Sends `bytes` and lets `ms` of simulated time pass, polling every 50 µs (the main loop
+    // wakes at every interrupt: a command over is collected at once); returns what the
+    // controller sent meanwhile.
     std::string send(const std::string& bytes, double ms = 200) {
         for (char c : bytes) {
             if (!reader.feed(static_cast<uint8_t>(c), static_cast<uint16_t>(bench.t / 1000)))
@@ -25,9 +28,9 @@ public:
             if (is_x_move(reader.frame().code)) bench.model.x_move_frame();
             controller.on_frame(reader.frame());
         }
-        for (double t = 0; t < ms; ++t) {
+        for (double t = 0; t < ms * 20; ++t) {
             controller.poll();
-            bench.advance(1000);
+            bench.advance(50);
         }
         controller.poll();
         std::string out;
@@ -409,6 +412,26 @@ TEST(FastMode, RampFramesSetTheRampOfTheNextCommands) {
     EXPECT_DOUBLE_EQ(rises[1] - rises[0], 1700);
     EXPECT_NEAR(rises[150] - rises[149], 560, 6);
     EXPECT_DOUBLE_EQ(rises[299] - rises[298], 1700);
+}
+
+} // namespace
+
+namespace {
+
+// A stroke answered "A" has seen the punch back at rest: the move queued after it starts at
+// once, though the main loop's filter of the sensors (four readings a ms) has not caught up
+// yet, on sensors that bounce and glitch as the real ones.
+TEST(StreamedStrokes, AMoveRightAfterAStrokeFindsThePunchAtRest) {
+    grivo::avr::ModelOptions realistic;
+    Link link({}, realistic);
+    link.send(upload, 0);
+    ASSERT_EQ(link.send(enter_stream, 0), "#G108A");
+    std::string frames;
+    for (int i = 0; i < 4; ++i)
+        frames += "CZxxxxx\nMY00001\n";
+    EXPECT_EQ(link.send(frames, 1000), "AAAAAAAA");
+    EXPECT_EQ(link.bench.model.y(), 4);
+    EXPECT_EQ(link.bench.model.take_holes().size(), 4u);
 }
 
 } // namespace
