@@ -3,8 +3,6 @@
 #include "app/wait.h"
 #include "link/machine_link.h"
 
-#include <QTimer>
-
 namespace grivo {
 
 namespace {
@@ -13,25 +11,14 @@ constexpr unsigned kAnyReply = ReplyA | ReplyB | ReplyC | ReplyD | ReplyOtherFla
 // A stray answer of a controller that is not ours may still be on its way.
 constexpr double kLateReplyMs = 20;
 
-// Runs the event loop until `done()` or `limitMs`; true when done.
-bool attendre_borne(MachineLink& link, int limitMs, const std::function<bool()>& done) {
-    bool expired = false;
-    QTimer limit;
-    limit.setSingleShot(true);
-    QObject::connect(&limit, &QTimer::timeout, [&expired] { expired = true; });
-    limit.start(limitMs);
-    attendre_que([&] { return done() || expired || !link.isOpen(); });
-    return done();
-}
-
 } // namespace
 
 std::optional<link::FirmwareVersion> interrogation_version(MachineLink& link, int limitMs) {
     if (!link.isOpen()) return std::nullopt;
     link.mode_donnee();
     link.envoi_trame(link::kCodeVersion);
-    const bool came = attendre_borne(link, limitMs, [&] { return link.state().DataReady; });
-    const std::string answer = came ? link.state().DataValue : std::string();
+    attendre_que_au_plus(limitMs, [&] { return link.state().DataReady || !link.isOpen(); });
+    const std::string answer = link.state().DataReady ? link.state().DataValue : std::string();
     link.mode_caractere();
     std::optional<link::FirmwareVersion> v = link::version_du_controleur(answer);
     if (!v) {
@@ -53,7 +40,7 @@ bool mode_en_flux(MachineLink& link, bool entrer, int limitMs) {
     if (!link.isOpen()) return false;
     link.envoi_trame(link::kCodeStream, entrer ? 1.0 : 0.0);
     link.effacement_reponses(kAnyReply);
-    attendre_borne(link, limitMs, [&] { return link.state().any(kAnyReply); });
+    attendre_que_au_plus(limitMs, [&] { return link.state().any(kAnyReply) || !link.isOpen(); });
     return link.state().ReplyA;
 }
 

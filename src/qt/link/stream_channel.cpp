@@ -6,25 +6,9 @@
 #include "link/frame.h"
 #include "link/machine_link.h"
 
-#include <QTimer>
-#include <functional>
 #include <utility>
 
 namespace grivo {
-
-namespace {
-
-bool attendre_borne(MachineLink& link, int limitMs, const std::function<bool()>& done) {
-    bool expired = false;
-    QTimer limit;
-    limit.setSingleShot(true);
-    QObject::connect(&limit, &QTimer::timeout, [&expired] { expired = true; });
-    limit.start(limitMs);
-    attendre_que([&] { return done() || expired || !link.isOpen(); });
-    return done();
-}
-
-} // namespace
 
 StreamChannel::StreamChannel(MachineLink& link, int depth, QObject* parent)
     : QObject(parent), link_(link), ledger_(depth) {
@@ -63,14 +47,16 @@ std::vector<StreamChannel::Event> StreamChannel::take_events() {
 }
 
 bool StreamChannel::wait_event(int limitMs) {
-    return attendre_borne(link_, limitMs, [this] { return !events_.empty(); });
+    attendre_que_au_plus(limitMs, [this] { return !events_.empty() || !link_.isOpen(); });
+    return !events_.empty();
 }
 
 std::optional<std::string> StreamChannel::value(int limitMs) {
     if (!link_.isOpen()) return std::nullopt;
     link_.mode_donnee();
     link_.envoi_fin_ligne();
-    const bool came = attendre_borne(link_, limitMs, [this] { return link_.state().DataReady; });
+    attendre_que_au_plus(limitMs, [this] { return link_.state().DataReady || !link_.isOpen(); });
+    const bool came = link_.state().DataReady;
     const std::string v = came ? link_.state().DataValue : std::string();
     link_.mode_caractere();
     if (!came) return std::nullopt;
