@@ -231,7 +231,12 @@ void MachineLink::scheduleDelivery() {
 
 void MachineLink::deliverOne() {
     deliveryPosted_ = false;
-    state_.deliver_until(awaited_);
+    const bool character = !state_.DataMode;
+    if (state_.deliver_until(awaited_) && character) {
+        // Copied: a slot may receive bytes, which moves the queue.
+        const std::string delivered(state_.last_delivered());
+        for (const char c : delivered) emit characterReceived(c);
+    }
     ignores_ += state_.take_stray();
     if ((ignores_ || perdus_) && !noiseReport_->isActive()) noiseReport_->start();
     scheduleDelivery();

@@ -80,9 +80,12 @@ signals:
     // The link reports closed from then on; a send on a port never opened emits nothing.
     void lineLost();
     void frameSent(const QByteArray& bytes); // every write to an open port, for tests and displays
-    // Noise on the line since the last report: characters nobody awaited that are no reply
+   // Noise on the line since the last report: characters nobody awaited that are no reply
     // letter, and bytes dropped because 64 KiB were already waiting.
     void parasites(quint64 ignores, quint64 perdus);
+    // Every character delivered in character mode, in arrival order (the streamed mode's
+    // ledger reads them all; the flags keep only the last).
+    void characterReceived(char c);
 
 private:
     void send(const std::string& bytes);
