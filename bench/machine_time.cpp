@@ -143,7 +143,7 @@ std::vector<Command> book_commands(const grivo::score::ConversionResult& r, int&
     run::TrackStates pistes;
     run::reset_tracks(pistes, n);
     run::ScanDirection sens = run::ScanDirection::Ascending;
-    const grivo::score::PunchList& list = r.punch_list;
+    const std::vector<std::string>& list = r.punch_list.entries();
     holes = 0;
     for (std::size_t k = 0; k <= list.size();) {
         const run::EntryFields e = run::read_entry(list, k);

@@ -52,6 +52,8 @@ public:
     static const QColor& couleurDeconnecte(); // light red
 
 signals:
+    // A line is being set up: the controller behind it is not known yet.
+    void connexionCommencee();
     // The link was set up and the machine parameters sent: the machine is there again.
     void connecte();
 

@@ -16,6 +16,7 @@
 #include "run/axis_primitives.h"
 #include "run/context_files.h"
 #include "run/counters.h"
+#include "run/fast_mode_control.h"
 #include "run/head_moves.h"
 #include "run/note_button_action.h"
 #include "run/run_messages.h"
@@ -49,18 +50,14 @@ int gauge_value(std::size_t k) {
 
 } // namespace
 
-struct PunchingRun::Run {
-    run::StepBounds bornes;
-    bool groupeFerme = false;       // the pause loop closed the command group
-    bool trous = false;             // a hole was punched (counted, in simulation mode)
-    double etape = 0;               // the step being punched
-    bool sauvegardeEnEchec = false; // the last context of a step could not be written
-};
-
 PunchingRun::PunchingRun(SharedValues& v, SettingsFields& fields, const Controls& c,
                          const Services& s, QObject* parent)
     : QObject(parent), v_(v), fields_(fields), c_(c), s_(s) {
     connect(c.Frame3.Command11, &QPushButton::clicked, this, [this] { Command11_Click(); });
+    // RAZ stops streamed commands at once (the manual commands' RAZ does nothing during a run).
+    connect(c.axe.RAZ, &QPushButton::clicked, this, [this] {
+        if (enFlux_) razDemande_ = true;
+    });
 }
 
 void PunchingRun::abandon() {
@@ -91,7 +88,10 @@ void PunchingRun::Command11_Click() {
 
     Run r;
     if (preparation(r)) {
-        marche(r);
+        if (s_.rapide.actif() && !v_.ModeSimulation)
+            marche_en_flux(r);
+        else
+            marche(r);
         if (!abandon_) fin_de_liste(r);
         if (!abandon_) {
             s_.etat.fin();
