@@ -134,9 +134,10 @@ Action Marche::suivante(const std::vector<std::string>& list,
     }
 }
 
-void parcours(const std::vector<std::string>& list, TrackStates& pistes, const Parcours& p) {
+void parcours(const std::vector<std::string>& list, TrackStates& pistes, const Parcours& p,
+              Marche depart) {
     const auto on = [&p] { return !p.continuer || p.continuer(); };
-    Marche m;
+    Marche& m = depart;
     for (;;) {
         const Action a = m.suivante(list, p.notes, pistes);
         switch (a.kind) {

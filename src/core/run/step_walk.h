@@ -75,9 +75,6 @@ struct Parcours {
     std::function<void(std::size_t next)> fin_du_pas;
 };
 
-// Walks `list` with the tracks `pistes` (reset or restored by the caller), the first pass
-// ascending. `notes` of the callbacks is required.
-void parcours(const std::vector<std::string>& list, TrackStates& pistes, const Parcours& p);
 
 // One thing the walk does, in the order of `parcours`'s callbacks.
 struct Action {
@@ -120,6 +117,12 @@ private:
     int n_ = 0;         // tracks of the step's notes
     bool trou_ = false;
 };
+
+// Walks `list` with the tracks `pistes` (reset or restored by the caller), from `depart` (the
+// first entry, the first pass ascending, unless a walk stopped there). `notes` of the callbacks
+// is required.
+void parcours(const std::vector<std::string>& list, TrackStates& pistes, const Parcours& p,
+              Marche depart = {});
 
 // The cardboard advance to the step of an entry.
 struct CardboardAdvance {

@@ -89,6 +89,8 @@ void ConnectionManager::connexion_on() {
         pointeur_normal();
         return;
     }
+    emit controleurPresent();
+    if (!link_.isOpen()) return;
     couleur_indicateurs(couleurConnecte());
     RechercheEnCours = false;
     upload_.param_arduino();

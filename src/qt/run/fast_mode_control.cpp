@@ -6,6 +6,7 @@
 #include "link/machine_link.h"
 
 #include <QCheckBox>
+#include <utility>
 
 namespace grivo {
 
@@ -22,20 +23,27 @@ void FastModeControl::connexionCommencee() {
     box_.setEnabled(false);
 }
 
-void FastModeControl::apres_parametres() {
-    if (!link_.isOpen()) return;
-    // A controller that did not answer on this connection is not ours: not asked again.
-    if (connu_ && !version_) return;
-    // Ours, the box not ticked: no ramps, nothing more is needed of it.
-    if (connu_ && !box_.isChecked()) {
-        if (rampesEnvoyees_) envoi_rampes_choisies();
-        return;
-    }
+void FastModeControl::controleurPresent() {
     version_ = interrogation_version(link_);
     connu_ = true;
-    rampesEnvoyees_ = false; // a controller that answers again may have restarted
     box_.setEnabled(version_.has_value());
-    if (version_ && box_.isChecked()) envoi_rampes_choisies();
+}
+
+void FastModeControl::apres_parametres() {
+    const bool connu = std::exchange(connu_, false);
+    if (!link_.isOpen() || !version_) return;
+    if (!box_.isChecked()) {
+        if (rampesEnvoyees_) envoi_rampes_choisies(); // none any more
+        return;
+    }
+    // Our firmware forgets the version asked when it restarts: asked again, unless the
+    // connection just asked it.
+    if (!connu) {
+        version_ = interrogation_version(link_);
+        box_.setEnabled(version_.has_value());
+        if (!version_) return;
+    }
+    envoi_rampes_choisies();
 }
 
 void FastModeControl::Mode_rapide_Click() {

@@ -3,11 +3,12 @@
 // firmware: whether the controller answered the version query (the box is enabled only then),
 // the operator's choice and the ramps, kept in the instrument's side file (NAME.set.grivo).
 //
-// The version is asked after the parameters of every connection (a controller that does not
-// answer within 300 ms is not ours, and is not asked again until the next connection). Our
-// firmware forgets the version asked and the ramps when it restarts, so every later upload of
-// the parameters to it (a parameter file loaded, a resume) asks the version again and sends the
-// ramps, while the box is ticked.
+// The version is asked once the controller of a new connection has answered, before its
+// parameters (a controller that does not answer within 300 ms is not ours, and is not asked
+// again until the next connection); the ramps follow the parameters. Our firmware forgets the
+// version asked and the ramps when it restarts, so every later upload of the parameters to it
+// (a parameter file loaded, a resume) asks the version again and sends the ramps, while the box
+// is ticked.
 
 #include "link/fast_mode.h"
 
@@ -28,7 +29,10 @@ public:
 
     // A connection begins: the controller is not known yet.
     void connexionCommencee();
-    // The parameters were uploaded (param_arduino): the version query, then the ramps.
+    // The controller of the new connection has answered: the version query.
+    void controleurPresent();
+    // The parameters were uploaded (param_arduino): to our firmware with the box ticked, the
+    // version query again (unless the connection just asked it), then the ramps.
     void apres_parametres();
     // The choice and the ramps of the side file of the parameter file at `setPath`.
     void charge(const std::string& setPath);
@@ -48,7 +52,7 @@ private:
     MachineLink& link_;
     QCheckBox& box_;
     std::optional<link::FirmwareVersion> version_;
-    bool connu_ = false;          // the version was asked on this connection
+    bool connu_ = false;          // the version was just asked, before the parameters
     bool rampesEnvoyees_ = false; // the controller has the ramps of the side file
     link::RampSettings rampes_;
 };

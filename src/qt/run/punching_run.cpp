@@ -31,6 +31,7 @@
 #include <QPushButton>
 #include <algorithm>
 #include <climits>
+#include <utility>
 
 namespace grivo {
 
@@ -88,10 +89,12 @@ void PunchingRun::Command11_Click() {
 
     Run r;
     if (preparation(r)) {
+        // The list as it is now: a file opened during a pause does not change the book under way.
+        const std::vector<std::string> list = s_.score.valeurs.PunchList.entries();
         if (s_.rapide.actif() && !v_.ModeSimulation)
-            marche_en_flux(r);
+            marche_en_flux(r, list);
         else
-            marche(r);
+            marche(r, list);
         if (!abandon_) fin_de_liste(r);
         if (!abandon_) {
             s_.etat.fin();
@@ -182,9 +185,7 @@ bool PunchingRun::preparation(Run& r) {
     return true;
 }
 
-void PunchingRun::marche(Run& r) {
-    // The list as it is now: a file opened during a pause does not change the book under way.
-    const std::vector<std::string> list = s_.score.valeurs.PunchList.entries();
+void PunchingRun::marche(Run& r, const std::vector<std::string>& list, run::Marche depart) {
     run::Parcours p;
     p.continuer = [this] { return !abandon_; };
     p.autre = [this](std::size_t k) { c_.Frame3.gauge1->setValue(gauge_value(k)); };
@@ -204,7 +205,7 @@ void PunchingRun::marche(Run& r) {
         c_.Frame3.gauge1->setValue(gauge_value(next - 1));
         if (r.bornes.contains(r.etape)) sauvegarde_du_pas(r);
     };
-    run::parcours(list, s_.tracks.pistes, p);
+    run::parcours(list, s_.tracks.pistes, p, std::move(depart));
 }
 
 // The context of the step in hand, once the cardboard has moved to it and once its holes are

@@ -90,12 +90,13 @@ private:
         bool sauvegardeEnEchec = false; // the last context of a step could not be written
     };
     bool preparation(Run& r);
-    void marche(Run& r);
+    // The plain walk, from `depart` (the start, or where a streamed walk left off).
+    void marche(Run& r, const std::vector<std::string>& list, run::Marche depart = {});
     // The same walk with the commands streamed ahead of the machine (our firmware's fast mode):
     // the counters, the tracks, the context and the displays follow the answers; at a fault,
     // a pause or RAZ the machine stops, and the walk goes back to the first command it did not
     // do, as the walk above makes that command again.
-    void marche_en_flux(Run& r);
+    void marche_en_flux(Run& r, const std::vector<std::string>& list);
     struct Flux; // one stretch of streamed commands
     enum class Issue { Fin, Arret, Suite, Abandon };
     Issue troncon(Run& r, const std::vector<std::string>& list, run::Marche& reel);

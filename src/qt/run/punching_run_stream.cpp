@@ -93,11 +93,15 @@ struct PunchingRun::Flux {
     std::optional<Defaut> defaut;
 };
 
-void PunchingRun::marche_en_flux(Run& r) {
-    // The list as it is now: a file opened during a pause does not change the book under way.
-    const std::vector<std::string> list = s_.score.valeurs.PunchList.entries();
+void PunchingRun::marche_en_flux(Run& r, const std::vector<std::string>& list) {
     run::Marche reel; // the walk as far as the machine went
     for (;;) {
+        // "Mode rapide" unticked during a stop (or no longer possible): the plain walk from
+        // there.
+        if (!s_.rapide.actif()) {
+            marche(r, list, reel);
+            return;
+        }
         const Issue i = troncon(r, list, reel);
         if (i == Issue::Fin || i == Issue::Abandon || abandon_) return;
         if (i == Issue::Suite) continue;

@@ -213,6 +213,8 @@ void Form1::attachSubsystems(Platform platform) {
     fastMode = new FastModeControl(*SComm1, *Frame7->Mode_rapide, this);
     connect(connectionManager, &ConnectionManager::connexionCommencee, fastMode,
             &FastModeControl::connexionCommencee);
+    connect(connectionManager, &ConnectionManager::controleurPresent, fastMode,
+            &FastModeControl::controleurPresent);
     connect(parameterUpload, &ParameterUpload::televerse, fastMode,
             &FastModeControl::apres_parametres);
     optionReactions = new OptionReactions(*Frame9, *Calcul_X, *Frame4, *Frame8, dialogs(), this);
