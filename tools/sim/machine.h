@@ -109,6 +109,9 @@ public:
 
     long long x() const { return x_; }
     long long y() const { return y_; }
+    // The operator moves the cardboard by hand to the Y motor position `y` (it has no sensor:
+    // after a line lost during an advance, it is brought back to the step the host names).
+    void carton_a_la_main(long long y) { y_ = y; }
     bool poincon_au_repos() const { return !running_ || running_->kind != Kind::Punch; }
     bool groupe_ouvert() const { return groupe_ouvert_; }
     bool en_flux() const { return streaming_; }

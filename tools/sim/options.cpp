@@ -103,10 +103,9 @@ bool apply(std::string_view name, const std::string& value, SimOptions& o, std::
 }
 
 const std::set<std::string_view> valued_options = {
-    "--dossier",  "--port",   "--vitesse",     "--livre",          "--journal",
-    "--capteurs", "--eeprom", "--b-mouvement", "--c-poincon",      "--muet-poincon",
-    "--perte",    "--b-on",   "--coupure",     "--muet-mouvement", "--redemarrage",
-    "--mode-rapide"};
+    "--dossier", "--port",           "--vitesse",     "--livre",        "--journal", "--capteurs",
+    "--eeprom",  "--b-mouvement",    "--c-poincon",   "--muet-poincon", "--perte",   "--b-on",
+    "--coupure", "--muet-mouvement", "--redemarrage", "--mode-rapide"};
 
 } // namespace
 

@@ -71,6 +71,8 @@ public:
     std::string_view last_delivered() const {
         return std::string_view(queue_).substr(last_from_, last_to_ - last_from_);
     }
+    // The bytes not yet delivered, in arrival order; valid until bytes are received again.
+    std::string_view pending() const { return std::string_view(queue_).substr(head_); }
     // Drops the bytes not yet delivered (a port closed or reopened).
     void discard_queued();
 

@@ -70,8 +70,8 @@ ScanDirection sens_apres_passe(ScanDirection sens, EntryKind kind, bool trou) {
 }
 
 Action Marche::suivante(const std::vector<std::string>& list,
-                       const std::function<std::vector<std::string>()>& notes,
-                       TrackStates& pistes) {
+                        const std::function<std::vector<std::string>()>& notes,
+                        TrackStates& pistes) {
     Action a;
     for (;;) {
         switch (phase_) {

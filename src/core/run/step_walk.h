@@ -75,7 +75,6 @@ struct Parcours {
     std::function<void(std::size_t next)> fin_du_pas;
 };
 
-
 // One thing the walk does, in the order of `parcours`'s callbacks.
 struct Action {
     enum class Kind {

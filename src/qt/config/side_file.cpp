@@ -48,8 +48,8 @@ SideSettings read_side_file(const std::string& setPath) {
 }
 
 bool write_side_file(const std::string& setPath, const SideSettings& s) {
-    return write_keys(setPath, {{kPasPlis, s.pas_plis.trimmed()},
-                                {kLargeurTouche, s.largeur_touche.trimmed()}});
+    return write_keys(
+        setPath, {{kPasPlis, s.pas_plis.trimmed()}, {kLargeurTouche, s.largeur_touche.trimmed()}});
 }
 
 bool write_fast_mode_choice(const std::string& setPath, bool mode_rapide) {
@@ -58,7 +58,8 @@ bool write_fast_mode_choice(const std::string& setPath, bool mode_rapide) {
 
 namespace {
 // Sets the keys of `values` (an empty value removes its key), keeping every other key.
-bool write_keys(const std::string& setPath, const std::vector<std::pair<QString, QString>>& values) {
+bool write_keys(const std::string& setPath,
+                const std::vector<std::pair<QString, QString>>& values) {
     const QString path = shown(side_file_path(setPath));
     bool any = false;
     for (const auto& [key, value] : values)

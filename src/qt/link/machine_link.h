@@ -80,7 +80,7 @@ signals:
     // The link reports closed from then on; a send on a port never opened emits nothing.
     void lineLost();
     void frameSent(const QByteArray& bytes); // every write to an open port, for tests and displays
-   // Noise on the line since the last report: characters nobody awaited that are no reply
+    // Noise on the line since the last report: characters nobody awaited that are no reply
     // letter, and bytes dropped because 64 KiB were already waiting.
     void parasites(quint64 ignores, quint64 perdus);
     // Every character delivered in character mode, in arrival order (the streamed mode's

@@ -133,7 +133,7 @@ private:
     int profondeur_ = 0;   // runs in progress (a sequence nests them)
     bool suivant_ = false; // fichier_suivant starts the next run
     bool abandon_ = false;
-    bool enFlux_ = false;    // commands are streamed
+    bool enFlux_ = false;     // commands are streamed
     bool razDemande_ = false; // RAZ clicked while they were
 };
 

@@ -71,7 +71,7 @@ struct PunchingRun::Flux {
     struct Item {
         Ordre ordre = Ordre::Aucun;
         run::Action action;
-        run::Marche avant;         // the walk's position before the action
+        run::Marche avant; // the walk's position before the action
         run::TrackStates pistesAvant;
         run::TrackStates pistesApres; // Evenements, ApresVisite
         QString nb;                   // nb_PasX, nb_PasY
@@ -156,8 +156,7 @@ PunchingRun::Issue PunchingRun::troncon(Run& r, const std::vector<std::string>& 
                     it.ordre = Ordre::Compte;
                     break;
                 }
-                const double moteur =
-                    run::pas_moteur_y(av.texte, fields_.text("NbpasY"));
+                const double moteur = run::pas_moteur_y(av.texte, fields_.text("NbpasY"));
                 it.ordre = Ordre::Avance;
                 it.limiteMs = axes.limiteY(moteur);
                 it.tag = tag;
@@ -234,8 +233,7 @@ PunchingRun::Issue PunchingRun::troncon(Run& r, const std::vector<std::string>& 
             f.coupure = true;
             f.ch.cancel();
         }
-        const double limite = f.items.empty() ? run::kReponseImmediateMs
-                                              : f.items.front().limiteMs;
+        const double limite = f.items.empty() ? run::kReponseImmediateMs : f.items.front().limiteMs;
         if (!f.ch.wait_event(static_cast<int>(std::min<double>(limite, INT_MAX)))) {
             if (!link.isOpen() || f.coupure) {
                 // The line lost, or the machine silent even to RAZ: it cannot say what it did.
