@@ -135,14 +135,6 @@ QStringList expected_run_frames(const score::PunchList& list, const std::vector<
     return out;
 }
 
-QStringList expected_book(const score::PunchList& list, const std::vector<TrackPlace>& scale,
-                          long from, long to, long compteur_y, int nbpasy) {
-    QStringList holes = expected_punches(list, scale, from, to, compteur_y, nbpasy);
-    holes = sorted(holes);
-    holes.removeDuplicates();
-    return holes;
-}
-
 std::vector<TrackPlace> default_scale(int n) {
     std::vector<TrackPlace> scale;
     for (int j = 1; j <= n; ++j)
@@ -220,17 +212,6 @@ QStringList shifted(const QStringList& holes, long y0) {
         out << QStringLiteral("%1 %2").arg(xy.value(0)).arg(xy.value(1).toLong() + y0);
     }
     return out;
-}
-
-QStringList sorted(QStringList holes) {
-    std::sort(holes.begin(), holes.end());
-    return holes;
-}
-
-QStringList unique_sorted(QStringList holes) {
-    holes = sorted(holes);
-    holes.removeDuplicates();
-    return holes;
 }
 
 QString two_runs_make_the_book(const QStringList& whole, const QStringList& holes1,

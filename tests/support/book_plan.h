@@ -40,9 +40,6 @@ QStringList expected_punches_from(const score::PunchList& list,
 // ("mX" towards plus, "mx" otherwise, 0 included) and the stroke; the group closed.
 QStringList expected_run_frames(const score::PunchList& list, const std::vector<TrackPlace>& scale,
                                 long compteur_y, int nbpasy, int origin_x);
-// The places of those holes, sorted, each once: what a book shows whatever the order.
-QStringList expected_book(const score::PunchList& list, const std::vector<TrackPlace>& scale,
-                          long from, long to, long compteur_y, int nbpasy);
 
 // The tracks 1..n of the design-default scale.
 std::vector<TrackPlace> default_scale(int n = 29);
@@ -73,9 +70,5 @@ QString two_runs_make_the_book(const QStringList& whole, const QStringList& hole
 
 // The holes ("X Y") of a second machine, whose Y 0 stood at `y0` on the first one.
 QStringList shifted(const QStringList& holes, long y0);
-
-// The sorted copy of a list of holes, and that list without repeats.
-QStringList sorted(QStringList holes);
-QStringList unique_sorted(QStringList holes);
 
 } // namespace grivo::test

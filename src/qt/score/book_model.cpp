@@ -51,12 +51,14 @@ BookModel::BookModel(SettingsFields& fields, ScoreImport& scoreImport, Perforati
                 setPasPlis(side.pas_plis);
                 setLargeurTouche(side.largeur_touche);
             });
-    connect(
-        &services.parameters, &ParameterFile::fichierSauve, this, [this](const std::string& path) {
-            if (!write_side_file(path, {.pas_plis = pasPlis_, .largeur_touche = largeurTouche_}))
-                services_.journal.note(QString("Réglages de l'instrument non enregistrés : %1")
-                                           .arg(QString::fromStdString(side_file_path(path))));
-        });
+    connect(&services.parameters, &ParameterFile::fichierSauve, this,
+            [this](const std::string& path) {
+                if (!write_side_file(path, {.pas_plis = pasPlis_,
+                                            .largeur_pas = {},
+                                            .largeur_touche = largeurTouche_}))
+                    services_.journal.note(QString("Réglages de l'instrument non enregistrés : %1")
+                                               .arg(QString::fromStdString(side_file_path(path))));
+            });
     for (const std::string& name : watched_fields()) {
         if (QLineEdit* e = fields.edit(name))
             connect(e, &QLineEdit::textChanged, this, &BookModel::changement);

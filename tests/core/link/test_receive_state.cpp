@@ -138,3 +138,25 @@ TEST(ReceiveState, ClearAndAnyWorkOnTheChosenFlags) {
 }
 
 } // namespace
+
+TEST(ReceiveState, AFloodKeepsAtMostItsBoundWaitingAndCountsWhatItDrops) {
+    ReceiveState s;
+    const std::size_t most = ReceiveState::kMostQueued;
+    s.received(std::string(most - 2, 'x'));
+    s.received("xAyB"); // "A" is the last byte kept; "yB" comes beyond the bound
+    EXPECT_EQ(s.queued(), most);
+    EXPECT_EQ(s.take_dropped(), 2u);
+    EXPECT_EQ(s.take_dropped(), 0u) << "counted once";
+
+    // A sender awaiting "A" gets it in one delivery, the junk before it counted as noise.
+    ASSERT_TRUE(s.deliver_until(grivo::ReplyA));
+    EXPECT_EQ(letter_flags(s), "A");
+    EXPECT_EQ(s.queued(), 0u);
+    EXPECT_EQ(s.take_stray(), most - 1);
+
+    // Once delivered, the room is there again.
+    s.received("B");
+    EXPECT_EQ(s.take_dropped(), 0u);
+    ASSERT_TRUE(s.deliver_one());
+    EXPECT_EQ(letter_flags(s), "B");
+}

@@ -293,8 +293,22 @@ INSTANTIATE_TEST_SUITE_P(
                       ScaleCase{"OneMissing", true, "29",
                                 "ATTENTION :  1 note n'est pas dans la gamme de l'orgue"},
                       ScaleCase{"TracksInUseOnly", true, "28",
-                                "ATTENTION :  2 notes ne sont pas dans la gamme de l'orgue"}),
+                                "ATTENTION :  2 notes ne sont pas dans la gamme de l'orgue"},
+                      // No track in use: nothing to punch, never "ready".
+                      ScaleCase{"NoTrack", false, "0",
+                                "Aucune note de ce fichier Midi sur une piste de l'instrument"}),
     [](const auto& info) { return info.param.name; });
+
+TEST(Conversion, AnAbsurdSpeedIsRefusedNotPrintedAsAnEndlessDuration) {
+    // One step of 0.83 mm at 1e-9 mm/s lasts 8.3e11 ms: no bound nor text could hold the piece.
+    const ConversionResult r = convert(note_record(1000, 60, 500) + kEnd,
+                                       with([](auto& s) { s.vitesse = "0.000000001"; }));
+    EXPECT_EQ(r.status, PlanStatus::Refused);
+    EXPECT_EQ(r.message, "Conversion impossible : durée du morceau hors limites (vitesse "
+                         "d'avancement trop faible)");
+    EXPECT_TRUE(r.punch_list.empty());
+    EXPECT_EQ(r.service_message.find("Prêt à perforer"), std::string::npos);
+}
 
 TEST(Conversion, TooManyNoteEntriesGiveAnEmptyPlan) {
     std::string listing;

@@ -85,10 +85,11 @@ TEST(Demo, PunchesTheDemoBookToPerforationTermineeThenLeaves) {
     ASSERT_GT(plan.size(), 500u);
     QFile book(folder.filePath("livre.txt"));
     ASSERT_TRUE(book.open(QIODevice::ReadOnly));
-    QStringList holes = QString::fromUtf8(book.readAll()).split('\n', Qt::SkipEmptyParts);
+    const QStringList holes = QString::fromUtf8(book.readAll()).split('\n', Qt::SkipEmptyParts);
     // Demo.set: a punch of 3 mm (3 steps, the Y counter starts at 2), 10 motor steps a step.
-    EXPECT_EQ(sorted(holes),
-              expected_book(plan, scale_of(folder.filePath("Demo.set")), 0, 1 << 30, 2, 10));
+    // Hole for hole in the order punched.
+    EXPECT_EQ(holes,
+              expected_punches(plan, scale_of(folder.filePath("Demo.set")), 0, 1 << 30, 2, 10));
 }
 
 TEST(Demo, ItsFolderIsRemovedUnlessKept) {

@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <stdlib.h>
+#include <string>
 #include <unistd.h>
 
 using grivo::MachineLink;
@@ -52,6 +53,18 @@ TEST_F(Delivery, CharactersAfterAValueWaitForCharacterMode) {
     Deadline limit;
     EXPECT_TRUE(link.attente_reponse(grivo::ReplyA, limit.flag()));
     EXPECT_FALSE(limit.expired());
+}
+
+TEST_F(Delivery, JunkBeforeAReplyIsCountedAndToldOnce) {
+    QSignalSpy told(&link, &MachineLink::parasites);
+    ASSERT_TRUE(port.write((std::string(3000, 'x') + "A").c_str()));
+    Deadline limit;
+    ASSERT_TRUE(link.attente_reponse(grivo::ReplyA, limit.flag()));
+    EXPECT_FALSE(limit.expired());
+    ASSERT_TRUE(told.wait(grivo::test::sim_wait_limit_ms));
+    ASSERT_EQ(told.count(), 1);
+    EXPECT_EQ(told.at(0).at(0).toULongLong(), 3000u) << "the junk, counted";
+    EXPECT_EQ(told.at(0).at(1).toULongLong(), 0u) << "nothing dropped";
 }
 
 TEST(ClosedLink, SendsNothingAndNeverWaits) {

@@ -13,6 +13,7 @@
 #include "link/connection_manager.h"
 #include "run/axis_primitives.h"
 #include "run/context_file.h"
+#include "run/reply_limits.h"
 #include "run/run_messages.h"
 
 #include <QAction>
@@ -22,6 +23,8 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string>
+#include <vector>
 
 using namespace grivo;
 using namespace grivo::test;
@@ -342,6 +345,76 @@ TEST(LineLost, MidRunIsAFaultStopAndNeverTheEnd) {
     EXPECT_EQ(watch.ended, QStringList({"0 Perforation interrompue"}));
     EXPECT_EQ(w.frames().size(), 26);
     EXPECT_EQ(w.holes().size(), 2);
+}
+
+} // namespace
+
+namespace {
+
+TEST(FaultDuringARealignment, StaysOnTheServiceLineAndTheBookIsWhole) {
+    // A loss within the tolerance on the first head move (the 3rd move or stroke), then "B" to
+    // the move back over the track after the origin (the 5th): the search ends with the fault.
+    sim::FaultScript f = script(&sim::FaultScript::perte_k, 1, 8);
+    f.b_mouvement = 5;
+    Book b(f);
+    ASSERT_TRUE(b.ready());
+    WindowWithMachine& w = b.w;
+    RunWatch watch(*w.f);
+    QString service;
+    // Once the search has returned and the run waits for "Continuer".
+    watch.inPauseLoop = [&] {
+        service = w.f->Frame3->Label_defautP->text();
+        w.clickLater(w.f->Frame3->Command12);
+    };
+    w.perforer();
+    EXPECT_EQ(service, "Erreur repos poinçon - Contexte sauvegardé");
+    EXPECT_EQ(watch.paused, 1);
+    EXPECT_EQ(watch.ended, QStringList({"1 Perforation terminée"}));
+    EXPECT_EQ(w.holes(), whole_book(b.plan));
+}
+
+} // namespace
+
+namespace {
+
+// An origin search never answered is awaited as long as the machine's width needs, the width
+// of the instrument's side file when it gives one: a wide machine is not cut short.
+TEST(NoAnswerToTheOriginSearch, IsAwaitedForTheWidthOfTheSideFileOrTheTracks) {
+    // The default scale's widest track and the origin offset of run_set.
+    const double tracks = run::largeur_par_defaut(
+        [] {
+            std::vector<std::string> p;
+            for (const TrackPlace& t : default_scale())
+                p.push_back(std::to_string(t.position));
+            return p;
+        }(),
+        "220");
+    struct Case {
+        const char* largeur_pas; // "" for none
+        double largeur;
+    };
+    for (const Case& c : {Case{"", tracks}, Case{"100000", 100000}}) {
+        SCOPED_TRACE(c.largeur_pas);
+        Book b(script(&sim::FaultScript::muet_mouvement, 1));
+        if (*c.largeur_pas)
+            ASSERT_TRUE(write_file(b.w.path("Orgue.set.grivo"),
+                                   QByteArray("[machine]\nlargeur_pas=") + c.largeur_pas + "\n"));
+        ASSERT_TRUE(b.ready());
+        RunWatch watch(*b.w.f);
+        double stopped = -1;
+        watch.onPause = [&](bool, const QString&) {
+            stopped = b.w.clock->maintenant_ms();
+            b.w.quitLater();
+        };
+        const double t0 = b.w.clock->maintenant_ms();
+        b.w.perforer();
+        ASSERT_EQ(watch.paused, 1);
+        EXPECT_EQ(watch.faults, QStringList({run::kNonReponseMachine}));
+        // PX05000: 5,000 us a step.
+        const double bound = run::limite_reponse_ms(run::duree_origine_ms(c.largeur, "5000"));
+        EXPECT_GE(stopped - t0, bound);
+        EXPECT_LT(stopped - t0, bound + run::kMargeReponseMs);
+    }
 }
 
 } // namespace

@@ -76,6 +76,11 @@ TEST(ResumePoint, AFaultRightAfterARestoreSavesTheRestoredStep) {
     second.perforer();
     ASSERT_EQ(watch2.paused, 1);
     EXPECT_TRUE(second.holes().isEmpty());
+    // The fault met during the origin search stays on the service line.
+    const QString told = QString(run::kErreurReposPoincon) + run::kContexteSauvegarde;
+    ASSERT_TRUE(watch2.service.contains(told)) << watch2.service.join('|').toStdString();
+    EXPECT_LT(watch2.service.lastIndexOf(run::kPerforationEnCours), watch2.service.indexOf(told))
+        << watch2.service.join('|').toStdString();
     const run::ContextRead again = context_of(sav);
     ASSERT_TRUE(again.ok) << again.message;
     EXPECT_EQ(again.context.position_y, "16");

@@ -125,6 +125,21 @@ TEST_F(RunControlTest, BoundsThatCannotBePunchedAreRefused) {
     }
 }
 
+TEST_F(RunControlTest, ARunThatPunchedNothingIsNeverTerminee) {
+    // The end bound edited to 0 s: the first hole lies beyond it.
+    w.f->Frame3->Fin_perf_sec->setText("1");
+    w.f->Frame3->Fin_perf_sec->setText("0");
+    ASSERT_TRUE(w.f->v.FinModifiee);
+    RunWatch watch(*w.f);
+    w.perforer();
+    EXPECT_EQ(watch.started, 1);
+    EXPECT_EQ(watch.ended,
+              QStringList({"0 Aucun trou perforé : rien à perforer entre les bornes"}));
+    EXPECT_FALSE(watch.service.contains("Perforation terminée"));
+    EXPECT_NE(w.f->axe->Label_defaut->text(), "Perforation terminée");
+    EXPECT_TRUE(w.holes().isEmpty());
+}
+
 TEST_F(RunControlTest, DisplaysFollowTheCountersAndTheEndBoundEdits) {
     EXPECT_FALSE(w.f->v.FinModifiee) << "the bounds written by the conversion are no edit";
     w.f->Frame3->Fin_perf_sec->setText("1");
