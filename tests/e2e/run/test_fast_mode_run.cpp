@@ -244,12 +244,9 @@ TEST_P(FastFaultMatrix, GivesTheSamePhysicalBookAsThePlainRun) {
         EXPECT_EQ(resumed_book(whole_book(b.plan), o.holes, o.holesAtStop, o.yReprise), "")
             << mode << " " << o.frames.join(' ').toStdString();
     }
-    // The same holes in the same order; after a lost line the same places on the cardboard
-    // (the holes struck again in place were checked above).
-    if (c.anchor)
-        EXPECT_EQ(unique_sorted(out[true].holes), unique_sorted(out[false].holes));
-    else
-        EXPECT_EQ(out[true].holes, out[false].holes);
+    // The same holes in the same order (after a lost line each run was checked against the
+    // book above: the same places, some struck again in place).
+    if (!c.anchor) EXPECT_EQ(out[true].holes, out[false].holes);
     EXPECT_EQ(out[true].Text9, out[false].Text9);
 }
 
