@@ -257,8 +257,8 @@ int main(int argc, char** argv) {
                         static_cast<long long>(books[0].frames.size()));
         std::fflush(stdout);
     }
-    const bool same = books[0].board == books[1].board &&
-                      books[0].board.size() == books[0].holes && books[1].holes == books[0].holes;
+    const bool same = books[0].board == books[1].board && books[0].board.size() == books[0].holes &&
+                      books[1].holes == books[0].holes;
     std::printf("machine_time: fast / catalogue = %.3f (goal <= 0.5, moonshot <= 0.4)\n",
                 books[1].seconds / books[0].seconds);
     std::printf("machine_time: books %s (%lld and %lld holes), no step lost in either\n",

@@ -23,6 +23,7 @@
 #include "run/axes_panel.h"
 #include "run/axis_codes.h"
 #include "run/axis_primitives.h"
+#include "run/context_files.h"
 #include "run/counters.h"
 #include "run/fast_mode_control.h"
 #include "run/head_moves.h"
@@ -82,6 +83,9 @@ struct PunchingRun::Flux {
     explicit Flux(MachineLink& link, int profondeur) : ch(link, profondeur) {}
     StreamChannel ch;
     std::deque<Item> items;
+    // The plan: where the commands sent so far will have taken the walk.
+    run::Marche plan;
+    run::TrackStates pistes;
     bool fin = false;
     bool pause = false;   // "QP" sent
     bool coupure = false; // "ZX" sent
@@ -127,9 +131,11 @@ PunchingRun::Issue PunchingRun::troncon(Run& r, const std::vector<std::string>& 
     enFlux_ = true;
     razDemande_ = false;
 
-    // The plan: where the commands sent so far will have taken the machine.
-    run::Marche plan = reel;
-    run::TrackStates pistes = s_.tracks.pistes;
+    // Where the commands sent so far will have taken the machine.
+    run::Marche& plan = f.plan;
+    run::TrackStates& pistes = f.pistes;
+    plan = reel;
+    pistes = s_.tracks.pistes;
     std::int16_t planX = axes.valeurs.compteur_X;
     std::int32_t planY = axes.valeurs.compteur_Y;
     bool planSuspendu = s_.etat.avanceSuspendue();
@@ -336,17 +342,21 @@ PunchingRun::Issue PunchingRun::arret_du_flux(Flux& f, run::Marche& reel) {
         axes.defaut_machine(run::kNonReponseMachine);
     }
     if (razDemande_ && !s_.etat.arrete()) {
-        // RAZ stopped the machine at once: a pause, the origin searched at "Continuer".
+        // RAZ stopped the machine at once: a pause as the operator's, the context saved, the
+        // origin searched at "Continuer".
         s_.etat.pause();
-        s_.messages.service(run::kPauseContexteSauvegarde);
+        QString why;
+        const QString message = s_.context.sauvegarde_contexte(&why)
+                                    ? QString(run::kPauseContexteSauvegarde)
+                                    : q(run::contexte_non_sauvegarde({}, why.toStdString()));
+        s_.messages.service(message);
+        emit s_.progress.runPaused(false, message);
     }
     razDemande_ = false;
-    // Back to the first item not applied.
+    // Back to the first item not applied (every item applied: where the plan stands).
     if (!suite) {
-        if (!f.items.empty()) {
-            reel = f.items.front().avant;
-            s_.tracks.pistes = f.items.front().pistesAvant;
-        }
+        reel = f.items.empty() ? f.plan : f.items.front().avant;
+        s_.tracks.pistes = f.items.empty() ? f.pistes : f.items.front().pistesAvant;
         s_.tracks.affiche();
     }
     if (abandon_) return Issue::Abandon;

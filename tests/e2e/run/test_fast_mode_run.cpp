@@ -8,8 +8,10 @@
 #include "book_plan.h"
 #include "window_with_machine.h"
 
+#include "app/run_progress.h"
 #include "config/axis_settings_panels.h"
 #include "link/connection_manager.h"
+#include "run/axes_panel.h"
 #include "run/run_messages.h"
 
 #include <QCheckBox>
@@ -171,6 +173,40 @@ TEST(FastModeRun, APlainControllerLeavesTheBoxDisabledAndTheRunFrameForFrame) {
     EXPECT_FALSE(c.frames.join(' ').contains("QS")) << "no fast-mode frame to a plain controller";
     EXPECT_EQ(c.holes, whole_book(chosen.plan));
 }
+
+// "Pause" stops after the command in progress, RAZ at once (the command in progress cut);
+// "Continuer" then searches the origin and walks on from the first command not done: the book
+// is whole, no hole made twice.
+class FastStop : public ::testing::TestWithParam<bool> {};
+
+TEST_P(FastStop, PauseOrRazMidBookThenContinuerMakesTheWholeBook) {
+    const bool raz = GetParam();
+    FastBook b(true, true);
+    ASSERT_TRUE(b.ready());
+    WindowWithMachine& w = b.w;
+    RunWatch watch(*w.f);
+    watch.continueAtEachPause();
+    int holes = 0;
+    QObject::connect(w.f->progress, &RunProgress::holePunched, w.f.get(), [&] {
+        if (++holes == 3) w.clickLater(raz ? w.f->axe->RAZ : w.f->Frame3->Command12);
+    });
+    w.perforer();
+    EXPECT_EQ(watch.ended, QStringList({"1 Perforation terminée"}));
+    EXPECT_EQ(watch.paused, 1);
+    EXPECT_EQ(watch.resumed, 1);
+    const QStringList frames = w.framesSince(b.upload);
+    EXPECT_TRUE(frames.contains(raz ? "ZXxxxxx" : "QPxxxxx")) << frames.join(' ').toStdString();
+    // After the stop the streamed mode was left, and the resume began at the origin.
+    const qsizetype stop = frames.indexOf(raz ? "ZXxxxxx" : "QPxxxxx");
+    const qsizetype origin = frames.indexOf("oRxxxxx", stop);
+    ASSERT_GT(origin, stop);
+    EXPECT_FALSE(motions(frames.mid(stop + 1, origin - stop - 1)).size() > 0)
+        << "nothing moves between the stop and the origin search";
+    EXPECT_EQ(w.holes(), whole_book(b.plan));
+}
+
+INSTANTIATE_TEST_SUITE_P(Run, FastStop, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "raz" : "pause"; });
 
 struct FastFault {
     const char* name;
