@@ -345,10 +345,7 @@ PunchingRun::Issue PunchingRun::arret_du_flux(Flux& f, run::Marche& reel) {
         // RAZ stopped the machine at once: a pause as the operator's, the context saved, the
         // origin searched at "Continuer".
         s_.etat.pause();
-        QString why;
-        const QString message = s_.context.sauvegarde_contexte(&why)
-                                    ? QString(run::kPauseContexteSauvegarde)
-                                    : q(run::contexte_non_sauvegarde({}, why.toStdString()));
+        const QString message = s_.context.sauvegarde_de_pause();
         s_.messages.service(message);
         emit s_.progress.runPaused(false, message);
     }

@@ -282,7 +282,9 @@ TEST_P(FastFaultMatrix, GivesTheSamePhysicalBookAsThePlainRun) {
     }
     // The same holes in the same order (after a lost line each run was checked against the
     // book above: the same places, some struck again in place).
-    if (!c.anchor) EXPECT_EQ(out[true].holes, out[false].holes);
+    if (!c.anchor) {
+        EXPECT_EQ(out[true].holes, out[false].holes);
+    }
     EXPECT_EQ(out[true].Text9, out[false].Text9);
 }
 
