@@ -38,6 +38,7 @@ const RealOption real_options[] = {
     {"--demarrage", &ModelOptions::start_rate, 1, 1e6, 1},
     {"--vitesse-max", &ModelOptions::top_rate, 1, 1e6, 1},
     {"--acceleration", &ModelOptions::acceleration, 0, 1e9, 1},
+    {"--gigue", &ModelOptions::jitter_us, 0, 1e6, 1},
     {"--ena-avant-dir", &ModelOptions::enable_setup_us, 0, 1e6, 1},
     {"--dir-avant-pas", &ModelOptions::dir_setup_us, 0, 1e6, 1},
     {"--impulsion-min", &ModelOptions::min_pulse_us, 0, 1e6, 1},
@@ -139,6 +140,7 @@ const std::set<std::string_view> valued_options = {"--dossier",
                                                    "--demarrage",
                                                    "--vitesse-max",
                                                    "--acceleration",
+                                                   "--gigue",
                                                    "--ena-avant-dir",
                                                    "--dir-avant-pas",
                                                    "--impulsion-min",
@@ -223,7 +225,11 @@ La carte et sa machine (valeurs par défaut entre crochets) :
   --demarrage N        cadence la plus rapide à laquelle un moteur démarre sans rampe, pas
                        entiers par seconde [600]
   --vitesse-max N      cadence la plus rapide d'un moteur, rampe ou non [3000]
-  --acceleration N     montée de cadence la plus rapide qu'un moteur suit, pas/s² [20000]
+  --acceleration N     montée (et, au-dessus de --demarrage, descente) de cadence la plus
+                       rapide qu'un moteur suit, pas/s² ; des impulsions qui cessent ou
+                       ralentissent plus vite au-dessus de --demarrage le font continuer
+                       d'un cycle (4 pas entiers) et caler [20000]
+  --gigue US           avance ou retard d'une impulsion que le rotor ne sent pas [50]
   --pas-par-tour N     pas entiers par tour de moteur [200]
   --disque N           fronts du disque du moteur X par tour [50]
   --ena-avant-dir US   délai minimal entre la validation du pilote et la direction [5]

@@ -14,6 +14,7 @@ constexpr double single_pulse_gap_us = 50000;
 constexpr double never = std::numeric_limits<double>::max();
 constexpr double rest_zone_share = 0.05; // the rest sensor sees the first 5 % of the stroke
 constexpr int bounce_segments = 5;       // new, old, new, old, new: then settled
+constexpr int run_on_half_steps = 8;     // one electrical cycle, four full steps
 
 long long floor_div(long long a, long long b) {
     return a >= 0 ? a / b : -((-a + b - 1) / b);
@@ -22,11 +23,37 @@ long long floor_div(long long a, long long b) {
 
 void Stepper::enable(bool on, double t) {
     if (on && !enabled_) enabled_at_ = t;
-    if (!on) { // a driver switched off lets its motor stop
+    if (!on) { // a driver switched off lets its motor stop (the caller took its run-on)
         moving_ = false;
         stalled_ = false;
     }
     enabled_ = on;
+}
+
+// The next pulse, of the length of the one before, keeps the motor only while its rate is no
+// less than the rotor's speed less what it can shed meanwhile: length / dt >= speed - A dt,
+// that is dt up to the smaller root of A dt^2 - speed dt + length = 0, and the jitter. At or
+// below the start rate the motor stops at once whenever the pulses stop.
+double Stepper::deadline() const {
+    const ModelOptions& o = *o_;
+    if (!moving_ || rate_ <= o.start_rate) return std::numeric_limits<double>::max();
+    double dt_s;
+    if (o.acceleration <= 0) {
+        dt_s = length_ / rate_;
+    } else {
+        const double disc = rate_ * rate_ - 4 * o.acceleration * length_;
+        if (disc < 0) return std::numeric_limits<double>::max(); // it stops within one step
+        dt_s = (rate_ - std::sqrt(disc)) / (2 * o.acceleration);
+    }
+    return last_rise_ + dt_s * 1e6 + o.jitter_us;
+}
+
+int Stepper::run_on(double t, bool released) {
+    if (!moving_ || rate_ <= o_->start_rate) return 0;
+    if (!released && t <= deadline()) return 0;
+    moving_ = false;
+    stalled_ = true;
+    return last_forward_ ? run_on_half_steps : -run_on_half_steps;
 }
 
 void Stepper::direction(bool forward, double t) {
@@ -49,13 +76,21 @@ int Stepper::pulse(double rise, double fall) {
     const bool same_way = forward_ == last_forward_;
     last_rise_ = rise;
     last_forward_ = forward_;
+    // The rotor's speed after this pulse. At or below the start rate it takes the pulses'
+    // rate at once; above it, it changes by A dt at most, whatever the pulses do: a pulse is
+    // followed if it comes no earlier (less the jitter) than the rotor, speeding up as fast as
+    // it can, reaches it. (Too late a pulse is the run-on, seen before this one came.)
+    double speed = rate;
     bool follows;
-    if (rate <= o.start_rate)
+    if (rate <= o.start_rate && (!moving_ || rate_ <= o.start_rate)) {
         follows = true; // slow enough to start at: from rest, or out of a stall
-    else if (stalled_ || !moving_ || !same_way)
+    } else if (stalled_ || !moving_ || !same_way) {
         follows = false;
-    else
-        follows = rate <= o.top_rate && rate <= rate_ + o.acceleration * dt_s;
+    } else {
+        const double up = rate_ + o.acceleration * dt_s;
+        speed = std::clamp(rate, rate_ - o.acceleration * dt_s, up);
+        follows = speed <= o.top_rate && dt_s * 1e6 >= length / up * 1e6 - o.jitter_us;
+    }
     if (!follows) {
         stalled_ = true;
         moving_ = false;
@@ -63,7 +98,8 @@ int Stepper::pulse(double rise, double fall) {
     }
     stalled_ = false;
     moving_ = true;
-    rate_ = rate;
+    rate_ = speed;
+    length_ = length;
     return (forward_ ? 1 : -1) * (half_ ? 1 : 2);
 }
 
@@ -76,8 +112,28 @@ MachineModel::MachineModel(ModelFaults faults, ModelOptions options)
         s.changed = -1e18;
 }
 
+// The motors whose pulses stopped too suddenly run on: the head and its disk, or the
+// cardboard, move on where the pulses left them.
+// A pulse high now came in time if it rose in time.
+void MachineModel::motors_to(double t, bool released) {
+    x_turned_freely(x_motor_.run_on(x_rise_ >= 0 ? x_rise_ : t, released));
+    y_ += y_motor_.run_on(y_rise_ >= 0 ? y_rise_ : t, released) / 2; // Y in whole steps
+}
+
+// The X motor turns `half_steps` by itself, as far as the end stops let it.
+void MachineModel::x_turned_freely(int half_steps) {
+    const int one = half_steps > 0 ? 1 : -1;
+    for (int i = 0; i != half_steps; i += one) {
+        const long long to = x_ + one;
+        if (to < o_.x_min || to > o_.x_max) break;
+        x_ = to;
+        angle_ += one;
+    }
+}
+
 void MachineModel::pin(Pin p, bool level, double t) {
     punch_to(t);
+    motors_to(t, p == Pin::Enable && !level);
     switch (p) {
     case Pin::Enable:
         x_motor_.enable(level, t);
@@ -179,6 +235,7 @@ void MachineModel::x_move_frame() {
 
 void MachineModel::advance(double t) {
     punch_to(t);
+    motors_to(t);
     update_sensors(t);
     if (!train_.open) return;
     const double period =
@@ -253,6 +310,8 @@ double MachineModel::next_change(double t) const {
         if (at > t && at < next) next = at;
     };
     consider(switched_at_ + o_.glitch_us);
+    consider(x_motor_.deadline() + 1e-3); // a run-on moves the disk
+    consider(y_motor_.deadline() + 1e-3);
     const double segment = o_.bounce_us / bounce_segments;
     for (const Sensor& s : sensors_) {
         const double since = t - s.changed;

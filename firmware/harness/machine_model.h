@@ -6,7 +6,10 @@
 //   pulse no shorter than their minimum.
 // - Two steppers, which follow the pulses up to the rate they can start at; faster only when
 //   the rate rises gently (a ramp) and never above their top speed; otherwise they stall and
-//   lose every step until the pulses slow down to a rate they can start at again.
+//   lose every step until the pulses slow down to a rate they can start at again. Above the
+//   start rate they also slow down no faster than they speed up: a motor running faster than
+//   it can start at whose pulses stop or slow down too suddenly runs on, one electrical cycle
+//   (four full steps) past the place the pulses left it, and stalls.
 // - The X head, in half steps, between two end stops that block the motor; the X origin sensor
 //   closed at X <= 0; the slotted disk on the X motor, a fixed number of edges per motor turn
 //   (a half step turns the motor half as far as a full step).
@@ -40,7 +43,11 @@ struct ModelOptions {
     // Steppers (both motors), in full steps.
     double start_rate = 600;     // the fastest rate a motor starts at without a ramp, steps/s
     double top_rate = 3000;      // the fastest it turns, ramp or not, steps/s
-    double acceleration = 20000; // the fastest rise of the rate it follows, steps/s²
+    double acceleration = 20000; // the fastest rise (and, above the start rate, fall) of its
+                                 // speed, steps/s²
+    // A pulse this much early or late is all one to the rotor, whose mechanical response is
+    // about a millisecond (other interrupts delay an edge by tens of µs on the chip).
+    double jitter_us = 50;
     int steps_per_turn = 200;
     int disk_edges = 50; // edges of the X motor's disk per motor turn
     // Drivers.
@@ -73,6 +80,12 @@ public:
     // A pulse rose at `rise` and fell at `fall`: the half steps (signed, 1 or 2) it turned the
     // motor, 0 when it did not.
     int pulse(double rise, double fall);
+    // Running above its start rate, the motor needs its next pulse by this time, else it runs
+    // on; never (a large value) otherwise.
+    double deadline() const;
+    // At `t`: the half steps (signed) the motor ran on past its last pulse, once its deadline
+    // has passed (or at once when `released`, its driver switched off); 0 otherwise.
+    int run_on(double t, bool released = false);
     bool enabled() const { return enabled_; }
     bool forward() const { return forward_; }
     bool half() const { return half_; }
@@ -89,7 +102,8 @@ private:
     bool moving_ = false; // the pulse before was followed, in the same direction
     bool last_forward_ = false;
     double last_rise_ = -1e18;
-    double rate_ = 0; // steps/s of the pulse before
+    double rate_ = 0;   // the rotor's speed since the pulse before, steps/s
+    double length_ = 1; // full steps of the pulse before
 };
 
 class MachineModel {
@@ -137,6 +151,8 @@ private:
         bool level = false;
         double changed = -1e18;
     };
+    void motors_to(double t, bool released = false);
+    void x_turned_freely(int half_steps);
     void rise(char axis, bool forward, double t);
     void fall(char axis, double t);
     void x_turned(int half_steps);

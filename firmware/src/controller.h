@@ -8,6 +8,15 @@
 // and refuses every motion command with "B", so that nothing moves on parameters nobody chose.
 // (The chopped pulses are off after a reset, which is what a host that sends neither "PW" nor
 // "Pw" means.)
+//
+// The fast mode, for a host that asked "QV" and had our answer: ramp parameters (HX, HY, KX,
+// KY) and the streamed mode ("QS00001"), where the host keeps several commands queued. There
+// each command is answered in order, as in the plain mode; any answer but "A" stops the board:
+// the queue is flushed, the board is halted and says "H" once no loss value is owed. "QP"
+// (pause) halts it after the command in progress, "ZX" at once. While halted, motion frames
+// are dropped unanswered; "QC" then owes the number of commands answered since the count was
+// last taken, and the lone LF that takes it ends the halt. A reset leaves the fast mode and
+// forgets the ramps. firmware/README.md has the whole contract.
 
 #include "motion.h"
 #include "protocol.h"
@@ -40,6 +49,10 @@ protected:
 constexpr uint16_t eeprom_size = 1024;
 constexpr uint8_t queue_capacity = 8;
 constexpr uint8_t owed_capacity = 4;
+// The answer to "QV": ours ("#G"), the fast mode's version, then the number of commands a host
+// may keep outstanding in the streamed mode (two digits).
+constexpr char version_answer[5] = {'#', 'G', '1', '0', static_cast<char>('0' + queue_capacity)};
+static_assert(queue_capacity < 10, "one digit of the version answer");
 
 class Controller {
 public:
@@ -54,11 +67,18 @@ public:
     const Params& params() const { return params_; }
     // Every parameter the host must send after a reset has come.
     bool ready() const { return received_ == all_parameters; }
+    bool streaming() const { return streaming_; }
+    bool halted() const { return halted_; }
 
 private:
+    enum class OwedKind : uint8_t {
+        Sensors,
+        Loss,  // a step-loss value: no command starts, no "H" is said, before the host took it
+        Count, // the count of a halt: the LF that takes it ends the halt
+    };
     struct Owed {
         char text[5];
-        bool holds_queue; // a step-loss value: no command starts before the host took it
+        OwedKind kind;
     };
 
     // The parameters a reset loses, one bit each.
@@ -74,10 +94,14 @@ private:
 
     bool parameter(uint16_t c, int32_t n);
     bool motion(uint16_t c, int32_t n);
+    bool fast(uint16_t c, int32_t n);
     void immediate(uint16_t c, int32_t n);
     bool collect();
     void cancel_all();
-    void owe(const char text[5], bool holds_queue);
+    void stop_streaming_at_once();
+    void halt();
+    bool loss_owed() const;
+    void owe(const char text[5], OwedKind kind);
     void reply(char letter) { board_.send(&letter, 1); }
 
     Board& board_;
@@ -91,6 +115,13 @@ private:
     bool group_open_ = false;
     uint8_t received_ = 0;
     uint16_t eeprom_address_ = 0;
+
+    // The fast mode.
+    bool version_asked_ = false; // "QV" answered since the reset
+    bool streaming_ = false;
+    bool halted_ = false;      // stopped: motion frames are dropped until the count is taken
+    bool halt_unsaid_ = false; // the "H" of the halt is still to send
+    uint16_t answered_ = 0;    // commands answered since the count was last taken
 };
 
 // The five characters of a sensor report: punch down, punch up, linear, rotary, spare; "O"

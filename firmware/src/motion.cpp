@@ -20,7 +20,57 @@ uint32_t punch_us(int32_t ms) {
     return clamp_u(ms, 0, max_punch_ms) * 1000u;
 }
 
+// The largest r with r * r <= n.
+uint16_t square_root(uint32_t n) {
+    uint32_t root = 0;
+    uint32_t bit = 1ul << 30;
+    while (bit > n)
+        bit >>= 2;
+    while (bit) {
+        if (n >= root + bit) {
+            n -= root + bit;
+            root = (root >> 1) + bit;
+        } else {
+            root >>= 1;
+        }
+        bit >>= 2;
+    }
+    return static_cast<uint16_t>(root);
+}
+
+// Speeds are worked in quarter steps per second, so that their squares fit 32 bits down to the
+// shortest period: 4e6 / 100 µs = 40,000, squared 1.6e9.
+constexpr uint32_t quarter_us = 4000000;
+
+uint32_t squared_speed(uint32_t period) {
+    const uint32_t v = quarter_us / period;
+    return v * v;
+}
+
 } // namespace
+
+void Ramp::plan(uint32_t start_period, int32_t top_period, int32_t acceleration) {
+    start_ = start_period;
+    top_index_ = 0;
+    if (top_period <= 0 || acceleration <= 0) return;
+    top_ = clamp_u(top_period, min_period_us, max_period_us);
+    if (top_ >= start_) return;
+    w0_ = squared_speed(start_);
+    step_ = 32u * clamp_u(acceleration, 1, max_acceleration);
+    // The first index at or past the top speed: the plateau runs at the top itself, reached by
+    // one step of acceleration at most.
+    const uint32_t k = (squared_speed(top_) - w0_ + step_ - 1) / step_;
+    top_index_ = static_cast<uint16_t>(k > 0xFFFF ? 0xFFFF : k);
+}
+
+uint32_t Ramp::period(uint16_t k) const {
+    if (k == 0) return start_;
+    const uint16_t v = square_root(w0_ + step_ * k); // k <= top_index_: within the top speed
+    uint32_t p = v ? quarter_us / v : start_;
+    if (p < top_) p = top_;
+    if (p > start_) p = start_;
+    return p;
+}
 
 // The high part of a step pulse: half the period, or with chopped X pulses the share that is not
 // held low; never shorter than min_pulse_us, nor so long that less than that is left low.
@@ -43,7 +93,9 @@ bool Motion::start(const Command& c, const Params& p, uint8_t inputs) {
     value_ = 0;
     slip_ = 0;
     edge_ = safe();
-    if (!(inputs & in_punch_up)) {
+    const bool at_rest = (inputs & in_punch_up) || rest_seen_;
+    if (inputs & in_punch_up) rest_seen_ = false; // the filter agrees: it is believed again
+    if (!at_rest) {
         outcome_ = Outcome::NotAtRest;
         return false;
     }
@@ -54,6 +106,7 @@ bool Motion::start(const Command& c, const Params& p, uint8_t inputs) {
             outcome_ = Outcome::CycleFailed;
             return false;
         }
+        rest_seen_ = false;
         up_.reset(true);
         down_.reset(inputs & in_punch_down);
         left_rest_ = false;
@@ -68,9 +121,8 @@ bool Motion::start(const Command& c, const Params& p, uint8_t inputs) {
     step_bit_ = x_axis_ ? out_x_step : out_y_step;
     dir_bit_ = x_axis_ ? out_x_dir : out_y_dir;
     unit_ = x_axis_ && c.half ? 1 : 2;
-    period_ = clamp_u(x_axis_ ? p.px : p.py, min_period_us, max_period_us);
-    high_ = high_of(period_);
-    decide_at_rise_ = high_ > period_ - high_;
+    ramp_.plan(clamp_u(x_axis_ ? p.px : p.py, min_period_us, max_period_us), x_axis_ ? p.hx : p.hy,
+               x_axis_ ? p.kx : p.ky);
     watch_disk_ = x_axis_ && !p.two_sensors;
     stage_ = Stage::Move;
     if (c.kind == Kind::Origin) {
@@ -78,9 +130,9 @@ bool Motion::start(const Command& c, const Params& p, uint8_t inputs) {
         const bool open = inputs & in_linear; // low at the origin
         origin_.reset(open);
         stage_ = open ? Stage::Seek : Stage::Leave;
-        begin_train(!open, origin_travel_limit / unit_);
+        begin_train(!open, origin_travel_limit / unit_, false);
     } else {
-        begin_train(c.steps >= 0, static_cast<int32_t>(magnitude(c.steps)));
+        begin_train(c.steps >= 0, static_cast<int32_t>(magnitude(c.steps)), true);
     }
     if (watch_disk_) disk_.begin(forward_, inputs & in_rotary, unit_);
     // The drivers first; the direction once they have taken it, the first step after that.
@@ -89,10 +141,40 @@ bool Motion::start(const Command& c, const Params& p, uint8_t inputs) {
     return true;
 }
 
-void Motion::begin_train(bool forward, int32_t count) {
+// A train of `count` pulses; `ramped` when its length is known, so that it can slow down in
+// time for its end.
+void Motion::begin_train(bool forward, int32_t count, bool ramped) {
     forward_ = forward;
     remaining_ = count;
     made_ = 0;
+    top_index_ = ramped ? ramp_.top_index() : 0;
+    speed_index_ = 0;
+    const uint32_t start = ramp_.period(0);
+    set_period(start, high_of(start));
+    coming_ = false;
+}
+
+void Motion::set_period(uint32_t period, uint32_t high) {
+    period_ = period;
+    high_ = high;
+    decide_at_rise_ = high_ > period_ - high_;
+}
+
+// In the longer part of a pulse (where the sensors are decided too, so that no edge the
+// interrupt waits for comes after it): the period of the next pulse, of speed index
+// min(i, n - 2 - i, K) for that pulse i. It changes by one at most: one square root and one
+// division. The fall of this pulse makes it the period in force.
+void Motion::plan_next() {
+    const int32_t made = made_ + 1; // this pulse counted
+    int32_t k = remaining_ - 2;     // pulses left after the next one, less one
+    if (made < k) k = made;
+    if (k > top_index_) k = top_index_;
+    if (k < 0) k = 0;
+    if (static_cast<uint16_t>(k) == speed_index_) return;
+    speed_index_ = static_cast<uint16_t>(k);
+    coming_period_ = ramp_.period(speed_index_);
+    coming_high_ = high_of(coming_period_);
+    coming_ = true;
 }
 
 uint32_t Motion::step(uint8_t inputs) {
@@ -125,10 +207,16 @@ uint32_t Motion::step(uint8_t inputs) {
         --remaining_;
         edge_ = static_cast<uint8_t>(edge_ & ~step_bit_);
         phase_ = Phase::Fall;
-        if (decide_at_rise_) decide();
+        if (decide_at_rise_) {
+            decide();
+            if (top_index_) plan_next();
+        }
         return high_;
     case Phase::Fall:
-        if (!decide_at_rise_) decide();
+        if (!decide_at_rise_) {
+            decide();
+            if (top_index_) plan_next();
+        }
         ++made_;
         if (watch_disk_) disk_.pulse();
         if (stage_ == Stage::Leave || stage_ == Stage::Seek) travel_ += forward_ ? unit_ : -unit_;
@@ -141,7 +229,7 @@ uint32_t Motion::step(uint8_t inputs) {
         if (after_ != After::Turn) return train_over();
         phase_ = Phase::Direction;
         turn();
-        return soon_us;
+        return turn_us;
     case Phase::Drive:
         return drive(inputs);
     case Phase::Release:
@@ -176,6 +264,10 @@ uint32_t Motion::after_fall() {
     const uint32_t low = period_ - high_;
     switch (after_) {
     case After::Pulse:
+        if (coming_) {
+            set_period(coming_period_, coming_high_);
+            coming_ = false;
+        }
         edge_ |= step_bit_;
         phase_ = Phase::Rise;
         return low;
@@ -208,7 +300,7 @@ uint32_t Motion::after_fall() {
 void Motion::turn() {
     if (stage_ == Stage::Leave) {
         stage_ = Stage::Seek;
-        begin_train(false, origin_travel_limit / unit_);
+        begin_train(false, origin_travel_limit / unit_, false);
     } else {
         // The sensor closed between the reading before and the first one that saw it closed:
         // the origin is where the head was at that reading. The head started `-first` from it.
@@ -221,7 +313,7 @@ void Motion::turn() {
         const int32_t here = travel_ - origin; // where the head stands, from the origin
         const int32_t move = params_.ox * unit_ - here;
         stage_ = Stage::Offset;
-        begin_train(move >= 0, static_cast<int32_t>(magnitude(move)) / unit_);
+        begin_train(move >= 0, static_cast<int32_t>(magnitude(move)) / unit_, true);
     }
     if (watch_disk_) disk_.begin(forward_, reading_ & in_rotary, unit_);
     uint8_t e = static_cast<uint8_t>(edge_ & ~dir_bit_);
@@ -293,6 +385,7 @@ uint32_t Motion::release(uint8_t inputs) {
     read_punch(inputs);
     if (left_rest_ && up_.level()) {
         const bool through = params_.two_sensors || reached_bottom_;
+        rest_seen_ = through;
         return finish(through ? Outcome::Done : Outcome::CycleFailed, 0);
     }
     if (elapsed_us_ >= limit_us_) return finish(Outcome::CycleFailed, 0);

@@ -10,7 +10,15 @@
 // Pure logic: inputs and outputs are bit masks, time is the sum of the delays returned.
 //
 // A pulse train keeps its period and pulse width in period_ and high_; after_fall() starts each
-// next pulse, which is where a ramp would change them.
+// next pulse and, along a ramp, gives it its period. A ramp is trapezoidal and symmetric: the
+// interval after pulse i of a train of n pulses runs at the speed of index
+// k = min(i, n - 2 - i, K), v(k) = sqrt(v0^2 + 2 a k), v0 the start speed (PX, PY), K the first
+// index where v reaches the top speed (v(K) taken as the top itself); so the first and the last
+// interval are at the start speed and the speed changes by one index at most from one interval
+// to the next. Without a ramp (no top
+// speed or no acceleration set, as after a reset) K is 0: every interval at the start speed.
+// Only trains of a known length ramp (moves, the origin search's way to the cardboard edge);
+// the search for the sensor runs at the start speed.
 //
 // Outputs, inputs and their levels are described in firmware/README.md (pin table).
 
@@ -50,6 +58,12 @@ struct Params {
     int32_t pw = 0;           // share of each X step period held low, percent
     bool chopped = false;     // "PW" on, "Pw" off
     bool two_sensors = false; // "CP" on, "cp" off: no punch-down sensor, no disk
+    // Ramps: the shortest µs per step along a ramp (the top speed; 0 or not below PX/PY: no
+    // ramp) and the acceleration in steps/s² (0: no ramp), steps of the move's frame.
+    int32_t hx = 0;
+    int32_t hy = 0;
+    int32_t kx = 0;
+    int32_t ky = 0;
 };
 
 enum class Kind : uint8_t { MoveX, MoveY, PunchAuto, PunchFixed, Origin };
@@ -69,13 +83,34 @@ constexpr uint32_t min_pulse_us = 15;    // a step pulse is never shorter, nor i
 constexpr uint32_t enable_setup_us = 20; // drivers enabled this long before the direction
 constexpr uint32_t dir_setup_us = 20;    // direction set this long before the first step
 constexpr uint32_t poll_us = 250;        // punch sensors are read this often during a stroke
-constexpr uint8_t punch_readings = 4;    // ... and believed after this many equal readings
+// An origin search turning works out its next train (a few divisions): the direction is set
+// this long after, never in a chain of edges the interrupt waits for.
+constexpr uint32_t turn_us = 100;
+constexpr uint8_t punch_readings = 4; // ... and believed after this many equal readings
 constexpr uint8_t trailing_readings = readings_to_believe; // after a move, for its last edge
 constexpr int32_t max_punch_ms = 60000;
 // The widest machine: an origin search that travels this far (half steps) without finding the
 // origin gives up.
 constexpr int32_t origin_travel_limit = 20000;
-constexpr uint32_t origin_not_found = 99999; // the value of a failed origin search
+constexpr uint32_t origin_not_found = 99999;   // the value of a failed origin search
+constexpr uint32_t max_acceleration = 2000000; // steps/s²; more is taken as this
+
+// The ramp of one axis for the parameters in force: the start period, the top period, and the
+// number of speed indexes from the one to the other.
+class Ramp {
+public:
+    void plan(uint32_t start_period, int32_t top_period, int32_t acceleration);
+    uint16_t top_index() const { return top_index_; }
+    // The period of speed index k (0: the start period), never shorter than the top period.
+    uint32_t period(uint16_t k) const;
+
+private:
+    uint32_t start_ = 0;
+    uint32_t top_ = 0;
+    uint32_t w0_ = 0;   // (4e6 / start)^2: the start speed squared, in quarter steps per second
+    uint32_t step_ = 0; // what each index adds to it: 32 a
+    uint16_t top_index_ = 0;
+};
 
 class Motion {
 public:
@@ -103,7 +138,9 @@ private:
     enum class Stage : uint8_t { Move, Leave, Seek, Offset };
     enum class After : uint8_t { Pulse, Trail, Turn, Stop };
 
-    void begin_train(bool forward, int32_t count);
+    void begin_train(bool forward, int32_t count, bool ramped);
+    void set_period(uint32_t period, uint32_t high);
+    void plan_next();
     uint32_t high_of(uint32_t period) const;
     void decide();
     void read_sensors(uint8_t reading);
@@ -117,13 +154,12 @@ private:
     uint8_t safe() const;
     int32_t moved_units() const { return made_ * unit_; }
 
+    // The members a pulse train uses come first: the chip reaches the first 64 bytes of an
+    // object at one instruction a field, and the edges the interrupt waits for allow only a
+    // few µs of computing.
     Phase phase_ = Phase::Idle;
     Stage stage_ = Stage::Move;
-    Command cmd_;
-    Params params_;
     uint8_t edge_ = 0;
-    Outcome outcome_ = Outcome::Done;
-    uint32_t value_ = 0;
 
     // The pulse train in progress.
     bool x_axis_ = true;
@@ -139,12 +175,26 @@ private:
     uint8_t reading_ = 0;         // the inputs read as the pulse began
     After after_ = After::Pulse;
     uint8_t trail_ = 0;
+    bool coming_ = false;    // the next pulse's period differs from the one in force
+    uint16_t top_index_ = 0; // of this train: 0 when it does not ramp
 
     // Sensors read along the train.
     bool watch_disk_ = false;
     DiskWatch disk_;
     Believed origin_;
     int32_t travel_ = 0; // origin search: half steps from the start, plus positive
+
+    // The ramp: the next pulse's period and high part, worked out in the longer part of this
+    // one.
+    uint16_t speed_index_ = 0;
+    uint32_t coming_period_ = 0;
+    uint32_t coming_high_ = 0;
+    Ramp ramp_;
+
+    Command cmd_;
+    Params params_;
+    Outcome outcome_ = Outcome::Done;
+    uint32_t value_ = 0;
     int32_t overshoot_ = 0;
     uint32_t slip_ = 0;
 
@@ -158,6 +208,10 @@ private:
 
     int32_t position_ = 0;
     bool known_ = false;
+    // A stroke answered "A" saw the punch back at rest; the main loop's slower filter of the
+    // sensors may not say so yet when the next command starts at once (streamed commands).
+    // Until it does, or another stroke starts, the punch counts as at rest.
+    bool rest_seen_ = false;
 };
 
 } // namespace fw

@@ -155,13 +155,14 @@ INSTANTIATE_TEST_SUITE_P(
 struct RateCase {
     const char* name;
     std::vector<double> periods; // between the pulses, µs (full steps)
-    long long steps;             // made
+    long long steps;             // made, once the motor has stopped
 };
 
 class Rates : public ::testing::TestWithParam<RateCase> {};
 
 // The motor starts at up to 600 full steps a second, goes faster only along a ramp of at most
-// 20,000 steps/s², and never above 3,000 steps a second.
+// 20,000 steps/s², never above 3,000 steps a second, and above its start rate slows down no
+// faster than it speeds up.
 TEST_P(Rates, AboveTheStartRateOnlyAlongARamp) {
     MachineModel m;
     Pins p = forward_from_rest(m);
@@ -170,6 +171,7 @@ TEST_P(Rates, AboveTheStartRateOnlyAlongARamp) {
         t += period;
         p.pulses(1, t, 0);
     }
+    m.advance(t + 100000);
     EXPECT_EQ(m.x(), 2 * GetParam().steps);
 }
 
@@ -184,15 +186,56 @@ std::vector<double> ramp(double from, double to, int n) {
     return out;
 }
 
+// Up the ramp, then down the same one.
+std::vector<double> up_and_down(double from, double to, int n) {
+    std::vector<double> out = ramp(from, to, n);
+    out.insert(out.end(), out.rbegin(), out.rend());
+    return out;
+}
+
+// Up the ramp, then `then` (µs apart).
+std::vector<double> ramp_then(std::vector<double> then) {
+    std::vector<double> out = ramp(580, 2000, 199);
+    out.insert(out.end(), then.begin(), then.end());
+    return out;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Table, Rates,
     ::testing::Values(RateCase{"atTheStartRate", std::vector<double>(9, 1700), 10},
                       // 1,000 steps/s without a ramp: a stall after the first step.
                       RateCase{"tooFastToStart", std::vector<double>(9, 1000), 1},
-                      RateCase{"rampToTwoThousand", ramp(580, 2000, 199), 200},
+                      RateCase{"rampUpAndDown", up_and_down(580, 2000, 199), 399},
+                      // Pulses that stop at 2,000 steps/s: the motor runs on four full steps.
+                      RateCase{"rampThenStop", ramp(580, 2000, 199), 200 + 4},
+                      // Slowed at once to 1,000 steps/s: it runs on, then has stalled, and
+                      // follows again at a rate it can start at.
+                      RateCase{"rampThenSuddenSlowDown", ramp_then({1000, 1000, 1000, 2000, 2000}),
+                               200 + 4 + 2},
                       // Stalled, it follows again once the pulses come slowly enough.
                       RateCase{"stallThenSlower", {1000, 1000, 1000, 2000, 2000}, 3}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The cardboard's motor too; and a driver switched off while its motor runs fast lets it run
+// on at once.
+TEST(MachineModel, AFastMotorReleasedRunsOn) {
+    for (bool released : {false, true}) {
+        MachineModel m;
+        Pins p(m);
+        p.enable(0);
+        m.pin(Pin::YDir, true, 10);
+        double t = 100;
+        p.pulses(1, t, 0, 10, Pin::YStep);
+        for (double period : ramp(580, 2000, 99)) {
+            t += period;
+            p.pulses(1, t, 0, 10, Pin::YStep);
+        }
+        if (released) p.disable(t + 50);
+        EXPECT_EQ(m.y(), released ? 100 + 4 : 100) << released;
+        m.advance(t + 100000);
+        EXPECT_EQ(m.y(), 100 + 4) << released;
+    }
+}
 
 TEST(MachineModel, RampBeyondTheTopStallsThere) {
     MachineModel m;

@@ -14,10 +14,13 @@ namespace {
 
 class Link {
 public:
-    explicit Link(ModelFaults faults = {}) : bench(faults), controller(bench) {}
+    explicit Link(ModelFaults faults = {},
+                  grivo::avr::ModelOptions options = fw::test::quiet_sensors())
+        : bench(faults, options), controller(bench) {}
 
-    // Sends `bytes` and lets `ms` of simulated time pass (1 ms at a time, as the main loop
-    // polls); returns what the controller sent meanwhile.
+    // Sends `bytes` and lets `ms` of simulated time pass, polling every 50 µs (the main loop
+    // wakes at every interrupt: a command over is collected at once); returns what the
+    // controller sent meanwhile.
     std::string send(const std::string& bytes, double ms = 200) {
         for (char c : bytes) {
             if (!reader.feed(static_cast<uint8_t>(c), static_cast<uint16_t>(bench.t / 1000)))
@@ -25,9 +28,9 @@ public:
             if (is_x_move(reader.frame().code)) bench.model.x_move_frame();
             controller.on_frame(reader.frame());
         }
-        for (double t = 0; t < ms; ++t) {
+        for (double t = 0; t < ms * 20; ++t) {
             controller.poll();
-            bench.advance(1000);
+            bench.advance(50);
         }
         controller.poll();
         std::string out;
@@ -228,6 +231,207 @@ TEST(Controller, GroupKeepsTheDriversOnBetweenCommands) {
     link.send("ZGxxxxx\n", 200);
     EXPECT_FALSE(link.controller.group_open());
     EXPECT_FALSE(link.controller.busy());
+}
+
+} // namespace
+
+namespace {
+
+// The version query, then the streamed mode, once the board is idle.
+const std::string enter_stream = "QVxxxxx\nQS00001\n";
+
+struct StreamCase {
+    const char* name;
+    ModelFaults faults;
+    std::string before;   // run and answered before the streamed mode
+    std::string commands; // sent at once
+    std::string answers;  // their answers, then "H" (after the loss value, if any)
+    std::string value;    // the loss value owed, "" for none
+    std::string count;    // the answer to "QC" and its LF
+    long long y;          // where the cardboard ends
+    std::size_t holes;
+    bool runs_again; // after the count, a command runs
+};
+
+class StreamFaults : public ::testing::TestWithParam<StreamCase> {};
+
+// Any answer but "A" stops the board: the queue is flushed, what the host sent before it saw
+// the halt is dropped unanswered, and "QC" counts the commands answered, so that the host
+// knows exactly which ran.
+TEST_P(StreamFaults, StopFlushAndCountExactlyWhatRan) {
+    const StreamCase& c = GetParam();
+    Link link(c.faults);
+    link.send(upload + c.before, 2000);
+    ASSERT_EQ(link.send(enter_stream, 0), "#G108A");
+    if (c.value.empty()) {
+        EXPECT_EQ(link.send(c.commands, 3000), c.answers + "H");
+    } else {
+        EXPECT_EQ(link.send(c.commands, 3000), c.answers) << "no halt before the value is taken";
+        EXPECT_EQ(link.send("\n"), c.value + "H");
+        EXPECT_EQ(link.send("\n"), "") << "the host's second LF";
+    }
+    EXPECT_TRUE(link.controller.halted());
+    EXPECT_EQ(link.send(c.commands, 1000), "") << "dropped while halted";
+    EXPECT_EQ(link.send("QCxxxxx\n"), "");
+    EXPECT_EQ(link.send("\n"), c.count);
+    EXPECT_FALSE(link.controller.halted());
+    EXPECT_EQ(link.bench.model.y(), c.y);
+    EXPECT_EQ(link.bench.model.take_holes().size(), c.holes);
+    if (c.runs_again) {
+        EXPECT_EQ(link.send("MY00001\n"), "A");
+        EXPECT_EQ(link.bench.model.y(), c.y + 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, StreamFaults,
+                         ::testing::Values(
+                             // A pulse of 0: the stroke fails at once.
+                             StreamCase{"cycleFailed",
+                                        {},
+                                        "IZ00000\n",
+                                        "MY00010\ncZxxxxx\nMY00010\ncZxxxxx\n",
+                                        "AC",
+                                        "",
+                                        "00002",
+                                        10,
+                                        0,
+                                        true},
+                             // The second X move loses four steps: "D", its value, then the halt.
+                             StreamCase{"stepLoss",
+                                        {2, 4},
+                                        "ORxxxxx\nMX00010\n",
+                                        "MY00005\nMX00010\nCZxxxxx\nMY00005\n",
+                                        "AD",
+                                        "00004",
+                                        "00002",
+                                        5,
+                                        0,
+                                        true},
+                             // A punch stuck at the bottom: the next command finds it not at rest.
+                             StreamCase{"notAtRest",
+                                        {0, 0, 0, 0, 1},
+                                        "CZxxxxx\n",
+                                        "MY00005\nMY00005\n",
+                                        "B",
+                                        "",
+                                        "00001",
+                                        0,
+                                        1,
+                                        false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class Streamed : public ::testing::Test {
+protected:
+    void SetUp() override {
+        link.send(upload, 0);
+        ASSERT_EQ(link.send(enter_stream, 0), "#G108A");
+    }
+    Link link;
+};
+
+// Queued at once, run back to back, answered in order; "QP" halts an idle board at once.
+TEST_F(Streamed, CommandsAreAnsweredInOrderAndCounted) {
+    EXPECT_EQ(link.send("MY00010\nMX00010\nCZxxxxx\nmX00003\n", 1000), "AAAA");
+    EXPECT_EQ(link.bench.model.y(), 10);
+    EXPECT_EQ(link.bench.model.x(), 23);
+    EXPECT_EQ(link.bench.model.take_holes().size(), 1u);
+    EXPECT_EQ(link.send("QPxxxxx\n"), "H");
+    EXPECT_EQ(link.send("QCxxxxx\n\n"), "00004");
+    EXPECT_EQ(link.send("MY00001\n"), "A") << "the count taken, the halt is over";
+}
+
+TEST_F(Streamed, PauseStopsAfterTheCommandInProgress) {
+    EXPECT_EQ(link.send("MY00100\nMY00100\nMY00100\n", 50), "") << "200 ms each";
+    EXPECT_EQ(link.send("QPxxxxx\n", 0), "") << "the first goes on";
+    EXPECT_EQ(link.send("", 1000), "AH");
+    EXPECT_EQ(link.bench.model.y(), 100);
+    EXPECT_EQ(link.send("QCxxxxx\n\n"), "00001");
+}
+
+TEST_F(Streamed, CancelStopsAtOnceUnansweredAndUncounted) {
+    EXPECT_EQ(link.send("MY00010\nMY00100\nMY00100\n", 60), "A");
+    EXPECT_EQ(link.send("ZXxxxxx\n", 0), "H");
+    EXPECT_FALSE(link.bench.running());
+    const long long y = link.bench.model.y();
+    EXPECT_GT(y, 10) << "the second had begun";
+    EXPECT_LT(y, 110) << "and was cut";
+    EXPECT_EQ(link.send("ZXxxxxx\nQPxxxxx\nMY00001\n", 500), "") << "one halt, one H";
+    EXPECT_EQ(link.send("QCxxxxx\n\n"), "00001");
+    EXPECT_EQ(link.bench.model.y(), y);
+}
+
+// Beyond the depth of the version answer (8): a halt after the command in progress, so that the
+// answers stay in order.
+TEST_F(Streamed, BeyondTheDepthHaltsAfterTheCommandInProgress) {
+    std::string frames;
+    for (int i = 0; i < fw::queue_capacity + 2; ++i)
+        frames += "MY00001\n";
+    EXPECT_EQ(link.send(frames, 500), "AH");
+    EXPECT_EQ(link.bench.model.y(), 1);
+    EXPECT_EQ(link.send("QCxxxxx\n\n"), "00001");
+}
+
+// Frames answered at once say nothing while commands are outstanding (the answer would be taken
+// for a command's); "QC" owes nothing before the halt.
+TEST_F(Streamed, FramesAnsweredAtOnceWaitForAnIdleBoard) {
+    EXPECT_EQ(link.send("MY00100\nQS00000\nQCxxxxx\n\n", 0), "");
+    EXPECT_TRUE(link.controller.streaming());
+    EXPECT_EQ(link.send("", 1000), "A");
+    EXPECT_EQ(link.send("QS00001\n"), "A") << "idle: entered again, the count from zero";
+    EXPECT_EQ(link.send("QS00000\n"), "A");
+    EXPECT_FALSE(link.controller.streaming());
+    EXPECT_EQ(link.send("QPxxxxx\nQCxxxxx\n\n"), "") << "nothing to halt in the plain mode";
+}
+
+// The streamed mode only for a host that asked the version, on a board that has its
+// parameters and nothing to do.
+TEST(FastMode, EnteredOnlyAfterTheVersionQuery) {
+    Link link;
+    EXPECT_EQ(link.send("QVxxxxx\nQS00001\n"), "#G108B") << "no parameters yet";
+    link.send(upload, 0);
+    EXPECT_EQ(link.send("MY00100\nQS00001\n", 0), "B") << "a command runs";
+    EXPECT_EQ(link.send("", 1000), "A");
+    EXPECT_EQ(link.send("QS00001\n"), "A");
+
+    Link other;
+    other.send(upload, 0);
+    EXPECT_EQ(other.send("QS00001\n"), "B") << "the version was not asked";
+}
+
+// The ramp frames set the next command's ramp; without them, the start speed throughout.
+TEST(FastMode, RampFramesSetTheRampOfTheNextCommands) {
+    Link link;
+    link.send(upload, 0);
+    link.send("PX01700\nHX00560\nKX15000\nPY01700\nHY00560\nKY15000\n", 0);
+    EXPECT_EQ(link.controller.params().hx, 560);
+    EXPECT_EQ(link.controller.params().ky, 15000);
+    EXPECT_EQ(link.send("MX00300\n", 2000), "A");
+    EXPECT_EQ(link.bench.model.x(), 600);
+    const std::vector<double> rises = link.bench.times(grivo::avr::Pin::XStep, true);
+    ASSERT_EQ(rises.size(), 300u);
+    EXPECT_DOUBLE_EQ(rises[1] - rises[0], 1700);
+    EXPECT_NEAR(rises[150] - rises[149], 560, 6);
+    EXPECT_DOUBLE_EQ(rises[299] - rises[298], 1700);
+}
+
+} // namespace
+
+namespace {
+
+// A stroke answered "A" has seen the punch back at rest: the move queued after it starts at
+// once, though the main loop's filter of the sensors (four readings a ms) has not caught up
+// yet, on sensors that bounce and glitch as the real ones.
+TEST(StreamedStrokes, AMoveRightAfterAStrokeFindsThePunchAtRest) {
+    grivo::avr::ModelOptions realistic;
+    Link link({}, realistic);
+    link.send(upload, 0);
+    ASSERT_EQ(link.send(enter_stream, 0), "#G108A");
+    std::string frames;
+    for (int i = 0; i < 4; ++i)
+        frames += "CZxxxxx\nMY00001\n";
+    EXPECT_EQ(link.send(frames, 1000), "AAAAAAAA");
+    EXPECT_EQ(link.bench.model.y(), 4);
+    EXPECT_EQ(link.bench.model.take_holes().size(), 4u);
 }
 
 } // namespace

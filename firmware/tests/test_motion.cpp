@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 
 using fw::Command;
@@ -133,6 +134,206 @@ INSTANTIATE_TEST_SUITE_P(
                   false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// X ramps from `px` to `hx` µs a step at `kx` steps/s², Y from `py` to `hy` at `ky`.
+Params ramped(int32_t px, int32_t hx, int32_t kx, int32_t py = 7500, int32_t hy = 0,
+              int32_t ky = 0) {
+    Params p = with(px, py);
+    p.hx = hx;
+    p.kx = kx;
+    p.hy = hy;
+    p.ky = ky;
+    return p;
+}
+
+// The intervals between the rises of `pin`.
+std::vector<double> intervals(const Bench& b, Pin pin) {
+    const std::vector<double> rises = b.times(pin, true);
+    std::vector<double> out;
+    for (std::size_t i = 1; i < rises.size(); ++i)
+        out.push_back(rises[i] - rises[i - 1]);
+    return out;
+}
+
+struct RampCase {
+    const char* name;
+    Params params;
+    Command command;
+    Pin step;
+    double start_us; // the start period, PX or PY
+    double top_us;   // the top period; 0: no ramp, every interval at the start period
+    double accel;    // steps/s², in the frame's steps
+    long long moved; // X (half steps) or Y (steps) after the move
+};
+
+class Ramps : public ::testing::TestWithParam<RampCase> {};
+
+// The interval after pulse i of n runs at v(k) = sqrt(v0^2 + 2 a k), k = min(i, n - 2 - i, K),
+// within the top speed: the first and the last at the start period, the train symmetric, the
+// top reached on a long move. Every step made, none reported lost.
+TEST_P(Ramps, AreSymmetricTrapezoidsFromTheStartSpeed) {
+    const RampCase& c = GetParam();
+    ModelOptions o = quiet_sensors();
+    o.x_min = -1000; // room to move back from the origin
+    Bench b({}, o);
+    const Result r = run(b, c.command, c.params);
+    EXPECT_EQ(r.outcome, Outcome::Done);
+    EXPECT_EQ(c.step == Pin::XStep ? b.model.x() : b.model.y(), c.moved);
+    const std::vector<double> d = intervals(b, c.step);
+    const std::size_t n = static_cast<std::size_t>(std::llabs(c.command.steps));
+    ASSERT_EQ(d.size(), n - 1);
+    if (c.top_us == 0) {
+        for (std::size_t i = 0; i < d.size(); ++i)
+            EXPECT_DOUBLE_EQ(d[i], c.start_us) << i;
+        return;
+    }
+    const double v0 = 1e6 / c.start_us, vt = 1e6 / c.top_us;
+    const double top_index = std::ceil((vt * vt - v0 * v0) / (2 * c.accel));
+    EXPECT_DOUBLE_EQ(d.front(), c.start_us);
+    EXPECT_DOUBLE_EQ(d.back(), c.start_us);
+    double shortest = c.start_us;
+    for (std::size_t i = 0; i < d.size(); ++i) {
+        EXPECT_DOUBLE_EQ(d[i], d[d.size() - 1 - i]) << i;
+        const double k = std::min({double(i), double(d.size() - 1 - i), top_index});
+        const double want = std::max(c.top_us, 1e6 / std::sqrt(v0 * v0 + 2 * c.accel * k));
+        EXPECT_NEAR(d[i], want, want * 0.01) << i;
+        EXPECT_GE(d[i], c.top_us) << i;
+        shortest = std::min(shortest, d[i]);
+    }
+    if (double(d.size() - 1) / 2 >= top_index)
+        EXPECT_NEAR(shortest, c.top_us, c.top_us * 0.01) << "the top speed reached";
+    else
+        EXPECT_GT(shortest, c.top_us * 1.01) << "too short to reach the top";
+}
+
+Params chopped_ramp(int32_t pw) {
+    Params p = ramped(2000, 700, 15000);
+    p.chopped = true;
+    p.pw = pw;
+    return p;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Ramps,
+    ::testing::Values(
+        RampCase{"x", ramped(2000, 700, 15000), move_x(300), Pin::XStep, 2000, 700, 15000, 600},
+        RampCase{"xBack", ramped(2000, 700, 15000), move_x(-300), Pin::XStep, 2000, 700, 15000,
+                 -600},
+        // Half steps: the start, top and acceleration are in half steps (a motor at 500 to
+        // 1,428 full steps a second, 15,000 steps/s²).
+        RampCase{"xHalfSteps", ramped(1000, 350, 30000), move_x(500, true), Pin::XStep, 1000, 350,
+                 30000, 500},
+        RampCase{"xChopped", chopped_ramp(30), move_x(300), Pin::XStep, 2000, 700, 15000, 600},
+        // Too short to reach the top: up and straight down again.
+        RampCase{"xShort", ramped(2000, 700, 15000), move_x(9), Pin::XStep, 2000, 700, 15000, 18},
+        RampCase{"y",
+                 ramped(2000, 700, 15000, 2000, 600, 12000),
+                 {Kind::MoveY, false, 300},
+                 Pin::YStep,
+                 2000,
+                 600,
+                 12000,
+                 300},
+        // No ramp: no top speed, no acceleration, or a top no faster than the start speed.
+        RampCase{"noTop", ramped(2000, 0, 15000), move_x(20), Pin::XStep, 2000, 0, 0, 40},
+        RampCase{"noAcceleration", ramped(2000, 700, 0), move_x(20), Pin::XStep, 2000, 0, 0, 40},
+        RampCase{"topSlowerThanStart", ramped(2000, 2500, 15000), move_x(20), Pin::XStep, 2000, 0,
+                 0, 40},
+        // The other axis's ramp is not this one's.
+        RampCase{"yNotByX",
+                 ramped(2000, 700, 15000, 2000),
+                 {Kind::MoveY, false, 20},
+                 Pin::YStep,
+                 2000,
+                 0,
+                 0,
+                 20}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// With chopped pulses each pulse of a ramp keeps its share of its own period low.
+TEST(Ramps, ChoppedPulsesFollowTheirPeriod) {
+    Bench b;
+    run(b, move_x(100), chopped_ramp(30));
+    const std::vector<double> rises = b.times(Pin::XStep, true);
+    const std::vector<double> falls = b.times(Pin::XStep, false);
+    ASSERT_EQ(rises.size(), 100u);
+    ASSERT_EQ(falls.size(), 100u);
+    for (std::size_t i = 0; i + 1 < rises.size(); ++i) {
+        const double period = rises[i + 1] - rises[i];
+        EXPECT_DOUBLE_EQ(falls[i] - rises[i], std::floor(period * 70 / 100)) << i;
+    }
+}
+
+struct FastCase {
+    const char* name;
+    Params params;
+    ModelFaults faults;
+    Outcome outcome;
+    int lost;               // full steps; -1: some, the motor having stalled
+    double top_rate = 3000; // the motor's
+};
+
+class FastMoves : public ::testing::TestWithParam<FastCase> {};
+
+// 1,786 full steps a second: the motor cannot start at it (600) but runs at it along a ramp it
+// can follow (15,000 steps/s² for its 20,000); not along a steeper one, and never past its top.
+// The disk counts what the motor missed during a ramp as it does at a steady speed.
+TEST_P(FastMoves, RunAlongARampOnlyAndTheDiskStillCountsTheLosses) {
+    const FastCase& c = GetParam();
+    ModelOptions o = quiet_sensors();
+    o.top_rate = c.top_rate;
+    Bench b(c.faults, o);
+    Params p = with(2000);
+    p.ox = 0;
+    ASSERT_EQ(run(b, {Kind::Origin, false, 0}, p).outcome, Outcome::Done);
+    b.advance(25000);
+    b.edges.clear();
+    b.model.x_move_frame();
+    const Result r = run(b, move_x(400), c.params);
+    EXPECT_EQ(r.outcome, c.outcome);
+    if (c.lost >= 0)
+        EXPECT_EQ(r.value, uint32_t(c.lost));
+    else
+        EXPECT_GT(r.value, 100u);
+    EXPECT_EQ(b.times(Pin::XStep, true).size(), 400u) << "every pulse is sent";
+    if (c.outcome == Outcome::Done) {
+        EXPECT_EQ(b.model.x(), 800);
+        EXPECT_EQ(b.motion.position(), 800);
+    } else {
+        EXPECT_LT(b.model.x(), 800);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FastMoves,
+    ::testing::Values(
+        FastCase{"rampFollowed", ramped(1700, 560, 15000), {}, Outcome::Done, 0},
+        FastCase{"noRampStalls", with(560), {}, Outcome::StepLoss, -1},
+        FastCase{"steeperThanTheMotor", ramped(1700, 560, 40000), {}, Outcome::StepLoss, -1},
+        FastCase{"pastTheTop", ramped(1700, 560, 15000), {}, Outcome::StepLoss, -1, 1500},
+        // The first 12 pulses lost: counted as on a steady move.
+        FastCase{"lossDuringTheRamp", ramped(1700, 560, 15000), {1, 12}, Outcome::StepLoss, 12}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The origin search looks for the sensor at the start speed and ramps on its way to the
+// cardboard edge.
+TEST(Ramps, OriginSearchRampsOnlyToTheEdge) {
+    Bench b;
+    Params p = ramped(1700, 560, 15000);
+    p.ox = 300;
+    b.model.x_move_frame();
+    ASSERT_EQ(run(b, move_x(40), with(1700)).outcome, Outcome::Done);
+    b.edges.clear();
+    const Result r = run(b, {Kind::Origin, false, 0}, p);
+    EXPECT_EQ(r.outcome, Outcome::Done);
+    EXPECT_EQ(b.model.x(), 600);
+    EXPECT_TRUE(b.motion.position_known());
+    const std::vector<double> d = intervals(b, Pin::XStep);
+    ASSERT_GT(d.size(), 340u);
+    for (std::size_t i = 0; i < 40; ++i)
+        EXPECT_DOUBLE_EQ(d[i], 1700) << "towards the sensor, " << i;
+    EXPECT_NEAR(*std::min_element(d.begin(), d.end()), 560, 6) << "to the edge";
+}
+
 TEST(Motion, NoStepIsStillAnsweredAfterTheDirection) {
     Bench b;
     const Result r = run(b, move_x(0), with(1000));
@@ -195,21 +396,28 @@ INSTANTIATE_TEST_SUITE_P(
 // Many moves of every length, both ways, in both modes, on sensors that bounce, 25 ms apart as
 // the host sends them: the disk never reports a loss that did not happen, and the position the
 // firmware keeps is the head's.
+// Along ramps too (up to 1,786 full steps a second), and back to back, as the streamed mode
+// sends them.
 TEST(Motion, CleanMovesNeverReportALoss) {
-    ModelOptions o; // bouncing edges
-    o.glitch_us = 0;
-    Bench b({}, o);
-    ASSERT_EQ(run(b, {Kind::Origin, false, 0}, with(2000)).outcome, Outcome::Done);
-    const int32_t lengths[] = {1, 3, 7, 4, 13, 2, 8, 5, 21, 6, 9, 16, 11, 1, 30, 12, 3, 17};
-    int i = 0;
-    for (int32_t n : lengths) {
-        const bool half = i % 3 == 1;
-        const bool back = i % 2 == 1 && b.model.x() > 2 * n + 10;
-        const Result r = run(b, move_x(back ? -n : n, half), with(half ? 1000 : 2000));
-        EXPECT_EQ(r.outcome, Outcome::Done) << "move " << i << " of " << n;
-        EXPECT_EQ(b.motion.position(), b.model.x()) << "move " << i;
-        b.advance(25000);
-        ++i;
+    for (bool fast : {false, true}) {
+        ModelOptions o; // bouncing edges
+        o.glitch_us = 0;
+        Bench b({}, o);
+        ASSERT_EQ(run(b, {Kind::Origin, false, 0}, with(2000)).outcome, Outcome::Done);
+        const int32_t lengths[] = {1, 3, 7, 4, 13, 2, 8, 5, 21, 6, 9, 16, 11, 1, 30, 12, 3, 17};
+        int i = 0;
+        for (int32_t n : lengths) {
+            const bool half = i % 3 == 1;
+            const bool back = i % 2 == 1 && b.model.x() > 2 * n + 10;
+            // Back to back, the step duration stays that of the frames' units: a full step
+            // right after a half step at the same duration is no faster than the train.
+            const Params p = fast ? ramped(1700, 560, 15000) : with(half ? 1000 : 2000);
+            const Result r = run(b, move_x(back ? -n : n, half), p);
+            EXPECT_EQ(r.outcome, Outcome::Done) << "move " << i << " of " << n << ", " << fast;
+            EXPECT_EQ(b.motion.position(), b.model.x()) << "move " << i << ", " << fast;
+            b.advance(fast ? 0 : 25000);
+            ++i;
+        }
     }
 }
 

@@ -10,7 +10,10 @@
 #include "window_with_board.h"
 #include "window_with_machine.h"
 
+#include "config/axis_settings_panels.h"
+
 #include <QAction>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
@@ -107,6 +110,32 @@ TYPED_TEST(BothControllers, AShortBookEqualsThePlan) {
     EXPECT_EQ(frames.last(), "ZGxxxxx");
     // Hole for hole, in the order punched.
     EXPECT_EQ(this->w.sim.holes(), expected_punches(plan, default_scale(), 0, 1 << 30, 2, 10));
+}
+
+// The fast mode of our firmware on the board: "Mode rapide" chosen in the instrument's side
+// file with ramps to three times the start speeds, the commands streamed ahead of the board.
+// The book is the plan's, hole for hole, and no step is lost (no "D": a stall would be one).
+using UnoController = BothControllers<UnoBoard>;
+TEST_F(UnoController, AShortBookInTheFastModeEqualsThePlan) {
+    QFile side(QDir(w.programFolder.path()).filePath("Orgue.set.grivo"));
+    ASSERT_TRUE(side.open(QIODevice::WriteOnly));
+    side.write("[mode_rapide]\nchoisi=1\nduree_pas_min_x_us=333\nduree_pas_min_y_us=667\n"
+               "acceleration_x=30000\nacceleration_y=15000\n");
+    side.close();
+    ASSERT_TRUE(ready(tune_file(short_tune()))) << error().toStdString();
+    Form1& f = *w.f;
+    ASSERT_TRUE(f.Frame7->Mode_rapide->isEnabled()) << "the board answered the version";
+    ASSERT_TRUE(f.Frame7->Mode_rapide->isChecked());
+    const score::PunchList plan = f.scoreImport->valeurs.PunchList;
+    RunWatch watch(f);
+    f.Frame3->Command11->click();
+    EXPECT_EQ(watch.ended, QStringList({"1 Perforation terminée"}));
+    EXPECT_EQ(watch.paused, 0) << watch.service.join('|').toStdString();
+    const QStringList frames = sinceUpload();
+    EXPECT_TRUE(frames.contains("QS00001")) << frames.join(' ').toStdString();
+    EXPECT_EQ(frames.last(), "ZGxxxxx");
+    EXPECT_EQ(f.Frame3->Frame6->Text9->text(), "0") << "no step lost";
+    EXPECT_EQ(w.sim.holes(), expected_punches(plan, default_scale(), 0, 1 << 30, 2, 10));
 }
 
 TYPED_TEST(BothControllers, AFailedPunchEndsInTheFaultStop) {

@@ -39,6 +39,7 @@ public:
     void redemarre() { machine_.redemarre(); }
 
     const Machine& machine() const { return machine_; }
+    Machine& machine() { return machine_; }
 
 private:
     void deliver();

@@ -2,6 +2,7 @@
 
 #include "app/numbers.h"
 #include "link/eeprom_reply.h"
+#include "link/ramp_profile.h"
 
 #include <algorithm>
 #include <cmath>
@@ -60,7 +61,7 @@ void Machine::receive(std::string_view frame, double now_ms) {
     const std::string_view code = frame.substr(0, std::min<std::size_t>(2, frame.size()));
     const long long n = argument_of(frame);
     // "NU" and unknown frames change nothing.
-    if (!motion(code, n) && !parameter(code, n)) immediate(code, n, now_ms);
+    if (!motion(code, n) && !parameter(code, n) && !fast(code, n)) immediate(code, n, now_ms);
     advance(now_ms);
 }
 
@@ -72,6 +73,9 @@ void Machine::redemarre() {
     params_ = {};
     pret_ = false;
     parametres_ = 0;
+    version_asked_ = streaming_ = halted_ = halt_unsaid_ = false;
+    answered_ = 0;
+    hung_ = false;
 }
 
 bool Machine::motion(std::string_view code, long long n) {
@@ -82,6 +86,14 @@ bool Machine::motion(std::string_view code, long long n) {
     if (is_motion && !pret_) { // never on parameters it does not have
         reply('B');
         return true;
+    }
+    if (is_motion && streaming_) {
+        // Halted: dropped unanswered. Beyond the depth: a halt after the command in progress.
+        if (halted_) return true;
+        if (queue_.size() >= static_cast<std::size_t>(stream_depth)) {
+            halt();
+            return true;
+        }
     }
     if (code == "MX" || code == "mX")
         enqueue(Kind::MoveX, n);
@@ -123,13 +135,89 @@ bool Machine::parameter(std::string_view code, long long n) {
         params_.deux_capteurs = true;
     else if (code == "cp")
         params_.deux_capteurs = false;
+    else if (settings_.mode_rapide && code == "HX")
+        params_.hx = n;
+    else if (settings_.mode_rapide && code == "HY")
+        params_.hy = n;
+    else if (settings_.mode_rapide && code == "KX")
+        params_.kx = n;
+    else if (settings_.mode_rapide && code == "KY")
+        params_.ky = n;
     else
         return false;
     return true;
 }
 
+// The fast mode's frames, as our firmware answers them; false for any other frame, and for
+// every frame without mode_rapide.
+bool Machine::fast(std::string_view code, long long n) {
+    if (!settings_.mode_rapide) return false;
+    const bool idle = !running_ && queue_.empty();
+    if (code == "QV") {
+        version_asked_ = true;
+        output_ += "#G1";
+        output_ += digit_pattern(stream_depth, 2);
+    } else if (code == "QS") {
+        if (streaming_ && (!idle || halt_unsaid_)) return true; // an answer would mix
+        if (n == 0) {
+            streaming_ = halted_ = false;
+            reply('A');
+        } else if (!version_asked_ || !idle) {
+            reply('B');
+        } else {
+            streaming_ = true;
+            halted_ = false;
+            answered_ = 0;
+            reply('A');
+        }
+    } else if (code == "QP") {
+        if (streaming_ && !halted_) halt();
+    } else if (code == "QC") {
+        if (streaming_ && halted_ && !halt_unsaid_) {
+            lf_answers_.push_back({digit_pattern(static_cast<double>(answered_), 5), false, true});
+            answered_ = 0;
+        }
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// The queued commands are dropped; the one in progress ends as it would have; then "H", once
+// no loss value is owed.
+void Machine::halt() {
+    queue_.clear();
+    halted_ = true;
+    halt_unsaid_ = true;
+}
+
+bool Machine::value_owed() const {
+    return std::any_of(lf_answers_.begin(), lf_answers_.end(),
+                       [](const LfAnswer& a) { return a.holds_queue; });
+}
+
+void Machine::say_halt() {
+    if (!halt_unsaid_ || running_ || value_owed()) return;
+    halt_unsaid_ = false;
+    reply('H');
+}
+
 void Machine::immediate(std::string_view code, long long n, double now_ms) {
-    if (code == "ZX")
+    if (code == "ZX" && streaming_) {
+        advance(now_ms); // a command already over keeps its answer
+        if (halted_) return;
+        if (running_) { // cut where it stands, unanswered and uncounted
+            const Command& c = *running_;
+            const double span = c.end_ms - c.start_ms;
+            const double fraction =
+                span > 0 ? std::clamp((now_ms - c.start_ms) / span, 0.0, 1.0) : 1.0;
+            if (c.kind != Kind::Punch) axis(c.kind) = part_way(c.from, c.target, fraction);
+            running_.reset();
+        }
+        hung_ = false;
+        halt();
+        say_halt();
+    } else if (code == "ZX")
         cancel_all(now_ms);
     else if (code == "ON")
         reply(++on_queries_ <= settings_.faults.b_on || !pret_ ? 'B' : 'A');
@@ -163,9 +251,8 @@ void Machine::advance(double now_ms) {
             t = done.end_ms;
             continue;
         }
-        const bool value_owed = std::any_of(lf_answers_.begin(), lf_answers_.end(),
-                                            [](const LfAnswer& a) { return a.holds_queue; });
-        if (value_owed || queue_.empty()) return;
+        say_halt();
+        if (hung_ || value_owed() || queue_.empty()) return;
         Command c = queue_.front();
         queue_.pop_front();
         start(c, t);
@@ -248,10 +335,14 @@ double Machine::duration_ms(const Command& c) const {
     double ms = 0;
     switch (c.kind) {
     case Kind::MoveX:
-        ms = std::fabs(double(c.steps)) * non_negative(params_.px) / 1000.0;
+        ms = link::duree_mouvement_us(
+                 c.steps, {non_negative(params_.px), double(params_.hx), double(params_.kx)}) /
+             1000.0;
         break;
     case Kind::MoveY:
-        ms = std::fabs(double(c.steps)) * non_negative(params_.py) / 1000.0;
+        ms = link::duree_mouvement_us(
+                 c.steps, {non_negative(params_.py), double(params_.hy), double(params_.ky)}) /
+             1000.0;
         break;
     case Kind::Origin:
         ms = std::fabs(double(x_)) * non_negative(params_.px) / 1000.0;
@@ -265,6 +356,14 @@ double Machine::duration_ms(const Command& c) const {
 
 void Machine::finish(const Command& c) {
     axis(c.kind) = c.target;
+    if (streaming_) {
+        if (c.outcome == Outcome::Silent) {
+            hung_ = true; // never answered: nothing more runs, the host's watchdog sees it
+            return;
+        }
+        ++answered_;
+        if (c.outcome != Outcome::Done) halt();
+    }
     switch (c.outcome) {
     case Outcome::Done:
         if (c.kind == Kind::Punch) holes_.push_back({x_, y_});
@@ -308,7 +407,9 @@ void Machine::cancel_all(double now_ms) {
 void Machine::answer_lone_lf() {
     if (lf_answers_.empty()) return;
     output_ += lf_answers_.front().text;
+    if (lf_answers_.front().ends_halt) halted_ = false;
     lf_answers_.pop_front();
+    say_halt();
 }
 
 } // namespace grivo::sim

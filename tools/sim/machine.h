@@ -10,6 +10,12 @@
 // then and every command under way or waiting, without a reply, and forgets its parameters:
 // until PX, PY, OX, IZ, MZ and CP or cp have come again it answers "B" to "ON" and to every
 // move or punch, which then does not move. The head and the cardboard stay where they are.
+// It also forgets the fast mode: the version asked, the ramps, the streamed mode.
+//
+// With `mode_rapide` it speaks the fast mode of our firmware too, with the same answers
+// (firmware/README.md): "QV" answered "#G108", the ramps HX HY KX KY (moves then take the
+// ramp profile's time), the streamed mode (QS, QP, QC, "H", a halt at any answer but "A").
+// Without it, a controller that knows none of these frames: they change nothing.
 
 #include <array>
 #include <cstdint>
@@ -38,9 +44,13 @@ struct FaultScript {
     int redemarrage = 0;    // the controller restarts on the K-th frame (see Machine)
 };
 
+// The commands a host may keep outstanding in the streamed mode (the version answer's).
+inline constexpr int stream_depth = 8;
+
 struct MachineSettings {
     double vitesse = 1.0;           // time scale: 1 real time, 0 instant
     std::string capteurs = "xOxxx"; // answer to a sensor query
+    bool mode_rapide = false;       // the fast mode of our firmware
     FaultScript faults;
     EepromImage eeprom = filled_eeprom();
 
@@ -61,6 +71,11 @@ struct Parameters {
     long long pw = 0;                // share of each X pulse held at zero, percent
     bool impulsions_hachees = false; // chopped X pulses ("PW" on, "Pw" off)
     bool deux_capteurs = false;      // two-sensor mode ("CP" on, "cp" off)
+    // The ramps of the fast mode: shortest µs a step, acceleration in steps/s² (0: none).
+    long long hx = 0;
+    long long hy = 0;
+    long long kx = 0;
+    long long ky = 0;
 };
 
 struct Hole {
@@ -94,8 +109,12 @@ public:
 
     long long x() const { return x_; }
     long long y() const { return y_; }
+    // The operator moves the cardboard by hand to the Y motor position `y` (it has no sensor:
+    // after a line lost during an advance, it is brought back to the step the host names).
+    void carton_a_la_main(long long y) { y_ = y; }
     bool poincon_au_repos() const { return !running_ || running_->kind != Kind::Punch; }
     bool groupe_ouvert() const { return groupe_ouvert_; }
+    bool en_flux() const { return streaming_; }
     const Parameters& parameters() const { return params_; }
     const EepromImage& eeprom() const { return settings_.eeprom; }
 
@@ -116,13 +135,18 @@ private:
 
     struct LfAnswer {
         std::string text;
-        bool holds_queue; // a step-loss value: no command starts before it is sent
+        bool holds_queue;       // a step-loss value: no command starts before it is sent
+        bool ends_halt = false; // the count of a halt: sending it ends the halt
     };
 
     // The three kinds of frames; the first two return false for a code not theirs.
     bool motion(std::string_view code, long long n);
     bool parameter(std::string_view code, long long n);
+    bool fast(std::string_view code, long long n);
     void immediate(std::string_view code, long long n, double now_ms);
+    void halt();
+    void say_halt();
+    bool value_owed() const;
     void enqueue(Kind kind, long long steps);
     Outcome scripted_outcome(Kind kind);
     void start(Command& c, double now_ms);
@@ -155,6 +179,14 @@ private:
     unsigned parametres_ = 0; // those received since the last restart
     bool line_dropped_ = false;
     bool eeprom_written_ = false;
+
+    // The fast mode.
+    bool version_asked_ = false;
+    bool streaming_ = false;
+    bool halted_ = false;      // motion frames dropped until the count is taken
+    bool halt_unsaid_ = false; // "H" still to say
+    bool hung_ = false;        // a command that never answers holds the queue until "ZX"
+    long long answered_ = 0;   // commands answered since the count was last taken
 
     std::string output_;
     std::vector<Hole> holes_;

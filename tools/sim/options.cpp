@@ -91,7 +91,10 @@ bool apply(std::string_view name, const std::string& value, SimOptions& o, std::
         return fault_count(f.muet_mouvement);
     else if (name == "--redemarrage")
         return fault_count(f.redemarrage);
-    else if (name == "--perte") {
+    else if (name == "--mode-rapide") {
+        if (value != "0" && value != "1") return false;
+        o.machine.mode_rapide = value == "1";
+    } else if (name == "--perte") {
         if (read_loss(value, f)) return true;
         why = "K:V attendu, K à partir de 1, V de 0 à 99999";
         return false;
@@ -100,9 +103,9 @@ bool apply(std::string_view name, const std::string& value, SimOptions& o, std::
 }
 
 const std::set<std::string_view> valued_options = {
-    "--dossier",  "--port",   "--vitesse",     "--livre",          "--journal",
-    "--capteurs", "--eeprom", "--b-mouvement", "--c-poincon",      "--muet-poincon",
-    "--perte",    "--b-on",   "--coupure",     "--muet-mouvement", "--redemarrage"};
+    "--dossier", "--port",           "--vitesse",     "--livre",        "--journal", "--capteurs",
+    "--eeprom",  "--b-mouvement",    "--c-poincon",   "--muet-poincon", "--perte",   "--b-on",
+    "--coupure", "--muet-mouvement", "--redemarrage", "--mode-rapide"};
 
 } // namespace
 
@@ -148,6 +151,8 @@ Options :
   --eeprom FICHIER   image de l'EEPROM (1024 octets), lue au démarrage si elle existe et
                      enregistrée à chaque "wr" ; sans elle l'EEPROM est en mémoire, tous
                      ses octets à 0xFF
+  --mode-rapide 0|1  parle aussi le mode rapide de notre micrologiciel (QV, HX HY KX KY,
+                     QS QP QC, voir plus bas) ; sans lui ces trames sont inconnues [0]
   --help             affiche ce texte
 
 Défauts scriptés (K compte à partir de 1 ; chacun au plus une fois) :
@@ -197,6 +202,18 @@ sinon un nombre "00000", plus long au-delà de 99999, "-" devant un négatif) :
   rd n              retient l'adresse n (modulo 1024) ; répond l'octet de l'EEPROM à
                     cette adresse ; un LF seul de l'hôte suit
   wr n              écrit l'octet (n & 0xFF) à la dernière adresse donnée par rd ; "A"
+  Avec --mode-rapide 1 (comme notre micrologiciel, firmware/README.md) :
+  QV                "#G108" aussitôt : le nôtre, version 1, 8 commandes d'avance au plus
+  HX n  HY n        durée d'un pas au sommet de la rampe (us), KX n  KY n son accélération
+  KX n  KY n        (pas/s²) : les mouvements prennent alors le temps de la rampe
+  QS n              n = 1 : mode en flux ("A" ; "B" sans QV avant ou commande en cours),
+                    n = 0 : retour au mode normal ("A")
+  En flux, chaque commande répond dans l'ordre ; toute réponse autre que "A" arrête : la
+  file est vidée, les mouvements reçus ensuite sont ignorés, puis "H" (après la valeur
+  d'un "D") ; QP arrête après la commande en cours, ZX aussitôt (celle-ci sans réponse),
+  chacun suivi de "H" ; après "H", QC puis un LF seul donnent en cinq chiffres le nombre
+  de commandes répondues depuis le dernier compte, et ce LF lève l'arrêt. Une commande
+  sans réponse (--muet-poincon) bloque la file jusqu'à ZX.
   Les trames continuent d'être lues et journalisées pendant une commande : un mouvement
   ou un coup de poinçon arrivé pendant une commande attend son tour (premier arrivé,
   premier servi) ; ZX, AG, ZG et les paramètres agissent aussitôt. Un LF seul hors

@@ -38,12 +38,12 @@ void ReceiveState::compact() {
     // The delivered part goes once it is at least as long as what waits.
     if (head_ == 0 || head_ < queue_.size() - head_) return;
     queue_.erase(0, head_);
-    head_ = 0;
+    head_ = last_from_ = last_to_ = 0;
 }
 
 void ReceiveState::discard_queued() {
     queue_.clear();
-    head_ = 0;
+    head_ = last_from_ = last_to_ = 0;
 }
 
 bool ReceiveState::can_deliver() const {
@@ -52,6 +52,7 @@ bool ReceiveState::can_deliver() const {
 }
 
 void ReceiveState::apply(char c, unsigned awaited) {
+    delivered_ = c;
     ReplyA = ReplyB = ReplyC = ReplyD = ReplyOther = false;
     const unsigned f = flag_of(c);
     switch (f) {
@@ -80,22 +81,27 @@ bool ReceiveState::deliver_one() {
     if (DataMode) {
         DataValue.assign(queue_, head_, value_length);
         head_ += value_length;
+        last_from_ = last_to_ = head_;
         DataReady = true;
         return true;
     }
     // One character: nothing else is awaited meanwhile.
+    last_from_ = head_;
     apply(queue_[head_++], ~0u);
+    last_to_ = head_;
     return true;
 }
 
 bool ReceiveState::deliver_until(unsigned awaited) {
     if (!can_deliver()) return false;
     if (DataMode) return deliver_one();
+    last_from_ = head_;
     while (head_ < queue_.size()) {
         const char c = queue_[head_++];
         apply(c, awaited);
         if (flag_of(c) & awaited) break;
     }
+    last_to_ = head_;
     return true;
 }
 

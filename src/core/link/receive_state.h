@@ -64,6 +64,15 @@ public:
     void mode_caractere();
 
     std::size_t queued() const { return queue_.size() - head_; }
+    // The character of the last receive event in character mode.
+    char delivered() const { return delivered_; }
+    // Every character applied by the last delivery in character mode, in arrival order
+    // (empty after a data-mode event); valid until bytes are received again.
+    std::string_view last_delivered() const {
+        return std::string_view(queue_).substr(last_from_, last_to_ - last_from_);
+    }
+    // The bytes not yet delivered, in arrival order; valid until bytes are received again.
+    std::string_view pending() const { return std::string_view(queue_).substr(head_); }
     // Drops the bytes not yet delivered (a port closed or reopened).
     void discard_queued();
 
@@ -79,6 +88,9 @@ private:
 
     std::string queue_; // bytes received; those before head_ are delivered
     std::size_t head_ = 0;
+    std::size_t last_from_ = 0; // the last character-mode delivery: queue_[last_from_, last_to_)
+    std::size_t last_to_ = 0;
+    char delivered_ = '\0';
     std::uint64_t dropped_ = 0;
     std::uint64_t stray_ = 0;
 };

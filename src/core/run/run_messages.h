@@ -24,6 +24,8 @@ inline constexpr const char* kErreurCyclePerforation = "Erreur cycle de perforat
 inline constexpr const char* kNonReponsePoincon = "Non réponse poinçon";
 // A frame whose reply did not come within what the machine can need for it.
 inline constexpr const char* kNonReponseMachine = "Non réponse machine";
+// The controller refused the streamed mode ("Mode rapide") when the run asked for it.
+inline constexpr const char* kModeRapideRefuse = "Mode rapide refusé par le contrôleur";
 inline constexpr const char* kContexteSauvegarde = " - Contexte sauvegardé";
 
 // Run control.

@@ -69,31 +69,102 @@ ScanDirection sens_apres_passe(ScanDirection sens, EntryKind kind, bool trou) {
     return sens == ScanDirection::Ascending ? ScanDirection::Descending : ScanDirection::Ascending;
 }
 
-void parcours(const std::vector<std::string>& list, TrackStates& pistes, const Parcours& p) {
+Action Marche::suivante(const std::vector<std::string>& list,
+                        const std::function<std::vector<std::string>()>& notes,
+                        TrackStates& pistes) {
+    Action a;
+    for (;;) {
+        switch (phase_) {
+        case Phase::Entree:
+            if (k_ > list.size()) {
+                phase_ = Phase::Fin;
+                continue;
+            }
+            e_ = read_entry(list, k_);
+            if (e_.kind == EntryKind::Other) {
+                a.kind = Action::Kind::Autre;
+                a.k = k_++;
+                return a;
+            }
+            phase_ = Phase::Evenements;
+            a.kind = Action::Kind::Pas;
+            a.e = e_;
+            return a;
+        case Phase::Evenements: {
+            const std::vector<std::string> n = notes();
+            n_ = static_cast<int>(n.size());
+            next_ = e_.kind == EntryKind::Pasy ? k_ + 1 : evenements_du_pas(list, k_, n, pistes);
+            passe_ = passe_de_perforation(pistes, n_, sens_);
+            i_ = 0;
+            trou_ = false;
+            phase_ = Phase::Passe;
+            a.kind = Action::Kind::Evenements;
+            a.e = e_;
+            return a;
+        }
+        case Phase::Passe:
+            if (i_ >= passe_.size()) {
+                phase_ = Phase::FinDuPas;
+                continue;
+            }
+            phase_ = Phase::ApresVisite;
+            a.kind = Action::Kind::Visite;
+            a.e = e_;
+            a.j = passe_[i_];
+            return a;
+        case Phase::ApresVisite:
+            a.j = passe_[i_++];
+            fin_de_visite(pistes, a.j);
+            phase_ = Phase::Passe;
+            a.kind = Action::Kind::ApresVisite;
+            a.e = e_;
+            return a;
+        case Phase::FinDuPas:
+            sens_ = sens_apres_passe(sens_, e_.kind, trou_);
+            k_ = next_;
+            phase_ = Phase::Entree;
+            a.kind = Action::Kind::FinDuPas;
+            a.e = e_;
+            a.k = next_;
+            return a;
+        case Phase::Fin:
+            a.kind = Action::Kind::Fin;
+            return a;
+        }
+    }
+}
+
+void parcours(const std::vector<std::string>& list, TrackStates& pistes, const Parcours& p,
+              Marche depart) {
     const auto on = [&p] { return !p.continuer || p.continuer(); };
-    ScanDirection sens = ScanDirection::Ascending;
-    for (std::size_t k = 0; k <= list.size() && on();) {
-        const EntryFields e = read_entry(list, k);
-        if (e.kind == EntryKind::Other) {
-            if (p.autre) p.autre(k);
-            ++k;
-            continue;
-        }
-        if (p.pas) p.pas(e);
-        const std::vector<std::string> notes = p.notes();
-        const std::size_t next =
-            e.kind == EntryKind::Pasy ? k + 1 : evenements_du_pas(list, k, notes, pistes);
-        if (p.evenements) p.evenements();
-        bool trou = false;
-        for (int j : passe_de_perforation(pistes, static_cast<int>(notes.size()), sens)) {
+    Marche& m = depart;
+    for (;;) {
+        const Action a = m.suivante(list, p.notes, pistes);
+        switch (a.kind) {
+        case Action::Kind::Autre:
             if (!on()) return;
-            if (p.visite && p.visite(j, e)) trou = true;
-            fin_de_visite(pistes, j);
-            if (p.apres_visite) p.apres_visite(j);
+            if (p.autre) p.autre(a.k);
+            break;
+        case Action::Kind::Pas:
+            if (!on()) return;
+            if (p.pas) p.pas(a.e);
+            break;
+        case Action::Kind::Evenements:
+            if (p.evenements) p.evenements();
+            break;
+        case Action::Kind::Visite:
+            if (!on()) return;
+            m.visite_faite(p.visite && p.visite(a.j, a.e));
+            break;
+        case Action::Kind::ApresVisite:
+            if (p.apres_visite) p.apres_visite(a.j);
+            break;
+        case Action::Kind::FinDuPas:
+            if (p.fin_du_pas) p.fin_du_pas(a.k);
+            break;
+        case Action::Kind::Fin:
+            return;
         }
-        sens = sens_apres_passe(sens, e.kind, trou);
-        if (p.fin_du_pas) p.fin_du_pas(next);
-        k = next;
     }
 }
 

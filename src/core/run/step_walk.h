@@ -75,9 +75,53 @@ struct Parcours {
     std::function<void(std::size_t next)> fin_du_pas;
 };
 
-// Walks `list` with the tracks `pistes` (reset or restored by the caller), the first pass
-// ascending. `notes` of the callbacks is required.
-void parcours(const std::vector<std::string>& list, TrackStates& pistes, const Parcours& p);
+// One thing the walk does, in the order of `parcours`'s callbacks.
+struct Action {
+    enum class Kind {
+        Autre,       // entry k is no step
+        Pas,         // the step of `e` begins (the cardboard advance)
+        Evenements,  // the events of the step have changed the tracks
+        Visite,      // track j is visited by the pass of `e`; answer with visite_faite
+        ApresVisite, // track j after its visit (fin_de_visite done)
+        FinDuPas,    // the step is over; the walk goes on at entry k
+        Fin,         // past the end of the list
+    };
+    Kind kind = Kind::Fin;
+    std::size_t k = 0; // Autre: the entry; FinDuPas: the next one
+    EntryFields e;     // Pas, Visite, ApresVisite, FinDuPas: the entry of the step
+    int j = 0;         // Visite, ApresVisite
+};
+
+// The same walk one action at a time, its position a plain value: a copy taken before an
+// action, together with the tracks, walks on from there again (a run that streams its commands
+// ahead of the machine goes back to the first one the machine did not do).
+class Marche {
+public:
+    // The next action; the tracks change as parcours changes them. `notes` gives the texts of
+    // Note(1..NBTouches), read once a step begins.
+    Action suivante(const std::vector<std::string>& list,
+                    const std::function<std::vector<std::string>()>& notes, TrackStates& pistes);
+    // After a Visite: whether a hole was punched there (before the next suivante).
+    void visite_faite(bool trou) { trou_ = trou_ || trou; }
+
+private:
+    enum class Phase { Entree, Evenements, Passe, ApresVisite, FinDuPas, Fin };
+    Phase phase_ = Phase::Entree;
+    std::size_t k_ = 0;
+    std::size_t next_ = 0;
+    EntryFields e_;
+    ScanDirection sens_ = ScanDirection::Ascending;
+    std::vector<int> passe_;
+    std::size_t i_ = 0; // the track of passe_ visited next
+    int n_ = 0;         // tracks of the step's notes
+    bool trou_ = false;
+};
+
+// Walks `list` with the tracks `pistes` (reset or restored by the caller), from `depart` (the
+// first entry, the first pass ascending, unless a walk stopped there). `notes` of the callbacks
+// is required.
+void parcours(const std::vector<std::string>& list, TrackStates& pistes, const Parcours& p,
+              Marche depart = {});
 
 // The cardboard advance to the step of an entry.
 struct CardboardAdvance {

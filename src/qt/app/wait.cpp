@@ -43,4 +43,14 @@ void attendre_que(const std::function<bool()>& done) {
     Clock::current().attendre(done);
 }
 
+bool attendre_que_au_plus(int limitMs, const std::function<bool()>& done) {
+    bool expired = false;
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, [&expired] { expired = true; });
+    limit.start(limitMs);
+    attendre_que([&] { return done() || expired; });
+    return done();
+}
+
 } // namespace grivo

@@ -44,6 +44,11 @@ XSettingsPanel::XSettingsPanel(QWidget* page) : QGroupBox("Paramètres X", page)
     g->addWidget(Text11, 1, 0);
     g->addWidget(make_label("mm", this), 1, 1);
     g->addWidget(Demipas, 2, 0, 1, 2);
+    Mode_rapide = new QCheckBox("Mode rapide", this);
+    Mode_rapide->setObjectName("Mode_rapide");
+    Mode_rapide->setToolTip("Rampes d'accélération et commandes en file, avec le microprogramme "
+                            "Grivo seulement");
+    g->addWidget(Mode_rapide, 3, 0, 1, 2);
 }
 
 BridgeSettingPanel::BridgeSettingPanel(QWidget* page) : QGroupBox("Ponts Y", page) {

@@ -34,6 +34,8 @@ public:
 
     QLineEdit* Text11 = nullptr;
     QCheckBox* Demipas = nullptr;
+    // The fast mode of our firmware (not a .set setting: the instrument's side file).
+    QCheckBox* Mode_rapide = nullptr;
 };
 
 class BridgeSettingPanel : public QGroupBox {

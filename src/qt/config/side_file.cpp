@@ -5,18 +5,26 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
+#include <utility>
+#include <vector>
 
 namespace grivo {
 
 namespace {
 constexpr const char* kPasPlis = "carton/pas_plis_mm";
 constexpr const char* kLargeur = "machine/largeur_pas";
+constexpr const char* kModeRapide = "mode_rapide/choisi";
+constexpr const char* kDureeMinX = "mode_rapide/duree_pas_min_x_us";
+constexpr const char* kDureeMinY = "mode_rapide/duree_pas_min_y_us";
+constexpr const char* kAccelerationX = "mode_rapide/acceleration_x";
+constexpr const char* kAccelerationY = "mode_rapide/acceleration_y";
 const QString kLargeurTouche =
     QString("%1/%2").arg(config::kLectureGroup, config::kLargeurToucheKey);
 
 QString shown(const std::string& path) {
     return QFile::decodeName(QByteArray(path.data(), static_cast<qsizetype>(path.size())));
 }
+bool write_keys(const std::string& setPath, const std::vector<std::pair<QString, QString>>& values);
 } // namespace
 
 std::string side_file_path(const std::string& setPath) {
@@ -31,13 +39,28 @@ SideSettings read_side_file(const std::string& setPath) {
     s.pas_plis = ini.value(kPasPlis).toString().trimmed();
     s.largeur_pas = ini.value(kLargeur).toString().trimmed();
     s.largeur_touche = ini.value(kLargeurTouche).toString().trimmed();
+    s.mode_rapide = ini.value(kModeRapide).toString().trimmed() == "1";
+    s.duree_pas_min_x_us = ini.value(kDureeMinX).toString().trimmed();
+    s.duree_pas_min_y_us = ini.value(kDureeMinY).toString().trimmed();
+    s.acceleration_x = ini.value(kAccelerationX).toString().trimmed();
+    s.acceleration_y = ini.value(kAccelerationY).toString().trimmed();
     return s;
 }
 
 bool write_side_file(const std::string& setPath, const SideSettings& s) {
+    return write_keys(
+        setPath, {{kPasPlis, s.pas_plis.trimmed()}, {kLargeurTouche, s.largeur_touche.trimmed()}});
+}
+
+bool write_fast_mode_choice(const std::string& setPath, bool mode_rapide) {
+    return write_keys(setPath, {{kModeRapide, mode_rapide ? QStringLiteral("1") : QString()}});
+}
+
+namespace {
+// Sets the keys of `values` (an empty value removes its key), keeping every other key.
+bool write_keys(const std::string& setPath,
+                const std::vector<std::pair<QString, QString>>& values) {
     const QString path = shown(side_file_path(setPath));
-    const std::pair<QString, QString> values[] = {{kPasPlis, s.pas_plis.trimmed()},
-                                                  {kLargeurTouche, s.largeur_touche.trimmed()}};
     bool any = false;
     for (const auto& [key, value] : values)
         any = any || !value.isEmpty();
@@ -52,5 +75,7 @@ bool write_side_file(const std::string& setPath, const SideSettings& s) {
     ini.sync(); // QSettings writes through a temporary file renamed over the old one
     return ini.status() == QSettings::NoError;
 }
+
+} // namespace
 
 } // namespace grivo

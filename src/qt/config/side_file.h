@@ -19,6 +19,16 @@ struct SideSettings {
     // Width along the cardboard of the key that reads it, mm, as typed; "" for the default
     // (grivo-cli reads it too, config/side_settings.h).
     QString largeur_touche;
+    // The fast mode of our firmware chosen ("Mode rapide" ticked); written with the .set by
+    // write_fast_mode_choice.
+    bool mode_rapide = false;
+    // Its ramps: the shortest step along a ramp (µs, the top speed) and the acceleration
+    // (steps/s², in the frame's steps), per axis, as typed; "" or 0 for no ramp on that axis.
+    // Read only, like the machine's width.
+    QString duree_pas_min_x_us;
+    QString duree_pas_min_y_us;
+    QString acceleration_x;
+    QString acceleration_y;
 };
 
 // NAME.set.grivo for the parameter file at `setPath` (the file system's bytes).
@@ -27,9 +37,11 @@ std::string side_file_path(const std::string& setPath);
 // The settings of the side file of `setPath`; the defaults when it does not exist.
 SideSettings read_side_file(const std::string& setPath);
 
-// Writes the side file of `setPath` (through a temporary file): the fold pitch; every other key
-// of the file is kept. Nothing is written, and true is returned, when the pitch is at its
-// default and there is no side file yet.
+// Writes the side file of `setPath` (through a temporary file): the fold pitch and the key's
+// width; every other key of the file is kept. Nothing is written, and true is returned, when
+// they are at their defaults and there is no side file yet.
 bool write_side_file(const std::string& setPath, const SideSettings& s);
+// Writes the fast mode's choice into the side file of `setPath`, the same way.
+bool write_fast_mode_choice(const std::string& setPath, bool mode_rapide);
 
 } // namespace grivo

@@ -73,6 +73,7 @@ void ConnectionManager::ouverture_port() {
 }
 
 void ConnectionManager::connexion_on() {
+    emit connexionCommencee();
     // A line set-up that fails (the line went away meanwhile) skips the rest: the open paths
     // then find the port closed and disconnect.
     if (!link_.configuration_port()) return;
@@ -88,6 +89,8 @@ void ConnectionManager::connexion_on() {
         pointeur_normal();
         return;
     }
+    emit controleurPresent();
+    if (!link_.isOpen()) return;
     couleur_indicateurs(couleurConnecte());
     RechercheEnCours = false;
     upload_.param_arduino();

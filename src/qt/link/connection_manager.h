@@ -52,6 +52,11 @@ public:
     static const QColor& couleurDeconnecte(); // light red
 
 signals:
+    // A line is being set up: the controller behind it is not known yet.
+    void connexionCommencee();
+    // The controller answered, before its parameters are sent (the version query of our
+    // firmware's fast mode goes there).
+    void controleurPresent();
     // The link was set up and the machine parameters sent: the machine is there again.
     void connecte();
 

@@ -231,7 +231,13 @@ void MachineLink::scheduleDelivery() {
 
 void MachineLink::deliverOne() {
     deliveryPosted_ = false;
-    state_.deliver_until(awaited_);
+    const bool character = !state_.DataMode;
+    if (state_.deliver_until(awaited_) && character) {
+        // Copied: a slot may receive bytes, which moves the queue.
+        const std::string delivered(state_.last_delivered());
+        for (const char c : delivered)
+            emit characterReceived(c);
+    }
     ignores_ += state_.take_stray();
     if ((ignores_ || perdus_) && !noiseReport_->isActive()) noiseReport_->start();
     scheduleDelivery();
@@ -256,6 +262,13 @@ void MachineLink::finishLoss() {
     if (!lossPending_) return;
     lossPending_ = false;
     line_->close();
+    // The characters that came before the loss are still told, in order (the streamed mode's
+    // answers of commands that ran); the flags are left as they are: the line is gone.
+    if (!state_.DataMode) {
+        const std::string rest(state_.pending());
+        for (const char c : rest)
+            emit characterReceived(c);
+    }
     state_.discard_queued();
     emit lineLost();
 }

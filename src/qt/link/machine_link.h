@@ -83,6 +83,9 @@ signals:
     // Noise on the line since the last report: characters nobody awaited that are no reply
     // letter, and bytes dropped because 64 KiB were already waiting.
     void parasites(quint64 ignores, quint64 perdus);
+    // Every character delivered in character mode, in arrival order (the streamed mode's
+    // ledger reads them all; the flags keep only the last).
+    void characterReceived(char c);
 
 private:
     void send(const std::string& bytes);

@@ -50,6 +50,7 @@ void ParameterUpload::param_arduino() {
     attente_ms(kPauseAfterFrameMs);
     link.envoi_trame(b_.Check1->isChecked() ? "CP" : "cp");
     attente_ms(kPauseAfterFrameMs);
+    emit televerse();
 }
 
 bool ParameterUpload::pageMachineAffichee() const {

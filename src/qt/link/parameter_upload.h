@@ -54,6 +54,10 @@ public:
     void Check2_Click();      // unticked: TempoZ enabled, normal background; ticked: disabled, grey
     void envoi_mode_capteurs();
 
+signals:
+    // param_arduino has sent the whole set.
+    void televerse();
+
 private:
     // The frame of one box alone, while a machine page is shown and the port is open.
     void envoi_valeur(const char* code, const QLineEdit* box);

@@ -128,12 +128,17 @@ void ManualCommands::RAZ_Click() {
     }
 }
 
+void ManualCommands::affiche_note(int i) {
+    const auto at = static_cast<std::size_t>(i);
+    c_.Frame3.Frame6->affiche_note->setText(QString::fromStdString(
+        config::note_name_for(notes_.nom_note(), c_.Frame2.Note[at]->text().toStdString())));
+}
+
 void ManualCommands::perfo_Click(int i) {
     const auto at = static_cast<std::size_t>(i);
     const bool pageNotes = !c_.Frame2.isHidden();
     if (pageNotes) link_.debut_commande();
-    c_.Frame3.Frame6->affiche_note->setText(QString::fromStdString(
-        config::note_name_for(notes_.nom_note(), c_.Frame2.Note[at]->text().toStdString())));
+    affiche_note(i);
     QCoreApplication::processEvents();
     if (etat_.activation().commandes_manuelles) {
         const run::XMove m = run::deplacement_note(c_.Frame2.Position[at]->text().toStdString(),

@@ -49,6 +49,7 @@ public:
     void Avance_Click();
     void RAZ_Click();
     void perfo_Click(int i) override;
+    void affiche_note(int i) override;
 
     bool AvanceContinue = false;
 

@@ -114,6 +114,10 @@ double AxisPrimitives::attente_mouvement_x(double pas) const {
     return run::limite_reponse_ms(run::duree_mouvement_ms(pas, text(c_.axe.VitesseX)));
 }
 
+double AxisPrimitives::limiteY(double moteur) const {
+    return run::limite_reponse_ms(run::duree_mouvement_ms(moteur, text(c_.axe.VitesseY)));
+}
+
 // ---- The run's counters ----
 
 void AxisPrimitives::debutPerforation(std::int32_t compteur_Y) {
@@ -229,17 +233,21 @@ void AxisPrimitives::deplacement_X(const QString& nb_PasX, bool sens) {
     } else {
         sans_reponse(e);
     }
-    if (fait) {
-        const run::CounterUpdate u =
-            run::compteur_x_apres(valeurs_.compteur_X, nb_PasX.toStdString(), sens);
-        if (u.ok)
-            valeurs_.compteur_X = static_cast<std::int16_t>(u.value);
-        else
-            defaut_machine(q(u.message));
-        compteurs_changes();
-    }
+    if (fait) compteX(nb_PasX, sens);
     afficheX();
     attente_ms(kPauseApresMouvementMs);
+}
+
+void AxisPrimitives::compteX(const QString& nb_PasX, bool sens) {
+    valeurs_.SensX = sens;
+    const run::CounterUpdate u =
+        run::compteur_x_apres(valeurs_.compteur_X, nb_PasX.toStdString(), sens);
+    if (u.ok)
+        valeurs_.compteur_X = static_cast<std::int16_t>(u.value);
+    else
+        defaut_machine(q(u.message));
+    compteurs_changes();
+    afficheX();
 }
 
 bool AxisPrimitives::perte_de_pas() {
@@ -249,12 +257,17 @@ bool AxisPrimitives::perte_de_pas() {
         return true; // the move was made: its "D" came
     }
     link_.envoi_fin_ligne();
+    perte(value);
+    return true;
+}
+
+void AxisPrimitives::perte(const QString& value) {
     const run::LossValue perte = run::lecture_perte(value.toStdString());
     if (valeurs_.nb_pertes < std::numeric_limits<std::int16_t>::max()) ++valeurs_.nb_pertes;
     if (!perte.ok) {
         c_.Frame6.Text9->setText(QString::number(valeurs_.nb_pertes));
         defaut_machine(q(perte.message));
-        return true;
+        return;
     }
     const run::LossDecision d = run::decision_perte(
         perte, run::tolerance_perte(text(c_.Frame2.Position[1]), text(c_.Frame2.Position[2])),
@@ -265,16 +278,14 @@ bool AxisPrimitives::perte_de_pas() {
         arret_sur_defaut(q(d.defaut), q(d.Label_defautP)); // the service line only
     else
         valeurs_.RecalageNecessaire = true;
-    return true;
 }
 
 // ---- deplacement_Y ----
 
 void AxisPrimitives::deplacement_Y(const QString& nb_PasY, const QString& NbpasY) {
     const double moteur = run::pas_moteur_y(nb_PasY.toStdString(), NbpasY.toStdString());
-    const double limite =
-        run::limite_reponse_ms(run::duree_mouvement_ms(moteur, text(c_.axe.VitesseY)));
-    const Echange e = echange([&] { link_.envoi_trame("MY", moteur); }, ReplyA | ReplyB, limite);
+    const Echange e =
+        echange([&] { link_.envoi_trame("MY", moteur); }, ReplyA | ReplyB, limiteY(moteur));
     bool fait = false;
     if (e == Echange::Reponse) {
         if (link_.state().ReplyB)
@@ -282,23 +293,29 @@ void AxisPrimitives::deplacement_Y(const QString& nb_PasY, const QString& NbpasY
         else
             fait = true;
     } else if (e != Echange::NonEnvoyee) {
-        // Y has no sensor: where the cardboard stands is for the operator to check.
-        cartonAVerifier_ = valeurs_.compteur_Y;
+        avanceSansReponse();
         sans_reponse(e);
     } else {
         sans_reponse(e);
     }
-    if (fait) {
-        const run::CounterUpdate u =
-            run::compteur_y_apres(valeurs_.compteur_Y, nb_PasY.toStdString());
-        if (u.ok)
-            valeurs_.compteur_Y = u.value;
-        else
-            defaut_machine(q(u.message));
-        compteurs_changes();
-    }
+    if (fait) compteY(nb_PasY);
     afficheY();
     attente_ms(kPauseApresMouvementMs);
+}
+
+void AxisPrimitives::compteY(const QString& nb_PasY) {
+    const run::CounterUpdate u = run::compteur_y_apres(valeurs_.compteur_Y, nb_PasY.toStdString());
+    if (u.ok)
+        valeurs_.compteur_Y = u.value;
+    else
+        defaut_machine(q(u.message));
+    compteurs_changes();
+    afficheY();
+}
+
+void AxisPrimitives::avanceSansReponse() {
+    // Y has no sensor: where the cardboard stands is for the operator to check.
+    cartonAVerifier_ = valeurs_.compteur_Y;
 }
 
 // ---- cycle_poincon ----
@@ -355,11 +372,15 @@ Coup AxisPrimitives::cycle_poincon(bool calibrationZ) {
         lampe(c_.axe.E[7], false);
         QCoreApplication::processEvents();
     }
-    ++v_.nb_perforations;
+    compteCoup();
     c_.WD_timer.stop();
     // A tick that came after the reply must not end the next, unwatched, stroke at once.
     valeurs_.DelaiPoinconDepasse = false;
     return coup;
+}
+
+void AxisPrimitives::compteCoup() {
+    ++v_.nb_perforations;
 }
 
 // ---- recherche_origine ----

@@ -92,6 +92,20 @@ public:
     Coup cycle_poincon(bool calibrationZ = false);
     void recherche_origine(); // readiness (before the first run), search, re-alignment
 
+    // What a move or a stroke answered in the streamed mode changes, as the primitives above
+    // change it on their own answer: the X counter (and SensX), the Y counter, the strokes
+    // counted, the loss value of a "D" (Text9, Text10, the re-alignment or the fault stop), an
+    // advance that got no answer (the cardboard to check).
+    void compteX(const QString& nb_PasX, bool sens);
+    void compteY(const QString& nb_PasY);
+    void compteCoup();
+    void perte(const QString& value);
+    void avanceSansReponse();
+    // Past this, the answer of a move of `pas` X motor steps, or of `moteur` Y motor steps, is
+    // missing.
+    double limiteX(double pas) const { return attente_mouvement_x(pas); }
+    double limiteY(double moteur) const;
+
     // The run's own changes of the counters and the re-alignment.
     void debutPerforation(std::int32_t compteur_Y); // the first Y counter of a run, no re-alignment
     // An advance outside the bounds (or right after a restore) is only counted.

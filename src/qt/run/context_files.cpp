@@ -112,6 +112,13 @@ bool ContextFiles::sauvegarde_etape(QString* why) {
     return saved;
 }
 
+QString ContextFiles::sauvegarde_de_pause() {
+    QString why;
+    return sauvegarde_contexte(&why)
+               ? QString(run::kPauseContexteSauvegarde)
+               : QString::fromStdString(run::contexte_non_sauvegarde({}, why.toStdString()));
+}
+
 bool ContextFiles::sauvegarde_contexte(QString* why) {
     const bool saved = sauvegarde_etape(why);
     parameters_.refreshFile1();

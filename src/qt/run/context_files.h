@@ -51,6 +51,8 @@ public:
     // Perfo_en_cours.sav in the program folder, then File1 refreshed. False, with the reason
     // in `why`, when it could not be written (the previous file is then left whole).
     bool sauvegarde_contexte(QString* why = nullptr);
+    // The automatic save of a pause: the service line's text, saved or not.
+    QString sauvegarde_de_pause();
     // The same after a step of the run, File1 left as it is.
     bool sauvegarde_etape(QString* why = nullptr);
 

@@ -8,6 +8,8 @@ class NoteButtonAction {
 public:
     virtual ~NoteButtonAction() = default;
     virtual void perfo_Click(int j) = 0;
+    // The name of the note of track j in affiche_note, alone.
+    virtual void affiche_note(int j) = 0;
 };
 
 } // namespace grivo

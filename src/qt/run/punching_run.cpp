@@ -16,6 +16,7 @@
 #include "run/axis_primitives.h"
 #include "run/context_files.h"
 #include "run/counters.h"
+#include "run/fast_mode_control.h"
 #include "run/head_moves.h"
 #include "run/note_button_action.h"
 #include "run/run_messages.h"
@@ -30,6 +31,7 @@
 #include <QPushButton>
 #include <algorithm>
 #include <climits>
+#include <utility>
 
 namespace grivo {
 
@@ -49,18 +51,14 @@ int gauge_value(std::size_t k) {
 
 } // namespace
 
-struct PunchingRun::Run {
-    run::StepBounds bornes;
-    bool groupeFerme = false;       // the pause loop closed the command group
-    bool trous = false;             // a hole was punched (counted, in simulation mode)
-    double etape = 0;               // the step being punched
-    bool sauvegardeEnEchec = false; // the last context of a step could not be written
-};
-
 PunchingRun::PunchingRun(SharedValues& v, SettingsFields& fields, const Controls& c,
                          const Services& s, QObject* parent)
     : QObject(parent), v_(v), fields_(fields), c_(c), s_(s) {
     connect(c.Frame3.Command11, &QPushButton::clicked, this, [this] { Command11_Click(); });
+    // RAZ stops streamed commands at once (the manual commands' RAZ does nothing during a run).
+    connect(c.axe.RAZ, &QPushButton::clicked, this, [this] {
+        if (enFlux_) razDemande_ = true;
+    });
 }
 
 void PunchingRun::abandon() {
@@ -91,7 +89,12 @@ void PunchingRun::Command11_Click() {
 
     Run r;
     if (preparation(r)) {
-        marche(r);
+        // The list as it is now: a file opened during a pause does not change the book under way.
+        const std::vector<std::string> list = s_.score.valeurs.PunchList.entries();
+        if (s_.rapide.actif() && !v_.ModeSimulation)
+            marche_en_flux(r, list);
+        else
+            marche(r, list);
         if (!abandon_) fin_de_liste(r);
         if (!abandon_) {
             s_.etat.fin();
@@ -182,9 +185,7 @@ bool PunchingRun::preparation(Run& r) {
     return true;
 }
 
-void PunchingRun::marche(Run& r) {
-    // The list as it is now: a file opened during a pause does not change the book under way.
-    const std::vector<std::string> list = s_.score.valeurs.PunchList.entries();
+void PunchingRun::marche(Run& r, const std::vector<std::string>& list, run::Marche depart) {
     run::Parcours p;
     p.continuer = [this] { return !abandon_; };
     p.autre = [this](std::size_t k) { c_.Frame3.gauge1->setValue(gauge_value(k)); };
@@ -204,7 +205,7 @@ void PunchingRun::marche(Run& r) {
         c_.Frame3.gauge1->setValue(gauge_value(next - 1));
         if (r.bornes.contains(r.etape)) sauvegarde_du_pas(r);
     };
-    run::parcours(list, s_.tracks.pistes, p);
+    run::parcours(list, s_.tracks.pistes, p, std::move(depart));
 }
 
 // The context of the step in hand, once the cardboard has moved to it and once its holes are

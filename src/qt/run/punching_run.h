@@ -28,6 +28,7 @@ namespace grivo {
 
 class ClockTimer;
 class AxesPanel;
+class FastModeControl;
 class AxisPrimitives;
 class ContextFiles;
 class Form3;
@@ -64,6 +65,7 @@ public:
         MessageLines& messages;
         RunProgress& progress;
         std::function<Form3&()> aPropos; // the About box, made on first use
+        FastModeControl& rapide;         // the fast mode of our firmware, chosen or not
     };
 
     // Connects Command11.
@@ -80,9 +82,26 @@ public:
     double pas_debut = 0;         // step of the start bound of the current run
 
 private:
-    struct Run; // what one run keeps: its bounds, closed-group flag
+    struct Run {
+        run::StepBounds bornes;
+        bool groupeFerme = false;       // the pause loop closed the command group
+        bool trous = false;             // a hole was punched (counted, in simulation mode)
+        double etape = 0;               // the step being punched
+        bool sauvegardeEnEchec = false; // the last context of a step could not be written
+    };
     bool preparation(Run& r);
-    void marche(Run& r);
+    // The plain walk, from `depart` (the start, or where a streamed walk left off).
+    void marche(Run& r, const std::vector<std::string>& list, run::Marche depart = {});
+    // The same walk with the commands streamed ahead of the machine (our firmware's fast mode):
+    // the counters, the tracks, the context and the displays follow the answers; at a fault,
+    // a pause or RAZ the machine stops, and the walk goes back to the first command it did not
+    // do, as the walk above makes that command again.
+    void marche_en_flux(Run& r, const std::vector<std::string>& list);
+    struct Flux; // one stretch of streamed commands
+    enum class Issue { Fin, Arret, Suite, Abandon };
+    Issue troncon(Run& r, const std::vector<std::string>& list, run::Marche& reel);
+    Issue arret_du_flux(Flux& f, run::Marche& reel);
+    void applique(Run& r, Flux& f);
     void avance_carton(const run::EntryFields& e, Run& r);
     // The cardboard moved by nb_PasY punch steps; the amount shown in Text4 and nb_PasY.
     void avance(const QString& nb_PasY);
@@ -114,6 +133,8 @@ private:
     int profondeur_ = 0;   // runs in progress (a sequence nests them)
     bool suivant_ = false; // fichier_suivant starts the next run
     bool abandon_ = false;
+    bool enFlux_ = false;     // commands are streamed
+    bool razDemande_ = false; // RAZ clicked while they were
 };
 
 } // namespace grivo

@@ -69,10 +69,7 @@ void RunControl::Command12_Click() {
 
 void RunControl::pause() {
     s_.etat.pause();
-    QString why;
-    const QString message = s_.context.sauvegarde_contexte(&why)
-                                ? QString(run::kPauseContexteSauvegarde)
-                                : q(run::contexte_non_sauvegarde({}, why.toStdString()));
+    const QString message = s_.context.sauvegarde_de_pause();
     s_.messages.service(message);
     s_.aPropos().nb_trou->show();
     emit s_.progress.runPaused(false, message);

@@ -51,6 +51,7 @@ public:
     const std::vector<JournalEntry>& journal() const { return journal_; }
     const std::vector<sim::Hole>& book() const { return book_; }
     const sim::Machine& machine() const { return service_.machine(); }
+    sim::Machine& machine() { return service_.machine(); }
 
 private:
     void frame_received(double ms, std::string_view frame) override;

@@ -39,6 +39,7 @@
 #include "run/axes_panel.h"
 #include "run/axis_primitives.h"
 #include "run/context_files.h"
+#include "run/fast_mode_control.h"
 #include "run/punching_run.h"
 #include "run/run_control.h"
 #include "run/run_state_keeper.h"
@@ -209,10 +210,21 @@ void Form1::attachSubsystems(Platform platform) {
         [this] { return pages->pageMachineAffichee(); }, this);
     connectionManager = new ConnectionManager(*SComm1, *devices, *Frame5, *Frame3->Frame6->Shape2,
                                               *messages, *parameterUpload, this);
+    fastMode = new FastModeControl(*SComm1, *Frame7->Mode_rapide, this);
+    connect(connectionManager, &ConnectionManager::connexionCommencee, fastMode,
+            &FastModeControl::connexionCommencee);
+    connect(connectionManager, &ConnectionManager::controleurPresent, fastMode,
+            &FastModeControl::controleurPresent);
+    connect(parameterUpload, &ParameterUpload::televerse, fastMode,
+            &FastModeControl::apres_parametres);
     optionReactions = new OptionReactions(*Frame9, *Calcul_X, *Frame4, *Frame8, dialogs(), this);
     parameterFile = new ParameterFile(*fields, v, *messages, dialogs(),
                                       {Frame3->Frame6->File1, menus->Sauve_param}, *optionReactions,
                                       *connectionManager, *parameterUpload, *SComm1, this);
+    // The fast mode's choice and ramps: the instrument's side file, read before the upload.
+    connect(parameterFile, &ParameterFile::fichierCharge, fastMode, &FastModeControl::charge);
+    connect(parameterFile, &ParameterFile::fichierSauve, fastMode,
+            [this](const std::string& path) { fastMode->sauve(path); });
     trackCalculator = new TrackCalculator(*Calcul_X, *Frame2, *Frame7, *Frame1, v, dialogs(), this);
     bridgePlanner = new BridgePlanner(*Frame8, *Calc_ponts, *Frame4, *pages, dialogs(), this);
     eepromUtility = new EepromUtility(*this, *SComm1, dialogs(), this);
@@ -269,7 +281,7 @@ void Form1::attachRun() {
     punchingRun =
         new PunchingRun(v, *fields, {*Frame3, *Frame1, *axe, *Timer2},
                         {*runState, *axisPrimitives, *manualCommands, *trackBoard, *contextFiles,
-                         *scoreImport, *SComm1, *messages, *progress, aPropos},
+                         *scoreImport, *SComm1, *messages, *progress, aPropos, *fastMode},
                         this);
     runControl = new RunControl(v, {*Frame3, *axe, *menus, *Timer2},
                                 {*runState, *punchingRun, *axisPrimitives, *contextFiles,

@@ -19,6 +19,7 @@ class ClockTimer;
 class AxesPanel;
 class AxisPrimitives;
 class ContextFiles;
+class FastModeControl;
 class ByteLine;
 class Clock;
 class ClockInUse;
@@ -143,6 +144,7 @@ public:
     ExitSequence* exitSequence = nullptr;
     ParameterUpload* parameterUpload = nullptr;
     ConnectionManager* connectionManager = nullptr;
+    FastModeControl* fastMode = nullptr; // "Mode rapide"
     OptionReactions* optionReactions = nullptr;
     ParameterFile* parameterFile = nullptr;
     TrackCalculator* trackCalculator = nullptr;

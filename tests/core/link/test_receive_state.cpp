@@ -160,3 +160,32 @@ TEST(ReceiveState, AFloodKeepsAtMostItsBoundWaitingAndCountsWhatItDrops) {
     ASSERT_TRUE(s.deliver_one());
     EXPECT_EQ(letter_flags(s), "B");
 }
+
+namespace {
+
+// Every character a delivery applies is told, in arrival order, also when one delivery applies
+// several (those nobody awaits before the awaited one); a value exchange tells none; what waits
+// is told as it stands.
+TEST(ReceiveState, EveryCharacterDeliveredIsToldInOrder) {
+    ReceiveState s;
+    s.received("xyAB12345C");
+    std::string told;
+    ASSERT_TRUE(s.deliver_until(grivo::ReplyA));
+    told += s.last_delivered();
+    EXPECT_EQ(told, "xyA");
+    EXPECT_EQ(s.delivered(), 'A');
+    ASSERT_TRUE(s.deliver_one());
+    told += s.last_delivered();
+    EXPECT_EQ(told, "xyAB");
+    s.mode_donnee();
+    ASSERT_TRUE(s.deliver_until(grivo::ReplyA));
+    EXPECT_EQ(s.DataValue, "12345");
+    EXPECT_EQ(s.last_delivered(), "");
+    s.mode_caractere();
+    EXPECT_EQ(s.pending(), "C");
+    ASSERT_TRUE(s.deliver_until(0));
+    EXPECT_EQ(s.last_delivered(), "C");
+    EXPECT_EQ(s.pending(), "");
+}
+
+} // namespace

@@ -293,3 +293,63 @@ TEST(RunWalk, APassAtAStopWithoutAHoleKeepsItsDirection) {
                                         {7, 3}, {9, 3}, {9, 2}, {9, 1}};
     EXPECT_EQ(w.holes, expected);
 }
+
+// The walk one action at a time: the actions come in the order of parcours's callbacks, and a
+// copy of the walk taken before any action, with the tracks, walks on from there exactly as
+// the walk itself went on (a streamed run goes back to the first command not done).
+TEST(Marche, ACopyTakenBeforeAnyActionWalksOnTheSame) {
+    const score::PunchList list = book({{2, "00060", 12}, {5, "00062", 5}, {5, "00064", 6}}, 3);
+    const std::vector<std::string> notes = kThree;
+    const auto names = [&] { return notes; };
+    const auto text = [](const Action& a) {
+        return std::to_string(static_cast<int>(a.kind)) + ":" + std::to_string(a.k) + ":" +
+               std::to_string(a.j) + ":" + std::to_string(static_cast<long>(a.e.step));
+    };
+    // Every visit makes a hole except those at step 9 (the pass keeps its direction there).
+    const auto walk_on = [&](Marche m, TrackStates t, std::vector<std::string>& out) {
+        for (;;) {
+            const Action a = m.suivante(list.entries(), names, t);
+            out.push_back(text(a));
+            if (a.kind == Action::Kind::Visite) m.visite_faite(a.e.step != 9);
+            if (a.kind == Action::Kind::Fin) return t;
+        }
+    };
+    TrackStates start;
+    reset_tracks(start, 3);
+    std::vector<std::string> whole;
+    const TrackStates end = walk_on(Marche{}, start, whole);
+    ASSERT_GT(whole.size(), 20u);
+
+    // parcours gives the same visits, in the same order.
+    std::vector<std::string> visits;
+    for (const std::string& s : whole)
+        if (s.rfind(std::to_string(static_cast<int>(Action::Kind::Visite)) + ":", 0) == 0)
+            visits.push_back(s);
+    std::vector<std::string> seen;
+    TrackStates t = start;
+    Parcours p;
+    p.notes = names;
+    p.visite = [&](int j, const EntryFields& e) {
+        Action a;
+        a.kind = Action::Kind::Visite;
+        a.j = j;
+        a.e = e;
+        seen.push_back(text(a));
+        return e.step != 9;
+    };
+    parcours(list.entries(), t, p);
+    EXPECT_EQ(seen, visits);
+    EXPECT_EQ(t.first(3), end.first(3));
+
+    Marche m;
+    TrackStates tracks = start;
+    for (std::size_t i = 0; i < whole.size(); ++i) {
+        std::vector<std::string> rest;
+        const TrackStates after = walk_on(m, tracks, rest);
+        EXPECT_EQ(rest, std::vector<std::string>(whole.begin() + static_cast<long>(i), whole.end()))
+            << "from action " << i;
+        EXPECT_EQ(after.first(3), end.first(3)) << "from action " << i;
+        const Action a = m.suivante(list.entries(), names, tracks);
+        if (a.kind == Action::Kind::Visite) m.visite_faite(a.e.step != 9);
+    }
+}

@@ -1,4 +1,5 @@
 // The simulated machine on its own: frames in with their arrival time, replies and holes out.
+#include "link/ramp_profile.h"
 #include "sim/machine.h"
 
 #include <gtest/gtest.h>
@@ -317,6 +318,140 @@ TEST(MachineSensors, AnswerTheLoneLfAfterTheQuery) {
     EXPECT_EQ(send(m, "VDxxxxx"), "");
     EXPECT_EQ(send(m, ""), "OOxOx");
     EXPECT_EQ(send(m, ""), "");
+}
+
+} // namespace
+
+namespace {
+
+MachineSettings fast_settings(double vitesse, FaultScript faults = {}) {
+    MachineSettings s = settings(vitesse, faults);
+    s.mode_rapide = true;
+    return s;
+}
+
+// Frames received one after the other at `ms`, and what the machine sends meanwhile.
+std::string sends(Machine& m, std::vector<std::string> frames, double ms = 0) {
+    std::string out;
+    for (const std::string& f : frames)
+        out += send(m, f, ms);
+    return out;
+}
+
+// By default a controller that knows no frame of the fast mode: nothing answers them and
+// nothing changes.
+TEST(MachineFastMode, UnknownWithoutTheOption) {
+    Machine m(settings(1));
+    std::string out;
+    for (const char* f : {"QVxxxxx", "QS00001", "QPxxxxx", "QCxxxxx", "", "HX01000", "KX30000"})
+        out += send(m, f);
+    EXPECT_EQ(out, "");
+    send(m, "PX05000");
+    m.receive("MX00010", 0);
+    EXPECT_DOUBLE_EQ(*m.next_deadline(), 50) << "no ramp: 10 x 5000 µs";
+    EXPECT_FALSE(m.en_flux());
+}
+
+// The same answers as our firmware's: the version, the ramps' durations, the streamed mode.
+TEST(MachineFastMode, AnswersAsOurFirmware) {
+    Machine m(fast_settings(1));
+    EXPECT_EQ(send(m, "QS00001"), "B") << "the version first";
+    EXPECT_EQ(send(m, "QVxxxxx"), "#G108");
+    for (const char* f : {"PX05000", "HX01667", "KX30000"})
+        send(m, f);
+    m.receive("mX00040", 0);
+    EXPECT_NEAR(*m.next_deadline(), grivo::link::duree_mouvement_us(40, {5000, 1667, 30000}) / 1000,
+                1e-9);
+    EXPECT_LT(*m.next_deadline(), 200) << "faster than 40 x 5000 µs";
+    m.advance(1000);
+    EXPECT_EQ(m.take_output(), "A");
+    EXPECT_EQ(send(m, "QS00001", 1000), "A");
+    EXPECT_TRUE(m.en_flux());
+}
+
+struct SimStreamCase {
+    const char* name;
+    FaultScript faults;
+    std::vector<std::string> commands; // sent at once
+    std::string answers;               // then "H" (after a loss value, on its LF)
+    std::string count;
+    std::vector<std::pair<long long, long long>> holes;
+};
+
+class MachineStream : public ::testing::TestWithParam<SimStreamCase> {};
+
+TEST_P(MachineStream, StopsFlushesAndCountsWhatRan) {
+    const SimStreamCase& c = GetParam();
+    Machine m(fast_settings(0, c.faults));
+    ASSERT_EQ(sends(m, {"QVxxxxx", "QS00001"}), "#G108A");
+    std::string out;
+    for (const std::string& f : c.commands)
+        out += send(m, f);
+    if (c.answers.back() == 'D') {
+        EXPECT_EQ(out, c.answers) << "no halt before the value is taken";
+        EXPECT_EQ(send(m, ""), "00003H");
+        EXPECT_EQ(send(m, ""), "");
+    } else {
+        EXPECT_EQ(out, c.answers + "H");
+    }
+    for (const std::string& f : c.commands)
+        EXPECT_EQ(send(m, f), "") << "dropped while halted";
+    EXPECT_EQ(sends(m, {"QCxxxxx", ""}), c.count);
+    EXPECT_EQ(holes_of(m), c.holes);
+    EXPECT_EQ(send(m, "MY00001"), "A") << "the halt is over";
+}
+
+INSTANTIATE_TEST_SUITE_P(Machine, MachineStream,
+                         ::testing::Values(SimStreamCase{"cycleFailed",
+                                                         fault(&FaultScript::c_poincon, 2),
+                                                         {"MY00005", "CZxxxxx", "MX00004",
+                                                          "CZxxxxx", "MY00005", "CZxxxxx"},
+                                                         "AAAC",
+                                                         "00004",
+                                                         {{0, 5}}},
+                                           SimStreamCase{"notAtRest",
+                                                         fault(&FaultScript::b_mouvement, 2),
+                                                         {"MY00005", "MX00004", "CZxxxxx"},
+                                                         "AB",
+                                                         "00002",
+                                                         {}},
+                                           SimStreamCase{"stepLoss",
+                                                         FaultScript{0, 0, 1, 0, 1, 3},
+                                                         {"MX00010", "CZxxxxx", "MY00001"},
+                                                         "D",
+                                                         "00001",
+                                                         {}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(MachineFastMode, PauseAfterTheCommandInProgressRazAtOnce) {
+    Machine m(fast_settings(1));
+    send(m, "PY01000");
+    ASSERT_EQ(sends(m, {"QVxxxxx", "QS00001"}), "#G108A");
+    for (int i = 0; i < 3; ++i)
+        m.receive("MY00100", 0); // 100 ms each
+    EXPECT_EQ(send(m, "QPxxxxx", 50), "");
+    m.advance(1000);
+    EXPECT_EQ(m.take_output(), "AH");
+    EXPECT_EQ(m.y(), 100);
+    EXPECT_EQ(sends(m, {"QCxxxxx", ""}, 1000), "00001");
+
+    for (int i = 0; i < 3; ++i)
+        m.receive("MY00100", 1000);
+    EXPECT_EQ(send(m, "ZXxxxxx", 1050), "H") << "at once, the one in progress unanswered";
+    EXPECT_EQ(m.y(), 150);
+    EXPECT_EQ(sends(m, {"ZXxxxxx", "QCxxxxx", ""}, 1060), "00000");
+}
+
+// A stroke that never answers holds the queue: nothing more runs, no answer comes out of
+// order; "ZX" ends it.
+TEST(MachineFastMode, ASilentCommandHoldsTheQueueUntilRaz) {
+    Machine m(fast_settings(0, fault(&FaultScript::muet_poincon, 1)));
+    ASSERT_EQ(sends(m, {"QVxxxxx", "QS00001"}), "#G108A");
+    EXPECT_EQ(sends(m, {"MY00001", "CZxxxxx", "MY00001"}), "A");
+    EXPECT_EQ(m.y(), 1);
+    EXPECT_EQ(send(m, "ZXxxxxx"), "H");
+    EXPECT_EQ(sends(m, {"QCxxxxx", ""}), "00001");
+    EXPECT_TRUE(holes_of(m).empty());
 }
 
 } // namespace

@@ -4,13 +4,16 @@
 #include "../link/window_with_sim.h"
 
 #include "app/backgrounds.h"
+#include "config/axis_settings_panels.h"
 #include "config/parameter_file.h"
 #include "run/run_state_keeper.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSettings>
 #include <QTimer>
 #include <cstdio>
 #include <sys/stat.h>
@@ -92,6 +95,8 @@ TEST(ParameterFile, SaveThenLoadGivesBackEveryStoredField) {
     }
     f.v.reserve_param = -7;
     f.v.fichier_param = "ancien.set";
+    // Not a .set setting: "Mode rapide" goes to the side file, the .set's lines unchanged.
+    f.Frame7->Mode_rapide->setChecked(true);
     f.pages->fenetre_moteurs_Click(); // enables the menu entry
     const QString target = w.programFolder.filePath("instrument.set");
 
@@ -115,6 +120,8 @@ TEST(ParameterFile, SaveThenLoadGivesBackEveryStoredField) {
     EXPECT_EQ(lines[16], "1017\r");
     EXPECT_EQ(lines[17], "1017\r");
     EXPECT_EQ(lines[150], lines[161]);
+    const QSettings side(target + ".grivo", QSettings::IniFormat);
+    EXPECT_EQ(side.value("mode_rapide/choisi").toString(), "1");
 
     Form1 g(w.programFolder.path().toStdString());
     g.setDialogs(&w.dialogs);
@@ -126,6 +133,8 @@ TEST(ParameterFile, SaveThenLoadGivesBackEveryStoredField) {
     EXPECT_EQ(g.Frame3->Label_defautP->text(), "Ouvrir un fichier Midi");
     EXPECT_TRUE(g.menus->Ouvre_midi->isEnabled());
     EXPECT_TRUE(g.Frame3->Avance->isEnabled());
+    EXPECT_TRUE(g.Frame7->Mode_rapide->isChecked());
+    EXPECT_FALSE(g.Frame7->Mode_rapide->isEnabled()) << "no controller answered the version";
 }
 
 TEST(ParameterFile, ASaveThatCannotBeWrittenSaysSoAndRestoresThePointer) {

@@ -209,7 +209,7 @@ TEST_F(RestartingBoard, TheUploadWaitsForTheControllersAnswer) {
     EXPECT_FALSE(greenBefore);
     EXPECT_TRUE(green());
     EXPECT_TRUE(f->SComm1->isOpen());
-    EXPECT_EQ(frames(), QStringList({"ONxxxxx", "ONxxxxx", "ONxxxxx"}) + kDefaultUpload);
+    EXPECT_EQ(frames(), QStringList({"ONxxxxx", "ONxxxxx", "ONxxxxx"}) + kVersion + kDefaultUpload);
 }
 
 // A board that never answers (blank, say): the port stays open, so that it can be programmed,

@@ -102,14 +102,15 @@ TEST(RunOverAPty, TheControllerDiesMidRunAndComesBack) {
     // second "Continuer" the same up to its "A"; a new group, the origin first, and the run goes
     // on to its end.
     const QStringList frames = w.journal();
-    const QStringList upload = kConnection.mid(1);
-    ASSERT_GE(frames.size(), 8 + 3 * 8 + 2);
-    EXPECT_EQ(frames.mid(0, 8), kConnection);
+    const QStringList upload = kDefaultUpload;
+    const auto n = kConnection.size();
+    ASSERT_GE(frames.size(), n + 3 * 8 + 2);
+    EXPECT_EQ(frames.mid(0, n), kConnection);
     const QStringList resume = upload + QStringList{"ONxxxxx"} + upload + QStringList{"ONxxxxx"} +
                                upload + QStringList{"ONxxxxx", "AGxxxxx", "oRxxxxx"};
     // The run's pause loop closes the group on the new controller when it gets there after the
     // connection (the order of the two is the processes' own).
-    QStringList after = frames.mid(8);
+    QStringList after = frames.mid(n);
     if (after.value(0) == "ZGxxxxx") after.removeFirst();
     EXPECT_EQ(after.mid(0, resume.size()), resume) << frames.join(' ').toStdString();
     EXPECT_EQ(frames.last(), "ZGxxxxx");

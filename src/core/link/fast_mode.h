@@ -1,0 +1,59 @@
+#pragma once
+// The fast mode of our own controller firmware, as the host writes and reads it: the version
+// query, the ramp parameters and the frames of the streamed mode. A controller that only
+// follows the wire contract of the other frames answers none of them (firmware/README.md).
+//
+// "QVxxxxx" is answered at once with five characters: "#G", the fast mode's version (one
+// digit), the number of commands the host may keep outstanding (two digits). The ramps: "HX",
+// "HY" the shortest µs a step along a ramp (the top speed), "KX", "KY" the acceleration in
+// steps/s²; the start speed stays PX, PY. "QS00001" enters the streamed mode ("A"; "B" when
+// refused), "QS00000" leaves it; "QPxxxxx" halts after the command in progress; "QCxxxxx",
+// once the board said "H", owes the count of the commands it answered, taken with a lone LF.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace grivo::link {
+
+inline constexpr const char* kCodeVersion = "QV";
+inline constexpr const char* kCodeStream = "QS";
+inline constexpr const char* kCodePause = "QP";
+inline constexpr const char* kCodeCount = "QC";
+// What the board says once it has stopped in the streamed mode.
+inline constexpr char kHalt = 'H';
+inline constexpr std::size_t kVersionAnswerLength = 5;
+
+struct FirmwareVersion {
+    int version = 0; // of the fast mode
+    int depth = 0;   // commands the host may keep outstanding in the streamed mode
+};
+
+// Our firmware's answer to "QVxxxxx": "#G", a digit, two digits, a depth of at least 1.
+// Nothing for any other text: a controller that is not ours.
+std::optional<FirmwareVersion> version_du_controleur(std::string_view answer);
+
+// The ramps of both axes: the shortest step duration along a ramp (µs, the top speed) and the
+// acceleration (steps/s², in the frame's steps: half steps for the "m" frames). A zero in
+// either turns that axis's ramp off: it then runs at its start speed, PX or PY.
+struct RampSettings {
+    double duree_min_x_us = 0;
+    double duree_min_y_us = 0;
+    double acceleration_x = 0;
+    double acceleration_y = 0;
+};
+
+struct RampParameter {
+    const char* code;
+    double value;
+};
+// "HX", "HY", "KX", "KY" with their values, in that order.
+std::vector<RampParameter> parametres_rampes(const RampSettings& r);
+// The same as frames, each ending in LF.
+std::vector<std::string> trames_rampes(const RampSettings& r);
+
+// "QS00001" to enter the streamed mode, "QS00000" to leave it, with its LF.
+std::string trame_mode_rapide(bool entrer);
+
+} // namespace grivo::link

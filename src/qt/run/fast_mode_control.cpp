@@ -1,0 +1,75 @@
+#include "run/fast_mode_control.h"
+
+#include "app/numbers.h"
+#include "config/side_file.h"
+#include "link/fast_mode_link.h"
+#include "link/machine_link.h"
+
+#include <QCheckBox>
+#include <utility>
+
+namespace grivo {
+
+FastModeControl::FastModeControl(MachineLink& link, QCheckBox& Mode_rapide, QObject* parent)
+    : QObject(parent), link_(link), box_(Mode_rapide) {
+    box_.setEnabled(false);
+    connect(&box_, &QCheckBox::clicked, this, [this] { Mode_rapide_Click(); });
+}
+
+void FastModeControl::connexionCommencee() {
+    connu_ = false;
+    rampesEnvoyees_ = false;
+    version_.reset();
+    box_.setEnabled(false);
+}
+
+void FastModeControl::controleurPresent() {
+    version_ = interrogation_version(link_);
+    connu_ = true;
+    box_.setEnabled(version_.has_value());
+}
+
+void FastModeControl::apres_parametres() {
+    const bool connu = std::exchange(connu_, false);
+    if (!link_.isOpen() || !version_) return;
+    if (!box_.isChecked()) {
+        if (rampesEnvoyees_) envoi_rampes_choisies(); // none any more
+        return;
+    }
+    // Our firmware forgets the version asked when it restarts: asked again, unless the
+    // connection just asked it.
+    if (!connu) {
+        version_ = interrogation_version(link_);
+        box_.setEnabled(version_.has_value());
+        if (!version_) return;
+    }
+    envoi_rampes_choisies();
+}
+
+void FastModeControl::Mode_rapide_Click() {
+    if (!version_ || !link_.isOpen()) return;
+    envoi_rampes_choisies();
+}
+
+// Ticked: the ramps of the side file; unticked: none, every step at the speeds set.
+void FastModeControl::envoi_rampes_choisies() {
+    envoi_rampes(link_, box_.isChecked() ? rampes_ : link::RampSettings{});
+    rampesEnvoyees_ = box_.isChecked();
+}
+
+void FastModeControl::charge(const std::string& setPath) {
+    const SideSettings s = read_side_file(setPath);
+    rampes_ = {val(s.duree_pas_min_x_us.toStdString()), val(s.duree_pas_min_y_us.toStdString()),
+               val(s.acceleration_x.toStdString()), val(s.acceleration_y.toStdString())};
+    box_.setChecked(s.mode_rapide);
+}
+
+bool FastModeControl::sauve(const std::string& setPath) {
+    return write_fast_mode_choice(setPath, box_.isChecked());
+}
+
+bool FastModeControl::actif() const {
+    return version_ && version_->depth >= 2 && box_.isChecked() && link_.isOpen();
+}
+
+} // namespace grivo
