@@ -3,6 +3,8 @@
 #include "clock_wait.h"
 
 #include "app/run_progress.h"
+#include "book_plan.h"
+#include "link/connection_manager.h"
 #include "run/punching_run.h"
 #include "set_files.h"
 
@@ -145,6 +147,15 @@ void RunWatch::continueAtEachPause() {
 QByteArray file_bytes(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QStringList whole_book(const score::PunchList& plan) {
+    return expected_punches(plan, default_scale(), 0, 1 << 30, 2, 10);
+}
+
+void plug_back_in(WindowWithMachine& w) {
+    w.line->rebranche();
+    w.f->connectionManager->arrivee_peripherique(3, 0, QStringLiteral("COM%1").arg(w.kPort));
 }
 
 } // namespace grivo::test

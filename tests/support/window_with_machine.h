@@ -15,6 +15,7 @@
 #include "app/dialogs.h"
 #include "in_process_machine.h"
 #include "qt_printers.h"
+#include "score/punch_list.h"
 #include "set_files.h"
 #include "window_parts.h"
 
@@ -110,5 +111,12 @@ private:
 
 // The bytes of a file (empty when it cannot be read).
 QByteArray file_bytes(const QString& path);
+
+// The holes of a plan converted with run_set, in the order they are punched: every hole of the
+// plan once (the design defaults' DebutY 2 and NbpasY 10).
+QStringList whole_book(const score::PunchList& plan);
+
+// The machine comes back: the device is plugged in again, the window connects.
+void plug_back_in(WindowWithMachine& w);
 
 } // namespace grivo::test

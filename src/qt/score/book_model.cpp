@@ -53,9 +53,10 @@ BookModel::BookModel(SettingsFields& fields, ScoreImport& scoreImport, Perforati
             });
     connect(&services.parameters, &ParameterFile::fichierSauve, this,
             [this](const std::string& path) {
-                if (!write_side_file(path, {.pas_plis = pasPlis_,
-                                            .largeur_pas = {},
-                                            .largeur_touche = largeurTouche_}))
+                SideSettings side; // the book view's keys; the others are kept in the file
+                side.pas_plis = pasPlis_;
+                side.largeur_touche = largeurTouche_;
+                if (!write_side_file(path, side))
                     services_.journal.note(QString("Réglages de l'instrument non enregistrés : %1")
                                                .arg(QString::fromStdString(side_file_path(path))));
             });

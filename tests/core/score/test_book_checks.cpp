@@ -2,6 +2,7 @@
 // holes on a fold. The definition at its edges, then tunes through the conversion as the
 // window and grivo-cli make them.
 
+#include "../support/part_tunes.h"
 #include "app/numbers.h"
 #include "config/parameter_fields.h"
 #include "score/book_checks.h"
@@ -12,16 +13,9 @@
 #include <sstream>
 
 using namespace grivo::score;
-using grivo::digit_pattern;
+using grivo::test::note_record;
 
 namespace {
-
-std::string note_record(int start_ms, int note, int duration_ms) {
-    const std::string n = digit_pattern(note, 5);
-    return "NOTE " + digit_pattern(start_ms, 7) + " 000000 00001 " + n + " " +
-           digit_pattern(duration_ms, 5) + " 00100 X\r\nNOOF " +
-           digit_pattern(start_ms + duration_ms, 7) + " 000000 00001 " + n + "\r\n";
-}
 
 const std::string kEnd = "HEAD ##10000  /m/Valse.mid 01500\r\nENDF 9999999\r\n";
 

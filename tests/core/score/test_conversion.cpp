@@ -1,5 +1,6 @@
 #include "score/conversion.h"
 
+#include "../support/part_tunes.h"
 #include "app/numbers.h"
 
 #include <gtest/gtest.h>
@@ -10,17 +11,9 @@
 #include <sstream>
 
 using namespace grivo::score;
-using grivo::digit_pattern;
+using grivo::test::note_record;
 
 namespace {
-
-// A "NOTE" record and its "NOOF" as the reader writes them.
-std::string note_record(int start_ms, int note, int duration_ms) {
-    const std::string n = digit_pattern(note, 5);
-    return "NOTE " + digit_pattern(start_ms, 7) + " 000000 00001 " + n + " " +
-           digit_pattern(duration_ms, 5) + " 00100 X\r\nNOOF " +
-           digit_pattern(start_ms + duration_ms, 7) + " 000000 00001 " + n + "\r\n";
-}
 
 const std::string kEnd = "HEAD ##10000  /m/Valse.mid 01500\r\nENDF 9999999\r\n";
 

@@ -72,16 +72,6 @@ struct FastBook {
     int upload = 0;
 };
 
-QStringList whole_book(const score::PunchList& plan) {
-    return expected_punches(plan, default_scale(), 0, 1 << 30, kDebutY, kNbpasY);
-}
-
-// The machine comes back: the device is plugged in again, the window connects.
-void plug_back_in(WindowWithMachine& w) {
-    w.line->rebranche();
-    w.f->connectionManager->arrivee_peripherique(3, 0, QStringLiteral("COM%1").arg(w.kPort));
-}
-
 // One run to its end, "Continuer" at each stop (once the machine is back after a lost line).
 struct Outcome {
     QStringList holes;

@@ -50,10 +50,6 @@ sim::FaultScript script(int sim::FaultScript::*field, int k, int v = 0) {
 }
 
 // The holes of the whole short tune, in the order punched.
-QStringList whole_book(const score::PunchList& plan) {
-    return expected_punches(plan, default_scale(), 0, 1 << 30, kDebutY, kNbpasY);
-}
-
 // The short tune's run on a clean machine (the motion frames counted from 1; the connection
 // and the parameter load were 16 frames before it, the run's own frames start at 17):
 //   AG(17) ON(18) oR(19) MY00140(20) mx00112(21) CZ(22) mX00033(23) CZ(24) MY00150(25)
@@ -96,12 +92,6 @@ struct Book {
     score::PunchList plan;
     int upload = 0;
 };
-
-// The machine comes back: the device is plugged in again, the window connects.
-void plug_back_in(WindowWithMachine& w) {
-    w.line->rebranche();
-    w.f->connectionManager->arrivee_peripherique(3, 0, QStringLiteral("COM%1").arg(w.kPort));
-}
 
 class FaultMatrix : public ::testing::TestWithParam<FaultCase> {};
 
@@ -153,9 +143,10 @@ TEST_P(FaultMatrix, ContinuerInTheWindowMakesExactlyTheBook) {
     if (c.stop) {
         EXPECT_EQ(defaut, c.Label_defaut.value_or(QString()));
         // Told once on the fault line, so once in the journal.
-        if (c.Label_defaut)
+        if (c.Label_defaut) {
             EXPECT_EQ(watch.faults.count(*c.Label_defaut), 1)
                 << watch.faults.join('|').toStdString();
+        }
         EXPECT_EQ(service, c.Label_defautP);
         EXPECT_EQ(caption, "Continuer");
         // Nothing moved after the fault: the frames at the stop end with the faulty one (and
@@ -396,9 +387,10 @@ TEST(NoAnswerToTheOriginSearch, IsAwaitedForTheWidthOfTheSideFileOrTheTracks) {
     for (const Case& c : {Case{"", tracks}, Case{"100000", 100000}}) {
         SCOPED_TRACE(c.largeur_pas);
         Book b(script(&sim::FaultScript::muet_mouvement, 1));
-        if (*c.largeur_pas)
+        if (*c.largeur_pas) {
             ASSERT_TRUE(write_file(b.w.path("Orgue.set.grivo"),
                                    QByteArray("[machine]\nlargeur_pas=") + c.largeur_pas + "\n"));
+        }
         ASSERT_TRUE(b.ready());
         RunWatch watch(*b.w.f);
         double stopped = -1;

@@ -25,10 +25,6 @@ constexpr long kDebutY = 2;
 constexpr int kNbpasY = 10;
 
 // The holes of the whole book in the order punched.
-QStringList whole_book(const score::PunchList& plan) {
-    return expected_punches(plan, default_scale(), 0, 1 << 30, kDebutY, kNbpasY);
-}
-
 } // namespace
 
 TEST(Pause, ThenContinuerRealignsAndPunchesTheHoleAgain) {

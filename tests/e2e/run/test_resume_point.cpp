@@ -41,10 +41,6 @@ run::ContextRead context_of(const QString& path) {
     return run::lecture_contexte(file_bytes(path).toStdString(), 29);
 }
 
-QStringList whole_book(const score::PunchList& plan) {
-    return expected_punches(plan, default_scale(), 0, 1 << 30, kDebutY, kNbpasY);
-}
-
 // The Y (motor steps) of the holes at punch step `step`.
 long y_of(long step) {
     return (step - kDebutY) * kNbpasY;
