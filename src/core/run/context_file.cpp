@@ -9,6 +9,12 @@
 
 namespace grivo::run {
 
+using score::is_context_code;
+using score::kMaxTracks;
+using score::state_from_code;
+using score::Track;
+using score::TrackState;
+
 namespace {
 
 constexpr const char* kCrLf = "\r\n";

@@ -15,7 +15,7 @@
 //
 // Paths are kept as the bytes they are, without recoding.
 
-#include "run/track_states.h"
+#include "score/track_states.h"
 
 #include <cstdint>
 #include <string>
@@ -30,7 +30,7 @@ struct Context {
     std::string fichier_param;
     std::string position_y; // line 2 as shown by compteurXY(1)
     std::int32_t nb_perforations = 0;
-    std::vector<Track> pistes; // tracks 1..n: element i is track i + 1
+    std::vector<score::Track> pistes; // tracks 1..n: element i is track i + 1
     std::string fichier_midi;
     std::int16_t index_fichier = 0;
     std::int32_t fichiers_restants = 0;

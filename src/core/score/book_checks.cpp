@@ -1,7 +1,7 @@
 #include "score/book_checks.h"
 
 #include "app/numbers.h"
-#include "run/track_states.h"
+#include "score/track_states.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,7 +22,7 @@ CheckSettings check_settings_from(const FieldText& field) {
     s.pas_perfo_mm = val(field("NbpasY")) * val(field("PasmotY"));
     s.Poincon = val(field("Poincon"));
     s.Mini = val(field("Text14"));
-    const int n = run::track_count(field("NBTouches"));
+    const int n = score::track_count(field("NBTouches"));
     for (int j = 1; j <= n; ++j)
         s.scale.push_back(val(field("Note(" + std::to_string(j) + ")")));
     return s;

@@ -1,9 +1,9 @@
 #include "score/book_geometry.h"
 
 #include "app/numbers.h"
-#include "run/entry_fields.h"
-#include "run/step_walk.h"
-#include "run/track_states.h"
+#include "score/entry_fields.h"
+#include "score/step_walk.h"
+#include "score/track_states.h"
 
 #include <algorithm>
 #include <cmath>
@@ -24,11 +24,11 @@ int midi_note(const std::string& text) {
 
 // The punches of the whole book, with the run's own walk: its events, passes and visits.
 void walk(const PunchList& plan, const BookSettings& s, BookGeometry& g) {
-    run::TrackStates pistes;
-    run::reset_tracks(pistes, static_cast<int>(s.Note.size()));
-    run::Parcours p;
+    score::TrackStates pistes;
+    score::reset_tracks(pistes, static_cast<int>(s.Note.size()));
+    score::Parcours p;
     p.notes = [&s] { return s.Note; };
-    p.visite = [&g](int j, const run::EntryFields& e) {
+    p.visite = [&g](int j, const score::EntryFields& e) {
         const BookTrack& t = g.tracks[static_cast<std::size_t>(j - 1)];
         Punch punch;
         punch.track = j;
@@ -36,11 +36,11 @@ void walk(const PunchList& plan, const BookSettings& s, BookGeometry& g) {
         punch.note = t.note;
         punch.x_mm = t.x_mm;
         punch.y_mm = punch_centre_mm(g, e.step);
-        punch.at_stop = e.kind == run::EntryKind::Pasy;
+        punch.at_stop = e.kind == score::EntryKind::Pasy;
         g.punches.push_back(punch);
         return true;
     };
-    run::parcours(plan.entries(), pistes, p);
+    score::parcours(plan.entries(), pistes, p);
 }
 
 void notes_hors_gamme(const PunchList& plan, const BookSettings& s, BookGeometry& g) {
@@ -48,8 +48,8 @@ void notes_hors_gamme(const PunchList& plan, const BookSettings& s, BookGeometry
     for (const std::string& note : s.Note)
         scale.push_back(val(note));
     for (const std::string& text : plan.entries()) {
-        const run::EntryFields e = run::read_entry(text);
-        if (e.kind != run::EntryKind::Note) continue;
+        const score::EntryFields e = score::read_entry(text);
+        if (e.kind != score::EntryKind::Note) continue;
         if (std::find(scale.begin(), scale.end(), e.note) != scale.end()) continue;
         g.hors_gamme.push_back(
             {static_cast<int>(e.note), static_cast<long>(e.step), temps_du_pas_ms(g, e.step)});
@@ -135,7 +135,7 @@ BookSettings book_settings_from(const FieldText& field, double duree_pas_ms) {
     s.Poincon = val(field("Poincon"));
     s.Text11 = val(field("Text11"));
     s.PontY = val(field("PontY"));
-    const int n = run::track_count(field("NBTouches"));
+    const int n = score::track_count(field("NBTouches"));
     for (int j = 1; j <= n; ++j) {
         s.Note.push_back(field("Note(" + std::to_string(j) + ")"));
         s.Position.push_back(field("Position(" + std::to_string(j) + ")"));

@@ -1,8 +1,8 @@
 #include "score/transposition.h"
 
 #include "app/numbers.h"
-#include "run/track_states.h"
 #include "score/note_holes.h"
+#include "score/track_states.h"
 
 #include <algorithm>
 #include <cmath>
@@ -84,7 +84,7 @@ TranspositionBasis base_des_transpositions(const std::vector<ListedNote>& notes,
     const double in_use = std::min<double>(val(s.NBTouches), static_cast<double>(s.Note.size()));
     for (int i = 1; i <= in_use; ++i)
         b.scale.push_back(val(s.Note[i - 1]));
-    const int punching = std::min(run::track_count(s.NBTouches), static_cast<int>(s.Note.size()));
+    const int punching = std::min(score::track_count(s.NBTouches), static_cast<int>(s.Note.size()));
     for (int j = 1; j <= punching; ++j)
         b.tracks.push_back(val(s.Note[j - 1]));
 

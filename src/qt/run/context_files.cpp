@@ -68,7 +68,7 @@ bool ContextFiles::texte(std::string& octets, QString& why) const {
     c.fichier_param = v_.fichier_param;
     c.position_y = position_y();
     c.nb_perforations = v_.nb_perforations;
-    c.pistes = tracks_.pistes.first(run::track_count(fields_.text("NBTouches")));
+    c.pistes = tracks_.pistes.first(score::track_count(fields_.text("NBTouches")));
     c.fichier_midi = score_.valeurs.fichier_midi;
     c.index_fichier = score_.sequence.index_fichier;
     c.fichiers_restants = static_cast<std::int32_t>(score_.sequence.fichiers_restants);
@@ -186,7 +186,7 @@ bool ContextFiles::restituer(const std::string& path) {
     if (!set.ok)
         return echec(QStringLiteral("Fichier de paramètres du contexte illisible : %1 (%2)")
                          .arg(shown_name(parametres), q(set.why)));
-    const int n = run::track_count(
+    const int n = score::track_count(
         config::assigned_text(set.set, "NBTouches").value_or(fields_.text("NBTouches")));
     const run::ContextRead read = run::lecture_contexte(file.bytes, n);
     if (!read.ok) return echec(QStringLiteral("%1 : %2").arg(nom, q(read.message)));
@@ -210,7 +210,7 @@ bool ContextFiles::restituer(const std::string& path) {
     {
         BusyPointer busy;
         parameters_.chargeDuContexte(parametres);
-        if (run::track_count(fields_.text("NBTouches")) != n) {
+        if (score::track_count(fields_.text("NBTouches")) != n) {
             echec(QStringLiteral("Restitution abandonnée : le fichier de paramètres %1 a changé")
                       .arg(shown_name(parametres)));
         } else {

@@ -68,7 +68,7 @@ void PunchingRun::abandon() {
 }
 
 std::vector<std::string> PunchingRun::notes_de_la_gamme() const {
-    const int n = run::track_count(fields_.text("NBTouches"));
+    const int n = score::track_count(fields_.text("NBTouches"));
     std::vector<std::string> notes;
     notes.reserve(static_cast<std::size_t>(n));
     for (int j = 1; j <= n; ++j)
@@ -165,7 +165,7 @@ bool PunchingRun::preparation(Run& r) {
     AxisPrimitives& axes = s_.axes;
     axes.debutPerforation(P.compteur_Y);
     if (!s_.etat.restitution()) {
-        run::reset_tracks(s_.tracks.pistes, run::track_count(fields_.text("NBTouches")));
+        score::reset_tracks(s_.tracks.pistes, score::track_count(fields_.text("NBTouches")));
         axes.remiseAZeroPerforations();
     }
     s_.tracks.affiche();
@@ -185,18 +185,18 @@ bool PunchingRun::preparation(Run& r) {
     return true;
 }
 
-void PunchingRun::marche(Run& r, const std::vector<std::string>& list, run::Marche depart) {
-    run::Parcours p;
+void PunchingRun::marche(Run& r, const std::vector<std::string>& list, score::Marche depart) {
+    score::Parcours p;
     p.continuer = [this] { return !abandon_; };
     p.autre = [this](std::size_t k) { c_.Frame3.gauge1->setValue(gauge_value(k)); };
-    p.pas = [this, &r](const run::EntryFields& e) {
+    p.pas = [this, &r](const score::EntryFields& e) {
         r.etape = e.step;
         avance_carton(e, r);
     };
     // The settings are read at every step: a change made during a pause counts at once.
     p.notes = [this] { return notes_de_la_gamme(); };
     p.evenements = [this] { s_.tracks.affiche(); };
-    p.visite = [this, &r](int j, const run::EntryFields& e) {
+    p.visite = [this, &r](int j, const score::EntryFields& e) {
         if (!r.bornes.contains(e.step)) return false;
         return trou(j, e, r);
     };
@@ -205,7 +205,7 @@ void PunchingRun::marche(Run& r, const std::vector<std::string>& list, run::Marc
         c_.Frame3.gauge1->setValue(gauge_value(next - 1));
         if (r.bornes.contains(r.etape)) sauvegarde_du_pas(r);
     };
-    run::parcours(list, s_.tracks.pistes, p, std::move(depart));
+    score::parcours(list, s_.tracks.pistes, p, std::move(depart));
 }
 
 // The context of the step in hand, once the cardboard has moved to it and once its holes are
@@ -251,7 +251,7 @@ bool PunchingRun::reprise(Run& r) {
     return true;
 }
 
-void PunchingRun::avance_carton(const run::EntryFields& e, Run& r) {
+void PunchingRun::avance_carton(const score::EntryFields& e, Run& r) {
     AxisPrimitives& axes = s_.axes;
     for (;;) {
         const int arrets = axes.arrets();
@@ -279,7 +279,7 @@ void PunchingRun::avance(const QString& nb_PasY) {
     s_.axes.deplacement_Y(nb_PasY, q(fields_.text("NbpasY")));
 }
 
-bool PunchingRun::trou(int j, const run::EntryFields& e, Run& r) {
+bool PunchingRun::trou(int j, const score::EntryFields& e, Run& r) {
     AxisPrimitives& axes = s_.axes;
     const long step = static_cast<long>(e.step);
     for (;;) {

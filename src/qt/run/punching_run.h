@@ -5,7 +5,7 @@
 // current hole, the end of the list ("Perforation terminée") and the next file of a sequence,
 // whose run follows nested inside this one.
 //
-// The decisions are the core's (run/step_walk.h); this class sends the frames through the axis
+// The decisions are the core's (score/step_walk.h); this class sends the frames through the axis
 // primitives, waits and writes the controls. A machine fault stops the run at once: nothing
 // moves or punches until "Continuer"; then the origin is searched first and what the fault
 // interrupted (the cardboard advance, the head's move, the stroke) is made again. The
@@ -15,8 +15,9 @@
 // nothing.
 
 #include "run/bounds.h"
-#include "run/entry_fields.h"
-#include "run/step_walk.h"
+#include "run/cardboard_advance.h"
+#include "score/entry_fields.h"
+#include "score/step_walk.h"
 
 #include <QObject>
 #include <cstdint>
@@ -91,7 +92,7 @@ private:
     };
     bool preparation(Run& r);
     // The plain walk, from `depart` (the start, or where a streamed walk left off).
-    void marche(Run& r, const std::vector<std::string>& list, run::Marche depart = {});
+    void marche(Run& r, const std::vector<std::string>& list, score::Marche depart = {});
     // The same walk with the commands streamed ahead of the machine (our firmware's fast mode):
     // the counters, the tracks, the context and the displays follow the answers; at a fault,
     // a pause or RAZ the machine stops, and the walk goes back to the first command it did not
@@ -99,14 +100,14 @@ private:
     void marche_en_flux(Run& r, const std::vector<std::string>& list);
     struct Flux; // one stretch of streamed commands
     enum class Issue { Fin, Arret, Suite, Abandon };
-    Issue troncon(Run& r, const std::vector<std::string>& list, run::Marche& reel);
-    Issue arret_du_flux(Flux& f, run::Marche& reel);
+    Issue troncon(Run& r, const std::vector<std::string>& list, score::Marche& reel);
+    Issue arret_du_flux(Flux& f, score::Marche& reel);
     void applique(Run& r, Flux& f);
-    void avance_carton(const run::EntryFields& e, Run& r);
+    void avance_carton(const score::EntryFields& e, Run& r);
     // The cardboard moved by nb_PasY punch steps; the amount shown in Text4 and nb_PasY.
     void avance(const QString& nb_PasY);
     // The hole of track j at the step of `e`; false when the run was given up.
-    bool trou(int j, const run::EntryFields& e, Run& r);
+    bool trou(int j, const score::EntryFields& e, Run& r);
     // What follows a machine command begun when the primitives had met `arrets` fault stops:
     // go on, or (after the fault stop it met and "Continuer", the origin searched again) make
     // that command again, or give up. A stop counts even when "Continuer" was clicked before

@@ -71,21 +71,21 @@ int gauge_value(std::size_t k) {
 struct PunchingRun::Flux {
     struct Item {
         Ordre ordre = Ordre::Aucun;
-        run::Action action;
-        run::Marche avant; // the walk's position before the action
-        run::TrackStates pistesAvant;
-        run::TrackStates pistesApres; // Evenements, ApresVisite
-        QString nb;                   // nb_PasX, nb_PasY
-        bool sens = false;            // X towards plus
-        double limiteMs = 0;          // its answer is missing past this
-        long long tag = -1;           // of its command
+        score::Action action;
+        score::Marche avant; // the walk's position before the action
+        score::TrackStates pistesAvant;
+        score::TrackStates pistesApres; // Evenements, ApresVisite
+        QString nb;                     // nb_PasX, nb_PasY
+        bool sens = false;              // X towards plus
+        double limiteMs = 0;            // its answer is missing past this
+        long long tag = -1;             // of its command
     };
     explicit Flux(MachineLink& link, int profondeur) : ch(link, profondeur) {}
     StreamChannel ch;
     std::deque<Item> items;
     // The plan: where the commands sent so far will have taken the walk.
-    run::Marche plan;
-    run::TrackStates pistes;
+    score::Marche plan;
+    score::TrackStates pistes;
     bool fin = false;
     bool pause = false;   // "QP" sent
     bool coupure = false; // "ZX" sent
@@ -98,7 +98,7 @@ struct PunchingRun::Flux {
 };
 
 void PunchingRun::marche_en_flux(Run& r, const std::vector<std::string>& list) {
-    run::Marche reel; // the walk as far as the machine went
+    score::Marche reel; // the walk as far as the machine went
     for (;;) {
         // "Mode rapide" unticked during a stop (or no longer possible): the plain walk from
         // there.
@@ -115,7 +115,7 @@ void PunchingRun::marche_en_flux(Run& r, const std::vector<std::string>& list) {
 }
 
 PunchingRun::Issue PunchingRun::troncon(Run& r, const std::vector<std::string>& list,
-                                        run::Marche& reel) {
+                                        score::Marche& reel) {
     AxisPrimitives& axes = s_.axes;
     MachineLink& link = s_.link;
     if (!link.isOpen()) {
@@ -132,8 +132,8 @@ PunchingRun::Issue PunchingRun::troncon(Run& r, const std::vector<std::string>& 
     razDemande_ = false;
 
     // Where the commands sent so far will have taken the machine.
-    run::Marche& plan = f.plan;
-    run::TrackStates& pistes = f.pistes;
+    score::Marche& plan = f.plan;
+    score::TrackStates& pistes = f.pistes;
     plan = reel;
     pistes = s_.tracks.pistes;
     std::int16_t planX = axes.valeurs.compteur_X;
@@ -151,9 +151,9 @@ PunchingRun::Issue PunchingRun::troncon(Run& r, const std::vector<std::string>& 
             it.avant = plan;
             it.pistesAvant = pistes;
             it.action = plan.suivante(list, notes, pistes);
-            const run::Action& a = it.action;
+            const score::Action& a = it.action;
             switch (a.kind) {
-            case run::Action::Kind::Pas: {
+            case score::Action::Kind::Pas: {
                 const run::CardboardAdvance av =
                     run::avance_carton(a.e.step, planY, r.bornes, planSuspendu);
                 it.nb = q(av.texte);
@@ -169,7 +169,7 @@ PunchingRun::Issue PunchingRun::troncon(Run& r, const std::vector<std::string>& 
                 f.ch.send("MY", moteur, tag++);
                 break;
             }
-            case run::Action::Kind::Visite: {
+            case score::Action::Kind::Visite: {
                 if (!r.bornes.contains(a.e.step)) {
                     plan.visite_faite(false);
                     break;
@@ -197,11 +197,11 @@ PunchingRun::Issue PunchingRun::troncon(Run& r, const std::vector<std::string>& 
                 f.items.push_back(coup);
                 continue;
             }
-            case run::Action::Kind::Evenements:
-            case run::Action::Kind::ApresVisite:
+            case score::Action::Kind::Evenements:
+            case score::Action::Kind::ApresVisite:
                 it.pistesApres = pistes;
                 break;
-            case run::Action::Kind::Fin:
+            case score::Action::Kind::Fin:
                 f.fin = true;
                 break;
             default:
@@ -270,7 +270,7 @@ PunchingRun::Issue PunchingRun::troncon(Run& r, const std::vector<std::string>& 
 
 // The machine has stopped: every command's fate, what the one that stopped it did, then the
 // plain mode again, and where the walk goes on.
-PunchingRun::Issue PunchingRun::arret_du_flux(Flux& f, run::Marche& reel) {
+PunchingRun::Issue PunchingRun::arret_du_flux(Flux& f, score::Marche& reel) {
     AxisPrimitives& axes = s_.axes;
     MachineLink& link = s_.link;
     enFlux_ = false;
@@ -366,12 +366,12 @@ void PunchingRun::applique(Run& r, Flux& f) {
     const Flux::Item it = f.items.front();
     f.items.pop_front();
     AxisPrimitives& axes = s_.axes;
-    const run::Action& a = it.action;
+    const score::Action& a = it.action;
     switch (a.kind) {
-    case run::Action::Kind::Autre:
+    case score::Action::Kind::Autre:
         c_.Frame3.gauge1->setValue(gauge_value(a.k));
         return;
-    case run::Action::Kind::Pas:
+    case score::Action::Kind::Pas:
         r.etape = a.e.step;
         c_.Frame1.Text4->setText(it.nb);
         c_.axe.nb_PasY->setText(it.nb);
@@ -382,12 +382,12 @@ void PunchingRun::applique(Run& r, Flux& f) {
             sauvegarde_du_pas(r);
         }
         return;
-    case run::Action::Kind::Evenements:
-    case run::Action::Kind::ApresVisite:
+    case score::Action::Kind::Evenements:
+    case score::Action::Kind::ApresVisite:
         s_.tracks.pistes = it.pistesApres;
         s_.tracks.affiche();
         return;
-    case run::Action::Kind::Visite:
+    case score::Action::Kind::Visite:
         if (it.ordre == Ordre::Tete) {
             s_.notes.affiche_note(a.j);
             c_.axe.nb_PasX->setText(it.nb);
@@ -399,11 +399,11 @@ void PunchingRun::applique(Run& r, Flux& f) {
             emit s_.progress.holePunched(a.j, static_cast<long>(a.e.step), false);
         }
         return;
-    case run::Action::Kind::FinDuPas:
+    case score::Action::Kind::FinDuPas:
         c_.Frame3.gauge1->setValue(gauge_value(a.k - 1));
         if (r.bornes.contains(r.etape)) sauvegarde_du_pas(r);
         return;
-    case run::Action::Kind::Fin:
+    case score::Action::Kind::Fin:
         return;
     }
 }

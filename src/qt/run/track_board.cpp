@@ -9,28 +9,28 @@ namespace grivo {
 
 TrackBoard::TrackBoard(ScalePanel& Frame2, QObject* parent) : QObject(parent), frame2_(Frame2) {}
 
-QColor TrackBoard::couleur(run::TrackState etat) {
+QColor TrackBoard::couleur(score::TrackState etat) {
     switch (etat) {
-    case run::TrackState::Libre:
+    case score::TrackState::Libre:
         return {255, 255, 255};
-    case run::TrackState::Tenue:
+    case score::TrackState::Tenue:
         return {255, 0, 0};
-    case run::TrackState::Derniere:
+    case score::TrackState::Derniere:
         return {255, 0, 255};
-    case run::TrackState::Ndef:
+    case score::TrackState::Ndef:
         break;
     }
     return {};
 }
 
 void TrackBoard::affiche() {
-    for (int j = 1; j <= run::kMaxTracks; ++j) {
-        const run::Track& t = pistes[j];
-        run::Track& shown = shown_[static_cast<std::size_t>(j)];
+    for (int j = 1; j <= score::kMaxTracks; ++j) {
+        const score::Track& t = pistes[j];
+        score::Track& shown = shown_[static_cast<std::size_t>(j)];
         if (t == shown) continue;
         QLineEdit* box = frame2_.Note[static_cast<std::size_t>(j)];
         if (t.etat != shown.etat) {
-            if (t.etat == run::TrackState::Ndef)
+            if (t.etat == score::TrackState::Ndef)
                 box->setPalette(QPalette()); // the box's own look again
             else
                 setBackground(box, couleur(t.etat));

@@ -3,7 +3,7 @@
 // the boxes Note(j) of the scale: white Libre, red Tenue, magenta Derniere, the box's own
 // background for a track no run has reset yet; fin_note as the box's tooltip.
 
-#include "run/track_states.h"
+#include "score/track_states.h"
 
 #include <QObject>
 #include <array>
@@ -17,17 +17,17 @@ class TrackBoard : public QObject {
 public:
     explicit TrackBoard(ScalePanel& Frame2, QObject* parent = nullptr);
 
-    run::TrackStates pistes;
+    score::TrackStates pistes;
 
     // Shows every track whose state or fin_note changed since it was last shown.
     void affiche();
 
     // The background of each state (Ndef: none of the three).
-    static QColor couleur(run::TrackState etat);
+    static QColor couleur(score::TrackState etat);
 
 private:
     ScalePanel& frame2_;
-    std::array<run::Track, run::kMaxTracks + 1> shown_{}; // element 0 unused
+    std::array<score::Track, score::kMaxTracks + 1> shown_{}; // element 0 unused
 };
 
 } // namespace grivo

@@ -7,6 +7,7 @@
 #include <vector>
 
 using namespace grivo::run;
+using namespace grivo::score;
 
 namespace {
 

@@ -1,5 +1,6 @@
-#include "run/step_walk.h"
+#include "run/cardboard_advance.h"
 #include "score/punch_list.h"
+#include "score/step_walk.h"
 #include "score/stops.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 
 using namespace grivo;
 using namespace grivo::run;
+using namespace grivo::score;
 
 namespace {
 

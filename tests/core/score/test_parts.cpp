@@ -7,7 +7,7 @@
 #include "../support/part_tunes.h"
 #include "../support/temp_folder.h"
 #include "app/numbers.h"
-#include "run/entry_fields.h"
+#include "score/entry_fields.h"
 #include "score/punch_list.h"
 
 #include <gtest/gtest.h>
@@ -36,7 +36,7 @@ ListingContents contents_of(const test::ReadTune& t) {
 std::vector<int> notes_of(const PunchList& plan) {
     std::vector<int> out;
     for (const std::string& e : plan.entries())
-        if (entry_keyword(e) == "NOTE") out.push_back(static_cast<int>(run::read_entry(e).note));
+        if (entry_keyword(e) == "NOTE") out.push_back(static_cast<int>(score::read_entry(e).note));
     return out;
 }
 
@@ -134,7 +134,7 @@ TEST_F(Parts, ATranspositionMovesEveryNoteAndNothingElse) {
             std::vector<std::string> moved;
             for (std::string e : base.punch_list.entries()) {
                 if (entry_keyword(e) != "PASY")
-                    e.replace(8, 5, digit_pattern(run::read_entry(e).note + t, 5));
+                    e.replace(8, 5, digit_pattern(score::read_entry(e).note + t, 5));
                 moved.push_back(e);
             }
             const ConversionResult r = test::convert(tune, settings, {t, std::nullopt});

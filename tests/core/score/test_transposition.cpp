@@ -7,9 +7,9 @@
 #include "../support/part_tunes.h"
 #include "../support/temp_folder.h"
 #include "app/numbers.h"
-#include "run/entry_fields.h"
-#include "run/track_states.h"
 #include "score/book_checks.h"
+#include "score/entry_fields.h"
+#include "score/track_states.h"
 
 #include <gtest/gtest.h>
 
@@ -61,8 +61,8 @@ int merged_from_the_plan(const test::ReadTune& t, const ConversionSettings& s, i
         alone.listing = records[i];
         const ConversionResult r = test::convert(alone, s, {shift, std::nullopt});
         for (const std::string& e : r.punch_list.entries()) {
-            const run::EntryFields f = run::read_entry(e);
-            if (f.kind != run::EntryKind::Note) continue;
+            const score::EntryFields f = score::read_entry(e);
+            if (f.kind != score::EntryKind::Note) continue;
             for (const BookTrack& track : g.tracks) {
                 if (val(s.Note[static_cast<std::size_t>(track.track - 1)]) != f.note) continue;
                 const auto punch = punch_of(g, track.track, static_cast<long>(f.step), {});

@@ -83,7 +83,7 @@ TEST(Book, TheVirtualBookEqualsThePlan) {
     EXPECT_FALSE(w.f->Frame3->Command11->isEnabled()) << "until a file is opened again";
     EXPECT_FALSE(w.f->form3()->nb_trou->isHidden());
     for (int j = 1; j <= 29; ++j) {
-        EXPECT_EQ(background(w.f->Frame2->Note[j]), TrackBoard::couleur(run::TrackState::Libre))
+        EXPECT_EQ(background(w.f->Frame2->Note[j]), TrackBoard::couleur(score::TrackState::Libre))
             << j;
         EXPECT_TRUE(w.f->Frame2->Note[j]->toolTip().isEmpty()) << j;
     }

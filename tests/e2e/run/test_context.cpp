@@ -34,9 +34,9 @@ run::Context context_for(int n, const QStringList& files, int index) {
     c.fichier_param = "Orgue.set";
     c.position_y = "4700";
     c.nb_perforations = 321;
-    c.pistes.assign(static_cast<std::size_t>(n), run::Track{run::TrackState::Libre, ""});
-    c.pistes[1] = {run::TrackState::Tenue, " 0000107"};
-    c.pistes[4] = {run::TrackState::Ndef, ""};
+    c.pistes.assign(static_cast<std::size_t>(n), score::Track{score::TrackState::Libre, ""});
+    c.pistes[1] = {score::TrackState::Tenue, " 0000107"};
+    c.pistes[4] = {score::TrackState::Ndef, ""};
     for (const QString& f : files)
         c.Liste_fichiers.push_back(bytes_of(f));
     c.fichier_midi = c.Liste_fichiers.at(static_cast<std::size_t>(index));

@@ -116,8 +116,8 @@ TEST(Restore, AFaultThenTheContextInANewWindowPunchesTheRestOfTheBook) {
     const run::ContextRead saved = run::lecture_contexte(file_bytes(sav).toStdString(), 29);
     ASSERT_TRUE(saved.ok) << saved.message;
     int held = 0;
-    for (const run::Track& t : saved.context.pistes)
-        held += t.etat == run::TrackState::Tenue;
+    for (const score::Track& t : saved.context.pistes)
+        held += t.etat == score::TrackState::Tenue;
     ASSERT_GT(held, 0) << "a note was held when the book stopped";
 
     // A new window on the same program folder, on a machine of its own: the cardboard stands
@@ -139,9 +139,9 @@ TEST(Restore, AFaultThenTheContextInANewWindowPunchesTheRestOfTheBook) {
     EXPECT_EQ(f.Frame3->Deb_perf_sec->text().toInt(), seconds % 60);
     EXPECT_EQ(f.Frame3->Deb_perf_mn->text().toInt(), seconds / 60);
     for (int j = 1; j <= 29; ++j) {
-        const run::Track& t = saved.context.pistes[static_cast<std::size_t>(j - 1)];
-        const run::TrackState shown =
-            t.etat == run::TrackState::Ndef ? run::TrackState::Libre : t.etat;
+        const score::Track& t = saved.context.pistes[static_cast<std::size_t>(j - 1)];
+        const score::TrackState shown =
+            t.etat == score::TrackState::Ndef ? score::TrackState::Libre : t.etat;
         EXPECT_EQ(background(f.Frame2->Note[j]), TrackBoard::couleur(shown)) << j;
         EXPECT_EQ(f.Frame2->Note[j]->toolTip().toStdString(), t.fin_note) << j;
     }

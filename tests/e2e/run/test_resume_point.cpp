@@ -262,7 +262,7 @@ TEST(ContextRestore, RefusesAHeldTrackWithoutItsEndAndALaterFileMissing) {
     run::Context c;
     c.fichier_param = "Orgue.set";
     c.position_y = "16";
-    c.pistes.assign(29, run::Track{run::TrackState::Libre, ""});
+    c.pistes.assign(29, score::Track{score::TrackState::Libre, ""});
     c.fichier_midi = QFile::encodeName(midi).toStdString();
     c.Liste_fichiers = {c.fichier_midi, "/nulle/part/suite.mid"};
     c.fichiers_restants = 2;
@@ -280,6 +280,6 @@ TEST(ContextRestore, RefusesAHeldTrackWithoutItsEndAndALaterFileMissing) {
     refused(c, "Fichier Midi du contexte illisible : /nulle/part/suite.mid");
     c.Liste_fichiers = {c.fichier_midi};
     c.fichiers_restants = 1;
-    c.pistes[3] = {run::TrackState::Tenue, ""};
+    c.pistes[3] = {score::TrackState::Tenue, ""};
     refused(c, "au lieu de la fin de la note tenue sur la piste 4");
 }

@@ -18,9 +18,8 @@
 //       fin_du_pas(next); k = next;
 //   }
 
-#include "run/bounds.h"
-#include "run/entry_fields.h"
-#include "run/track_states.h"
+#include "score/entry_fields.h"
+#include "score/track_states.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -28,7 +27,7 @@
 #include <string>
 #include <vector>
 
-namespace grivo::run {
+namespace grivo::score {
 
 // The events of the step of entry k (a "NOTE" or "NTOF" entry): entries k, k + 1, ... up to
 // the empty entry past the end, while they have the step of entry k. "NOTE": every track j
@@ -123,14 +122,4 @@ private:
 void parcours(const std::vector<std::string>& list, TrackStates& pistes, const Parcours& p,
               Marche depart = {});
 
-// The cardboard advance to the step of an entry.
-struct CardboardAdvance {
-    long long delta = 0;   // step - compteur_Y
-    std::string texte;     // delta for Text4 and nb_PasY, a leading blank when not negative
-    bool deplacer = false; // inside the bounds and AvanceSuspendue false: deplacement_Y;
-                           // otherwise only counted (compteur_Y + delta, LabelY unchanged)
-};
-CardboardAdvance avance_carton(double step, std::int32_t compteur_Y, const StepBounds& bornes,
-                               bool AvanceSuspendue);
-
-} // namespace grivo::run
+} // namespace grivo::score

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace grivo::run {
+namespace grivo::score {
 
 // Most tracks an instrument has (Note(1..63)).
 inline constexpr int kMaxTracks = 63;
@@ -57,4 +57,4 @@ TrackState state_from_code(std::string_view code);
 // Tracks in use: Int(Val(NBTouches)) kept within 0..63.
 int track_count(std::string_view NBTouches);
 
-} // namespace grivo::run
+} // namespace grivo::score

@@ -1,8 +1,8 @@
-#include "run/entry_fields.h"
+#include "score/entry_fields.h"
 
 #include "app/numbers.h"
 
-namespace grivo::run {
+namespace grivo::score {
 
 namespace {
 // Characters from..from+count-1 counted from 1, cut at the end of the text.
@@ -33,4 +33,4 @@ EntryFields read_entry(const std::vector<std::string>& list, std::size_t k) {
     return read_entry(list[k]);
 }
 
-} // namespace grivo::run
+} // namespace grivo::score

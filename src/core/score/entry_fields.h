@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-namespace grivo::run {
+namespace grivo::score {
 
 enum class EntryKind { Pasy, Note, Ntof, Other };
 
@@ -24,4 +24,4 @@ EntryFields read_entry(std::string_view entry);
 // empty entry.
 EntryFields read_entry(const std::vector<std::string>& list, std::size_t k);
 
-} // namespace grivo::run
+} // namespace grivo::score

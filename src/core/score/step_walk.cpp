@@ -1,10 +1,10 @@
-#include "run/step_walk.h"
+#include "score/step_walk.h"
 
 #include "app/numbers.h"
 
 #include <algorithm>
 
-namespace grivo::run {
+namespace grivo::score {
 
 namespace {
 
@@ -168,13 +168,4 @@ void parcours(const std::vector<std::string>& list, TrackStates& pistes, const P
     }
 }
 
-CardboardAdvance avance_carton(double step, std::int32_t compteur_Y, const StepBounds& bornes,
-                               bool AvanceSuspendue) {
-    CardboardAdvance a;
-    a.delta = static_cast<long long>(step) - compteur_Y;
-    a.texte = with_sign_space(a.delta);
-    a.deplacer = bornes.contains(step) && !AvanceSuspendue;
-    return a;
-}
-
-} // namespace grivo::run
+} // namespace grivo::score

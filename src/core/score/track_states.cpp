@@ -1,10 +1,10 @@
-#include "run/track_states.h"
+#include "score/track_states.h"
 
 #include "app/numbers.h"
 
 #include <algorithm>
 
-namespace grivo::run {
+namespace grivo::score {
 
 std::vector<Track> TrackStates::first(int n) const {
     n = std::clamp(n, 0, kMaxTracks);
@@ -57,4 +57,4 @@ int track_count(std::string_view NBTouches) {
     return n > kMaxTracks ? kMaxTracks : static_cast<int>(n);
 }
 
-} // namespace grivo::run
+} // namespace grivo::score
