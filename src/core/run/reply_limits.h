@@ -20,6 +20,8 @@ double limite_reponse_ms(double travail_ms);
 
 // A move of `pas` motor steps (frame units) of Val(periode_us) microseconds each.
 double duree_mouvement_ms(double pas, std::string_view periode_us);
+// The bound of that move: limite_reponse_ms(duree_mouvement_ms(pas, periode_us)).
+double limite_mouvement_ms(double pas, std::string_view periode_us);
 // An origin search over a machine `largeur` steps wide (frame units), at Val(VitesseX) us a
 // step: the head may cross the width to the sensor and back to the cardboard's edge.
 double duree_origine_ms(double largeur, std::string_view VitesseX);

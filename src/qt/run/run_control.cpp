@@ -8,6 +8,7 @@
 #include "app/message_lines.h"
 #include "app/run_progress.h"
 #include "app/shared_values.h"
+#include "app/texts.h"
 #include "link/connection_manager.h"
 #include "link/controller_probe.h"
 #include "link/machine_link.h"
@@ -30,12 +31,6 @@
 #include <QTime>
 
 namespace grivo {
-
-namespace {
-QString q(const std::string& s) {
-    return QString::fromStdString(s);
-}
-} // namespace
 
 RunControl::RunControl(SharedValues& v, const Controls& c, const Services& s, QObject* parent)
     : QObject(parent), v_(v), c_(c), s_(s) {

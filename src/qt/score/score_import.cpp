@@ -6,6 +6,7 @@
 #include "app/mouse_pointer.h"
 #include "app/numbers.h"
 #include "app/shared_values.h"
+#include "app/texts.h"
 #include "app/wait.h"
 #include "config/parameter_fields.h"
 #include "config/settings_fields.h"
@@ -37,14 +38,6 @@ constexpr const char* kFiltreMidi = "Fichiers (*.mid)|*.mid|Tous (*.*)|*.*|";
 constexpr const char* kAnalyse = "Analyse et conversion du fichier Midi";
 constexpr const char* kAbandon = "Conversion abandonnée : trop d'évènements";
 constexpr double kAttenteAnalyseMs = 2000;
-
-QString q(const std::string& s) {
-    return QString::fromStdString(s);
-}
-
-int progress_int(long long n) {
-    return static_cast<int>(std::clamp<long long>(n, 0, INT_MAX));
-}
 
 } // namespace
 

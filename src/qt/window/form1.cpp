@@ -21,7 +21,6 @@
 #include "config/parameter_file.h"
 #include "config/scale_panel.h"
 #include "config/settings_fields.h"
-#include "config/side_file.h"
 #include "config/track_calculator.h"
 #include "link/connection_manager.h"
 #include "link/device_watcher.h"
@@ -210,21 +209,12 @@ void Form1::attachSubsystems(Platform platform) {
         [this] { return pages->pageMachineAffichee(); }, this);
     connectionManager = new ConnectionManager(*SComm1, *devices, *Frame5, *Frame3->Frame6->Shape2,
                                               *messages, *parameterUpload, this);
-    fastMode = new FastModeControl(*SComm1, *Frame7->Mode_rapide, this);
-    connect(connectionManager, &ConnectionManager::connexionCommencee, fastMode,
-            &FastModeControl::connexionCommencee);
-    connect(connectionManager, &ConnectionManager::controleurPresent, fastMode,
-            &FastModeControl::controleurPresent);
-    connect(parameterUpload, &ParameterUpload::televerse, fastMode,
-            &FastModeControl::apres_parametres);
     optionReactions = new OptionReactions(*Frame9, *Calcul_X, *Frame4, *Frame8, dialogs(), this);
     parameterFile = new ParameterFile(*fields, v, *messages, dialogs(),
                                       {Frame3->Frame6->File1, menus->Sauve_param}, *optionReactions,
                                       *connectionManager, *parameterUpload, *SComm1, this);
-    // The fast mode's choice and ramps: the instrument's side file, read before the upload.
-    connect(parameterFile, &ParameterFile::fichierCharge, fastMode, &FastModeControl::charge);
-    connect(parameterFile, &ParameterFile::fichierSauve, fastMode,
-            [this](const std::string& path) { fastMode->sauve(path); });
+    fastMode = new FastModeControl(*SComm1, *Frame7->Mode_rapide,
+                                   {*connectionManager, *parameterUpload, *parameterFile}, this);
     trackCalculator = new TrackCalculator(*Calcul_X, *Frame2, *Frame7, *Frame1, v, dialogs(), this);
     bridgePlanner = new BridgePlanner(*Frame8, *Calc_ponts, *Frame4, *pages, dialogs(), this);
     eepromUtility = new EepromUtility(*this, *SComm1, dialogs(), this);
@@ -268,9 +258,7 @@ void Form1::attachRun() {
             &AxisPrimitives::oublieAnnulation);
     // The machine's width, for the bound of an origin search, from the instrument's side file.
     connect(parameterFile, &ParameterFile::fichierCharge, axisPrimitives,
-            [this](const std::string& path) {
-                axisPrimitives->largeurMachine(read_side_file(path).largeur_pas);
-            });
+            &AxisPrimitives::largeurMachine);
     contextFiles =
         new ContextFiles(v, *fields, *trackBoard, *scoreImport, *parameterFile, *runState,
                          *axisPrimitives, *Frame3, *menus, *messages, dialogs(), this);
@@ -297,12 +285,7 @@ void Form1::attachRun() {
 
 void Form1::attachFollowers() {
     journal = new MessageJournal(*messages, *progress, v.chemin_appli, this);
-    connect(SComm1, &MachineLink::parasites, journal, [this](quint64 ignores, quint64 perdus) {
-        journal->note(QStringLiteral("Ligne série parasitée : %1 caractères inattendus ignorés, "
-                                     "%2 octets perdus (plus de 64 Kio en attente)")
-                          .arg(ignores)
-                          .arg(perdus));
-    });
+    connect(SComm1, &MachineLink::parasites, journal, &MessageJournal::parasites);
     bookModel = new BookModel(
         *fields, *scoreImport, *Frame3, v, *progress, optionReactions->nom_note(),
         {*parameterFile, *journal, [this] { return contextFiles->pasRestitue(); }}, this);
