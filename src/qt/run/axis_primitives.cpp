@@ -173,7 +173,7 @@ void AxisPrimitives::defaut_liaison() {
         if (messages_.serviceText() != texte_arret()) messages_.service(texte_arret());
         return;
     }
-    if (etat_.enCours()) etat_.liaisonPerdue(); // "Continuer" once the machine is back
+    etat_.liaisonPerdue(); // during a run, "Continuer" once the machine is back
     defaut_machine(defaut);
 }
 

@@ -98,7 +98,7 @@ void RunControl::reprise() {
             return;
         }
     }
-    etat.reprise();
+    etat.reprise(v_.ModeSimulation);
     s_.messages.service(run::perforation_en_cours(v_.ModeSimulation));
     if (!v_.ModeSimulation) s_.messages.fault(QString());
     s_.axes.repriseAcceptee();
@@ -106,8 +106,7 @@ void RunControl::reprise() {
 }
 
 void RunControl::machine_revenue() {
-    if (!s_.etat.enCours() || s_.etat.etat().phase != run::Phase::LinkLost) return;
-    s_.etat.liaisonRevenue();
+    if (!s_.etat.liaisonRevenue()) return;
     const std::optional<std::int32_t> pas = s_.axes.cartonAVerifier();
     s_.messages.service(pas ? q(run::liaison_retablie_carton(*pas))
                             : QString(run::kLiaisonRetablie));

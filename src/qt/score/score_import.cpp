@@ -259,7 +259,7 @@ void ScoreImport::affichage(const score::ConversionResult& r) {
     messages_.service(q(r.service_message));
     v.ModeSimulation = r.ModeSimulation;
     // An empty plan has nothing to punch.
-    emit planPret(r.a_perforer(), r.ModeSimulation);
+    emit planPret(r.a_perforer());
 }
 
 void ScoreImport::montrer_plan(const score::PunchList& plan, const std::vector<std::string>& stops,
@@ -291,7 +291,7 @@ void ScoreImport::abandon_trop_d_evenements() {
     message_operateur(score::kTooManyMessage);
     valeurs_.evenements.clear();
     montrer_plan({}, {}, with_sign_space(0));
-    emit planPret(false, v_.ModeSimulation);
+    emit planPret(false);
     messages_.service(kAbandon);
 }
 

@@ -183,10 +183,8 @@ TEST(RunState, RestoreAndSequence) {
     EXPECT_FALSE(s.suspended);
     EXPECT_TRUE(s.restored) << "until the book is done";
     s = apres(s, Event::NextFile);
-    EXPECT_TRUE(s.sequence);
     EXPECT_FALSE(s.restored) << "the next file of a sequence starts afresh";
     s = apres(s, Event::End);
-    EXPECT_FALSE(s.sequence);
     EXPECT_FALSE(en_cours(s));
 
     // A restore that does not fit leaves nothing restored.
@@ -197,8 +195,7 @@ TEST(RunState, RestoreAndSequence) {
 
 TEST(RunState, ResumeInSimulationLeavesThePageMenus) {
     RunState s;
-    s.simulation = true;
-    for (Event e : {Event::Start, Event::OriginFound, Event::Pause, Event::Resume})
+    for (Event e : {Event::Start, Event::OriginFound, Event::Pause, Event::SimulationResume})
         s = apres(s, e);
     EXPECT_EQ(s.phase, Phase::Running);
     EXPECT_TRUE(activation(s).fenetre_notes);
