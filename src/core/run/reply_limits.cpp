@@ -34,6 +34,10 @@ double duree_poincon_ms(std::string_view TempoZ, std::string_view MaxZ) {
     return non_negative(val(TempoZ)) + non_negative(val(MaxZ));
 }
 
+double limite_poincon_ms(std::string_view TempoZ, std::string_view MaxZ) {
+    return limite_reponse_ms(duree_poincon_ms(TempoZ, MaxZ));
+}
+
 double largeur_par_defaut(const std::vector<std::string>& positions,
                           std::string_view Text_origineX) {
     double widest = 0;

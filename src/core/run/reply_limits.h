@@ -27,6 +27,9 @@ double limite_mouvement_ms(double pas, std::string_view periode_us);
 double duree_origine_ms(double largeur, std::string_view VitesseX);
 // A punch stroke: Val(TempoZ) + Val(MaxZ) milliseconds (the controller's unit).
 double duree_poincon_ms(std::string_view TempoZ, std::string_view MaxZ);
+// The bound of a stroke that no watchdog guards (always beyond the watchdog's second):
+// limite_reponse_ms(duree_poincon_ms(TempoZ, MaxZ)).
+double limite_poincon_ms(std::string_view TempoZ, std::string_view MaxZ);
 
 // The machine's width when the instrument's side file does not give it: the widest track
 // position (Position(1..n)) plus Text_origineX, in X motor steps.

@@ -8,7 +8,6 @@
 #include "run/head_moves.h"
 #include "run/reply_limits.h"
 
-#include <algorithm>
 #include <utility>
 
 namespace grivo::run {
@@ -63,10 +62,9 @@ std::vector<ItemFlux> PlanFlux::suivante(const std::vector<std::string>& list,
                                limite_mouvement_ms(pas, reglage("VitesseX")), tag_++};
         x_ = static_cast<std::int16_t>(m.SensX ? x_ + pas : x_ - pas);
         coup.ordre = Ordre::Coup;
+        // Bounded as an unwatched stroke of the plain run, beyond its watchdog's second.
         coup.commande = Commande{code_poincon(cycleAuto_), std::nullopt,
-                                 std::max(kCoupMinimumMs, limite_reponse_ms(duree_poincon_ms(
-                                                              reglage("TempoZ"), reglage("MaxZ")))),
-                                 tag_++};
+                                 limite_poincon_ms(reglage("TempoZ"), reglage("MaxZ")), tag_++};
         suspendu_ = false; // the first stroke after a restore: the cardboard moves again
         std::vector<ItemFlux> items;
         items.push_back(std::move(it));

@@ -29,8 +29,6 @@ namespace grivo::run {
 
 // The most commands one action sends: a visit, the head's move and the stroke.
 inline constexpr std::size_t kCommandesParAction = 2;
-// A stroke's answer is awaited at least as long as the plain run's watchdog gives it.
-inline constexpr double kCoupMinimumMs = 1000;
 
 // A board that keeps `depth` commands (its version answer's) can take a streamed run: room for
 // one action's commands.

@@ -338,9 +338,8 @@ Coup AxisPrimitives::cycle_poincon(bool calibrationZ) {
         const char* code = run::code_poincon(c_.axe.Check2->isChecked());
         const bool surveille = v_.PerforationEnCours && !valeurs_.OperationManuelleEnCours;
         // A watched stroke is bounded by its watchdog.
-        const double limite = surveille ? -1
-                                        : run::limite_reponse_ms(run::duree_poincon_ms(
-                                              text(c_.axe.TempoZ), text(c_.axe.MaxZ)));
+        const double limite =
+            surveille ? -1 : run::limite_poincon_ms(text(c_.axe.TempoZ), text(c_.axe.MaxZ));
         const Echange e = echange([&] { link_.envoi_trame(code); }, ReplyA | ReplyB | ReplyC,
                                   limite, &valeurs_.DelaiPoinconDepasse,
                                   [&] {
