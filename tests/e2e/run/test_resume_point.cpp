@@ -314,13 +314,15 @@ TEST(ContextSideFile, WhatTheRestoreTakes) {
         {"a path that is not UTF-8", side(latin1 + "/Orgue.set"), "100", false},
         {"a transposition past 127 is no choice", side(other + "/Orgue.set", 128), "100", true},
         {"a transposition below -127 is no choice", side(other + "/Orgue.set", -128), "100", true},
-        {"a stale side file under a context saved with the same choices as the last one",
+        {"saved again under its name once the parameter file changed: not the side file before",
          [&](WindowWithMachine& w, const QString& sav) {
-             side(other + "/Orgue.set")(w, sav); // another book's, left there
+             w.dialogs.saveAnswers.push_back(sav);
+             w.f->contextFiles->Sauve_contexte_Click();
+             w.f->parameterFile->loadFile(other + "/Orgue.set");
              w.dialogs.saveAnswers.push_back(sav);
              w.f->contextFiles->Sauve_contexte_Click();
          },
-         "300", false},
+         "100", false},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
