@@ -179,8 +179,7 @@ TEST(ProgramOptions, QuitterLeavesWithTheStatusOfWhatStoppedIt) {
         int status;
         const char* said; // a line of standard output
     };
-    StartupOptions noSet = punch_and_leave({}, d.filePath("morceau.mid"));
-    noSet.parametres.clear();
+    const StartupOptions noSet = punch_and_leave({}, d.filePath("morceau.mid")); // no --parametres
     const Case cases[] = {
         {"no machine on the port", punch_and_leave(set, d.filePath("morceau.mid")), 8, kStatutRefus,
          "Perforation impossible : machine non connectée (port COM7)"},
