@@ -10,8 +10,6 @@
 namespace grivo::score {
 
 namespace {
-constexpr double kTouch = 1e-9; // mm: openings this close still make one
-
 std::string count_text(std::size_t n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
@@ -26,14 +24,6 @@ CheckSettings check_settings_from(const FieldText& field) {
     for (int j = 1; j <= n; ++j)
         s.scale.push_back(val(field("Note(" + std::to_string(j) + ")")));
     return s;
-}
-
-double pont_entre_notes_mm(long last, long first, double pas_perfo_mm, double Poincon) {
-    return static_cast<double>(first - last) * pas_perfo_mm - Poincon;
-}
-
-bool notes_fusionnees(long last, long first, double pas_perfo_mm, double Poincon) {
-    return pont_entre_notes_mm(last, first, pas_perfo_mm, Poincon) <= kTouch;
 }
 
 bool pont_trop_fin(long last, long first, double pas_perfo_mm, double Poincon, double Mini) {

@@ -20,6 +20,7 @@
 // one note, not between two notes: they are never flagged.
 
 #include "score/book_geometry.h"
+#include "score/touching_openings.h"
 
 #include <string>
 #include <vector>
@@ -36,10 +37,8 @@ struct CheckSettings {
 // The settings as the fields of that name hold them.
 CheckSettings check_settings_from(const FieldText& field);
 
-// Cardboard in mm between the openings of a note whose last punch is at step `last` and a
-// later note whose first punch is at step `first` (0 or less: merged).
-double pont_entre_notes_mm(long last, long first, double pas_perfo_mm, double Poincon);
-bool notes_fusionnees(long last, long first, double pas_perfo_mm, double Poincon);
+// The cardboard between two notes and whether they are merged: pont_entre_notes_mm and
+// notes_fusionnees (score/touching_openings.h).
 bool pont_trop_fin(long last, long first, double pas_perfo_mm, double Poincon, double Mini);
 
 enum class CheckKind { NotesFusionnees, PontTropFin };

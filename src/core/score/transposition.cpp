@@ -2,6 +2,7 @@
 
 #include "app/numbers.h"
 #include "score/note_holes.h"
+#include "score/touching_openings.h"
 #include "score/track_states.h"
 
 #include <algorithm>
@@ -12,8 +13,6 @@
 namespace grivo::score {
 
 namespace {
-
-constexpr double kTouch = 1e-9; // mm: punches this close still cut one opening
 
 struct Hole {
     long long position = 0, end = 0;
@@ -42,23 +41,21 @@ private:
     std::vector<std::size_t> parent_;
 };
 
-// Notes merged among `count` notes of one number whose holes are `holes`.
-int merged_among(std::vector<Hole>& holes, std::size_t count, double p, double h, double pas,
-                 double punch_mm) {
+// Notes merged among `count` notes of one number whose holes are `holes`: a hole joins the
+// opening so far when the checks would call the two notes merged (a hole that starts inside the
+// opening leaves no cardboard either).
+int merged_among(std::vector<Hole>& holes, std::size_t count, double pas, double punch_mm) {
     std::sort(holes.begin(), holes.end(), [](const Hole& a, const Hole& b) {
         return a.position != b.position ? a.position < b.position : a.end < b.end;
     });
-    const auto centre = [&](long long step) {
-        return (static_cast<double>(step) - h + p / 2.0) * pas;
-    };
     Groups groups(count);
     int merged = 0;
     long long reach = 0;    // last punch of the opening so far
     std::size_t opener = 0; // a note of that opening
     for (std::size_t i = 0; i < holes.size(); ++i) {
         const Hole& o = holes[i];
-        const bool joins = i > 0 && (o.position <= reach ||
-                                     centre(o.position) - centre(reach) <= punch_mm + kTouch);
+        const bool joins = i > 0 && notes_fusionnees(static_cast<long>(reach),
+                                                     static_cast<long>(o.position), pas, punch_mm);
         if (joins) {
             merged += groups.join(opener, o.note) ? 1 : 0;
             reach = std::max(reach, o.end);
@@ -101,8 +98,8 @@ TranspositionBasis base_des_transpositions(const std::vector<ListedNote>& notes,
     }
     const double pas = val(s.NbpasY) * val(s.PasmotY);
     for (int n = 0; n < 128; ++n)
-        b.merged[n] = merged_among(holes[n], static_cast<std::size_t>(b.notes[n]), g.p, g.h, pas,
-                                   val(s.Poincon));
+        b.merged[n] =
+            merged_among(holes[n], static_cast<std::size_t>(b.notes[n]), pas, val(s.Poincon));
     return b;
 }
 
