@@ -5,14 +5,14 @@
 // current hole, the end of the list ("Perforation terminée") and the next file of a sequence,
 // whose run follows nested inside this one.
 //
-// The decisions are the core's (score/step_walk.h); this class sends the frames through the axis
-// primitives, waits and writes the controls. A machine fault stops the run at once: nothing
-// moves or punches until "Continuer"; then the origin is searched first and what the fault
-// interrupted (the cardboard advance, the head's move, the stroke) is made again. The
-// operator's "Pause" is taken after the next hole, which "Continuer" punches again in place.
-// The context is saved once the cardboard stands at each step and once its holes are punched. A run
-// never ends as done on a machine that is gone, while a pause is pending, or when it punched
-// nothing.
+// The decisions are the core's (score/step_walk.h, and run/stream_plan.h for the streamed mode);
+// this class sends the frames through the axis primitives, waits and writes the controls. A
+// machine fault stops the run at once: nothing moves or punches until "Continuer"; then the
+// origin is searched first and what the fault interrupted (the cardboard advance, the head's
+// move, the stroke) is made again. The operator's "Pause" is taken after the next hole, which
+// "Continuer" punches again in place. The context is saved once the cardboard stands at each
+// step and once its holes are punched. A run never ends as done on a machine that is gone,
+// while a pause is pending, or when it punched nothing.
 
 #include "run/bounds.h"
 #include "run/cardboard_advance.h"
