@@ -44,13 +44,7 @@ struct RampSettings {
     double acceleration_y = 0;
 };
 
-struct RampParameter {
-    const char* code;
-    double value;
-};
-// "HX", "HY", "KX", "KY" with their values, in that order.
-std::vector<RampParameter> parametres_rampes(const RampSettings& r);
-// The same as frames, each ending in LF.
+// The frames "HX", "HY", "KX", "KY" with their values, in that order, each ending in LF.
 std::vector<std::string> trames_rampes(const RampSettings& r);
 
 // "QS00001" to enter the streamed mode, "QS00000" to leave it, with its LF.

@@ -19,8 +19,8 @@ std::size_t StreamLedger::outstanding() const {
     return entries_.size() - answered_;
 }
 
-bool StreamLedger::can_send() const {
-    return !stopping_ && !halted_ && outstanding() < static_cast<std::size_t>(depth_);
+bool StreamLedger::can_send(std::size_t n) const {
+    return !stopping_ && !halted_ && outstanding() + n <= static_cast<std::size_t>(depth_);
 }
 
 bool StreamLedger::idle() const {

@@ -1,7 +1,12 @@
 #include "app/documentation.h"
 
+#include "app/paths.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QUrl>
 
 namespace grivo {
 
@@ -9,6 +14,12 @@ QString documentation_file(const QString& programFolder, const QString& shippedF
     const QString inProgramFolder = QDir(programFolder).filePath("Grivo.htm");
     if (QFileInfo::exists(inProgramFolder)) return inProgramFolder;
     return QDir(shippedFolder).filePath("Grivo.htm");
+}
+
+void affiche_documentation(const QString& programFolder) {
+    const QString shipped = QString::fromStdString(
+        shipped_data_folder(QCoreApplication::applicationDirPath().toStdString()));
+    QDesktopServices::openUrl(QUrl::fromLocalFile(documentation_file(programFolder, shipped)));
 }
 
 } // namespace grivo

@@ -10,4 +10,9 @@ namespace grivo {
 // share/grivo for an installed copy), with its pictures beside it.
 QString documentation_file(const QString& programFolder, const QString& shippedFolder);
 
+// The menu entry "Aide": that file opened with the desktop's program for HTML, the shipped
+// files being those of the running executable. Failures are not reported: without a program
+// for HTML files nothing happens.
+void affiche_documentation(const QString& programFolder);
+
 } // namespace grivo

@@ -46,8 +46,7 @@ BookModel::BookModel(SettingsFields& fields, ScoreImport& scoreImport, Perforati
     connect(retard_, &ClockTimer::timeout, this, &BookModel::aChange);
     connect(&scoreImport, &ScoreImport::planMontre, this, &BookModel::planCharge);
     connect(&services.parameters, &ParameterFile::fichierCharge, this,
-            [this](const std::string& path) {
-                const SideSettings side = read_side_file(path);
+            [this](const SideSettings& side) {
                 setPasPlis(side.pas_plis);
                 setLargeurTouche(side.largeur_touche);
             });

@@ -6,6 +6,7 @@
 #include "app/mouse_pointer.h"
 #include "app/numbers.h"
 #include "app/shared_values.h"
+#include "app/texts.h"
 #include "app/wait.h"
 #include "config/parameter_fields.h"
 #include "config/settings_fields.h"
@@ -37,14 +38,6 @@ constexpr const char* kFiltreMidi = "Fichiers (*.mid)|*.mid|Tous (*.*)|*.*|";
 constexpr const char* kAnalyse = "Analyse et conversion du fichier Midi";
 constexpr const char* kAbandon = "Conversion abandonnée : trop d'évènements";
 constexpr double kAttenteAnalyseMs = 2000;
-
-QString q(const std::string& s) {
-    return QString::fromStdString(s);
-}
-
-int progress_int(long long n) {
-    return static_cast<int>(std::clamp<long long>(n, 0, INT_MAX));
-}
 
 } // namespace
 
@@ -266,7 +259,7 @@ void ScoreImport::affichage(const score::ConversionResult& r) {
     messages_.service(q(r.service_message));
     v.ModeSimulation = r.ModeSimulation;
     // An empty plan has nothing to punch.
-    emit planPret(r.a_perforer(), r.ModeSimulation);
+    emit planPret(r.a_perforer());
 }
 
 void ScoreImport::montrer_plan(const score::PunchList& plan, const std::vector<std::string>& stops,
@@ -298,7 +291,7 @@ void ScoreImport::abandon_trop_d_evenements() {
     message_operateur(score::kTooManyMessage);
     valeurs_.evenements.clear();
     montrer_plan({}, {}, with_sign_space(0));
-    emit planPret(false, v_.ModeSimulation);
+    emit planPret(false);
     messages_.service(kAbandon);
 }
 

@@ -118,7 +118,7 @@ signals:
     // before stays) or plan (the new plan, `trous` when it has holes).
     void ouvertureCommencee();
     void ouvertureRefusee();
-    void planPret(bool trous, bool simulation);
+    void planPret(bool trous);
     // The bounds of the whole piece were just written (not an edit of the operator).
     void bornesDuMorceau();
 
