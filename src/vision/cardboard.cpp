@@ -1,0 +1,286 @@
+#include "vision/cardboard.h"
+
+#include "vision/profile.h"
+
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <cmath>
+
+namespace grivo::vision {
+
+namespace {
+
+// The least change of brightness between the cardboard and its background that is taken for
+// an edge (log: 3 %).
+constexpr double kMinContrast = 0.03;
+
+constexpr const char* kAucunCarton =
+    "Aucun carton trouvé : les deux bords du carton ne se détachent pas du fond de l'image";
+
+struct Coarse {
+    cv::Mat grey, valid;
+    int factor = 1;
+    double to_full(double x) const { return (x + 0.5) * factor - 0.5; }
+};
+
+Coarse coarse_copy(const Upright& u) {
+    Coarse c;
+    // About 700 columns: a tenth of a millimetre is not needed to find the cardboard.
+    c.factor = std::max(1, u.grey.cols / 700);
+    if (c.factor == 1) {
+        c.grey = u.grey;
+        c.valid = u.valid;
+        return c;
+    }
+    const cv::Size size(u.grey.cols / c.factor, u.grey.rows / c.factor);
+    cv::resize(u.grey, c.grey, size, 0, 0, cv::INTER_AREA);
+    cv::Mat v;
+    cv::resize(u.valid, v, size, 0, 0, cv::INTER_AREA);
+    cv::compare(v, 254, c.valid, cv::CMP_GT);
+    return c;
+}
+
+// A profile with its missing samples filled from the nearest one before (or after, at the
+// start); the indices of the first and last samples present.
+std::vector<double> filled(const std::vector<std::optional<double>>& v, int& first, int& last) {
+    first = -1;
+    last = -1;
+    std::vector<double> out(v.size(), 0);
+    for (std::size_t k = 0; k < v.size(); ++k)
+        if (v[k]) {
+            if (first < 0) first = static_cast<int>(k);
+            last = static_cast<int>(k);
+        }
+    if (first < 0) return out;
+    double held = *v[static_cast<std::size_t>(first)];
+    for (std::size_t k = 0; k < v.size(); ++k) {
+        if (v[k]) held = *v[k];
+        out[k] = held;
+    }
+    return out;
+}
+
+// The edge of one side along the rows of the full image: in bands of rows half a millimetre
+// high, where the level crosses the middle between the background beside the edge and the
+// cardboard just inside it. The edge is the line most bands agree on; a band where the
+// cardboard is missing (torn away) or the crossing lies elsewhere is not straight.
+Side refine_side(const Upright& u, double x_coarse, int dir, double k, double margin_mm, double top,
+                 double bottom, double min_contrast) {
+    Side side;
+    const int band = std::max(1, static_cast<int>(std::lround(0.5 * k)));
+    const int out0 = static_cast<int>(std::lround(x_coarse - dir * 3.0 * k));
+    const int out1 = static_cast<int>(std::lround(x_coarse - dir * 1.0 * k));
+    const int in0 = static_cast<int>(std::lround(x_coarse + dir * 0.25 * margin_mm * k));
+    const int in1 = static_cast<int>(std::lround(x_coarse + dir * 0.75 * margin_mm * k));
+    const int lo = std::min({out0, out1, in0, in1}), hi = std::max({out0, out1, in0, in1});
+    if (lo < 0 || hi >= u.grey.cols) return side;
+    std::vector<double> ys, xs;
+    int bands = 0;
+    std::vector<double> prof(static_cast<std::size_t>(hi - lo + 1));
+    for (int y0 = static_cast<int>(std::ceil(top)); y0 + band <= static_cast<int>(bottom) + 1;
+         y0 += band) {
+        ++bands;
+        bool whole = true;
+        std::fill(prof.begin(), prof.end(), 0.0);
+        for (int y = y0; y < y0 + band && whole; ++y) {
+            const unsigned char* g = u.grey.ptr<unsigned char>(y);
+            const unsigned char* v = u.valid.ptr<unsigned char>(y);
+            for (int x = lo; x <= hi; ++x) {
+                if (!v[x]) {
+                    whole = false;
+                    break;
+                }
+                prof[static_cast<std::size_t>(x - lo)] += g[x];
+            }
+        }
+        if (!whole) continue;
+        for (double& p : prof)
+            p = log_level(p / band);
+        auto level = [&](int a, int b) {
+            if (a > b) std::swap(a, b);
+            double s = 0;
+            for (int x = a; x <= b; ++x)
+                s += prof[static_cast<std::size_t>(x - lo)];
+            return s / (b - a + 1);
+        };
+        const double outside = level(out0, out1), inside = level(in0, in1);
+        if (std::abs(inside - outside) < min_contrast) continue;
+        const double middle = (outside + inside) / 2;
+        for (int x = out0; x != in1; x += dir) {
+            const double a = prof[static_cast<std::size_t>(x - lo)];
+            const double b = prof[static_cast<std::size_t>(x + dir - lo)];
+            if ((a - middle) * (b - middle) <= 0 && a != b) {
+                xs.push_back(x + dir * (middle - a) / (b - a));
+                ys.push_back(y0 + (band - 1) / 2.0);
+                break;
+            }
+        }
+    }
+    if (bands == 0 || xs.empty()) return side;
+    // The densest window of positions: the straight part of the edge.
+    std::vector<double> sorted = xs;
+    std::sort(sorted.begin(), sorted.end());
+    const double tol = std::max(0.3 * k, 1.5);
+    std::size_t best = 0, best_n = 0;
+    for (std::size_t a = 0, b = 0; a < sorted.size(); ++a) {
+        while (b < sorted.size() && sorted[b] <= sorted[a] + 2 * tol)
+            ++b;
+        if (b - a > best_n) {
+            best_n = b - a;
+            best = a;
+        }
+    }
+    const double centre = sorted[best + best_n / 2];
+    const double middle = (top + bottom) / 2;
+    // A line through the bands near that place, least squares.
+    double sy = 0, sx = 0, syy = 0, sxy = 0;
+    int n = 0;
+    for (std::size_t i = 0; i < xs.size(); ++i)
+        if (std::abs(xs[i] - centre) <= tol) {
+            const double y = ys[i] - middle;
+            sy += y;
+            sx += xs[i];
+            syy += y * y;
+            sxy += y * xs[i];
+            ++n;
+        }
+    const double det = n * syy - sy * sy;
+    side.slope = det > 1e-9 ? (n * sxy - sy * sx) / det : 0.0;
+    side.x = (sx - side.slope * sy) / n;
+    side.straight = static_cast<double>(n) / bands;
+    side.found = side.straight >= 0.25;
+    return side;
+}
+
+// The row where the cardboard begins (dir +1) or ends (dir -1), to a fraction of a row, from
+// the rows of the full image near the coarse finding.
+double refine_end(const Upright& u, const std::vector<int>& columns, double y_coarse, int dir,
+                  double k, double min_contrast) {
+    const int lo = std::max(0, static_cast<int>(std::floor(y_coarse - 3 * k)));
+    const int hi = std::min(u.grey.rows - 1, static_cast<int>(std::ceil(y_coarse + 3 * k)));
+    if (hi - lo < 8) return y_coarse;
+    const cv::Mat g = u.grey.rowRange(lo, hi + 1), v = u.valid.rowRange(lo, hi + 1);
+    int first = 0, last = 0;
+    const std::vector<double> prof = filled(row_medians(g, v, columns), first, last);
+    if (first < 0) return y_coarse;
+    const int w = std::max(1, static_cast<int>(std::lround(0.2 * k)));
+    const int hold = std::max(2, static_cast<int>(std::lround(0.8 * k)));
+    const int from = dir > 0 ? first : last, limit = dir > 0 ? last : first;
+    const std::optional<Step> s = first_step(prof, from, limit, dir, min_contrast, w, hold);
+    return s ? lo + s->at : y_coarse;
+}
+
+} // namespace
+
+Cardboard find_cardboard(const Upright& u, const Instrument& in) {
+    Cardboard card;
+    const Coarse c = coarse_copy(u);
+    const int n = c.grey.cols;
+    if (n < 40 || c.grey.rows < 40) {
+        card.refus = "Aucun carton trouvé : l'image est trop petite";
+        return card;
+    }
+    const ColumnLevels cols = column_levels(c.grey, c.valid, 0, c.grey.rows);
+    const int w = std::max(2, n / 200), hold = std::max(3, n / 80);
+    const std::optional<Step> l = first_step(cols.p50, 0, n / 2, +1, kMinContrast, w, hold);
+    const std::optional<Step> r = first_step(cols.p50, n - 1, n / 2, -1, kMinContrast, w, hold);
+    if (!l || !r || r->at - l->at < 20) {
+        card.refus = kAucunCarton;
+        return card;
+    }
+    card.background_log = (l->before + r->before) / 2;
+    card.cardboard_log = (l->after + r->after) / 2;
+    const double contrast =
+        std::min(std::abs(l->after - l->before), std::abs(r->after - r->before));
+    const double xl = c.to_full(l->at), xr = c.to_full(r->at);
+    const double k = (xr - xl) / in.width_mm; // pixels per mm, from the width for now
+
+    // Columns of plain cardboard: those whose brightness varies least along the book.
+    std::vector<std::pair<double, int>> spread;
+    const int a = static_cast<int>(std::ceil(l->at)) + w, b = static_cast<int>(r->at) - w;
+    for (int x = a; x <= b; ++x)
+        if (cols.count[static_cast<std::size_t>(x)] > c.grey.rows / 2)
+            spread.push_back(
+                {cols.p90[static_cast<std::size_t>(x)] - cols.p10[static_cast<std::size_t>(x)], x});
+    if (spread.size() < 3) {
+        card.refus = kAucunCarton;
+        return card;
+    }
+    std::sort(spread.begin(), spread.end());
+    spread.resize(std::max<std::size_t>(3, spread.size() * 3 / 10));
+    std::vector<int> plain;
+    for (const auto& [s, x] : spread)
+        plain.push_back(x);
+    std::sort(plain.begin(), plain.end());
+
+    // Along the book: where the plain columns stop being cardboard.
+    int first = 0, last = 0;
+    const std::vector<double> rows = filled(row_medians(c.grey, c.valid, plain), first, last);
+    if (first < 0 || last - first < 20) {
+        card.refus = kAucunCarton;
+        return card;
+    }
+    const int rw = std::max(1, w), rhold = std::max(3, hold);
+    const int mid = (first + last) / 2;
+    const std::optional<Step> t = first_step(rows, first, mid, +1, contrast / 2, rw, rhold);
+    const std::optional<Step> e = first_step(rows, last, mid, -1, contrast / 2, rw, rhold);
+    std::vector<int> plain_full;
+    for (int x : plain)
+        for (int k2 = 0; k2 < c.factor; ++k2)
+            plain_full.push_back(x * c.factor + k2);
+    card.start_seen = t.has_value();
+    card.end_seen = e.has_value();
+    card.top = t ? refine_end(u, plain_full, c.to_full(t->at), +1, k, contrast / 2)
+                 : c.to_full(first) - (c.factor - 1) / 2.0;
+    card.bottom = e ? refine_end(u, plain_full, c.to_full(e->at), -1, k, contrast / 2)
+                    : c.to_full(last) + (c.factor - 1) / 2.0;
+    if (!t) { // the first rows where most plain columns are inside the image
+        for (int y = 0; y < u.grey.rows; ++y) {
+            int inside = 0;
+            for (int x : plain_full)
+                inside += u.valid.at<unsigned char>(y, x) != 0;
+            if (inside * 2 >= static_cast<int>(plain_full.size())) {
+                card.top = y;
+                break;
+            }
+        }
+    }
+    if (!e) {
+        for (int y = u.grey.rows - 1; y >= 0; --y) {
+            int inside = 0;
+            for (int x : plain_full)
+                inside += u.valid.at<unsigned char>(y, x) != 0;
+            if (inside * 2 >= static_cast<int>(plain_full.size())) {
+                card.bottom = y;
+                break;
+            }
+        }
+    }
+    if (card.bottom - card.top < 10 * k) {
+        card.refus = "Aucun carton trouvé : le carton vu mesure moins d'un centimètre";
+        return card;
+    }
+
+    // The two edges in the full image; the hole-free margin tells how far in to read the
+    // cardboard's own level.
+    double nearest = in.width_mm, farthest = 0;
+    for (double x : in.x_mm) {
+        nearest = std::min(nearest, x);
+        farthest = std::max(farthest, x);
+    }
+    const double margin_mm =
+        std::max(0.5, std::min(nearest, in.width_mm - farthest) - in.punch_mm / 2);
+    card.left = refine_side(u, xl, +1, k, margin_mm, card.top, card.bottom, contrast / 2);
+    card.right = refine_side(u, xr, -1, k, margin_mm, card.top, card.bottom, contrast / 2);
+    if (!card.left.found && !card.right.found) {
+        card.refus = "Aucun carton trouvé : ni l'un ni l'autre bord du carton n'est droit";
+        return card;
+    }
+    if (!card.left.found) card.left.x = xl;
+    if (!card.right.found) card.right.x = xr;
+    card.scale = (card.right.x - card.left.x) / in.width_mm;
+    return card;
+}
+
+} // namespace grivo::vision
