@@ -106,15 +106,27 @@ Side refine_side(const Upright& u, double x_coarse, int dir, double k, double ma
         };
         const double outside = level(out0, out1), inside = level(in0, in1);
         if (std::abs(inside - outside) < min_contrast) continue;
+        // The first crossing of the middle from outside, and the last one going the same way
+        // within half a millimetre: a thin line along the edge is crossed twice.
         const double middle = (outside + inside) / 2;
+        std::optional<double> first;
+        double last = 0;
+        const int span = std::max(1, static_cast<int>(std::lround(0.5 * k)));
         for (int x = out0; x != in1; x += dir) {
             const double a = prof[static_cast<std::size_t>(x - lo)];
             const double b = prof[static_cast<std::size_t>(x + dir - lo)];
-            if ((a - middle) * (b - middle) <= 0 && a != b) {
-                xs.push_back(x + dir * (middle - a) / (b - a));
-                ys.push_back(y0 + (band - 1) / 2.0);
+            if ((a - middle) * (b - middle) > 0 || a == b) continue;
+            if ((b - a > 0) != (inside - outside > 0)) continue;
+            const double at = x + dir * (middle - a) / (b - a);
+            if (!first)
+                first = at;
+            else if (std::abs(at - *first) > span)
                 break;
-            }
+            last = at;
+        }
+        if (first) {
+            xs.push_back((*first + last) / 2);
+            ys.push_back(y0 + (band - 1) / 2.0);
         }
     }
     if (bands == 0 || xs.empty()) return side;
@@ -161,14 +173,159 @@ double refine_end(const Upright& u, const std::vector<int>& columns, double y_co
     const int hi = std::min(u.grey.rows - 1, static_cast<int>(std::ceil(y_coarse + 3 * k)));
     if (hi - lo < 8) return y_coarse;
     const cv::Mat g = u.grey.rowRange(lo, hi + 1), v = u.valid.rowRange(lo, hi + 1);
+    // Only the columns inside the image over the whole window (a turned scan cuts some).
+    std::vector<int> whole;
+    for (int x : columns)
+        if (cv::countNonZero(v.col(x)) == v.rows) whole.push_back(x);
+    if (whole.empty()) return y_coarse;
     int first = 0, last = 0;
-    const std::vector<double> prof = filled(row_medians(g, v, columns), first, last);
+    const std::vector<double> prof = filled(row_medians(g, v, whole), first, last);
     if (first < 0) return y_coarse;
     const int w = std::max(1, static_cast<int>(std::lround(0.2 * k)));
     const int hold = std::max(2, static_cast<int>(std::lround(0.8 * k)));
-    const int from = dir > 0 ? first : last, limit = dir > 0 ? last : first;
-    const std::optional<Step> s = first_step(prof, from, limit, dir, min_contrast, w, hold);
+    // From the cardboard's side outwards, as the coarse finding went: writing beyond the end
+    // of a drawn page is not reached first.
+    const int from = dir > 0 ? last : first, limit = dir > 0 ? first : last;
+    // The window is too short to tell the grain from the steps in it: the coarse finding
+    // has already told the step from the grain.
+    const std::optional<Step> s = first_step(prof, from, limit, -dir, min_contrast, w, hold, false);
     return s ? lo + s->at : y_coarse;
+}
+
+// One strip of the image seen as a profile: its valid samples from `from` on.
+struct Strip {
+    std::vector<double> profile; // log brightness
+    int from = 0;                // index of profile[0] in the image
+};
+
+// The rows of the image in bands of `band`, each averaged into a profile across, over the
+// longest stretch of columns where the whole band lies inside the image.
+std::vector<Strip> row_strips(const cv::Mat& grey, const cv::Mat& valid, int band) {
+    std::vector<Strip> out;
+    std::vector<double> sum(static_cast<std::size_t>(grey.cols));
+    std::vector<unsigned char> whole(static_cast<std::size_t>(grey.cols));
+    for (int y0 = 0; y0 + band <= grey.rows; y0 += band) {
+        std::fill(sum.begin(), sum.end(), 0.0);
+        std::fill(whole.begin(), whole.end(), 1);
+        for (int y = y0; y < y0 + band; ++y) {
+            const unsigned char* g = grey.ptr<unsigned char>(y);
+            const unsigned char* v = valid.ptr<unsigned char>(y);
+            for (int x = 0; x < grey.cols; ++x) {
+                sum[static_cast<std::size_t>(x)] += g[x];
+                if (!v[x]) whole[static_cast<std::size_t>(x)] = 0;
+            }
+        }
+        int best = 0, best_from = 0;
+        for (int x = 0; x < grey.cols;) {
+            if (!whole[static_cast<std::size_t>(x)]) {
+                ++x;
+                continue;
+            }
+            int e = x;
+            while (e < grey.cols && whole[static_cast<std::size_t>(e)])
+                ++e;
+            if (e - x > best) {
+                best = e - x;
+                best_from = x;
+            }
+            x = e;
+        }
+        Strip st;
+        st.from = best_from;
+        for (int x = best_from; x < best_from + best; ++x)
+            st.profile.push_back(log_level(sum[static_cast<std::size_t>(x)] / band));
+        out.push_back(std::move(st));
+    }
+    return out;
+}
+
+// Groups of up to four neighbouring columns among `columns` (sorted), each averaged into a profile
+// along the book over the longest stretch of rows where the whole group lies inside the image.
+std::vector<Strip> column_strips(const cv::Mat& grey, const cv::Mat& valid,
+                                 const std::vector<int>& columns) {
+    std::vector<Strip> out;
+    for (std::size_t a = 0; a < columns.size();) {
+        std::size_t b = a + 1;
+        while (b < columns.size() && b - a < 4 && columns[b] == columns[b - 1] + 1)
+            ++b;
+        int best = 0, best_from = 0;
+        for (int y = 0; y < grey.rows;) {
+            bool in = true;
+            for (std::size_t i = a; i < b && in; ++i)
+                in = valid.at<unsigned char>(y, columns[i]) != 0;
+            if (!in) {
+                ++y;
+                continue;
+            }
+            int e = y;
+            for (; e < grey.rows; ++e) {
+                bool all = true;
+                for (std::size_t i = a; i < b && all; ++i)
+                    all = valid.at<unsigned char>(e, columns[i]) != 0;
+                if (!all) break;
+            }
+            if (e - y > best) {
+                best = e - y;
+                best_from = y;
+            }
+            y = e;
+        }
+        Strip st;
+        st.from = best_from;
+        for (int y = best_from; y < best_from + best; ++y) {
+            double sum = 0;
+            for (std::size_t i = a; i < b; ++i)
+                sum += grey.at<unsigned char>(y, columns[i]);
+            st.profile.push_back(log_level(sum / static_cast<double>(b - a)));
+        }
+        out.push_back(std::move(st));
+        a = b;
+    }
+    return out;
+}
+
+struct Vote {
+    double at = 0; // where most strips see the step
+    double before = 0, after = 0;
+    double share = 0; // of the strips that see it there
+};
+
+// The first step of each strip going by `dir` from `from` (an index of the image; -1: the
+// strip's own outer end) to `limit`, and the place most of them agree on within `tol`.
+std::optional<Vote> vote(const std::vector<Strip>& strips, int from, int dir, int limit,
+                         double min_jump, int w, int hold, double tol) {
+    struct Seen {
+        double at, before, after;
+    };
+    std::vector<Seen> seen;
+    for (const Strip& st : strips) {
+        const int n = static_cast<int>(st.profile.size());
+        if (n < 2 * (w + hold) + 2) continue;
+        const int start = from < 0 ? (dir > 0 ? 0 : n - 1) : std::clamp(from - st.from, 0, n - 1);
+        const int lim = std::clamp(limit - st.from, 0, n - 1);
+        const std::optional<Step> s = first_step(st.profile, start, lim, dir, min_jump, w, hold);
+        if (s) seen.push_back({st.from + s->at, s->before, s->after});
+    }
+    if (seen.empty() || strips.empty()) return std::nullopt;
+    std::sort(seen.begin(), seen.end(), [](const Seen& a, const Seen& b) { return a.at < b.at; });
+    std::size_t best = 0, best_n = 0;
+    for (std::size_t a = 0, b = 0; a < seen.size(); ++a) {
+        while (b < seen.size() && seen[b].at <= seen[a].at + 2 * tol)
+            ++b;
+        // Ties go to the place farthest along the way of the scan.
+        if (b - a > best_n || (dir > 0 && b - a == best_n)) {
+            best_n = b - a;
+            best = a;
+        }
+    }
+    std::vector<double> at, before, after;
+    for (std::size_t i = best; i < best + best_n; ++i) {
+        at.push_back(seen[i].at);
+        before.push_back(seen[i].before);
+        after.push_back(seen[i].after);
+    }
+    return Vote{median(at), median(before), median(after),
+                static_cast<double>(best_n) / strips.size()};
 }
 
 } // namespace
@@ -181,14 +338,17 @@ Cardboard find_cardboard(const Upright& u, const Instrument& in) {
         card.refus = "Aucun carton trouvé : l'image est trop petite";
         return card;
     }
-    const ColumnLevels cols = column_levels(c.grey, c.valid, 0, c.grey.rows);
+    // Across: in bands of rows, the first step from either side of the image.
     const int w = std::max(2, n / 200), hold = std::max(3, n / 80);
-    const std::optional<Step> l = first_step(cols.p50, 0, n / 2, +1, kMinContrast, w, hold);
-    const std::optional<Step> r = first_step(cols.p50, n - 1, n / 2, -1, kMinContrast, w, hold);
-    if (!l || !r || r->at - l->at < 20) {
+    const double tol = std::max(2.0, n / 300.0);
+    const std::vector<Strip> across = row_strips(c.grey, c.valid, 8);
+    const std::optional<Vote> l = vote(across, -1, +1, n / 2, kMinContrast, w, hold, tol);
+    const std::optional<Vote> r = vote(across, -1, -1, n / 2, kMinContrast, w, hold, tol);
+    if (!l || !r || l->share < 0.15 || r->share < 0.15 || r->at - l->at < 20) {
         card.refus = kAucunCarton;
         return card;
     }
+    const ColumnLevels cols = column_levels(c.grey, c.valid, 0, c.grey.rows);
     card.background_log = (l->before + r->before) / 2;
     card.cardboard_log = (l->after + r->after) / 2;
     const double contrast =
@@ -196,35 +356,72 @@ Cardboard find_cardboard(const Upright& u, const Instrument& in) {
     const double xl = c.to_full(l->at), xr = c.to_full(r->at);
     const double k = (xr - xl) / in.width_mm; // pixels per mm, from the width for now
 
-    // Columns of plain cardboard: those whose brightness varies least along the book.
-    std::vector<std::pair<double, int>> spread;
-    const int a = static_cast<int>(std::ceil(l->at)) + w, b = static_cast<int>(r->at) - w;
-    for (int x = a; x <= b; ++x)
-        if (cols.count[static_cast<std::size_t>(x)] > c.grey.rows / 2)
-            spread.push_back(
-                {cols.p90[static_cast<std::size_t>(x)] - cols.p10[static_cast<std::size_t>(x)], x});
-    if (spread.size() < 3) {
-        card.refus = kAucunCarton;
-        return card;
+    // The hole-free margins beside the edges: no hole, no writing of the drawn pages. The
+    // cardboard's own level is read there, and where the book begins and ends.
+    double nearest = in.width_mm, farthest = 0;
+    for (double x : in.x_mm) {
+        nearest = std::min(nearest, x);
+        farthest = std::max(farthest, x);
     }
-    std::sort(spread.begin(), spread.end());
-    spread.resize(std::max<std::size_t>(3, spread.size() * 3 / 10));
+    const double margin_mm =
+        std::max(0.5, std::min(nearest, in.width_mm - farthest) - in.punch_mm / 2);
+    const double kc = k / c.factor; // coarse pixels per mm
     std::vector<int> plain;
-    for (const auto& [s, x] : spread)
-        plain.push_back(x);
+    for (double from = 0.4, to = margin_mm - 0.3; to > from;) {
+        for (int x = static_cast<int>(std::ceil(l->at + from * kc));
+             x <= static_cast<int>(std::floor(l->at + to * kc)); ++x)
+            plain.push_back(x);
+        for (int x = static_cast<int>(std::ceil(r->at - to * kc));
+             x <= static_cast<int>(std::floor(r->at - from * kc)); ++x)
+            plain.push_back(x);
+        break;
+    }
+    if (plain.size() < 4) {
+        // Margins too narrow: the columns whose brightness varies least along the book.
+        std::vector<std::pair<double, int>> spread;
+        const int a = static_cast<int>(std::ceil(l->at)) + w, b = static_cast<int>(r->at) - w;
+        for (int x = a; x <= b; ++x)
+            if (cols.count[static_cast<std::size_t>(x)] > c.grey.rows / 2)
+                spread.push_back(
+                    {cols.p90[static_cast<std::size_t>(x)] - cols.p10[static_cast<std::size_t>(x)],
+                     x});
+        std::sort(spread.begin(), spread.end());
+        spread.resize(std::max<std::size_t>(3, spread.size() * 3 / 10));
+        plain.clear();
+        for (const auto& [sp, x] : spread)
+            plain.push_back(x);
+    }
+    plain.erase(std::remove_if(plain.begin(), plain.end(), [n](int x) { return x < 0 || x >= n; }),
+                plain.end());
     std::sort(plain.begin(), plain.end());
-
-    // Along the book: where the plain columns stop being cardboard.
-    int first = 0, last = 0;
-    const std::vector<double> rows = filled(row_medians(c.grey, c.valid, plain), first, last);
-    if (first < 0 || last - first < 20) {
+    plain.erase(std::unique(plain.begin(), plain.end()), plain.end());
+    if (plain.empty()) {
         card.refus = kAucunCarton;
         return card;
     }
-    const int rw = std::max(1, w), rhold = std::max(3, hold);
+
+    // Along the book: where the plain columns stop being cardboard, seen from each end.
+    const std::vector<Strip> along = column_strips(c.grey, c.valid, plain);
+    int first = c.grey.rows, last = -1;
+    for (const Strip& st : along)
+        if (!st.profile.empty()) {
+            first = std::min(first, st.from);
+            last = std::max(last, st.from + static_cast<int>(st.profile.size()) - 1);
+        }
+    if (last - first < 20) {
+        card.refus = kAucunCarton;
+        return card;
+    }
     const int mid = (first + last) / 2;
-    const std::optional<Step> t = first_step(rows, first, mid, +1, contrast / 2, rw, rhold);
-    const std::optional<Step> e = first_step(rows, last, mid, -1, contrast / 2, rw, rhold);
+    // From the middle outwards: what lies beyond the cardboard's ends (a page's writing) is
+    // not seen before them.
+    // The level beyond an end is read over 6 mm, so that a stain in a margin is no end.
+    const int aw = std::max(2, static_cast<int>(std::lround(0.5 * kc)));
+    const int ahold = std::max(hold, static_cast<int>(std::lround(6 * kc)));
+    std::optional<Vote> t = vote(along, mid, -1, first, contrast / 2, aw, ahold, tol);
+    std::optional<Vote> e = vote(along, mid, +1, last, contrast / 2, aw, ahold, tol);
+    if (t && t->share < 0.3) t.reset();
+    if (e && e->share < 0.3) e.reset();
     std::vector<int> plain_full;
     for (int x : plain)
         for (int k2 = 0; k2 < c.factor; ++k2)
@@ -262,15 +459,6 @@ Cardboard find_cardboard(const Upright& u, const Instrument& in) {
         return card;
     }
 
-    // The two edges in the full image; the hole-free margin tells how far in to read the
-    // cardboard's own level.
-    double nearest = in.width_mm, farthest = 0;
-    for (double x : in.x_mm) {
-        nearest = std::min(nearest, x);
-        farthest = std::max(farthest, x);
-    }
-    const double margin_mm =
-        std::max(0.5, std::min(nearest, in.width_mm - farthest) - in.punch_mm / 2);
     card.left = refine_side(u, xl, +1, k, margin_mm, card.top, card.bottom, contrast / 2);
     card.right = refine_side(u, xr, -1, k, margin_mm, card.top, card.bottom, contrast / 2);
     if (!card.left.found && !card.right.found) {

@@ -493,7 +493,12 @@ HoleFinding find_holes(const Upright& u, const Cardboard& card, const Instrument
         for (Run run : runs_of(f, inside.y0, 0)) {
             run.y0 = edge_row(run.y0, +1);
             run.y1 = edge_row(run.y1, -1);
-            if (!placed.empty() && run.y0 - placed.back().y1 < join) {
+            // Rows between two runs where the brightness never gets back halfway to the
+            // cardboard's are no cardboard either.
+            bool no_card = !placed.empty();
+            for (int y = placed.empty() ? 0 : placed.back().r1 + 1; no_card && y < run.r0; ++y)
+                no_card = (q[static_cast<std::size_t>(y - inside.y0)] - halfway) * (hole - mid) > 0;
+            if (!placed.empty() && (no_card || run.y0 - placed.back().y1 < join)) {
                 placed.back().y1 = run.y1;
                 placed.back().r1 = run.r1;
             } else {
@@ -514,10 +519,11 @@ HoleFinding find_holes(const Upright& u, const Cardboard& card, const Instrument
             s.cut = unseen(run.r0 - 1) || unseen(run.r1 + 1) || y0 - inside.y0 < near_end ||
                     inside.y1 - y1 < near_end;
             if (length < kDust * in.punch_mm) continue;
-            // Its width across, within the track's own share of the cardboard; a shape that
-            // fills that share (joined to its neighbour's) tells no width.
-            const int w0 = std::max(0, static_cast<int>(std::lround(xc - pitch / 2)));
-            const int w1 = std::min(u.grey.cols - 1, static_cast<int>(std::lround(xc + pitch / 2)));
+            // Its width across, up to the axis of the neighbouring tracks; a shape that
+            // reaches them (joined to a neighbour's hole) tells no width.
+            const double reach = pitch - kCore * in.punch_mm * kk;
+            const int w0 = std::max(0, static_cast<int>(std::lround(xc - reach)));
+            const int w1 = std::min(u.grey.cols - 1, static_cast<int>(std::lround(xc + reach)));
             std::vector<double> cover(static_cast<std::size_t>(w1 - w0 + 1), 0.0);
             for (int y = run.r0; y <= run.r1; ++y) {
                 const unsigned char* m = mask.ptr<unsigned char>(y);

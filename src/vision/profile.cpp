@@ -106,7 +106,7 @@ double at_fraction(const std::vector<double>& v, double at) {
 }
 
 std::optional<Step> first_step(const std::vector<double>& profile, int from, int limit, int dir,
-                               double min_jump, int w, int hold) {
+                               double min_jump, int w, int hold, bool above_grain) {
     const int n = static_cast<int>(profile.size());
     auto inside = [n](int k) { return k >= 0 && k < n; };
     // The level over [a, b] in any order, clamped to the profile: its median, so that a thin
@@ -130,6 +130,14 @@ std::optional<Step> first_step(const std::vector<double>& profile, int from, int
         }
         return std::nullopt;
     };
+    // The grain of the profile: a step must stand well above what it makes of two levels.
+    std::vector<double> d;
+    for (int k = 1; k < n; ++k)
+        d.push_back(std::abs(profile[static_cast<std::size_t>(k)] -
+                             profile[static_cast<std::size_t>(k - 1)]));
+    const double grain = 1.4826 * median(d) / std::sqrt(2.0);
+    const double level_grain = 1.25 * grain / std::sqrt(static_cast<double>(hold + 1));
+    if (above_grain) min_jump = std::max(min_jump, 6 * std::sqrt(2.0) * level_grain);
     for (int x = from; dir > 0 ? x < limit : x > limit; x += dir) {
         const int back = x - dir * (w + hold), ahead = x + dir * (w + hold);
         if (!inside(back) || !inside(ahead)) continue;
@@ -145,7 +153,26 @@ std::optional<Step> first_step(const std::vector<double>& profile, int from, int
                 crossing(at - dir * w, at + dir * w, (s.before + s.after) / 2);
             if (again) c = again;
         }
+        // Read where it is, the step must still be one: a stain passing through one window
+        // made the first difference, not a change of level.
+        if (std::abs(s.after - s.before) < min_jump) continue;
         s.at = c ? *c : x;
+        // A thin line along the edge (its shadow, a drawn outline) is crossed twice: the edge
+        // is its middle, between the first crossing and the last one before the level holds.
+        if (c) {
+            const double middle = (s.before + s.after) / 2;
+            const int from_k = static_cast<int>(std::floor(*c));
+            double last = *c;
+            for (int k = from_k; k != from_k + dir * (w + 1); k += dir) {
+                if (!inside(k) || !inside(k + dir)) break;
+                const double a = profile[static_cast<std::size_t>(k)];
+                const double b = profile[static_cast<std::size_t>(k + dir)];
+                if ((a - middle) * (b - middle) <= 0 && a != b &&
+                    (b - a > 0) == (s.after - s.before > 0))
+                    last = k + dir * (middle - a) / (b - a);
+            }
+            s.at = (*c + last) / 2;
+        }
         return s;
     }
     return std::nullopt;

@@ -118,12 +118,14 @@ Upright straighten(const cv::Mat& turned, const cv::Matx23d& turned_to_source, d
     const double w = turned.cols, h = turned.rows;
     const int W = static_cast<int>(std::ceil(w * c + h * std::abs(s)));
     const int H = static_cast<int>(std::ceil(h * c + w * std::abs(s)));
+    // Cubic interpolation: a thin bridge of cardboard (a third of a millimetre, a pixel and a
+    // quarter at 100 dpi) keeps its contrast through the turn.
     // A point of the straightened image back to the turned one: the book's direction (0, 1)
     // becomes (sin a, cos a), centre on centre.
     const double cx = (W - 1) / 2.0, cy = (H - 1) / 2.0, tx = (w - 1) / 2.0, ty = (h - 1) / 2.0;
     const cv::Matx23d to_turned(c, s, tx - c * cx - s * cy, -s, c, ty + s * cx - c * cy);
     cv::warpAffine(turned, u.grey, cv::Mat(to_turned), cv::Size(W, H),
-                   cv::INTER_LINEAR | cv::WARP_INVERSE_MAP, cv::BORDER_REPLICATE);
+                   cv::INTER_CUBIC | cv::WARP_INVERSE_MAP, cv::BORDER_REPLICATE);
     const cv::Mat inside(turned.size(), CV_8U, cv::Scalar(255));
     cv::warpAffine(inside, u.valid, cv::Mat(to_turned), cv::Size(W, H),
                    cv::INTER_NEAREST | cv::WARP_INVERSE_MAP, cv::BORDER_CONSTANT, cv::Scalar(0));

@@ -242,7 +242,8 @@ inline bool clear_of_openings(const score::BookGeometry& g, double x, double y, 
 }
 
 // Dust and stains smaller than a hole, anywhere on the cardboard off the holes: specks of
-// 0.2 to 0.6 mm dark and light, blots up to 2 mm across as dark as a hole or paler.
+// 0.2 to 0.6 mm dark and light, blots up to half a punch across (1.5 mm) as dark as a hole or
+// paler.
 inline cv::Mat stained(const cv::Mat& m, const DrawnBook& d, const Printed& pr, int seed) {
     cv::Mat out = m.clone();
     Dice dice(static_cast<std::uint32_t>(seed));
@@ -250,7 +251,7 @@ inline cv::Mat stained(const cv::Mat& m, const DrawnBook& d, const Printed& pr, 
     const score::BookPage& pg = pr.page;
     for (int placed = 0, tries = 0; placed < 160 && tries < 20000; ++tries) {
         const bool blot = placed % 3 == 0;
-        const double r = blot ? dice.uniform(0.5, 1.0) : dice.uniform(0.1, 0.3);
+        const double r = blot ? dice.uniform(0.4, 0.75) : dice.uniform(0.1, 0.3);
         const double x = dice.uniform(pg.x0 + 1.5, pg.x0 + pg.w - 1.5);
         const double y = dice.uniform(pg.y0 + 1.5, pg.y0 + pg.h - 1.5);
         if (!clear_of_openings(d.drawn, x, y, r, 0.8)) continue;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 
 using namespace grivo;
 using namespace grivo::test;
@@ -24,74 +25,100 @@ vision::Reading read_bytes(const QTemporaryDir& dir, const std::vector<unsigned 
     return vision::read_book(path, in, sens);
 }
 
-SetValues bridged_set() {
-    SetValues s = default_set();
-    s["PontY"] = "2";
+SetValues with(SetValues s, const std::string& field, const std::string& text) {
+    s[field] = text;
     return s;
+}
+
+// A book of 5 s of music (about 330 mm), bridges on (PontY 2), folds every 150 mm.
+const DrawnBook& bridged_book() {
+    static QTemporaryDir dir;
+    static const SetValues set = with(default_set(), "PontY", "2");
+    static const DrawnBook d =
+        drawn_book(dir.path().toStdString(), tune(scale_of(set), 5, 1), set, 150);
+    return d;
+}
+
+// The same music without bridges: notes far enough apart for holes worn larger.
+const DrawnBook& plain_book() {
+    static QTemporaryDir dir;
+    static const SetValues set = default_set();
+    static const DrawnBook d =
+        drawn_book(dir.path().toStdString(), tune(scale_of(set), 5, 1), set, 150);
+    return d;
+}
+
+struct Spoiling {
+    const char* name;
+    std::function<std::vector<unsigned char>(const DrawnBook&, const Printed&)> scan;
+};
+
+std::vector<unsigned char> png(const cv::Mat& m) {
+    return encoded(m, ".png");
+}
+
+const Spoiling kSpoilings[] = {
+    {"propre", [](const DrawnBook&, const Printed& p) { return png(p.grey); }},
+    {"tourné de 4,5°",
+     [](const DrawnBook&, const Printed& p) { return png(turned_by(p.grey, 4.5)); }},
+    {"tourné de -3°",
+     [](const DrawnBook&, const Printed& p) { return png(turned_by(p.grey, -3)); }},
+    {"flou", [](const DrawnBook&, const Printed& p) { return png(blurred(p.grey, 0.12, p.dpi)); }},
+    {"bruit", [](const DrawnBook&, const Printed& p) { return png(grainy(p.grey, 14, 7)); }},
+    {"éclairage inégal",
+     [](const DrawnBook&, const Printed& p) { return png(unevenly_lit(p.grey)); }},
+    {"JPEG qualité 60", [](const DrawnBook&, const Printed& p) { return jpeg(p.grey, 60); }},
+    {"taches", [](const DrawnBook& d, const Printed& p) { return png(stained(p.grey, d, p, 3)); }},
+    {"bord déchiré",
+     [](const DrawnBook& d, const Printed& p) { return png(torn(p.grey, d, p, true, 5)); }},
+    {"tout ensemble",
+     [](const DrawnBook& d, const Printed& p) {
+         cv::Mat m = stained(p.grey, d, p, 11);
+         m = turned_by(m, 2.5);
+         m = blurred(m, 0.08, p.dpi);
+         m = unevenly_lit(m);
+         m = grainy(m, 8, 3);
+         return jpeg(m, 60);
+     }},
+};
+
+void expect_read_right(const DrawnBook& d, const Printed& p, const vision::Reading& r,
+                       const std::string& what) {
+    ASSERT_TRUE(r.ok()) << what << ": " << r.refus;
+    const Verdict v = judge(openings_on(d, p), r);
+    std::printf("%-40s %s\n", what.c_str(), v.text().c_str());
+    EXPECT_TRUE(v.missing.empty() && v.added.empty())
+        << what << ": manquants " << ::testing::PrintToString(v.missing) << ", en trop "
+        << ::testing::PrintToString(v.added);
+    EXPECT_EQ(v.within, v.drawn) << what;
+    EXPECT_TRUE(r.doubtful.empty())
+        << what << ": " << r.doubtful.size() << " douteux, le premier "
+        << (r.doubtful.empty() ? "" : vision::doute_text(r.doubtful[0].kind));
 }
 
 } // namespace
 
-TEST(ReadDrawnBook, Explore) {
+TEST(ReadDrawnBook, EveryOpeningOnItsTrackAtEachResolutionAndSpoiling) {
     QTemporaryDir dir;
-    const SetValues set = bridged_set();
-    const DrawnBook d = drawn_book(dir.path().toStdString(), tune(scale_of(set), 5, 1), set, 150);
+    const DrawnBook& d = bridged_book();
     ASSERT_TRUE(d.instrument.ok()) << d.instrument.refus;
     for (double dpi : {100.0, 150.0, 300.0}) {
-        const Printed pr = print(d, score::PageFormat::Long, 0, dpi);
-        cv::imwrite("/tmp/i33_" + std::to_string(int(dpi)) + ".png", pr.grey);
-        if (dpi == 100) {
-            cv::Mat crop = pr.grey(cv::Rect(90, 160, 60, 60)), big;
-            cv::resize(crop, big, cv::Size(480, 480), 0, 0, cv::INTER_NEAREST);
-            cv::imwrite("/tmp/i33_crop.png", big);
-            for (int y = 175; y < 215; ++y)
-                std::printf("%d:%d ", y, pr.grey.at<unsigned char>(y, 101));
-            std::printf("\n");
-            for (const auto& o : d.geometry.openings)
-                if (o.track <= 4 && o.y0 < 60)
-                    std::printf("track %d x %.2f y %.3f-%.3f px %.1f-%.1f\n", o.track, o.x_mm, o.y0,
-                                o.y1, pr.px(o.x_mm, o.y0).y, pr.px(o.x_mm, o.y1).y);
+        const Printed p = print(d, score::PageFormat::Long, 0, dpi);
+        for (const Spoiling& s : kSpoilings) {
+            const std::string what =
+                std::string(s.name) + " à " + std::to_string(int(dpi)) + " dpi";
+            const vision::Reading r = read_bytes(dir, s.scan(d, p), d.instrument);
+            expect_read_right(d, p, r, what);
         }
-        const vision::Reading r = read_bytes(dir, encoded(pr.grey, ".png"), d.instrument);
-        ASSERT_TRUE(r.ok()) << r.refus;
-        const Verdict v = judge(openings_on(d, pr), r);
-        std::printf("%g dpi: %s; %s; angle %.3f dpi %.1f douteux %zu plis %zu\n", dpi,
-                    v.text().c_str(), r.counts_text().c_str(), r.angle_deg, r.dpi,
-                    r.doubtful.size(), r.folds.size());
-        for (int i = 0; i < 6; ++i) {
-            const auto& o = r.openings[static_cast<std::size_t>(i)];
-            std::printf("  lu piste %d %ld-%ld  %.3f-%.3f mm\n", o.track, o.first, o.last, o.y0_mm,
-                        o.y1_mm);
-        }
-        for (std::size_t i = 0, n = 0; i < d.geometry.openings.size() && n < 40; ++i) {
-            const auto& o = d.geometry.openings[i];
-            if (o.track != r.openings[0].track) continue;
-            ++n;
-            std::printf("  dessin piste %d %ld-%ld  %.3f-%.3f mm\n", o.track,
-                        d.geometry.punches[d.geometry.punches_by_track[o.first]].step,
-                        d.geometry.punches[d.geometry.punches_by_track[o.first + o.count - 1]].step,
-                        o.y0, o.y1);
-        }
-        for (auto& m : v.missing)
-            std::printf("  manque %s\n", m.c_str());
-        for (auto& m : v.added)
-            std::printf("  en trop %s\n", m.c_str());
-        std::printf("  longueur %.3f extent %.3f length %.3f\n", r.length_mm, d.geometry.extent_mm,
-                    d.geometry.length_mm);
-        for (const auto& o : r.openings)
-            if (o.first > 390)
-                std::printf("  fin: piste %d %ld-%ld %.3f-%.3f cut %d\n", o.track, o.first, o.last,
-                            o.y0_mm, o.y1_mm, o.cut);
-        for (const auto& o : d.geometry.openings)
-            if (o.y1 > 320) std::printf("  dessin fin: piste %d %.3f-%.3f\n", o.track, o.y0, o.y1);
-        for (const auto& dd : r.doubtful)
-            std::printf("  douteux %s piste %d %ld-%ld x %.2f y %.2f w %.2f h %.2f\n",
-                        vision::doute_text(dd.kind), dd.track, dd.first, dd.last, dd.x_mm, dd.y_mm,
-                        dd.w_mm, dd.h_mm);
-        for (const auto& o : r.openings)
-            if (o.track == 11 && o.first < 50)
-                std::printf("  11: %ld-%ld %.3f-%.3f\n", o.first, o.last, o.y0_mm, o.y1_mm);
-        for (const auto& f : r.folds)
-            std::printf("  pli %.2f\n", f.y_mm);
+    }
+}
+
+TEST(ReadDrawnBook, HolesWornLargerAndRagged) {
+    QTemporaryDir dir;
+    const DrawnBook& d = plain_book();
+    for (double dpi : {100.0, 150.0, 300.0}) {
+        const Printed p = print(d, score::PageFormat::Long, 0, dpi);
+        const vision::Reading r = read_bytes(dir, png(worn(p.grey, d, p, 0.3, 9)), d.instrument);
+        expect_read_right(d, p, r, "trous agrandis à " + std::to_string(int(dpi)) + " dpi");
     }
 }
