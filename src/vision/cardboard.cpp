@@ -168,7 +168,7 @@ Side refine_side(const Upright& u, double x_coarse, int dir, double k, double ma
 // The row where the cardboard begins (dir +1) or ends (dir -1), to a fraction of a row, from
 // the rows of the full image near the coarse finding.
 double refine_end(const Upright& u, const std::vector<int>& columns, double y_coarse, int dir,
-                  double k, double min_contrast) {
+                  double k, double min_contrast, int towards) {
     const int lo = std::max(0, static_cast<int>(std::floor(y_coarse - 3 * k)));
     const int hi = std::min(u.grey.rows - 1, static_cast<int>(std::ceil(y_coarse + 3 * k)));
     if (hi - lo < 8) return y_coarse;
@@ -188,7 +188,8 @@ double refine_end(const Upright& u, const std::vector<int>& columns, double y_co
     const int from = dir > 0 ? last : first, limit = dir > 0 ? first : last;
     // The window is too short to tell the grain from the steps in it: the coarse finding
     // has already told the step from the grain.
-    const std::optional<Step> s = first_step(prof, from, limit, -dir, min_contrast, w, hold, false);
+    const std::optional<Step> s =
+        first_step(prof, from, limit, -dir, min_contrast, w, hold, false, towards);
     return s ? lo + s->at : y_coarse;
 }
 
@@ -293,7 +294,7 @@ struct Vote {
 // The first step of each strip going by `dir` from `from` (an index of the image; -1: the
 // strip's own outer end) to `limit`, and the place most of them agree on within `tol`.
 std::optional<Vote> vote(const std::vector<Strip>& strips, int from, int dir, int limit,
-                         double min_jump, int w, int hold, double tol) {
+                         double min_jump, int w, int hold, double tol, int sign = 0) {
     struct Seen {
         double at, before, after;
     };
@@ -303,7 +304,8 @@ std::optional<Vote> vote(const std::vector<Strip>& strips, int from, int dir, in
         if (n < 2 * (w + hold) + 2) continue;
         const int start = from < 0 ? (dir > 0 ? 0 : n - 1) : std::clamp(from - st.from, 0, n - 1);
         const int lim = std::clamp(limit - st.from, 0, n - 1);
-        const std::optional<Step> s = first_step(st.profile, start, lim, dir, min_jump, w, hold);
+        const std::optional<Step> s =
+            first_step(st.profile, start, lim, dir, min_jump, w, hold, true, sign);
         if (s) seen.push_back({st.from + s->at, s->before, s->after});
     }
     if (seen.empty() || strips.empty()) return std::nullopt;
@@ -418,8 +420,11 @@ Cardboard find_cardboard(const Upright& u, const Instrument& in) {
     // The level beyond an end is read over 6 mm, so that a stain in a margin is no end.
     const int aw = std::max(2, static_cast<int>(std::lround(0.5 * kc)));
     const int ahold = std::max(hold, static_cast<int>(std::lround(6 * kc)));
-    std::optional<Vote> t = vote(along, mid, -1, first, contrast / 2, aw, ahold, tol);
-    std::optional<Vote> e = vote(along, mid, +1, last, contrast / 2, aw, ahold, tol);
+    // Only a step towards the background's level beside the cardboard ends it: a darker band
+    // across a light cardboard on a white lid (a printed page's shared band) does not.
+    const int towards = card.background_log > card.cardboard_log ? +1 : -1;
+    std::optional<Vote> t = vote(along, mid, -1, first, contrast / 2, aw, ahold, tol, towards);
+    std::optional<Vote> e = vote(along, mid, +1, last, contrast / 2, aw, ahold, tol, towards);
     if (t && t->share < 0.3) t.reset();
     if (e && e->share < 0.3) e.reset();
     std::vector<int> plain_full;
@@ -428,9 +433,9 @@ Cardboard find_cardboard(const Upright& u, const Instrument& in) {
             plain_full.push_back(x * c.factor + k2);
     card.start_seen = t.has_value();
     card.end_seen = e.has_value();
-    card.top = t ? refine_end(u, plain_full, c.to_full(t->at), +1, k, contrast / 2)
+    card.top = t ? refine_end(u, plain_full, c.to_full(t->at), +1, k, contrast / 2, towards)
                  : c.to_full(first) - (c.factor - 1) / 2.0;
-    card.bottom = e ? refine_end(u, plain_full, c.to_full(e->at), -1, k, contrast / 2)
+    card.bottom = e ? refine_end(u, plain_full, c.to_full(e->at), -1, k, contrast / 2, towards)
                     : c.to_full(last) + (c.factor - 1) / 2.0;
     if (!t) { // the first rows where most plain columns are inside the image
         for (int y = 0; y < u.grey.rows; ++y) {

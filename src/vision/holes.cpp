@@ -14,13 +14,14 @@ namespace grivo::vision {
 namespace {
 
 // Shares of the punch that tell a hole from what is not one.
-constexpr double kCore = 0.3;      // half the width across read on a track's axis
-constexpr double kDust = 0.55;     // shorter than this along the book: dust, a stain
-constexpr double kShort = 0.8;     // shorter than this: doubtful
-constexpr double kNarrow = 0.6;    // narrower across than this: doubtful
-constexpr double kOffAxis = 0.25;  // of the track pitch: farther off its axis, between tracks
-constexpr double kWear = 0.3;      // a hole worn larger by this much still is that hole
-constexpr double kStainArea = 0.5; // of a punch's square: a shape no opening explains
+constexpr double kCore = 0.3;       // half the width across read on a track's axis
+constexpr double kDust = 0.55;      // shorter than this along the book: dust, a stain
+constexpr double kShort = 0.8;      // shorter than this: doubtful
+constexpr double kNarrow = 0.6;     // narrower across than this: doubtful
+constexpr double kOffAxis = 0.25;   // of the track pitch: farther off its axis, between tracks
+constexpr double kWear = 0.3;       // a hole worn larger by this much still is that hole
+constexpr double kStainArea = 0.5;  // of a punch's square: a shape no opening explains
+constexpr double kFoldShare = 0.25; // of the plain cardboard across: a line there is a fold
 
 struct Inside {
     int y0 = 0, y1 = -1;     // rows of the cardboard
@@ -519,11 +520,10 @@ HoleFinding find_holes(const Upright& u, const Cardboard& card, const Instrument
             s.cut = unseen(run.r0 - 1) || unseen(run.r1 + 1) || y0 - inside.y0 < near_end ||
                     inside.y1 - y1 < near_end;
             if (length < kDust * in.punch_mm) continue;
-            // Its width across, up to the axis of the neighbouring tracks; a shape that
-            // reaches them (joined to a neighbour's hole) tells no width.
-            const double reach = pitch - kCore * in.punch_mm * kk;
-            const int w0 = std::max(0, static_cast<int>(std::lround(xc - reach)));
-            const int w1 = std::min(u.grey.cols - 1, static_cast<int>(std::lround(xc + reach)));
+            // Its extent across, as far as it goes within two tracks each side (a hole worn
+            // into its neighbour's joins it; a shape wider than that is not judged on its width).
+            const int w0 = std::max(0, static_cast<int>(std::lround(xc - 2 * pitch)));
+            const int w1 = std::min(u.grey.cols - 1, static_cast<int>(std::lround(xc + 2 * pitch)));
             std::vector<double> cover(static_cast<std::size_t>(w1 - w0 + 1), 0.0);
             for (int y = run.r0; y <= run.r1; ++y) {
                 const unsigned char* m = mask.ptr<unsigned char>(y);
@@ -532,13 +532,16 @@ HoleFinding find_holes(const Upright& u, const Cardboard& card, const Instrument
             }
             const double need = 0.5 * (run.r1 - run.r0 + 1);
             const int last = static_cast<int>(cover.size()) - 1;
-            int cl = std::clamp(static_cast<int>(std::lround(xc)) - w0, 0, last), cr = cl;
-            if (cover[static_cast<std::size_t>(cl)] >= need) {
-                while (cl > 0 && cover[static_cast<std::size_t>(cl - 1)] >= need)
-                    --cl;
-                while (cr < last && cover[static_cast<std::size_t>(cr + 1)] >= need)
-                    ++cr;
-            }
+            // From the most covered column of the axis' core outwards.
+            int cl = std::clamp(static_cast<int>(std::lround(xc)) - w0, 0, last);
+            for (int x = std::max(0, c0 - w0); x <= std::min(last, c1 - w0); ++x)
+                if (cover[static_cast<std::size_t>(x)] > cover[static_cast<std::size_t>(cl)])
+                    cl = x;
+            int cr = cl;
+            while (cl > 0 && cover[static_cast<std::size_t>(cl - 1)] >= need)
+                --cl;
+            while (cr < last && cover[static_cast<std::size_t>(cr + 1)] >= need)
+                ++cr;
             // Each side to a fraction of a column.
             double left = cl - 0.5, right = cr + 0.5;
             if (cl > 0) {
@@ -551,18 +554,38 @@ HoleFinding find_holes(const Upright& u, const Cardboard& card, const Instrument
                 const double b = cover[static_cast<std::size_t>(cr + 1)];
                 if (a > b) right = cr + (a - need) / (a - b);
             }
-            const bool fills = cl == 0 || cr == last;
-            const double centre = w0 + (left + right) / 2;
+            left += w0;
+            right += w0;
+            // The tracks whose holes this shape holds: those whose axis lies well inside it.
+            const double core = kCore * in.punch_mm * kk;
+            double lo_axis = 1e18, hi_axis = -1e18;
+            int axes = 0;
+            bool own = false;
+            for (std::size_t i = 0; i < in.x_mm.size(); ++i) {
+                const double c = A.column(in.x_mm[i]);
+                if (c < left + core || c > right - core) continue;
+                ++axes;
+                own = own || i == j;
+                lo_axis = std::min(lo_axis, c);
+                hi_axis = std::max(hi_axis, c);
+            }
+            if (axes > 0 && !own) continue; // a neighbour's hole reaching this axis
+            const double centre = (left + right) / 2;
             s.x_mm = A.x_mm(centre);
             s.w_mm = (right - left) / kk;
-            s.width_known = !fills;
+            s.width_known = cl > 0 && cr < last && axes == 1;
             explain(xc, y0, y1);
             const bool note = in.empty.tracks[j].note >= 0;
-            if (length < kShort * in.punch_mm) {
+            const double widest = axes > 0 ? (hi_axis - lo_axis) / kk + 1.5 * in.punch_mm : 0;
+            if (axes == 0) {
+                s.doute = s.w_mm <= 1.6 * in.punch_mm ? Doute::EntrePistes : Doute::Forme;
+            } else if (cl > 0 && cr < last && s.w_mm > widest) {
+                s.doute = Doute::Forme;
+            } else if (length < kShort * in.punch_mm) {
                 s.doute = Doute::TropCourt;
             } else if (s.w_mm < kNarrow * in.punch_mm) {
                 s.doute = Doute::TropEtroit;
-            } else if (!fills && std::abs(centre - xc) > kOffAxis * pitch) {
+            } else if (axes == 1 && std::abs(centre - xc) > kOffAxis * pitch) {
                 s.doute = Doute::EntrePistes;
             } else if (!note) {
                 s.doute = Doute::PisteSansNote;
@@ -613,8 +636,31 @@ HoleFinding find_holes(const Upright& u, const Cardboard& card, const Instrument
                                                                        : Doute::Forme;
         out.doubtful.push_back(s);
     }
+    // One shape read on several tracks is one doubtful place.
     std::sort(out.doubtful.begin(), out.doubtful.end(),
               [](const Shape& a, const Shape& b) { return a.y0_mm < b.y0_mm; });
+    std::vector<Shape> places;
+    for (const Shape& d : out.doubtful) {
+        bool joined = false;
+        for (Shape& p : places) {
+            const double a0 = p.x_mm - p.w_mm / 2, a1 = p.x_mm + p.w_mm / 2;
+            const double b0 = d.x_mm - d.w_mm / 2, b1 = d.x_mm + d.w_mm / 2;
+            if (std::min(a1, b1) < std::max(a0, b0) || d.y0_mm > p.y1_mm || d.y1_mm < p.y0_mm)
+                continue;
+            const double x0 = std::min(a0, b0), x1 = std::max(a1, b1);
+            p.x_mm = (x0 + x1) / 2;
+            p.w_mm = x1 - x0;
+            p.y0_mm = std::min(p.y0_mm, d.y0_mm);
+            p.y1_mm = std::max(p.y1_mm, d.y1_mm);
+            p.track = nearest_track(in, p.x_mm) + 1;
+            if (d.doute == Doute::Forme || p.doute != Doute::Forme)
+                p.doute = d.doute == Doute::Forme ? d.doute : p.doute;
+            joined = true;
+            break;
+        }
+        if (!joined) places.push_back(d);
+    }
+    out.doubtful = std::move(places);
 
     // Lines across: rows where most of the plain cardboard is darker, or lighter, than just
     // above and below.
@@ -632,43 +678,64 @@ HoleFinding find_holes(const Upright& u, const Cardboard& card, const Instrument
     if (bare.size() >= 8) {
         std::vector<double> dark_share(f.size(), 0), light_share(f.size(), 0);
         // Darker than both rows d above and below, or lighter than both: a thin line there;
-        // one edge of a broad band is neither.
-        auto ridge = [&](int y, int x, bool dark_line) {
-            const double g = u.grey.at<unsigned char>(y, x);
-            const double a = u.grey.at<unsigned char>(y - d, x);
-            const double b = u.grey.at<unsigned char>(y + d, x);
-            return (dark_line ? g - std::min(a, b) : g - std::max(a, b)) / level.at<float>(y, x);
+        // one edge of a broad band is neither. Read on groups of four plain columns, so that
+        // the grain of the scan weighs half as much.
+        std::vector<std::vector<int>> groups;
+        for (int x : bare) {
+            if (groups.empty() || groups.back().size() == 4 || x != groups.back().back() + 1)
+                groups.push_back({});
+            groups.back().push_back(x);
+        }
+        auto ridge = [&](int y, const std::vector<int>& g, bool dark_line) {
+            double c = 0, a = 0, b = 0, l = 0;
+            for (int x : g) {
+                c += u.grey.at<unsigned char>(y, x);
+                a += u.grey.at<unsigned char>(y - d, x);
+                b += u.grey.at<unsigned char>(y + d, x);
+                l += level.at<float>(y, x);
+            }
+            return (dark_line ? c - std::min(a, b) : c - std::max(a, b)) / l;
         };
-        auto usable = [&](int y, int x) {
-            return inside.has(y - d, x) && inside.has(y + d, x) && inside.has(y, x);
+        auto usable = [&](int y, const std::vector<int>& g) {
+            for (int x : g)
+                if (!inside.has(y - d, x) || !inside.has(y + d, x) || !inside.has(y, x))
+                    return false;
+            return true;
         };
         std::vector<double> a;
         for (int y = inside.y0 + d; y <= inside.y1 - d; y += 2)
-            for (std::size_t i = 0; i < bare.size(); i += 4)
-                if (usable(y, bare[i])) a.push_back(std::abs(ridge(y, bare[i], true)));
+            for (std::size_t i = 0; i < groups.size(); i += 2)
+                if (usable(y, groups[i])) a.push_back(std::abs(ridge(y, groups[i], true)));
         const double tau = std::max(0.05, 5 * 1.4826 * median(a));
+        // A fold crosses the whole cardboard: the line must be seen on both halves (a torn
+        // edge's bites are on one side only).
+        const double centre_col = (card.left.x + card.right.x) / 2;
         for (int y = inside.y0 + d; y <= inside.y1 - d; ++y) {
-            int n = 0, dk = 0, lt = 0;
-            for (int x : bare) {
-                if (!usable(y, x)) continue;
-                ++n;
-                dk += ridge(y, x, true) < -tau;
-                lt += ridge(y, x, false) > tau;
+            int n[2] = {0, 0}, dk[2] = {0, 0}, lt[2] = {0, 0};
+            for (const std::vector<int>& g : groups) {
+                if (!usable(y, g)) continue;
+                const int half = g.front() < centre_col ? 0 : 1;
+                ++n[half];
+                dk[half] += ridge(y, g, true) < -tau;
+                lt[half] += ridge(y, g, false) > tau;
             }
-            if (n == 0) continue;
-            dark_share[static_cast<std::size_t>(y - inside.y0)] = static_cast<double>(dk) / n;
-            light_share[static_cast<std::size_t>(y - inside.y0)] = static_cast<double>(lt) / n;
+            if (n[0] == 0 || n[1] == 0) continue;
+            const auto r = static_cast<std::size_t>(y - inside.y0);
+            dark_share[r] =
+                std::min(static_cast<double>(dk[0]) / n[0], static_cast<double>(dk[1]) / n[1]);
+            light_share[r] =
+                std::min(static_cast<double>(lt[0]) / n[0], static_cast<double>(lt[1]) / n[1]);
         }
         const double end_margin = 2 * in.punch_mm * kk;
         for (const auto* share : {&dark_share, &light_share}) {
             for (int y = 0; y < rows;) {
-                if ((*share)[static_cast<std::size_t>(y)] < 0.3) {
+                if ((*share)[static_cast<std::size_t>(y)] < kFoldShare) {
                     ++y;
                     continue;
                 }
                 double sw = 0, sy = 0;
                 int e = y;
-                while (e < rows && (*share)[static_cast<std::size_t>(e)] >= 0.3) {
+                while (e < rows && (*share)[static_cast<std::size_t>(e)] >= kFoldShare) {
                     sw += (*share)[static_cast<std::size_t>(e)];
                     sy += (*share)[static_cast<std::size_t>(e)] * (inside.y0 + e);
                     ++e;

@@ -106,7 +106,7 @@ double at_fraction(const std::vector<double>& v, double at) {
 }
 
 std::optional<Step> first_step(const std::vector<double>& profile, int from, int limit, int dir,
-                               double min_jump, int w, int hold, bool above_grain) {
+                               double min_jump, int w, int hold, bool above_grain, int sign) {
     const int n = static_cast<int>(profile.size());
     auto inside = [n](int k) { return k >= 0 && k < n; };
     // The level over [a, b] in any order, clamped to the profile: its median, so that a thin
@@ -130,19 +130,30 @@ std::optional<Step> first_step(const std::vector<double>& profile, int from, int
         }
         return std::nullopt;
     };
-    // The grain of the profile: a step must stand well above what it makes of two levels.
-    std::vector<double> d;
-    for (int k = 1; k < n; ++k)
-        d.push_back(std::abs(profile[static_cast<std::size_t>(k)] -
-                             profile[static_cast<std::size_t>(k - 1)]));
-    const double grain = 1.4826 * median(d) / std::sqrt(2.0);
-    const double level_grain = 1.25 * grain / std::sqrt(static_cast<double>(hold + 1));
-    if (above_grain) min_jump = std::max(min_jump, 6 * std::sqrt(2.0) * level_grain);
+    // How far apart two levels read over `hold` samples may fall by the grain of the profile
+    // alone, from the spread of the samples on either side.
+    std::vector<double> spread;
+    auto grain = [&](int a, int b, double level) {
+        if (a > b) std::swap(a, b);
+        a = std::max(a, 0);
+        b = std::min(b, n - 1);
+        spread.clear();
+        for (int k = a; k <= b; ++k)
+            spread.push_back(std::abs(profile[static_cast<std::size_t>(k)] - level));
+        return 1.4826 * median(spread);
+    };
     for (int x = from; dir > 0 ? x < limit : x > limit; x += dir) {
         const int back = x - dir * (w + hold), ahead = x + dir * (w + hold);
         if (!inside(back) || !inside(ahead)) continue;
         Step s{static_cast<double>(x), mean(back, x - dir * w), mean(x + dir * w, ahead)};
         if (std::abs(s.after - s.before) < min_jump) continue;
+        if (above_grain) {
+            const double gb = grain(back, x - dir * w, s.before);
+            const double ga = grain(x + dir * w, ahead, s.after);
+            const double apart = 1.25 * std::sqrt((gb * gb + ga * ga) / (hold + 1));
+            if (std::abs(s.after - s.before) < 6 * apart) continue;
+        }
+        if (sign != 0 && (s.after - s.before > 0) != (sign > 0)) continue;
         // The step seen first from its edge: centre on its crossing and read its levels again.
         std::optional<double> c = crossing(x - dir * w, ahead, (s.before + s.after) / 2);
         for (int round = 0; round < 2 && c; ++round) {
@@ -156,6 +167,7 @@ std::optional<Step> first_step(const std::vector<double>& profile, int from, int
         // Read where it is, the step must still be one: a stain passing through one window
         // made the first difference, not a change of level.
         if (std::abs(s.after - s.before) < min_jump) continue;
+        if (sign != 0 && (s.after - s.before > 0) != (sign > 0)) continue;
         s.at = c ? *c : x;
         // A thin line along the edge (its shadow, a drawn outline) is crossed twice: the edge
         // is its middle, between the first crossing and the last one before the level holds.

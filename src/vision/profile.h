@@ -37,10 +37,12 @@ struct Step {
 // level over `hold` samples just past `w` samples behind (the medians of those samples). Each
 // level is read where it is, so a brightness that drifts slowly across the image does not
 // make or hide a step; a thin line between two equal levels is none; nor is a difference that
-// the grain of the profile could make (six times what it makes of two such levels), unless
-// `above_grain` is false.
+// the grain of the samples on either side could make (within six times its spread for two
+// such levels), unless `above_grain` is false. A `sign` (+1 or -1) takes only the steps whose level
+// after less the level before has that sign.
 std::optional<Step> first_step(const std::vector<double>& profile, int from, int limit, int dir,
-                               double min_jump, int w, int hold, bool above_grain = true);
+                               double min_jump, int w, int hold, bool above_grain = true,
+                               int sign = 0);
 
 // Linear interpolation of `v` at fractional index `at` (clamped to the ends).
 double at_fraction(const std::vector<double>& v, double at);
