@@ -157,8 +157,12 @@ public:
             return h;
         }
         const std::uint32_t ifd = u32(4);
-        if (ifd < 8 || ifd > b_.size() - 2) {
+        if (ifd < 8) {
             h.refus = "Image illisible : l'en-tête TIFF est incomplet";
+            return h;
+        }
+        if (ifd > b_.size() - 2) { // the directory lies past the end
+            h.refus = tronque("TIFF");
             return h;
         }
         const std::uint32_t count = u16(ifd);
