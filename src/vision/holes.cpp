@@ -14,14 +14,20 @@ namespace grivo::vision {
 namespace {
 
 // Shares of the punch that tell a hole from what is not one.
-constexpr double kCore = 0.3;       // half the width across read on a track's axis
-constexpr double kDust = 0.55;      // shorter than this along the book: dust, a stain
-constexpr double kShort = 0.8;      // shorter than this: doubtful
-constexpr double kNarrow = 0.6;     // narrower across than this: doubtful
-constexpr double kOffAxis = 0.25;   // of the track pitch: farther off its axis, between tracks
-constexpr double kWear = 0.3;       // a hole worn larger by this much still is that hole
-constexpr double kStainArea = 0.5;  // of a punch's square: a shape no opening explains
-constexpr double kFoldShare = 0.25; // of the plain cardboard across: a line there is a fold
+constexpr double kCore = 0.3;        // half the width across read on a track's axis
+constexpr double kDust = 0.55;       // shorter than this along the book: dust, a stain
+constexpr double kShort = 0.8;       // shorter than this: doubtful
+constexpr double kNarrow = 0.6;      // narrower across than this: doubtful
+constexpr double kOffAxis = 0.25;    // of the track pitch: farther off its axis, between tracks
+constexpr double kWear = 0.3;        // a hole worn larger by this much still is that hole
+constexpr double kStainArea = 0.5;   // of a punch's square: a shape no opening explains
+constexpr double kFoldShare = 0.25;  // of the plain cardboard across: a line there is a fold
+constexpr double kTrustedEdge = 0.6; // share of the length an edge must be straight along
+
+// An edge straight along most of the length: its place can be trusted for the scale.
+bool trusted(const Side& s) {
+    return s.found && s.straight >= kTrustedEdge;
+}
 
 struct Inside {
     int y0 = 0, y1 = -1;     // rows of the cardboard
@@ -208,20 +214,33 @@ double cost_of(const Hypothesis& h, const std::vector<double>& centres, const In
     const Side& far = mirrored ? card.left : card.right;
     double edges = 0;
     int n = 0;
-    if (ref.found) {
+    if (trusted(ref)) {
         edges += std::pow((h.column_of(0) - ref.x) / h.b, 2);
         ++n;
     }
-    if (far.found) {
+    if (trusted(far)) {
         edges += std::pow((h.column_of(in.width_mm) - far.x) / h.b, 2);
         ++n;
     }
     return cost + (n ? 0.25 * edges / n : 0);
 }
 
-// The scale across for one way of seeing the cardboard. Both edges found: from them, refined
-// on the holes. One edge torn away: the scale that puts most holes on the tracks, from the
-// other edge.
+// How well the centres fall on the tracks, each hole counting for more the nearer its track's
+// axis (within `tol` pixels): a scale that puts holes on the next track over scores less.
+double closeness(const std::vector<double>& centres, const Instrument& in, double a, double b,
+                 double tol) {
+    double score = 0;
+    for (double c : centres) {
+        const int j = nearest_track(in, (c - a) / b);
+        const double d = (c - (a + b * in.x_mm[static_cast<std::size_t>(j)])) / tol;
+        if (std::abs(d) < 1) score += 1 - d * d;
+    }
+    return score;
+}
+
+// The scale across for one way of seeing the cardboard. Both edges straight: from them,
+// refined on the holes. One edge torn along much of its length: the scale that puts the holes
+// nearest their tracks, from the other edge.
 Hypothesis place_tracks(const std::vector<double>& centres, const Instrument& in,
                         const Cardboard& card, bool mirrored) {
     const double k = card.scale;
@@ -229,21 +248,25 @@ Hypothesis place_tracks(const std::vector<double>& centres, const Instrument& in
     const Side& ref = mirrored ? card.right : card.left;
     const Side& far = mirrored ? card.left : card.right;
     Hypothesis h;
-    if (ref.found && far.found) {
+    if (trusted(ref) && trusted(far)) {
         h = fit(centres, in, ref.x, sign * k, true);
     } else {
-        const Side& good = ref.found ? ref : far;
-        const double good_mm = ref.found ? 0 : in.width_mm;
-        Hypothesis best;
-        best.inliers = -1;
-        for (double f = 0.85; f <= 1.15 + 1e-9; f += 0.002) {
+        const bool by_ref = ref.straight >= far.straight;
+        const Side& good = by_ref ? ref : far;
+        const double good_mm = by_ref ? 0 : in.width_mm;
+        const double tol = 0.15 * in.pitch_mm * k;
+        double best_f = 1, top = -1;
+        for (double f = 0.85; f <= 1.15 + 1e-9; f += 0.001) {
             const double b = sign * k * f;
-            const Hypothesis t = fit(centres, in, good.x - b * good_mm, b, false);
-            if (t.inliers > best.inliers ||
-                (t.inliers == best.inliers && std::abs(f - 1) < std::abs(best.b / (sign * k) - 1)))
-                best = t;
+            const double score = closeness(centres, in, good.x - b * good_mm, b, tol);
+            if (score > top + 1e-9 ||
+                (score > top - 1e-9 && std::abs(f - 1) < std::abs(best_f - 1))) {
+                top = std::max(top, score);
+                best_f = f;
+            }
         }
-        h = fit(centres, in, best.a, best.b, true);
+        const double b = sign * k * best_f;
+        h = fit(centres, in, good.x - b * good_mm, b, true);
     }
     h.cost = cost_of(h, centres, in, card, mirrored);
     return h;
@@ -416,7 +439,7 @@ HoleFinding find_holes(const Upright& u, const Cardboard& card, const Instrument
         out.mirror_known = false;
     }
     out.across = {h.a, h.b, card.top};
-    if (card.left.found && card.right.found && std::abs(std::abs(h.b) / k - 1) > 0.03) {
+    if (trusted(card.left) && trusted(card.right) && std::abs(std::abs(h.b) / k - 1) > 0.03) {
         out.remarks.push_back("L'écart des trous diffère de la largeur du carton : l'échelle est "
                               "prise sur les trous");
     }

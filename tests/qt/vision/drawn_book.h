@@ -263,15 +263,15 @@ inline cv::Mat stained(const cv::Mat& m, const DrawnBook& d, const Printed& pr, 
     return out;
 }
 
-// One edge torn along half of the page's length: bites 0.5 to 3.5 mm deep, the background
-// seen through them. The tracks keep clear: the nearest holes lie 4.8 mm in.
+// One edge torn from `from` to `to` of the page's length (shares): bites 0.5 to 3.5 mm deep,
+// the background seen through them. The tracks keep clear: the nearest holes lie 4.8 mm in.
 inline cv::Mat torn(const cv::Mat& m, const DrawnBook& d, const Printed& pr, bool right, int seed,
-                    unsigned char background = 255) {
+                    double from = 0.2, double to = 0.7, unsigned char background = 255) {
     cv::Mat out = m.clone();
     Dice dice(static_cast<std::uint32_t>(seed));
     const double edge = right ? d.drawn.width_mm : 0;
     const double in = right ? -1 : 1;
-    const double y0 = pr.page.y0 + pr.page.h * 0.2, y1 = pr.page.y0 + pr.page.h * 0.7;
+    const double y0 = pr.page.y0 + pr.page.h * from, y1 = pr.page.y0 + pr.page.h * to;
     std::vector<cv::Point> poly;
     poly.push_back(pr.px(edge - in * 2, y0));
     for (double y = y0; y <= y1; y += dice.uniform(0.3, 1.5))

@@ -74,6 +74,10 @@ const Spoiling kSpoilings[] = {
     {"taches", [](const DrawnBook& d, const Printed& p) { return png(stained(p.grey, d, p, 3)); }},
     {"bord déchiré",
      [](const DrawnBook& d, const Printed& p) { return png(torn(p.grey, d, p, true, 5)); }},
+    {"bord déchiré de bout en bout",
+     [](const DrawnBook& d, const Printed& p) {
+         return png(torn(p.grey, d, p, false, 6, -0.1, 1.1));
+     }},
     {"tout ensemble",
      [](const DrawnBook& d, const Printed& p) {
          cv::Mat m = stained(p.grey, d, p, 11);
