@@ -33,6 +33,12 @@ struct Cardboard {
     double middle() const { return (top + bottom) / 2; }
 };
 
+// The share of the length an edge must be straight along for its place to give the scale.
+inline constexpr double kTrustedEdge = 0.6;
+inline bool trusted(const Side& s) {
+    return s.found && s.straight >= kTrustedEdge;
+}
+
 // Finds the cardboard for `instrument` in the straightened image `u`.
 Cardboard find_cardboard(const Upright& u, const Instrument& instrument);
 

@@ -1,6 +1,8 @@
 #include "vision/holes.h"
 
-#include "vision/profile.h"
+#include "vision/cardboard_area.h"
+#include "vision/folds.h"
+#include "vision/track_fit.h"
 
 #include <opencv2/imgproc.hpp>
 
@@ -14,110 +16,12 @@ namespace grivo::vision {
 namespace {
 
 // Shares of the punch that tell a hole from what is not one.
-constexpr double kCore = 0.3;        // half the width across read on a track's axis
-constexpr double kDust = 0.55;       // shorter than this along the book: dust, a stain
-constexpr double kShort = 0.8;       // shorter than this: doubtful
-constexpr double kNarrow = 0.6;      // narrower across than this: doubtful
-constexpr double kOffAxis = 0.25;    // of the track pitch: farther off its axis, between tracks
-constexpr double kWear = 0.3;        // a hole worn larger by this much still is that hole
-constexpr double kStainArea = 0.5;   // of a punch's square: a shape no opening explains
-constexpr double kFoldShare = 0.25;  // of the plain cardboard across: a line there is a fold
-constexpr double kTrustedEdge = 0.6; // share of the length an edge must be straight along
-
-// An edge straight along most of the length: its place can be trusted for the scale.
-bool trusted(const Side& s) {
-    return s.found && s.straight >= kTrustedEdge;
-}
-
-struct Inside {
-    int y0 = 0, y1 = -1;     // rows of the cardboard
-    std::vector<int> x0, x1; // by row: its columns, a little inside the edges
-    cv::Mat mask;            // 255 inside and in the image
-    bool has(int y, int x) const { return mask.at<unsigned char>(y, x) != 0; }
-};
-
-Inside inside_of(const Upright& u, const Cardboard& card, double inset) {
-    Inside in;
-    in.y0 = std::max(0, static_cast<int>(std::ceil(card.top)));
-    in.y1 = std::min(u.grey.rows - 1, static_cast<int>(std::floor(card.bottom)));
-    in.mask = cv::Mat::zeros(u.grey.size(), CV_8U);
-    const double mid = card.middle();
-    for (int y = in.y0; y <= in.y1; ++y) {
-        const int a = std::max(0, static_cast<int>(std::ceil(card.left.at(y, mid) + inset)));
-        const int b =
-            std::min(u.grey.cols - 1, static_cast<int>(std::floor(card.right.at(y, mid) - inset)));
-        in.x0.push_back(a);
-        in.x1.push_back(b);
-        if (b >= a) {
-            const cv::Mat row = in.mask.row(y).colRange(a, b + 1);
-            u.valid.row(y).colRange(a, b + 1).copyTo(row);
-        }
-    }
-    return in;
-}
-
-// The cardboard's own brightness everywhere, from the pixels of `plain` (cardboard where no
-// hole can be): medians of cells of `cell` pixels, cells without such pixels taken from their
-// neighbours, then smoothed out to every pixel.
-cv::Mat cardboard_level(const cv::Mat& grey, const cv::Mat& plain, int cell) {
-    const int gw = (grey.cols + cell - 1) / cell, gh = (grey.rows + cell - 1) / cell;
-    cv::Mat grid(gh, gw, CV_32F, cv::Scalar(0));
-    std::vector<unsigned char> have(static_cast<std::size_t>(gw * gh), 0);
-    std::array<int, 256> hist{};
-    for (int gy = 0; gy < gh; ++gy)
-        for (int gx = 0; gx < gw; ++gx) {
-            hist.fill(0);
-            int n = 0;
-            for (int y = gy * cell; y < std::min(grey.rows, (gy + 1) * cell); ++y) {
-                const unsigned char* g = grey.ptr<unsigned char>(y);
-                const unsigned char* p = plain.ptr<unsigned char>(y);
-                for (int x = gx * cell; x < std::min(grey.cols, (gx + 1) * cell); ++x)
-                    if (p[x]) {
-                        ++hist[g[x]];
-                        ++n;
-                    }
-            }
-            if (n < 16) continue;
-            int sum = 0, k = 0;
-            while (k < 255 && (sum += hist[static_cast<std::size_t>(k)]) <= n / 2)
-                ++k;
-            grid.at<float>(gy, gx) = static_cast<float>(std::max(k, 1));
-            have[static_cast<std::size_t>(gy * gw + gx)] = 1;
-        }
-    bool any = false;
-    for (unsigned char h : have)
-        any = any || h;
-    if (!any) return {};
-    // Cells without a level take the mean of their neighbours that have one, ring by ring.
-    for (bool missing = true; missing;) {
-        missing = false;
-        std::vector<unsigned char> next = have;
-        for (int gy = 0; gy < gh; ++gy)
-            for (int gx = 0; gx < gw; ++gx) {
-                if (have[static_cast<std::size_t>(gy * gw + gx)]) continue;
-                double s = 0;
-                int n = 0;
-                for (int dy = -1; dy <= 1; ++dy)
-                    for (int dx = -1; dx <= 1; ++dx) {
-                        const int y = gy + dy, x = gx + dx;
-                        if (y < 0 || x < 0 || y >= gh || x >= gw) continue;
-                        if (!have[static_cast<std::size_t>(y * gw + x)]) continue;
-                        s += grid.at<float>(y, x);
-                        ++n;
-                    }
-                if (n == 0) {
-                    missing = true;
-                    continue;
-                }
-                grid.at<float>(gy, gx) = static_cast<float>(s / n);
-                next[static_cast<std::size_t>(gy * gw + gx)] = 1;
-            }
-        have = std::move(next);
-    }
-    cv::Mat level;
-    cv::resize(grid, level, cv::Size(gw * cell, gh * cell), 0, 0, cv::INTER_LINEAR);
-    return level(cv::Rect(0, 0, grey.cols, grey.rows)).clone();
-}
+constexpr double kCore = 0.3;      // half the width across read on a track's axis
+constexpr double kDust = 0.55;     // shorter than this along the book: dust, a stain
+constexpr double kShort = 0.8;     // shorter than this: doubtful
+constexpr double kNarrow = 0.6;    // narrower across than this: doubtful
+constexpr double kWear = 0.3;      // a hole worn larger by this much still is that hole
+constexpr double kStainArea = 0.5; // of a punch's square: a shape no opening explains
 
 // Counts of brightness ratios to the cardboard's level, by hundredths from 0 to 4.
 struct Ratios {
@@ -146,131 +50,6 @@ struct Ratios {
         return n;
     }
 };
-
-struct Hypothesis {
-    double a = 0, b = 0;
-    double cost = 0;
-    int inliers = 0;
-    double x_mm_of(double column) const { return (column - a) / b; }
-    double column_of(double x_mm) const { return a + b * x_mm; }
-};
-
-int nearest_track(const Instrument& in, double x_mm) {
-    int best = 0;
-    for (std::size_t j = 1; j < in.x_mm.size(); ++j)
-        if (std::abs(in.x_mm[j] - x_mm) < std::abs(in.x_mm[static_cast<std::size_t>(best)] - x_mm))
-            best = static_cast<int>(j);
-    return best; // index from 0
-}
-
-// How well the centres of the holes fall on the tracks for a = a0, b = b0, refined by least
-// squares on the holes near a track when there are enough of them.
-Hypothesis fit(const std::vector<double>& centres, const Instrument& in, double a0, double b0,
-               bool refine) {
-    Hypothesis h{a0, b0, 0, 0};
-    for (int round = 0; round < (refine ? 3 : 1); ++round) {
-        double s1 = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
-        double lo = in.width_mm, hi = 0;
-        h.inliers = 0;
-        for (double c : centres) {
-            const int j = nearest_track(in, h.x_mm_of(c));
-            const double xj = in.x_mm[static_cast<std::size_t>(j)];
-            if (std::abs(c - (h.a + h.b * xj)) > kOffAxis * in.pitch_mm * std::abs(h.b)) continue;
-            ++h.inliers;
-            s1 += 1;
-            sx += xj;
-            sy += c;
-            sxx += xj * xj;
-            sxy += xj * c;
-            lo = std::min(lo, xj);
-            hi = std::max(hi, xj);
-        }
-        if (!refine || h.inliers < 8 || hi - lo < 0.3 * in.width_mm) break;
-        const double det = s1 * sxx - sx * sx;
-        if (det <= 0) break;
-        h.b = (s1 * sxy - sx * sy) / det;
-        h.a = (sy - h.b * sx) / s1;
-    }
-    return h;
-}
-
-// Mean square distance in mm of the holes to their tracks, of the edges found to where the
-// fit puts them, and a price for each hole off every track.
-double cost_of(const Hypothesis& h, const std::vector<double>& centres, const Instrument& in,
-               const Cardboard& card, bool mirrored) {
-    double sum = 0;
-    int near = 0;
-    for (double c : centres) {
-        const int j = nearest_track(in, h.x_mm_of(c));
-        const double d = (c - h.column_of(in.x_mm[static_cast<std::size_t>(j)])) / std::abs(h.b);
-        if (std::abs(d) <= kOffAxis * in.pitch_mm) {
-            sum += d * d;
-            ++near;
-        }
-    }
-    const double off = centres.empty() ? 0 : 1.0 - static_cast<double>(near) / centres.size();
-    double cost = (near ? sum / near : 0) + off * std::pow(in.pitch_mm * kOffAxis, 2);
-    const Side& ref = mirrored ? card.right : card.left;
-    const Side& far = mirrored ? card.left : card.right;
-    double edges = 0;
-    int n = 0;
-    if (trusted(ref)) {
-        edges += std::pow((h.column_of(0) - ref.x) / h.b, 2);
-        ++n;
-    }
-    if (trusted(far)) {
-        edges += std::pow((h.column_of(in.width_mm) - far.x) / h.b, 2);
-        ++n;
-    }
-    return cost + (n ? 0.25 * edges / n : 0);
-}
-
-// How well the centres fall on the tracks, each hole counting for more the nearer its track's
-// axis (within `tol` pixels): a scale that puts holes on the next track over scores less.
-double closeness(const std::vector<double>& centres, const Instrument& in, double a, double b,
-                 double tol) {
-    double score = 0;
-    for (double c : centres) {
-        const int j = nearest_track(in, (c - a) / b);
-        const double d = (c - (a + b * in.x_mm[static_cast<std::size_t>(j)])) / tol;
-        if (std::abs(d) < 1) score += 1 - d * d;
-    }
-    return score;
-}
-
-// The scale across for one way of seeing the cardboard. Both edges straight: from them,
-// refined on the holes. One edge torn along much of its length: the scale that puts the holes
-// nearest their tracks, from the other edge.
-Hypothesis place_tracks(const std::vector<double>& centres, const Instrument& in,
-                        const Cardboard& card, bool mirrored) {
-    const double k = card.scale;
-    const double sign = mirrored ? -1 : 1;
-    const Side& ref = mirrored ? card.right : card.left;
-    const Side& far = mirrored ? card.left : card.right;
-    Hypothesis h;
-    if (trusted(ref) && trusted(far)) {
-        h = fit(centres, in, ref.x, sign * k, true);
-    } else {
-        const bool by_ref = ref.straight >= far.straight;
-        const Side& good = by_ref ? ref : far;
-        const double good_mm = by_ref ? 0 : in.width_mm;
-        const double tol = 0.15 * in.pitch_mm * k;
-        double best_f = 1, top = -1;
-        for (double f = 0.85; f <= 1.15 + 1e-9; f += 0.001) {
-            const double b = sign * k * f;
-            const double score = closeness(centres, in, good.x - b * good_mm, b, tol);
-            if (score > top + 1e-9 ||
-                (score > top - 1e-9 && std::abs(f - 1) < std::abs(best_f - 1))) {
-                top = std::max(top, score);
-                best_f = f;
-            }
-        }
-        const double b = sign * k * best_f;
-        h = fit(centres, in, good.x - b * good_mm, b, true);
-    }
-    h.cost = cost_of(h, centres, in, card, mirrored);
-    return h;
-}
 
 struct Run {
     double y0 = 0, y1 = 0; // rows where the coverage crosses a half
@@ -312,7 +91,7 @@ std::vector<Run> runs_of(const std::vector<double>& f, int first, double gap) {
 
 // Components of the mask that reach the cardboard's sides are the background seen where the
 // edge is torn, not holes: they are cleared.
-void clear_torn_edges(cv::Mat& mask, const Inside& inside, cv::Mat& labels, cv::Mat& stats,
+void clear_torn_edges(cv::Mat& mask, const CardboardArea& inside, cv::Mat& labels, cv::Mat& stats,
                       cv::Mat& centroids) {
     const int n = cv::connectedComponentsWithStats(mask, labels, stats, centroids, 8, CV_32S);
     std::vector<unsigned char> torn(static_cast<std::size_t>(n), 0);
@@ -346,7 +125,7 @@ HoleFinding find_holes(const Upright& u, const Cardboard& card, const Instrument
     HoleFinding out;
     const double k = card.scale;
     const double punch = in.punch_mm * k; // pixels
-    const Inside inside = inside_of(u, card, std::max(1.0, 0.3 * k));
+    const CardboardArea inside = area_of(u, card, std::max(1.0, 0.3 * k));
 
     // Columns where no hole can be, whichever way the image shows the cardboard.
     const double keep_off = (in.punch_mm / 2 + 0.5) * k;
@@ -426,9 +205,9 @@ HoleFinding find_holes(const Upright& u, const Cardboard& card, const Instrument
         if (area < 0.5 * w * h) continue;
         centres.push_back(centroids.at<double>(c, 0));
     }
-    Hypothesis h = place_tracks(centres, in, card, false);
+    TrackFit h = fit_tracks(centres, in, card, false);
     if (!in.symmetric) {
-        const Hypothesis m = place_tracks(centres, in, card, true);
+        const TrackFit m = fit_tracks(centres, in, card, true);
         if (m.cost < 0.5 * h.cost) {
             h = m;
             out.mirrored = true;
@@ -685,93 +464,7 @@ HoleFinding find_holes(const Upright& u, const Cardboard& card, const Instrument
     }
     out.doubtful = std::move(places);
 
-    // Lines across: rows where most of the plain cardboard is darker, or lighter, than just
-    // above and below.
-    std::vector<int> bare;
-    for (int x = 0; x < u.grey.cols; ++x) {
-        if (!plain_col[static_cast<std::size_t>(x)]) continue;
-        int hits = 0, n = 0;
-        for (int y = inside.y0; y <= inside.y1; ++y) {
-            n += inside.has(y, x);
-            hits += mask.at<unsigned char>(y, x) != 0;
-        }
-        if (n > rows / 2 && hits * 100 < n) bare.push_back(x);
-    }
-    const int d = std::max(2, static_cast<int>(std::lround(0.6 * kk)));
-    if (bare.size() >= 8) {
-        std::vector<double> dark_share(f.size(), 0), light_share(f.size(), 0);
-        // Darker than both rows d above and below, or lighter than both: a thin line there;
-        // one edge of a broad band is neither. Read on groups of four plain columns, so that
-        // the grain of the scan weighs half as much.
-        std::vector<std::vector<int>> groups;
-        for (int x : bare) {
-            if (groups.empty() || groups.back().size() == 4 || x != groups.back().back() + 1)
-                groups.push_back({});
-            groups.back().push_back(x);
-        }
-        auto ridge = [&](int y, const std::vector<int>& g, bool dark_line) {
-            double c = 0, a = 0, b = 0, l = 0;
-            for (int x : g) {
-                c += u.grey.at<unsigned char>(y, x);
-                a += u.grey.at<unsigned char>(y - d, x);
-                b += u.grey.at<unsigned char>(y + d, x);
-                l += level.at<float>(y, x);
-            }
-            return (dark_line ? c - std::min(a, b) : c - std::max(a, b)) / l;
-        };
-        auto usable = [&](int y, const std::vector<int>& g) {
-            for (int x : g)
-                if (!inside.has(y - d, x) || !inside.has(y + d, x) || !inside.has(y, x))
-                    return false;
-            return true;
-        };
-        std::vector<double> a;
-        for (int y = inside.y0 + d; y <= inside.y1 - d; y += 2)
-            for (std::size_t i = 0; i < groups.size(); i += 2)
-                if (usable(y, groups[i])) a.push_back(std::abs(ridge(y, groups[i], true)));
-        const double tau = std::max(0.05, 5 * 1.4826 * median(a));
-        // A fold crosses the whole cardboard: the line must be seen on both halves (a torn
-        // edge's bites are on one side only).
-        const double centre_col = (card.left.x + card.right.x) / 2;
-        for (int y = inside.y0 + d; y <= inside.y1 - d; ++y) {
-            int n[2] = {0, 0}, dk[2] = {0, 0}, lt[2] = {0, 0};
-            for (const std::vector<int>& g : groups) {
-                if (!usable(y, g)) continue;
-                const int half = g.front() < centre_col ? 0 : 1;
-                ++n[half];
-                dk[half] += ridge(y, g, true) < -tau;
-                lt[half] += ridge(y, g, false) > tau;
-            }
-            if (n[0] == 0 || n[1] == 0) continue;
-            const auto r = static_cast<std::size_t>(y - inside.y0);
-            dark_share[r] =
-                std::min(static_cast<double>(dk[0]) / n[0], static_cast<double>(dk[1]) / n[1]);
-            light_share[r] =
-                std::min(static_cast<double>(lt[0]) / n[0], static_cast<double>(lt[1]) / n[1]);
-        }
-        const double end_margin = 2 * in.punch_mm * kk;
-        for (const auto* share : {&dark_share, &light_share}) {
-            for (int y = 0; y < rows;) {
-                if ((*share)[static_cast<std::size_t>(y)] < kFoldShare) {
-                    ++y;
-                    continue;
-                }
-                double sw = 0, sy = 0;
-                int e = y;
-                while (e < rows && (*share)[static_cast<std::size_t>(e)] >= kFoldShare) {
-                    sw += (*share)[static_cast<std::size_t>(e)];
-                    sy += (*share)[static_cast<std::size_t>(e)] * (inside.y0 + e);
-                    ++e;
-                }
-                const double at = sy / sw;
-                const bool near_end = (card.start_seen && at - card.top < end_margin) ||
-                                      (card.end_seen && card.bottom - at < end_margin);
-                if (!near_end) out.folds_mm.push_back(A.y_mm(at));
-                y = e;
-            }
-        }
-        std::sort(out.folds_mm.begin(), out.folds_mm.end());
-    }
+    out.folds_mm = find_folds(u, card, in, inside, mask, level, plain_col, A);
     return out;
 }
 
