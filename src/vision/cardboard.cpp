@@ -369,14 +369,14 @@ Cardboard find_cardboard(const Upright& u, const Instrument& in) {
         std::max(0.5, std::min(nearest, in.width_mm - farthest) - in.punch_mm / 2);
     const double kc = k / c.factor; // coarse pixels per mm
     std::vector<int> plain;
-    for (double from = 0.4, to = margin_mm - 0.3; to > from;) {
+    const double from = 0.4, to = margin_mm - 0.3; // mm in from each edge
+    if (to > from) {
         for (int x = static_cast<int>(std::ceil(l->at + from * kc));
              x <= static_cast<int>(std::floor(l->at + to * kc)); ++x)
             plain.push_back(x);
         for (int x = static_cast<int>(std::ceil(r->at - to * kc));
              x <= static_cast<int>(std::floor(r->at - from * kc)); ++x)
             plain.push_back(x);
-        break;
     }
     if (plain.size() < 4) {
         // Margins too narrow: the columns whose brightness varies least along the book.
