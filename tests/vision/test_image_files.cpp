@@ -181,6 +181,18 @@ TEST(ImageFiles, HeadersTellFormatAndSize) {
         EXPECT_EQ(d.grey.rows, 60) << ext;
         EXPECT_EQ(d.grey.type(), CV_8UC1) << ext;
     }
+    // A colour scan and a 16-bit one are read in 8-bit grey.
+    cv::Mat colour, deep;
+    cv::cvtColor(m, colour, cv::COLOR_GRAY2BGR);
+    m.convertTo(deep, CV_16U, 256);
+    for (const cv::Mat& other : {colour, deep})
+        for (const char* ext : {".png", ".tif"}) {
+            const DecodedImage d = decode_image(bytes_of(other, ext));
+            ASSERT_TRUE(d.ok()) << ext << ": " << d.refus;
+            EXPECT_EQ(d.grey.type(), CV_8UC1) << ext;
+            EXPECT_NEAR(d.grey.at<unsigned char>(20, 20), 20, 2) << ext;
+            EXPECT_NEAR(d.grey.at<unsigned char>(50, 70), 200, 2) << ext;
+        }
     EXPECT_EQ(read_image_header(bytes_of(m, ".png")).format, ImageFormat::Png);
     EXPECT_EQ(read_image_header(bytes_of(m, ".jpg")).format, ImageFormat::Jpeg);
     EXPECT_EQ(read_image_header(bytes_of(m, ".tif")).format, ImageFormat::Tiff);
