@@ -401,3 +401,33 @@ TEST(ReadDrawnBook, CardboardWithoutHolesAndImageWithoutCardboard) {
     EXPECT_EQ(none.echec, vision::Echec::Carton);
     EXPECT_EQ(none.refus.rfind("Aucun carton trouvé : ", 0), 0u) << none.refus;
 }
+
+// Holes on a track whose note the instrument read with lacks: no book can hold them, so they
+// are doubtful, each on its track; a scan below 100 dpi is refused.
+TEST(ReadDrawnBook, HolesOnATrackWithoutNoteAndTooCoarseAScan) {
+    QTemporaryDir dir;
+    const DrawnBook& d = bridged_book();
+    const Printed p = print(d, score::PageFormat::Long, 0, 150);
+    SetValues fields = d.fields;
+    fields["Note(29)"] = "0";
+    const vision::Instrument without = vision::instrument_from(field_text(fields));
+    const vision::Reading r = read_bytes(dir, png(p.grey), without);
+    ASSERT_TRUE(r.ok()) << r.refus;
+    std::size_t on_29 = 0;
+    for (const score::Opening& o : d.geometry.openings)
+        on_29 += o.track == 29;
+    ASSERT_GT(on_29, 0u);
+    EXPECT_EQ(r.doubtful.size(), on_29);
+    for (const vision::DoubtfulHole& h : r.doubtful) {
+        EXPECT_EQ(h.kind, vision::Doute::PisteSansNote);
+        EXPECT_EQ(h.track, 29);
+    }
+    for (const vision::OpeningRead& o : r.openings)
+        EXPECT_NE(o.track, 29);
+
+    const Printed coarse = print(d, score::PageFormat::Long, 0, 80);
+    const vision::Reading c = read_bytes(dir, png(coarse.grey), d.instrument);
+    EXPECT_EQ(c.echec, vision::Echec::Image);
+    EXPECT_EQ(c.refus.rfind("Image trop peu définie : environ 80 points par pouce", 0), 0u)
+        << c.refus;
+}
