@@ -193,6 +193,11 @@ HoleFinding find_holes(const Upright& u, const Cardboard& card, const Instrument
                 if (m[x] && (out.light ? g[x] > t * l[x] : g[x] < t * l[x])) o[x] = 255;
         }
     }
+    // A line across thinner than half a millimetre (a crease, a shadow along an end, a drawn
+    // line) is no hole: it would join every hole it crosses to the cardboard's sides.
+    const int thin = std::max(3, static_cast<int>(std::lround(0.5 * k)) | 1);
+    cv::morphologyEx(mask, mask, cv::MORPH_OPEN,
+                     cv::getStructuringElement(cv::MORPH_RECT, cv::Size(1, thin)));
     cv::Mat labels, stats, centroids;
     clear_torn_edges(mask, inside, labels, stats, centroids);
 
@@ -237,7 +242,8 @@ HoleFinding find_holes(const Upright& u, const Cardboard& card, const Instrument
     // shape well narrower than it are the scan's (or the seams between the punches of a
     // slot), not the cardboard's.
     const double thinnest = std::ceil(in.punch_mm / in.pas_mm + 1e-9) * in.pas_mm - in.punch_mm;
-    const double join = 0.65 * thinnest * kk;
+    // (Cardboard thinner than 0.15 mm does not hold: such a gap is read as none.)
+    const double join = std::max(0.65 * thinnest, 0.15) * kk;
     const double near_end = 0.3 * kk;
     cv::Mat explained = cv::Mat::zeros(u.grey.size(), CV_8U);
     auto explain = [&](double xc, double y0, double y1) {

@@ -172,6 +172,39 @@ TEST(ReadDrawnBook, CountsAndPunchesOfTheBookRead) {
     EXPECT_NEAR(r.length_mm, d.geometry.extent_mm, 0.6);
 }
 
+// The tune's notes by track, first step, track and last step; notes whose holes lie a bridge
+// period apart or less (`period` = p + PontY steps) are one for the cardboard.
+std::vector<std::tuple<long, int, long>> tune_notes(const DrawnBook& d, long period) {
+    const std::vector<int> scale = scale_of(d.fields);
+    std::vector<std::vector<std::pair<long, long>>> by_track(scale.size());
+    for (const score::NoteEvent& e : d.plan.note_events) {
+        const auto it = std::find(scale.begin(), scale.end(), e.note);
+        if (it != scale.end())
+            by_track[static_cast<std::size_t>(it - scale.begin())].push_back({e.first, e.last});
+    }
+    std::vector<std::tuple<long, int, long>> out;
+    for (std::size_t j = 0; j < by_track.size(); ++j) {
+        auto& notes = by_track[j];
+        std::sort(notes.begin(), notes.end());
+        for (std::size_t k = 0; k < notes.size(); ++k) {
+            if (k > 0 && notes[k].first - std::get<2>(out.back()) <= period) {
+                std::get<2>(out.back()) = std::max(std::get<2>(out.back()), notes[k].second);
+                continue;
+            }
+            out.push_back({notes[k].first, static_cast<int>(j) + 1, notes[k].second});
+        }
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+std::vector<std::tuple<long, int, long>> read_notes(const vision::Reading& r) {
+    std::vector<std::tuple<long, int, long>> out;
+    for (const vision::NoteRead& n : r.notes)
+        out.push_back({n.first, n.track, n.last});
+    return out;
+}
+
 // The notes of the tune come back: on a track, the holes of one note (bridges of PontY 2) are
 // one note from the first punch of the first to the last punch of the last.
 TEST(ReadDrawnBook, NotesJoinedByTheBridgeRule) {
@@ -180,39 +213,65 @@ TEST(ReadDrawnBook, NotesJoinedByTheBridgeRule) {
     const Printed p = print(d, score::PageFormat::Long, 0, 150);
     const vision::Reading r = read_bytes(dir, png(p.grey), d.instrument);
     ASSERT_TRUE(r.ok()) << r.refus;
-    // The tune's notes by track; notes whose holes touch or lie a bridge period apart or less
-    // (p + PontY = 5 steps) are one for the cardboard.
+    EXPECT_EQ(read_notes(r), tune_notes(d, 3 + 2));
     const std::vector<int> scale = scale_of(d.fields);
-    std::vector<std::vector<std::pair<long, long>>> by_track(scale.size());
-    for (const score::NoteEvent& e : d.plan.note_events) {
-        const auto it = std::find(scale.begin(), scale.end(), e.note);
-        ASSERT_NE(it, scale.end());
-        by_track[static_cast<std::size_t>(it - scale.begin())].push_back({e.first, e.last});
+    int bridged = 0;
+    for (const vision::NoteRead& n : r.notes) {
+        EXPECT_EQ(n.note, scale[static_cast<std::size_t>(n.track - 1)]);
+        bridged += n.openings > 1;
     }
-    std::vector<std::tuple<long, int, long>> expected; // first, track, last
-    for (std::size_t j = 0; j < by_track.size(); ++j) {
-        auto& notes = by_track[j];
-        std::sort(notes.begin(), notes.end());
-        for (std::size_t k = 0; k < notes.size(); ++k) {
-            if (k > 0 && notes[k].first - std::get<2>(expected.back()) <= 5) {
-                std::get<2>(expected.back()) =
-                    std::max(std::get<2>(expected.back()), notes[k].second);
-                continue;
-            }
-            expected.push_back({notes[k].first, static_cast<int>(j) + 1, notes[k].second});
+    EXPECT_GT(bridged, 10); // the tune has long notes cut by bridges
+}
+
+// Another instrument: 20 tracks 4.5 mm apart, a 2.5 mm punch, 0.664 mm punch steps, bridges of
+// PontY 3. Its planner leaves 0.16 mm of cardboard between the first two holes of some notes:
+// less than a pixel at 100 and 150 dpi, where those two holes read as one opening; the notes,
+// and so the holes they plan to, come back all the same.
+TEST(ReadDrawnBook, AnotherInstrument) {
+    QTemporaryDir dir;
+    SetValues set = default_set();
+    set["NBTouches"] = "20";
+    set["Poincon"] = "2.5";
+    set["NbpasY"] = "8";
+    set["PontY"] = "3";
+    for (int k = 1; k <= 20; ++k) {
+        set["Position(" + std::to_string(k) + ")"] =
+            std::to_string(std::lround((5.0 + (k - 1) * 4.5) / 0.21));
+        set["Note(" + std::to_string(k) + ")"] = std::to_string(50 + k);
+    }
+    const DrawnBook d = drawn_book(dir.path().toStdString(), tune(scale_of(set), 6, 4), set, 200);
+    ASSERT_TRUE(d.instrument.ok()) << d.instrument.refus;
+    // The notes that end where the cardboard does are cut by its end: left out.
+    auto before_the_end = [&d](const std::tuple<long, int, long>& n) {
+        const double far_edge =
+            (std::get<2>(n) - d.instrument.h + d.instrument.p / 2.0) * d.instrument.pas_mm +
+            d.instrument.punch_mm / 2;
+        return far_edge < d.geometry.extent_mm - 1;
+    };
+    std::vector<std::tuple<long, int, long>> expected;
+    for (const auto& n : tune_notes(d, 3 + 3))
+        if (before_the_end(n)) expected.push_back(n);
+    for (double dpi : {100.0, 150.0, 300.0}) {
+        const Printed p = print(d, score::PageFormat::Long, 0, dpi);
+        cv::Mat m = turned_by(p.grey, -2);
+        m = unevenly_lit(m);
+        m = grainy(m, 8, 2);
+        const vision::Reading r =
+            read_bytes(dir, jpeg(m, 60), d.instrument, vision::Sens::DebutEnHaut, "autre.jpg");
+        ASSERT_TRUE(r.ok()) << r.refus;
+        std::vector<std::tuple<long, int, long>> notes;
+        for (const auto& n : read_notes(r))
+            if (before_the_end(n)) notes.push_back(n);
+        EXPECT_EQ(notes, expected) << dpi << " dpi";
+        EXPECT_TRUE(r.doubtful.empty()) << dpi << " dpi";
+        const Verdict v = judge(openings_on(d, p), r);
+        std::printf("%-40s %s\n",
+                    ("autre instrument à " + std::to_string(int(dpi)) + " dpi").c_str(),
+                    v.text().c_str());
+        if (dpi == 300) {
+            EXPECT_EQ(v.exact, v.drawn) << v.text();
         }
     }
-    std::sort(expected.begin(), expected.end());
-    std::vector<std::tuple<long, int, long>> read;
-    for (const vision::NoteRead& n : r.notes) {
-        read.push_back({n.first, n.track, n.last});
-        EXPECT_EQ(n.note, scale[static_cast<std::size_t>(n.track - 1)]);
-    }
-    EXPECT_EQ(read, expected);
-    int bridged = 0;
-    for (const vision::NoteRead& n : r.notes)
-        bridged += n.openings > 1;
-    EXPECT_GT(bridged, 10); // the tune has long notes cut by bridges
 }
 
 // The start of the book where the operator says, the image as stored: every opening found,
