@@ -2,7 +2,7 @@
 // degrees, grainy and unevenly lit, stored as PNG, then read with the default instrument.
 // Prints the image's size, the time to decode it and the time to read the book in it (median
 // and best of 15 readings, wall and process CPU), against the goal of 1 s on two cores, and
-// whether every opening came back on its punch steps.
+// whether every opening came back on its punch steps; and the process's peak memory.
 //
 //   taskset -c 0,1 build/bench/vision_read
 
@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <ctime>
 #include <fstream>
+#include <sys/resource.h>
 #include <vector>
 
 using namespace grivo;
@@ -81,6 +82,10 @@ int main(int argc, char** argv) {
                 median(decode), median(read), median(total),
                 *std::min_element(total.begin(), total.end()), median(cpu),
                 median(total) < 1000 ? "atteint" : "NON ATTEINT");
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("vision_read: peak memory of the process %.0f MB (the drawing included)\n",
+                usage.ru_maxrss / 1024.0);
     const test::Verdict v = test::judge(test::openings_on(d, p), r);
     std::printf("vision_read: %s; %s\n", r.counts_text().c_str(), v.text().c_str());
     return r.ok() && v.missing.empty() && v.added.empty() ? 0 : 1;
