@@ -2,10 +2,9 @@
 // over a real pseudo-terminal: the reset when the port opens, the replies of each frame, the
 // value exchanges, the faults on the pins, the EEPROM, what the machine did (pulses, holes),
 // and the UART that loses what a program does not read in time.
+#include "board_link.h"
 #include "link/controller_probe.h"
 #include "link/parameter_upload.h"
-#include "link/serial_line.h"
-#include "window_with_board.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -13,76 +12,11 @@
 #include <QLineEdit>
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <optional>
-#include <poll.h>
-#include <termios.h>
-#include <unistd.h>
-
 using grivo::MachineLink;
 using grivo::Readiness;
 using namespace grivo::test;
 
 namespace {
-
-// Slow enough for the motors to start at (500 full steps a second).
-const std::pair<const char*, int> kUpload[] = {
-    {"PX", 2000}, {"PY", 2000}, {"OX", 30}, {"IZ", 2}, {"MZ", 12}};
-
-class BoardLink : public ::testing::Test {
-protected:
-    // Starts the board with `options`, opens the link (the board restarts), waits for the
-    // controller and uploads the parameters the scenarios use.
-    void connectTo(const QStringList& options) {
-        ASSERT_TRUE(board.start(options)) << board.error().toStdString();
-        ASSERT_NO_FATAL_FAILURE(open());
-        upload();
-    }
-    void open() {
-        ASSERT_TRUE(link.setPortNumber(1));
-        ASSERT_TRUE(link.open()) << link.lastError().toStdString();
-        ASSERT_TRUE(link.configuration_port()) << link.lastError().toStdString();
-        ASSERT_TRUE(grivo::attente_controleur(link)) << "the controller never answered";
-    }
-    void upload() {
-        for (const auto& [code, value] : kUpload)
-            link.envoi_trame(code, value);
-        link.envoi_trame("cp");
-    }
-
-    char exchange(const char* code, std::optional<double> argument = std::nullopt) {
-        return grivo::test::exchange_reply(link, code, argument);
-    }
-    QString readValue() { return read_value(link); }
-    // A "D" to a move: its value, then the host's second LF.
-    QString lossValue() {
-        const QString v = readValue();
-        link.envoi_fin_ligne();
-        return v;
-    }
-
-    // An EEPROM read: the next character is the byte, whatever it is.
-    int readEeprom(int address) {
-        link.envoi_trame("NU");
-        link.envoi_trame("rd", address);
-        link.effacement_reponses(all_replies);
-        Deadline limit(board_wait_limit_ms);
-        if (!link.attente_reponse(all_replies, limit.flag()) || limit.expired()) return -1;
-        const char c = reply_of(link.state());
-        link.envoi_fin_ligne();
-        return static_cast<unsigned char>(c);
-    }
-
-    PulseTrain lastTrain(int count) {
-        EXPECT_TRUE(board.waitForPulseTrains(count))
-            << "pulse trains: " << board.pulseTrains().size();
-        const QStringList t = board.pulseTrains();
-        return t.size() >= count ? pulse_train(t[count - 1]) : PulseTrain{};
-    }
-
-    AvrBoardProcess board;
-    MachineLink link{std::make_unique<grivo::SerialLine>(board.folder())};
-};
 
 TEST_F(BoardLink, MovesFollowTheUploadedParameters) {
     ASSERT_NO_FATAL_FAILURE(connectTo({}));
@@ -312,44 +246,6 @@ TEST_F(BoardLink, FaultsCountTheFramesTheFirmwareAccepted) {
     EXPECT_EQ(lossValue(), QStringLiteral("00012"));
     EXPECT_FALSE(board.frames().contains("MX00010")) << "the bootloader's bytes are no frame";
 }
-
-// The raw line to a board, without the program's link: bytes written, bytes read back.
-class RawPort {
-public:
-    explicit RawPort(const QString& path) {
-        fd_ = ::open(path.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-        termios t{};
-        if (fd_ >= 0 && tcgetattr(fd_, &t) == 0) {
-            cfmakeraw(&t);
-            cfsetispeed(&t, B57600);
-            cfsetospeed(&t, B57600);
-            tcsetattr(fd_, TCSANOW, &t);
-        }
-    }
-    ~RawPort() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    bool ok() const { return fd_ >= 0; }
-    bool write(const QByteArray& b) { return ::write(fd_, b.constData(), b.size()) == b.size(); }
-    // Everything that came within `ms`.
-    QByteArray readFor(int ms) {
-        QByteArray out;
-        Deadline limit(ms);
-        while (!limit.expired()) {
-            pollfd p{fd_, POLLIN, 0};
-            if (::poll(&p, 1, 20) > 0) {
-                char buf[64];
-                const ssize_t n = ::read(fd_, buf, sizeof buf);
-                if (n > 0) out.append(buf, n);
-            }
-            QCoreApplication::processEvents();
-        }
-        return out;
-    }
-
-private:
-    int fd_ = -1;
-};
 
 // The UART keeps two received bytes (and one in its shift register): a program that does not
 // read them in time loses the rest. The Nano's bootloader blinks its LED for 200 ms after the
