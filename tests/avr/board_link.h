@@ -77,7 +77,6 @@ protected:
     MachineLink link{std::make_unique<grivo::SerialLine>(board.folder())};
 };
 
-
 // The raw line to a board, without the program's link: bytes written, bytes read back.
 class RawPort {
 public:
