@@ -229,7 +229,8 @@ La carte et sa machine (valeurs par défaut entre crochets) :
                        rapide qu'un moteur suit, pas/s² ; des impulsions qui cessent ou
                        ralentissent plus vite au-dessus de --demarrage le font continuer
                        d'un cycle (4 pas entiers) et caler [20000]
-  --gigue US           avance ou retard d'une impulsion que le rotor ne sent pas [50]
+  --gigue US           avance ou retard d'une impulsion que le rotor ne sent pas, le long
+                       d'une rampe comme à la cadence de démarrage [50]
   --pas-par-tour N     pas entiers par tour de moteur [200]
   --disque N           fronts du disque du moteur X par tour [50]
   --ena-avant-dir US   délai minimal entre la validation du pilote et la direction [5]

@@ -30,13 +30,22 @@ void Stepper::enable(bool on, double t) {
     enabled_ = on;
 }
 
+// The start rate, to one edge's jitter: a pulse that comes up to the jitter sooner than the
+// start rate's is all one to a motor starting or stopping at that rate (the first pulse of a
+// train comes a fraction of a µs late behind the interrupt that sets it, other interrupts
+// delay an edge by a few µs).
+double Stepper::start_limit(double length) const {
+    const double step_s = length / o_->start_rate - o_->jitter_us * 1e-6;
+    return step_s > 0 ? length / step_s : std::numeric_limits<double>::max();
+}
+
 // The next pulse, of the length of the one before, keeps the motor only while its rate is no
 // less than the rotor's speed less what it can shed meanwhile: length / dt >= speed - A dt,
 // that is dt up to the smaller root of A dt^2 - speed dt + length = 0, and the jitter. At or
 // below the start rate the motor stops at once whenever the pulses stop.
 double Stepper::deadline() const {
     const ModelOptions& o = *o_;
-    if (!moving_ || rate_ <= o.start_rate) return std::numeric_limits<double>::max();
+    if (!moving_ || rate_ <= start_limit(length_)) return std::numeric_limits<double>::max();
     double dt_s;
     if (o.acceleration <= 0) {
         dt_s = length_ / rate_;
@@ -49,7 +58,7 @@ double Stepper::deadline() const {
 }
 
 int Stepper::run_on(double t, bool released) {
-    if (!moving_ || rate_ <= o_->start_rate) return 0;
+    if (!moving_ || rate_ <= start_limit(length_)) return 0;
     if (!released && t <= deadline()) return 0;
     moving_ = false;
     stalled_ = true;
@@ -76,13 +85,13 @@ int Stepper::pulse(double rise, double fall) {
     const bool same_way = forward_ == last_forward_;
     last_rise_ = rise;
     last_forward_ = forward_;
-    // The rotor's speed after this pulse. At or below the start rate it takes the pulses'
-    // rate at once; above it, it changes by A dt at most, whatever the pulses do: a pulse is
-    // followed if it comes no earlier (less the jitter) than the rotor, speeding up as fast as
-    // it can, reaches it. (Too late a pulse is the run-on, seen before this one came.)
+    // The rotor's speed after this pulse. At or below the start rate (to the jitter) it takes
+    // the pulses' rate at once; above it, it changes by A dt at most, whatever the pulses do: a
+    // pulse is followed if it comes no earlier (less the jitter) than the rotor, speeding up as
+    // fast as it can, reaches it. (Too late a pulse is the run-on, seen before this one came.)
     double speed = rate;
     bool follows;
-    if (rate <= o.start_rate && (!moving_ || rate_ <= o.start_rate)) {
+    if (rate <= start_limit(length) && (!moving_ || rate_ <= start_limit(length_))) {
         follows = true; // slow enough to start at: from rest, or out of a stall
     } else if (stalled_ || !moving_ || !same_way) {
         follows = false;

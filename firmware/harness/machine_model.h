@@ -46,7 +46,9 @@ struct ModelOptions {
     double acceleration = 20000; // the fastest rise (and, above the start rate, fall) of its
                                  // speed, steps/s²
     // A pulse this much early or late is all one to the rotor, whose mechanical response is
-    // about a millisecond (other interrupts delay an edge by tens of µs on the chip).
+    // about a millisecond (other interrupts delay an edge by tens of µs on the chip): along a
+    // ramp, and at the start rate, which a step time up to this much shorter than the start
+    // rate's still counts as.
     double jitter_us = 50;
     int steps_per_turn = 200;
     int disk_edges = 50; // edges of the X motor's disk per motor turn
@@ -92,6 +94,10 @@ public:
     bool stalled() const { return stalled_; }
 
 private:
+    // The fastest rate, in full steps a second, of pulses of `length` full steps that the motor
+    // takes from rest and stops from at once.
+    double start_limit(double length) const;
+
     const ModelOptions* o_;
     bool enabled_ = false;
     double enabled_at_ = -1e18;

@@ -213,7 +213,16 @@ INSTANTIATE_TEST_SUITE_P(
                       RateCase{"rampThenSuddenSlowDown", ramp_then({1000, 1000, 1000, 2000, 2000}),
                                200 + 4 + 2},
                       // Stalled, it follows again once the pulses come slowly enough.
-                      RateCase{"stallThenSlower", {1000, 1000, 1000, 2000, 2000}, 3}),
+                      RateCase{"stallThenSlower", {1000, 1000, 1000, 2000, 2000}, 3},
+                      // At the start rate (1,666.7 µs), an edge up to 50 µs early is all one to
+                      // the motor, starting or stopping; a steady train faster than that stalls.
+                      RateCase{"firstIntervalShortAtTheStartRate",
+                               {1620, 1667, 1667, 1667, 1667, 1667, 1667, 1667, 1667},
+                               10},
+                      RateCase{"lastIntervalShortAtTheStartRate",
+                               {1667, 1667, 1667, 1667, 1667, 1667, 1667, 1667, 1620},
+                               10},
+                      RateCase{"steadilyPastTheJitter", std::vector<double>(9, 1610), 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The cardboard's motor too; and a driver switched off while its motor runs fast lets it run
