@@ -91,9 +91,9 @@ bool apply(std::string_view name, const std::string& value, BoardOptions& o, std
     } else if (name == "--reinitialisation") {
         if (!read_count(value, 1, 1'000'000'000, n)) return false;
         o.reinitialisation = static_cast<int>(n);
-    } else if (name == "--poincon-bloque") {
+    } else if (name == "--poincon-bloque" || name == "--emballement") {
         if (!read_count(value, 1, 1'000'000'000, n)) return false;
-        f.poincon_bloque = static_cast<int>(n);
+        (name == "--emballement" ? f.emballement : f.poincon_bloque) = static_cast<int>(n);
     } else if (name == "--capteur-origine-hs" || name == "--reset-ouverture") {
         if (!read_count(value, 0, 1, n)) return false;
         (name == "--reset-ouverture" ? o.reset_on_open : f.origine_hors_service) = n == 1;
@@ -129,6 +129,7 @@ const std::set<std::string_view> valued_options = {"--dossier",
                                                    "--perte",
                                                    "--glissement",
                                                    "--poincon-bloque",
+                                                   "--emballement",
                                                    "--reinitialisation",
                                                    "--capteur-origine-hs",
                                                    "--reset-ouverture",
@@ -249,6 +250,9 @@ Défauts scriptés (K compte à partir de 1, parmi les trames que le programme a
                        perdues : le moteur cale, la tête et le disque ne bougent pas
   --glissement K:V     au K-ième mouvement X, V pas glissent : le moteur et son disque
                        tournent, la tête ne bouge pas (seule la recherche d'origine le voit)
+  --emballement K      au K-ième mouvement X, le moteur continue d'un cycle (4 pas entiers)
+                       une fois ses impulsions finies, comme une tête trop lourde pour sa
+                       rampe : la tête et le disque vont plus loin que les impulsions
   --poincon-bloque K   le K-ième coup de poinçon reste en bas de course
   --reinitialisation K le microcontrôleur redémarre (chute de tension) 2 ms après avoir
                        accepté son K-ième mouvement X : ce mouvement ne reçoit pas de

@@ -45,6 +45,9 @@ double Stepper::start_limit(double length) const {
 // below the start rate the motor stops at once whenever the pulses stop.
 double Stepper::deadline() const {
     const ModelOptions& o = *o_;
+    // The scripted run-on comes once the pulses have paused for three of their periods (the
+    // firmware's last readings of the move are over: only its next move can see it).
+    if (moving_ && coast_ == Coast::Running) return last_rise_ + 3 * interval_us_ + o.jitter_us;
     if (!moving_ || rate_ <= start_limit(length_)) return std::numeric_limits<double>::max();
     double dt_s;
     if (o.acceleration <= 0) {
@@ -58,8 +61,10 @@ double Stepper::deadline() const {
 }
 
 int Stepper::run_on(double t, bool released) {
-    if (!moving_ || rate_ <= start_limit(length_)) return 0;
+    const bool coasting = moving_ && coast_ == Coast::Running;
+    if (!coasting && (!moving_ || rate_ <= start_limit(length_))) return 0;
     if (!released && t <= deadline()) return 0;
+    if (coasting) coast_ = Coast::Off;
     moving_ = false;
     stalled_ = true;
     return last_forward_ ? run_on_half_steps : -run_on_half_steps;
@@ -81,6 +86,7 @@ int Stepper::pulse(double rise, double fall) {
 
     const double length = half_ ? 0.5 : 1.0; // in full steps
     const double dt_s = (rise - last_rise_) * 1e-6;
+    interval_us_ = rise - last_rise_;
     const double rate = length / dt_s;
     const bool same_way = forward_ == last_forward_;
     last_rise_ = rise;
@@ -107,6 +113,7 @@ int Stepper::pulse(double rise, double fall) {
     }
     stalled_ = false;
     moving_ = true;
+    if (coast_ == Coast::Armed) coast_ = Coast::Running;
     rate_ = speed;
     length_ = length;
     return (forward_ ? 1 : -1) * (half_ ? 1 : 2);
@@ -240,17 +247,20 @@ void MachineModel::x_move_frame() {
     ++x_frames_;
     if (x_frames_ == faults_.perte_k) drop_ = faults_.perte_v;
     if (x_frames_ == faults_.glissement_k) slip_ = faults_.glissement_v;
+    if (x_frames_ == faults_.emballement) x_motor_.coast_at_the_end();
 }
 
 void MachineModel::advance(double t) {
     punch_to(t);
     motors_to(t);
+    if (train_.open) {
+        const double period =
+            train_.count > 1 ? (train_.last_rise - train_.first_rise) / double(train_.count - 1)
+                             : 0;
+        const double gap = train_.count > 1 ? 3 * period : single_pulse_gap_us;
+        if (!train_.high && t - train_.last_rise > gap) close_train();
+    }
     update_sensors(t);
-    if (!train_.open) return;
-    const double period =
-        train_.count > 1 ? (train_.last_rise - train_.first_rise) / double(train_.count - 1) : 0;
-    const double gap = train_.count > 1 ? 3 * period : single_pulse_gap_us;
-    if (!train_.high && t - train_.last_rise > gap) close_train();
 }
 
 // The solenoid pulls once it has been driven for the delay.

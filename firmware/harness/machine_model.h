@@ -18,7 +18,8 @@
 // - Sensors whose edges bounce, and a glitch on every sensor when the solenoid switches.
 //
 // Scripted faults: steps lost on X (the motor stalls), steps slipped on X (the motor turns, the
-// head does not), a punch that stays at the bottom, an origin sensor that never closes.
+// head does not), a run-on on X (the head coasts on past its last pulse), a punch that stays at
+// the bottom, an origin sensor that never closes.
 // Pure logic: pin changes come in with their time in µs.
 
 #include <cstdint>
@@ -36,6 +37,7 @@ struct ModelFaults {
     int glissement_v = 0;
     int poincon_bloque = 0;            // the K-th stroke stays at the bottom
     bool origine_hors_service = false; // the origin sensor never closes
+    int emballement = 0;               // the K-th X move frame's motor runs on past its pulses
 };
 
 // The machine's properties; every default is a plausible machine (see the README).
@@ -92,6 +94,10 @@ public:
     bool forward() const { return forward_; }
     bool half() const { return half_; }
     bool stalled() const { return stalled_; }
+    // The scripted run-on: from the next pulse it follows, the motor runs on once its pulses
+    // pause for three of their periods, or its driver is switched off, whatever its speed
+    // (once).
+    void coast_at_the_end() { coast_ = Coast::Armed; }
 
 private:
     // The fastest rate, in full steps a second, of pulses of `length` full steps that the motor
@@ -108,8 +114,10 @@ private:
     bool moving_ = false; // the pulse before was followed, in the same direction
     bool last_forward_ = false;
     double last_rise_ = -1e18;
-    double rate_ = 0;   // the rotor's speed since the pulse before, steps/s
-    double length_ = 1; // full steps of the pulse before
+    double rate_ = 0;           // the rotor's speed since the pulse before, steps/s
+    double length_ = 1;         // full steps of the pulse before
+    double interval_us_ = 1e18; // from the pulse before the last to the last
+    enum class Coast { Off, Armed, Running } coast_ = Coast::Off;
 };
 
 class MachineModel {

@@ -248,15 +248,16 @@ void Motion::decide() {
 
 void Motion::read_sensors(uint8_t reading) {
     if (watch_disk_) disk_.read(reading & in_rotary);
-    if (stage_ != Stage::Leave && stage_ != Stage::Seek) return;
-    const bool changed = origin_.read(reading & in_linear, travel_);
-    // Off the sensor when leaving it, on it when seeking it.
-    if (changed && origin_.level() == (stage_ == Stage::Leave)) {
-        after_ = After::Turn;
-        return;
+    if (stage_ == Stage::Leave || stage_ == Stage::Seek) {
+        const bool changed = origin_.read(reading & in_linear, travel_);
+        // Off the sensor when leaving it, on it when seeking it.
+        if (changed && origin_.level() == (stage_ == Stage::Leave)) {
+            after_ = After::Turn;
+            return;
+        }
     }
-    // The disk stopped turning: the head is against a stop (the sensor missed) or the motor
-    // stalled.
+    // The disk stopped turning: the head is against a stop (in a search, the sensor missed) or
+    // the motor stalled. No more pulses: they would turn nothing.
     if (watch_disk_ && disk_.stalled()) after_ = After::Stop;
 }
 
@@ -289,8 +290,7 @@ uint32_t Motion::after_fall() {
         turn();
         return low;
     case After::Stop:
-        known_ = false;
-        return finish(Outcome::StepLoss, origin_not_found);
+        return train_over();
     }
     return 0;
 }
@@ -321,18 +321,30 @@ void Motion::turn() {
     edge_ = e;
 }
 
-uint32_t Motion::train_over() {
-    uint32_t lost = 0;
+// The train is over: all its pulses made, or those left not sent (the motor stalled). What the
+// motor did not make of the train, in half steps: the pulses not sent, less what the disk says
+// it made beyond the pulses sent (negative when the head ran ahead); never more than the whole
+// train.
+int32_t Motion::shortfall() {
+    int32_t error = 0;
     if (watch_disk_) {
         disk_.end();
-        lost = static_cast<uint32_t>(disk_.lost());
+        error = disk_.error();
     }
+    const int32_t whole = (made_ + remaining_) * unit_;
+    const int32_t short_by = remaining_ * unit_ - error;
+    return short_by > whole ? whole : short_by;
+}
+
+uint32_t Motion::train_over() {
+    const int32_t short_by = shortfall();
+    const uint32_t off = magnitude(short_by);
     switch (stage_) {
     case Stage::Move: {
         if (!x_axis_) return finish(Outcome::Done, 0);
-        const int32_t made = moved_units() - static_cast<int32_t>(lost);
+        const int32_t made = moved_units() + remaining_ * unit_ - short_by;
         position_ += forward_ ? made : -made;
-        const uint32_t value = lost / unit_;
+        const uint32_t value = off / unit_;
         return finish(value ? Outcome::StepLoss : Outcome::Done, value);
     }
     case Stage::Leave:
@@ -340,10 +352,9 @@ uint32_t Motion::train_over() {
         known_ = false;
         return finish(Outcome::StepLoss, origin_not_found);
     case Stage::Offset: {
-        const int32_t short_by = static_cast<int32_t>(lost);
         position_ = params_.ox * unit_ + (forward_ ? -short_by : short_by);
         known_ = true;
-        const uint32_t value = (slip_ + lost) / unit_;
+        const uint32_t value = (slip_ + off) / unit_;
         return finish(value ? Outcome::StepLoss : Outcome::Done, value);
     }
     }
@@ -408,7 +419,7 @@ void Motion::cancel() {
     if (cmd_.kind == Kind::MoveX) {
         // A pulse still high has made its step: the driver moves on the rising edge.
         const int32_t made =
-            (made_ + (phase_ == Phase::Fall ? 1 : 0)) * unit_ - (watch_disk_ ? disk_.lost() : 0);
+            (made_ + (phase_ == Phase::Fall ? 1 : 0)) * unit_ + (watch_disk_ ? disk_.error() : 0);
         position_ += forward_ ? made : -made;
     } else if (cmd_.kind == Kind::Origin) {
         known_ = false; // stopped half-way: the origin is not where it was

@@ -145,6 +145,7 @@ private:
     void decide();
     void read_sensors(uint8_t reading);
     uint32_t after_fall();
+    int32_t shortfall();
     uint32_t train_over();
     void turn();
     uint32_t drive(uint8_t inputs);

@@ -246,6 +246,25 @@ TEST(MachineModel, AFastMotorReleasedRunsOn) {
     }
 }
 
+// The scripted run-on: once the K-th X move's pulses have ended, the head and its disk go on
+// four full steps in the way it went; the other moves stop with their pulses.
+TEST(MachineModel, AScriptedRunOnTakesTheHeadPastItsLastPulse) {
+    ModelFaults f;
+    f.emballement = 2;
+    MachineModel m(f);
+    Pins p = forward_from_rest(m);
+    m.x_move_frame();
+    double t = p.pulses(10, 100 + slow_us, slow_us);
+    m.advance(t + 100000);
+    EXPECT_EQ(m.x(), 2 + 20) << "the first move stops with its pulses";
+    m.x_move_frame();
+    m.pin(Pin::XDir, false, t + 100000);
+    t = p.pulses(5, t + 100100, slow_us);
+    EXPECT_EQ(m.x(), 22 - 10);
+    m.advance(t + 100000);
+    EXPECT_EQ(m.x(), 22 - 10 - 8) << "the second runs on";
+}
+
 TEST(MachineModel, RampBeyondTheTopStallsThere) {
     MachineModel m;
     Pins p = forward_from_rest(m);

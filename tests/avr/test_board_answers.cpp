@@ -15,6 +15,78 @@ using namespace grivo::test;
 
 namespace {
 
+// 100 µs a step: the motor stalls after its first step. A move of 17,000 or 20,000 steps is
+// longer than a 16-bit count of stalled half steps.
+TEST_F(BoardLink, AStalledLongMoveIsAnsweredWithTheStepsItDidNotMake) {
+    ASSERT_NO_FATAL_FAILURE(connectTo({}));
+    link.envoi_trame("PX", 100);
+    if (exchange("OR") == 'D') lossValue();
+    const struct {
+        const char* code;
+        int steps;
+    } moves[] = {{"Mx", 20000}, {"MX", 17000}};
+    for (const auto& m : moves) {
+        SCOPED_TRACE(m.code);
+        ASSERT_EQ(exchange(m.code, m.steps), 'D');
+        const int lost = lossValue().toInt();
+        EXPECT_GE(lost, m.steps - 8) << "all but the step before the stall";
+        EXPECT_LE(lost, m.steps);
+    }
+}
+
+// Against the end stop (100 half steps from the origin) the disk stops turning: the move stops
+// there, a few steps later, and answers with the steps it did not make; so does the origin
+// search's way to a cardboard edge beyond the stop. (A search from the origin makes three
+// trains: off the sensor, back to it, to the edge; from elsewhere two.)
+TEST_F(BoardLink, AStalledMoveStopsWithTheMotor) {
+    ASSERT_NO_FATAL_FAILURE(connectTo({"--butee-max", "100"}));
+    ASSERT_EQ(exchange("OR"), 'A');
+    ASSERT_EQ(exchange("MX", 1000), 'D');
+    const int lost = lossValue().toInt();
+    EXPECT_GE(lost, 1000 - 20 - 4) << "20 steps to the stop";
+    EXPECT_LE(lost, 1000 - 20);
+    const PulseTrain move = lastTrain(4);
+    EXPECT_EQ(move.axis, "X");
+    EXPECT_LT(move.steps, 20 + 20) << "the pulses stopped soon after the stall";
+
+    link.envoi_trame("OX", 1000);
+    ASSERT_EQ(exchange("OR"), 'D');
+    const int edge_lost = lossValue().toInt();
+    EXPECT_GE(edge_lost, 1000 - 50 - 4) << "50 steps from the origin to the stop";
+    const PulseTrain edge = lastTrain(6);
+    EXPECT_EQ(edge.axis, "X");
+    EXPECT_LT(edge.steps, 50 + 20) << "the way to the edge stopped soon after the stall";
+}
+
+// Twelve pulses lost in a row (--perte 1:12) are three edges without one: a stall. The move
+// stops there and answers with the whole move, the motor having made none of it.
+TEST_F(BoardLink, AMotorThatStallsMidMoveStopsThere) {
+    ASSERT_NO_FATAL_FAILURE(connectTo({"--perte", "1:12"}));
+    ASSERT_EQ(exchange("OR"), 'A');
+    ASSERT_EQ(exchange("MX", 100), 'D');
+    const int lost = lossValue().toInt();
+    EXPECT_GE(lost, 100 - 4);
+    EXPECT_LE(lost, 100);
+    EXPECT_LT(lastTrain(4).steps, 12 + 8);
+}
+
+// The head coasts on four full steps past the end of the first X move (--emballement 1): the
+// next move meets the disk's edges early and says so, "D" with the steps gained; counted in
+// where the head stands, the next search finds it there.
+TEST_F(BoardLink, AHeadAheadOfItsPulsesIsReported) {
+    ASSERT_NO_FATAL_FAILURE(connectTo({"--emballement", "1"}));
+    ASSERT_EQ(exchange("OR"), 'A');
+    EXPECT_EQ(exchange("MX", 40), 'A') << "the head runs on once the move is over";
+    grivo::attente_ms(25);
+    ASSERT_EQ(exchange("MX", 40), 'D');
+    EXPECT_EQ(lossValue(), QStringLiteral("00004"));
+    EXPECT_EQ(exchange("CZ"), 'A');
+    EXPECT_EQ(exchange("OR"), 'A') << "the head is where the firmware counted it";
+    EXPECT_EQ(exchange("CZ"), 'A');
+    ASSERT_TRUE(board.waitForHoles(2));
+    EXPECT_EQ(board.holes(), QStringList({"228 0", "60 0"}));
+}
+
 // 1,667 µs a step is the motors' start rate (600 full steps a second) to a third of a µs: six
 // searches in a row are answered "A" and leave the head at the same place, OX.
 TEST_F(BoardLink, OriginSearchesAtTheStartRateEndAtTheSamePlace) {

@@ -56,9 +56,11 @@ TEST_F(BoardLink, MovesFollowTheUploadedParameters) {
 }
 
 // At the shortest step duration the period stays exact and each part of a chopped pulse is the
-// share asked for (the motor cannot follow that fast: the disk says so).
+// share asked for. (The motor cannot follow that fast: in the two-sensor mode, without the disk
+// to see the stall and stop the move, the whole train is sent.)
 TEST_F(BoardLink, TheShortestPeriodsStayExact) {
     ASSERT_NO_FATAL_FAILURE(connectTo({}));
+    link.envoi_trame("CP");
     link.envoi_trame("PX", 100);
     const double highs[] = {15, 85, 50}; // 10 % (at least 15 µs), 90 %, half
     int i = 0;
@@ -67,8 +69,7 @@ TEST_F(BoardLink, TheShortestPeriodsStayExact) {
             link.envoi_trame(pw, i == 0 ? 90 : 10);
         else
             link.envoi_trame(pw);
-        EXPECT_EQ(exchange("MX", 200), 'D') << "a stall";
-        lossValue();
+        EXPECT_EQ(exchange("MX", 200), 'A') << "no disk: the stall is not seen";
         const PulseTrain t = lastTrain(i + 1);
         EXPECT_EQ(t.steps, 200);
         EXPECT_NEAR(t.period_us, 100, 0.5) << i;
@@ -128,13 +129,14 @@ TEST_F(BoardLink, OriginSearchReportsASlipThroughAValueExchange) {
     EXPECT_EQ(frames.mid(search), QStringList({"ORxxxxx", "LF", "LF", "MY00002", "CZxxxxx"}));
 }
 
-// The K-th X move loses V steps: the disk, one edge every four full steps, counts them in the
-// units of the move's frame (half steps for "mX").
+// The K-th X move loses V steps (fewer than the two edges after which the motor counts as
+// stalled): the disk, one edge every four full steps, counts them in the units of the move's
+// frame (half steps for "mX").
 TEST_F(BoardLink, StepLossOnAnXMoveIsCountedByTheDiskInTheFramesUnits) {
-    ASSERT_NO_FATAL_FAILURE(connectTo({"--perte", "1:12"}));
+    ASSERT_NO_FATAL_FAILURE(connectTo({"--perte", "1:6"}));
     EXPECT_EQ(exchange("OR"), 'A');
     ASSERT_EQ(exchange("MX", 100), 'D');
-    EXPECT_EQ(readValue(), QStringLiteral("00012"));
+    EXPECT_EQ(readValue(), QStringLiteral("00006"));
     EXPECT_FALSE(link.state().DataMode);
     link.envoi_fin_ligne();
     EXPECT_EQ(exchange("MX", 1), 'A');
@@ -233,7 +235,7 @@ TEST_F(BoardLink, CancelStopsAMoveHalfWay) {
 // runs after the reset is lost to it, and the first X move the firmware reads is the one that
 // loses its steps.
 TEST_F(BoardLink, FaultsCountTheFramesTheFirmwareAccepted) {
-    ASSERT_TRUE(board.start({"--amorce", "optiboot", "--perte", "1:12"}))
+    ASSERT_TRUE(board.start({"--amorce", "optiboot", "--perte", "1:6"}))
         << board.error().toStdString();
     ASSERT_TRUE(link.setPortNumber(1));
     ASSERT_TRUE(link.open()) << link.lastError().toStdString();
@@ -243,7 +245,7 @@ TEST_F(BoardLink, FaultsCountTheFramesTheFirmwareAccepted) {
     upload();
     EXPECT_EQ(exchange("OR"), 'A');
     EXPECT_EQ(exchange("MX", 100), 'D');
-    EXPECT_EQ(lossValue(), QStringLiteral("00012"));
+    EXPECT_EQ(lossValue(), QStringLiteral("00006"));
     EXPECT_FALSE(board.frames().contains("MX00010")) << "the bootloader's bytes are no frame";
 }
 
