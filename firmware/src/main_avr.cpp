@@ -133,14 +133,19 @@ public:
         }
         return done;
     }
-    void cancel() override {
+    // Along its ramp, the command goes on under Timer1 to its end; otherwise it is over now.
+    bool stop() override {
+        bool running = false;
         ATOMIC_BLOCK(ATOMIC_RESTORESTATE) {
-            TIMSK1 &= static_cast<uint8_t>(~(1 << OCIE1A));
-            pending_ticks = 0;
-            motion.cancel();
-            write_outputs(motion.edge());
-            motion_over = false;
+            running = TIMSK1 & (1 << OCIE1A);
+            if (running && motion.stop()) {
+                TIMSK1 &= static_cast<uint8_t>(~(1 << OCIE1A));
+                pending_ticks = 0;
+                write_outputs(motion.edge());
+                motion_over = true;
+            }
         }
+        return running;
     }
     uint8_t eeprom_read(uint16_t address) override {
         return eeprom_read_byte(reinterpret_cast<const uint8_t*>(address));

@@ -147,6 +147,7 @@ void Motion::begin_train(bool forward, int32_t count, bool ramped) {
     forward_ = forward;
     remaining_ = count;
     made_ = 0;
+    cut_ = 0;
     top_index_ = ramped ? ramp_.top_index() : 0;
     speed_index_ = 0;
     const uint32_t start = ramp_.period(0);
@@ -321,28 +322,24 @@ void Motion::turn() {
     edge_ = e;
 }
 
-// The train is over: all its pulses made, or those left not sent (the motor stalled). What the
-// motor did not make of the train, in half steps: the pulses not sent, less what the disk says
-// it made beyond the pulses sent (negative when the head ran ahead); never more than the whole
-// train.
-int32_t Motion::shortfall() {
+// The train is over: all its pulses made, or those left not sent (the motor stalled, or the
+// train was stopped). `made` is what the motor turned, in half steps: the pulses sent and what
+// the disk says it made beyond them (negative when it fell behind); `short_by` what it did not
+// make of the train asked, never more than the whole train.
+uint32_t Motion::train_over() {
     int32_t error = 0;
     if (watch_disk_) {
         disk_.end();
         error = disk_.error();
     }
-    const int32_t whole = (made_ + remaining_) * unit_;
-    const int32_t short_by = remaining_ * unit_ - error;
-    return short_by > whole ? whole : short_by;
-}
-
-uint32_t Motion::train_over() {
-    const int32_t short_by = shortfall();
+    const int32_t made = moved_units() + error;
+    const int32_t whole = (made_ + remaining_ + cut_) * unit_;
+    int32_t short_by = (remaining_ + cut_) * unit_ - error;
+    if (short_by > whole) short_by = whole;
     const uint32_t off = magnitude(short_by);
     switch (stage_) {
     case Stage::Move: {
-        if (!x_axis_) return finish(Outcome::Done, 0);
-        const int32_t made = moved_units() + remaining_ * unit_ - short_by;
+        if (!x_axis_) return finish(Outcome::Done, static_cast<uint32_t>(made_));
         position_ += forward_ ? made : -made;
         const uint32_t value = off / unit_;
         return finish(value ? Outcome::StepLoss : Outcome::Done, value);
@@ -414,19 +411,35 @@ uint32_t Motion::finish(Outcome o, uint32_t value) {
     return 0;
 }
 
-void Motion::cancel() {
-    if (phase_ == Phase::Idle) return;
-    if (cmd_.kind == Kind::MoveX) {
+// A ramped train that has begun slows down along its ramp: it ends at the start speed, as
+// its own end would, within the speed index it has reached and two pulses; cut at speed, the
+// motor would run on past the last pulse. Anything else stops at once.
+bool Motion::stop() {
+    if (phase_ == Phase::Idle) return true;
+    const bool pulsing = phase_ == Phase::Rise || phase_ == Phase::Fall;
+    if (pulsing && top_index_ && made_ > 0) {
+        const int32_t left = static_cast<int32_t>(speed_index_) + 2;
+        if (remaining_ > left) {
+            cut_ += remaining_ - left;
+            remaining_ = left;
+        }
+        return false;
+    }
+    if (cmd_.kind == Kind::MoveX || cmd_.kind == Kind::MoveY) {
         // A pulse still high has made its step: the driver moves on the rising edge.
-        const int32_t made =
-            (made_ + (phase_ == Phase::Fall ? 1 : 0)) * unit_ + (watch_disk_ ? disk_.error() : 0);
-        position_ += forward_ ? made : -made;
+        const int32_t pulses = made_ + (phase_ == Phase::Fall ? 1 : 0);
+        if (x_axis_) {
+            const int32_t made = pulses * unit_ + (watch_disk_ ? disk_.error() : 0);
+            position_ += forward_ ? made : -made;
+        }
+        value_ = static_cast<uint32_t>(pulses);
     } else if (cmd_.kind == Kind::Origin) {
         known_ = false; // stopped half-way: the origin is not where it was
     }
     edge_ = safe();
     phase_ = Phase::Idle;
     outcome_ = Outcome::Done;
+    return true;
 }
 
 } // namespace fw

@@ -657,21 +657,87 @@ INSTANTIATE_TEST_SUITE_P(
                       BrokenOriginCase{"boundOfTheWidth", true, fw::origin_travel_limit}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(Motion, CancelStopsAtOnceAndKeepsTheStepsMade) {
+TEST(Motion, AStopWithoutARampIsAtOnceAndKeepsTheStepsMade) {
     Bench b;
     b.run(move_x(100), with(2000));
     b.advance(setup_us + 10 * 2000 + 500); // ten pulses made, the eleventh high
     ASSERT_TRUE(b.running());
-    b.cancel();
+    EXPECT_TRUE(b.stop());
     EXPECT_FALSE(b.motion.busy());
     EXPECT_FALSE(b.motion.edge() & fw::out_x_step);
     EXPECT_EQ(b.model.x(), 22);
     EXPECT_EQ(b.motion.position(), 22);
 
+    b.run({Kind::MoveY, false, 100}, with(2000, 2000));
+    b.advance(setup_us + 4 * 2000 + 500);
+    EXPECT_TRUE(b.stop());
+    Outcome o;
+    uint32_t made = 0;
+    ASSERT_TRUE(b.finished(o, made));
+    EXPECT_EQ(made, 5u) << "the steps the advance made";
+    EXPECT_EQ(b.model.y(), 5);
+
     b.run({Kind::PunchAuto, false, 0}, Params{});
     b.advance(3000);
-    b.cancel();
+    b.stop();
     EXPECT_FALSE(b.motion.edge() & fw::out_punch) << "the punch is released";
 }
+
+struct StopCase {
+    const char* name;
+    Kind kind;
+    std::size_t after; // pulses made when the stop comes
+    bool cut;          // it ends before its 600 steps
+};
+
+class StopAlongTheRamp : public ::testing::TestWithParam<StopCase> {};
+
+// A ramped move of 600 steps stopped while it speeds up, at its top speed, or already slowing
+// down: it slows down along its ramp to the start speed, one speed index a step, and the motor
+// stops where the pulses leave it, without running on.
+TEST_P(StopAlongTheRamp, EndsAtTheStartSpeedWhereThePulsesLeaveIt) {
+    const StopCase& c = GetParam();
+    const bool x = c.kind == Kind::MoveX;
+    const Pin step = x ? Pin::XStep : Pin::YStep;
+    Bench b;
+    b.run({c.kind, false, 600}, ramped(1700, 560, 15000, 1700, 560, 15000));
+    while (b.running() && b.times(step, true).size() < c.after)
+        b.advance(50);
+    ASSERT_TRUE(b.running());
+    EXPECT_TRUE(b.stop());
+    EXPECT_TRUE(b.settle());
+    Outcome o;
+    uint32_t v = 0;
+    ASSERT_TRUE(b.finished(o, v));
+    const std::vector<double> d = intervals(b, step);
+    ASSERT_GE(d.size(), c.after);
+    EXPECT_EQ(d.size() < 599u, c.cut) << d.size() + 1 << " pulses";
+    for (std::size_t i = c.after; i < d.size(); ++i)
+        EXPECT_GE(d[i], d[i - 1]) << "slowing down, " << i;
+    EXPECT_DOUBLE_EQ(d.back(), 1700);
+    const double top = *std::min_element(d.begin(), d.end());
+    const std::size_t down = d.size() - c.after;
+    EXPECT_LE(down,
+              std::size_t(std::ceil((1e12 / (top * top) - 1e12 / (1700.0 * 1700)) / (2 * 15000))) +
+                  3)
+        << "no longer than the ramp down from its speed";
+    b.advance(100000);
+    const long long pulses = static_cast<long long>(d.size() + 1);
+    if (x) {
+        EXPECT_EQ(b.model.x(), 2 * pulses) << "no run-on";
+        EXPECT_EQ(b.motion.position(), b.model.x());
+    } else {
+        EXPECT_EQ(b.model.y(), pulses) << "no run-on";
+        EXPECT_EQ(v, uint32_t(pulses)) << "the steps the advance made";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, StopAlongTheRamp,
+                         ::testing::Values(StopCase{"xSpeedingUp", Kind::MoveX, 30, true},
+                                           StopCase{"xAtTheTop", Kind::MoveX, 300, true},
+                                           StopCase{"xSlowingDown", Kind::MoveX, 560, false},
+                                           StopCase{"ySpeedingUp", Kind::MoveY, 30, true},
+                                           StopCase{"yAtTheTop", Kind::MoveY, 300, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

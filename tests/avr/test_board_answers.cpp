@@ -87,6 +87,79 @@ TEST_F(BoardLink, AHeadAheadOfItsPulsesIsReported) {
     EXPECT_EQ(board.holes(), QStringList({"228 0", "60 0"}));
 }
 
+// Ramps up to 1,786 full steps a second, which the motors cannot start at (600): the start
+// speed 1,700 µs, the top 560 µs, 15,000 steps/s².
+const grivo::link::RampSettings kRamps{560, 560, 15000, 15000};
+
+class RampedBoard : public BoardLink {
+protected:
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(connectTo({}));
+        link.envoi_trame("PX", 1700);
+        link.envoi_trame("PY", 1700);
+        ASSERT_TRUE(grivo::interrogation_version(link));
+        grivo::envoi_rampes(link, kRamps);
+        ASSERT_EQ(exchange("OR"), 'A');
+    }
+    // The next origin search, as its letter and, after "D", its value.
+    std::string search() {
+        const char r = exchange("OR");
+        return r == 'D' ? "D" + lossValue().toStdString() : std::string(1, r);
+    }
+};
+
+// RAZ at the top speed, half-way through a move of 3,000 steps: the head slows down along the
+// ramp and stops where the pulses leave it, so that the next search finds it where the
+// firmware believes it. The cut move is answered "A": it is over.
+TEST_F(RampedBoard, RazStopsAMoveAlongItsRamp) {
+    link.envoi_trame("MX", 3000);
+    grivo::attente_ms(800);
+    EXPECT_EQ(exchange("ZX"), 'A');
+    EXPECT_EQ(search(), "A") << "the head ran on past the last pulse";
+    const PulseTrain cut = lastTrain(4);
+    EXPECT_GT(cut.steps, 400);
+    EXPECT_LT(cut.steps, 3000);
+}
+
+TEST_F(RampedBoard, RazStopsAStreamedMoveAlongItsRamp) {
+    ASSERT_TRUE(grivo::mode_en_flux(link, true));
+    {
+        StreamChannel ch(link, 8);
+        ch.send("MX", 3000, 0);
+        grivo::attente_ms(800);
+        ch.cancel();
+        bool halted = false;
+        while (!halted && ch.wait_event(board_wait_limit_ms))
+            for (const StreamChannel::Event& e : ch.take_events())
+                halted = halted || e.event == grivo::link::LedgerEvent::Halt;
+        ASSERT_TRUE(halted);
+        const grivo::link::LedgerReport r = ch.count(board_wait_limit_ms);
+        EXPECT_TRUE(r.exact);
+        ASSERT_EQ(r.entries.size(), 1u);
+        EXPECT_EQ(r.entries[0].fate, grivo::link::Fate::Cut);
+    }
+    ASSERT_TRUE(grivo::mode_en_flux(link, false));
+    EXPECT_EQ(search(), "A") << "the head ran on past the last pulse";
+}
+
+// An advance cut by RAZ: "QYxxxxx" and a lone LF give the motor steps it made, those the
+// cardboard moved (the punch's hole shows where it stands).
+TEST_F(RampedBoard, AnAdvanceCutByRazIsReportedInMotorStepsMade) {
+    link.envoi_trame("MY", 3000);
+    grivo::attente_ms(800);
+    EXPECT_EQ(exchange("ZX"), 'A');
+    link.envoi_trame("QY");
+    const QString made = readValue();
+    EXPECT_EQ(exchange("CZ"), 'A');
+    ASSERT_TRUE(board.waitForHoles(1));
+    EXPECT_EQ(board.holes().last(), QStringLiteral("60 %1").arg(made.toInt()));
+    EXPECT_GT(made.toInt(), 400);
+    EXPECT_LT(made.toInt(), 3000);
+    EXPECT_EQ(exchange("MY", 20), 'A');
+    link.envoi_trame("QY");
+    EXPECT_EQ(readValue(), "00020") << "a whole advance: all its steps";
+}
+
 // 1,667 µs a step is the motors' start rate (600 full steps a second) to a third of a µs: six
 // searches in a row are answered "A" and leave the head at the same place, OX.
 TEST_F(BoardLink, OriginSearchesAtTheStartRateEndAtTheSamePlace) {
@@ -102,6 +175,15 @@ TEST_F(BoardLink, OriginSearchesAtTheStartRateEndAtTheSamePlace) {
     EXPECT_EQ(letters, "AAAAAA");
     ASSERT_TRUE(board.waitForHoles(6));
     EXPECT_EQ(board.holes(), QStringList(6, QStringLiteral("60 0")));
+}
+
+// Five sensor reports asked before the first is taken: five answers, one a lone LF.
+TEST_F(BoardLink, EveryValueAskedForIsAnswered) {
+    ASSERT_NO_FATAL_FAILURE(connectTo({}));
+    for (int i = 0; i < 5; ++i)
+        link.envoi_trame("VD");
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(readValue(), QStringLiteral("xOxxO")) << i;
 }
 
 } // namespace
