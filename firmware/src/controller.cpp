@@ -191,7 +191,7 @@ bool Controller::fast(uint16_t c, int32_t n) {
     case code('Q', 'C'):
         if (streaming_ && halted_ && !halt_unsaid_ && room_to_owe()) {
             char text[5];
-            value_text(answered_, text);
+            value_text(answered_ % count_modulus, text);
             answered_ = 0;
             owe(text, OwedKind::Count);
         }

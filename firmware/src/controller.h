@@ -54,6 +54,9 @@ protected:
 };
 
 constexpr uint16_t eeprom_size = 1024;
+// The count of a halt is counted in 32 bits and answered as its last five digits: the host,
+// which knows how many answers it received, tells 100,005 from 5.
+constexpr uint32_t count_modulus = 100000;
 constexpr uint8_t queue_capacity = 8;
 // Values owed at once, at most (the sensor reports asked in a row count as one); the last
 // place is kept for a step-loss value.
@@ -144,7 +147,7 @@ private:
     bool streaming_ = false;
     bool halted_ = false;      // stopped: motion frames are dropped until the count is taken
     bool halt_unsaid_ = false; // the "H" of the halt is still to send
-    uint16_t answered_ = 0;    // commands answered since the count was last taken
+    uint32_t answered_ = 0;    // commands answered since the count was last taken
 };
 
 // The five characters of a sensor report: punch down, punch up, linear, rotary, spare; "O"

@@ -421,6 +421,30 @@ TEST_F(Streamed, CancelAlongARampSaysHaltOnceStopped) {
     EXPECT_EQ(link.send("QYxxxxx\n\n"), fw_value(y));
 }
 
+// The count is kept in 32 bits and answered as its last five digits: past 65,535 commands it
+// does not wrap, past 99,999 it gives the host the digits its own count ends with.
+TEST_F(Streamed, TheCountOfALongStreamDoesNotWrap) {
+    fw::FrameReader reader;
+    fw::Frame advance;
+    for (char c : std::string("MY00000\n"))
+        if (reader.feed(static_cast<uint8_t>(c), 0)) advance = reader.frame();
+    for (const auto& [commands, count] : {std::pair{65540, "65540"}, {100005, "00005"}}) {
+        long long answered = 0;
+        for (int i = 0; i < commands; ++i) {
+            link.controller.on_frame(advance);
+            while (link.controller.busy() || link.bench.running()) {
+                link.bench.advance(50);
+                link.controller.poll();
+            }
+            answered += static_cast<long long>(link.bench.out.size());
+            link.bench.out.clear();
+        }
+        EXPECT_EQ(answered, commands);
+        EXPECT_EQ(link.send("QPxxxxx\n"), "H");
+        EXPECT_EQ(link.send("QCxxxxx\n\n"), count);
+    }
+}
+
 // Beyond the depth of the version answer (8): a halt after the command in progress, so that the
 // answers stay in order.
 TEST_F(Streamed, BeyondTheDepthHaltsAfterTheCommandInProgress) {

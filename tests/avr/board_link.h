@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fcntl.h>
 #include <optional>
 #include <poll.h>
@@ -107,6 +108,19 @@ public:
                 if (n > 0) out.append(buf, n);
             }
             QCoreApplication::processEvents();
+        }
+        return out;
+    }
+    // What has come once at least `count` bytes have, or `ms` have passed.
+    QByteArray readUntil(int count, int ms) {
+        QByteArray out;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (out.size() < count && std::chrono::steady_clock::now() < end) {
+            pollfd p{fd_, POLLIN, 0};
+            if (::poll(&p, 1, 20) <= 0) continue;
+            char buf[64];
+            const ssize_t n = ::read(fd_, buf, sizeof buf);
+            if (n > 0) out.append(buf, n);
         }
         return out;
     }
