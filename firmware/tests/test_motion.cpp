@@ -554,6 +554,12 @@ INSTANTIATE_TEST_SUITE_P(
                   Outcome::Done, 0, 5000},
         PunchCase{"twoSensorsAuto", Kind::PunchAuto, 12, 24, true, 0, false, Outcome::Done, 1,
                   12000},
+        // The punch needs 2 ms before it moves and 8 ms down: a pulse of 9 ms moves it most of
+        // the way, back at rest "A", and no hole; 10 ms makes one.
+        PunchCase{"twoSensorsNineMsNoHole", Kind::PunchFixed, 9, 12, true, 0, false, Outcome::Done,
+                  0, 9000},
+        PunchCase{"twoSensorsTenMsAHole", Kind::PunchFixed, 10, 12, true, 0, false, Outcome::Done,
+                  1, 10000},
         PunchCase{"noPulse", Kind::PunchFixed, 0, 12, false, 0, false, Outcome::CycleFailed, 0, -1},
         PunchCase{"noPulseTwoSensors", Kind::PunchFixed, 0, 12, true, 0, false,
                   Outcome::CycleFailed, 0, -1}),
