@@ -214,8 +214,9 @@ Options :
                        reçus par le chargeur ni ceux que l'UART a perdus n'y sont
   --livre FICHIER      livre virtuel : une ligne "X Y" par trou (X en demi-pas, Y en pas
                        moteur), écrite quand le poinçon atteint le bas de sa course
-  --impulsions FICHIER une ligne par train d'impulsions de pas terminé :
-                       "<axe> <pas signés> <période µs> <impulsion µs> <plein|demi>"
+  --impulsions FICHIER une ligne par train d'impulsions de pas terminé : "<axe> <pas signés>
+                       <période µs> <impulsion µs> <plein|demi> <période médiane µs>
+                       <impulsion médiane µs>" (moyennes, puis médianes)
   --help               affiche ce texte
 
 La carte et sa machine (valeurs par défaut entre crochets) :

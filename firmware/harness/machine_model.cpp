@@ -16,6 +16,16 @@ constexpr double rest_zone_share = 0.05; // the rest sensor sees the first 5 % o
 constexpr int bounce_segments = 5;       // new, old, new, old, new: then settled
 constexpr int run_on_half_steps = 8;     // one electrical cycle, four full steps
 
+// The middle value (the mean of the two middle ones for an even count); 0 for none.
+double median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    const std::size_t mid = v.size() / 2;
+    std::nth_element(v.begin(), v.begin() + mid, v.end());
+    if (v.size() % 2) return v[mid];
+    const double upper = v[mid];
+    return (*std::max_element(v.begin(), v.begin() + mid) + upper) / 2;
+}
+
 long long floor_div(long long a, long long b) {
     return a >= 0 ? a / b : -((-a + b - 1) / b);
 }
@@ -199,6 +209,7 @@ void MachineModel::rise(char axis, bool forward, double t) {
         train_.half = half;
         train_.first_rise = t;
     }
+    if (train_.count > 0) train_.periods.push_back(t - train_.last_rise);
     ++train_.count;
     train_.last_rise = t;
     train_.high = true;
@@ -208,6 +219,7 @@ void MachineModel::rise(char axis, bool forward, double t) {
 void MachineModel::fall(char axis, double t) {
     if (train_.open && train_.high && train_.axis == axis) {
         train_.high_sum += t - train_.last_rise;
+        train_.highs.push_back(t - train_.last_rise);
         train_.high = false;
     }
     double& rise_at = axis == 'X' ? x_rise_ : y_rise_;
@@ -356,9 +368,10 @@ void MachineModel::close_train() {
     const double period = t.count > 1 ? (t.last_rise - t.first_rise) / double(t.count - 1) : 0;
     const long long finished = t.high ? t.count - 1 : t.count; // a pulse still high: no width
     const double high = finished > 0 ? t.high_sum / double(finished) : 0;
-    char line[96];
-    std::snprintf(line, sizeof line, "%c %lld %.1f %.1f %s", t.axis, t.forward ? t.count : -t.count,
-                  period, high, t.half ? "demi" : "plein");
+    char line[128];
+    std::snprintf(line, sizeof line, "%c %lld %.1f %.1f %s %.1f %.1f", t.axis,
+                  t.forward ? t.count : -t.count, period, high, t.half ? "demi" : "plein",
+                  median(t.periods), median(t.highs));
     trains_.push_back(line);
 }
 

@@ -144,8 +144,10 @@ public:
     const ModelOptions& options() const { return o_; }
 
     std::vector<ModelHole> take_holes();
-    // One line per finished pulse train: "<axis> <signed steps> <period µs> <high µs> <mode>",
-    // mode "plein" or "demi" (the X half-step pin), period 0 for a single pulse.
+    // One line per finished pulse train: "<axis> <signed steps> <period µs> <high µs> <mode>
+    // <median period µs> <median high µs>", mode "plein" or "demi" (the X half-step pin),
+    // periods 0 for a single pulse. The averages show a drift, the medians the train's own
+    // timing whatever one edge late behind an interrupt does.
     std::vector<std::string> take_trains();
 
 private:
@@ -159,6 +161,8 @@ private:
         double last_rise = 0;
         double high_sum = 0;
         bool high = false;
+        std::vector<double> periods; // from each rise to the next
+        std::vector<double> highs;   // of each finished pulse
     };
     // A sensor's true level, and when it last changed (for its bounce).
     struct Sensor {

@@ -269,7 +269,10 @@ ISR(TIMER1_COMPA_vect) {
     }
 }
 
-ISR(TIMER0_COMPA_vect) {
+// Interruptible: the motion's edges go first. (Its flag is cleared on entry, and it shares
+// nothing with the Timer1 interrupt.) The UART's interrupts are short and stay as they are: the
+// flag each clears is cleared by reading or writing UDR0, inside.
+ISR(TIMER0_COMPA_vect, ISR_NOBLOCK) {
     believed.read(read_inputs());
     believed_inputs = believed.believed();
     if (++samples == samples_per_ms) {

@@ -115,8 +115,22 @@ TEST(MachineModel, StepsMoveTheHeadInHalfStepsAndTheDiskEveryFourFullSteps) {
     EXPECT_EQ(m.x(), 20);
     EXPECT_EQ(m.inputs(t), 0b01110) << "eight half steps: the next edge";
     m.advance(t + 100000);
-    EXPECT_EQ(m.take_trains(),
-              (std::vector<std::string>{"X 6 2000.0 10.0 plein", "X 8 1000.0 10.0 demi"}));
+    EXPECT_EQ(m.take_trains(), (std::vector<std::string>{"X 6 2000.0 10.0 plein 2000.0 10.0",
+                                                         "X 8 1000.0 10.0 demi 1000.0 10.0"}));
+}
+
+// The last of four pulses comes 12 µs late behind an interrupt (its fall on time): the averages
+// of the train move, its medians do not.
+TEST(MachineModel, TheMediansOfATrainStandOneLateEdge) {
+    MachineModel m;
+    m.pin(Pin::Enable, true, 0);
+    m.pin(Pin::YDir, true, 10);
+    for (const double rise : {100.0, 1900.0, 3700.0, 5512.0}) {
+        m.pin(Pin::YStep, true, rise);
+        m.pin(Pin::YStep, false, (rise > 5500 ? 5500.0 : rise) + 900);
+    }
+    m.advance(100000);
+    EXPECT_EQ(m.take_trains(), std::vector<std::string>{"Y 4 1804.0 897.0 plein 1800.0 900.0"});
 }
 
 struct DriverCase {

@@ -26,7 +26,7 @@ TEST_F(BoardLink, MovesFollowTheUploadedParameters) {
     EXPECT_EQ(exchange("mx", 4), 'A');
     link.envoi_trame("Pw");
     link.envoi_trame("PX", 3000);
-    EXPECT_EQ(exchange("Mx", 3), 'A');
+    EXPECT_EQ(exchange("Mx", 4), 'A');
 
     struct Want {
         const char* axis;
@@ -39,15 +39,15 @@ TEST_F(BoardLink, MovesFollowTheUploadedParameters) {
     const Want wanted[] = {{"X", 12, 2000, 1000, "plein"},
                            {"Y", 5, 2000, 1000, "plein"},
                            {"X", -4, 2000, 1400, "demi"},
-                           {"X", -3, 3000, 1500, "plein"}};
+                           {"X", -4, 3000, 1500, "plein"}};
     for (int i = 0; i < 4; ++i) {
         const PulseTrain t = lastTrain(i + 1);
         EXPECT_EQ(t.axis, wanted[i].axis) << i;
         EXPECT_EQ(t.steps, wanted[i].steps) << i;
-        // Averages of the train: an edge now and then comes a few µs late, behind the
-        // interrupt of a received byte or of the sensor readings; none drifts.
-        EXPECT_NEAR(t.period_us, wanted[i].period, 2) << i;
-        EXPECT_NEAR(t.high_us, wanted[i].high, 4) << i;
+        // Medians of the train: an edge now and then comes a few µs late, behind the interrupt
+        // of a received byte, which moves the averages of a short train.
+        EXPECT_NEAR(t.median_period_us, wanted[i].period, 1) << i;
+        EXPECT_NEAR(t.median_high_us, wanted[i].high, 1) << i;
         EXPECT_EQ(t.mode, wanted[i].mode) << i;
     }
     // The query of the connection, answered, then the upload.
