@@ -173,7 +173,8 @@ class Ramps : public ::testing::TestWithParam<RampCase> {};
 TEST_P(Ramps, AreSymmetricTrapezoidsFromTheStartSpeed) {
     const RampCase& c = GetParam();
     ModelOptions o = quiet_sensors();
-    o.x_min = -1000; // room to move back from the origin
+    o.x_min = -1000; // room to move back from the origin, and far ahead
+    o.x_max = 100000;
     Bench b({}, o);
     const Result r = run(b, c.command, c.params);
     EXPECT_EQ(r.outcome, Outcome::Done);
@@ -222,6 +223,10 @@ INSTANTIATE_TEST_SUITE_P(
         // 1,428 full steps a second, 15,000 steps/s²).
         RampCase{"xHalfSteps", ramped(1000, 350, 30000), move_x(500, true), Pin::XStep, 1000, 350,
                  30000, 500},
+        // Long enough for min(i, n - 2 - i) to pass 4,457, where the squared speed of that
+        // index would no longer fit 32 bits: the plateau keeps the top speed's index.
+        RampCase{"xLongPlateau", ramped(1000, 350, 30000), move_x(10000, true), Pin::XStep, 1000,
+                 350, 30000, 10000},
         RampCase{"xChopped", chopped_ramp(30), move_x(300), Pin::XStep, 2000, 700, 15000, 600},
         // Too short to reach the top: up and straight down again.
         RampCase{"xShort", ramped(2000, 700, 15000), move_x(9), Pin::XStep, 2000, 700, 15000, 18},
