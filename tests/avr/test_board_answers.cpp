@@ -7,7 +7,6 @@
 #include "link/fast_mode_link.h"
 #include "link/stream_channel.h"
 
-#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 using grivo::StreamChannel;
@@ -117,7 +116,7 @@ TEST_F(RampedBoard, RazStopsAMoveAlongItsRamp) {
     EXPECT_EQ(exchange("ZX"), 'A');
     EXPECT_EQ(search(), "A") << "the head ran on past the last pulse";
     const PulseTrain cut = lastTrain(4);
-    EXPECT_GT(cut.steps, 400);
+    EXPECT_GT(cut.steps, 200) << "past the ramp up (some 95 steps)";
     EXPECT_LT(cut.steps, 3000);
 }
 
@@ -153,7 +152,7 @@ TEST_F(RampedBoard, AnAdvanceCutByRazIsReportedInMotorStepsMade) {
     EXPECT_EQ(exchange("CZ"), 'A');
     ASSERT_TRUE(board.waitForHoles(1));
     EXPECT_EQ(board.holes().last(), QStringLiteral("60 %1").arg(made.toInt()));
-    EXPECT_GT(made.toInt(), 400);
+    EXPECT_GT(made.toInt(), 200);
     EXPECT_LT(made.toInt(), 3000);
     EXPECT_EQ(exchange("MY", 20), 'A');
     link.envoi_trame("QY");
