@@ -155,9 +155,13 @@ void BookView::buildEditMenu() {
     Retablir->setObjectName("Retablir");
     Retablir->setShortcuts(
         {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
-    // This window's own: the main window's keys keep their meaning there.
-    for (QAction* a : {Annuler, Retablir})
+    // This window's own and its dialogs': the main window's keys keep their meaning there.
+    for (QAction* a : {Annuler, Retablir}) {
         a->setShortcutContext(Qt::WindowShortcut);
+        for (QWidget* w : std::initializer_list<QWidget*>{Fenetre_transposition, Fenetre_pistes,
+                                                          Fenetre_arrangement})
+            w->addAction(a);
+    }
     connect(Annuler, &QAction::triggered, this, [this] { annuler(); });
     connect(Retablir, &QAction::triggered, this, [this] { retablir(); });
     connect(Pile_annulation, &QUndoStack::indexChanged, this, &BookView::majEdition);
