@@ -86,7 +86,11 @@ ArrangementDialog::ArrangementDialog(TuneChoices& choices, QWidget* parent)
     Elargir_ponts->setToolTip("Un pont trop fin entre deux notes est porté au pont minimum en "
                               "raccourcissant la note d'avant");
     Table_arrangement->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 10);
-    v->addWidget(Table_arrangement, 2);
+    Table_arrangement->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+    Table_arrangement->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    for (int r : {kAucun, kParties})
+        Table_arrangement->item(r, 0)->setFlags(Qt::ItemIsEnabled);
+    v->addWidget(Table_arrangement);
 
     Transpositions_parties = new QTableWidget(0, 2, this);
     Transpositions_parties->setObjectName("Transpositions_parties");
@@ -205,6 +209,7 @@ void ArrangementDialog::compter() {
             const QString text = refus.isEmpty() ? QString::number(cells[k]) : QString("—");
             auto* item = new QTableWidgetItem(text);
             item->setTextAlignment(Qt::AlignCenter);
+            item->setFlags(Qt::ItemIsEnabled);
             if (refus.isEmpty() && cells[k] != before[k]) {
                 QFont bold = item->font();
                 bold.setBold(true);
