@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <numeric>
 
 namespace grivo::score {
@@ -50,7 +51,9 @@ long steps_for(long last, long first, double wanted, const ContexteArrangement& 
     };
     const double guess =
         std::ceil((wanted + c.Poincon) / c.pas_perfo_mm - static_cast<double>(first - last));
-    long k = static_cast<long>(std::clamp(guess, 0.0, 1.0e9));
+    // Farther than any book: no note is that long.
+    if (!(guess < 1.0e9)) return std::numeric_limits<long>::max();
+    long k = static_cast<long>(std::max(guess, 0.0));
     while (pont(k) < wanted)
         ++k;
     while (k > 0 && pont(k - 1) >= wanted)
