@@ -1,7 +1,6 @@
 #include "score/arrangement.h"
 
 #include "app/numbers.h"
-#include "score/stops.h"
 #include "score/touching_openings.h"
 #include "score/track_states.h"
 
@@ -9,7 +8,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
-#include <numeric>
 
 namespace grivo::score {
 
