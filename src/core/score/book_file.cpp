@@ -187,9 +187,8 @@ std::string une_ligne(std::string text) {
 
 std::string description_du_livre(std::string_view instrument, const ConversionSettings& s,
                                  const ConversionChoices& choix) {
-    std::string text = "Carton de Grivo pour " +
-                       (instrument.empty() ? std::string("l'instrument par défaut")
-                                           : "l'instrument " + std::string(instrument)) +
+    std::string text = "Carton de Grivo pour l'instrument " +
+                       (instrument.empty() ? std::string("par défaut") : std::string(instrument)) +
                        ", vitesse " + plain_real(val(s.vitesse)) + " mm/s, choix : ";
     std::vector<std::string> faits;
     if (choix.transposition != 0)
