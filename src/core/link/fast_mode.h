@@ -24,6 +24,9 @@ inline constexpr const char* kCodeCount = "QC";
 // What the board says once it has stopped in the streamed mode.
 inline constexpr char kHalt = 'H';
 inline constexpr std::size_t kVersionAnswerLength = 5;
+// The service line's text when the controller did not answer the version query: "Mode rapide"
+// is unticked.
+inline constexpr const char* kModeRapideInconnu = "Le contrôleur ne connaît pas le mode rapide";
 
 struct FirmwareVersion {
     int version = 0; // of the fast mode
