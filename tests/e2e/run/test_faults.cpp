@@ -410,3 +410,42 @@ TEST(NoAnswerToTheOriginSearch, IsAwaitedForTheWidthOfTheSideFileOrTheTracks) {
 }
 
 } // namespace
+
+namespace {
+
+// A context saved before the first advance (the first origin search unanswered) is restored in
+// a new window: the cardboard stands on P / 2, where nothing is punched, so the first advance
+// moves it to the first step; a fault before the first stroke then saves the step it moved to.
+TEST(RestoreBeforeAnyHole, TheFirstAdvanceMovesAndTheContextFollowsTheCardboard) {
+    auto first = std::make_unique<Book>(script(&sim::FaultScript::muet_mouvement, 1));
+    ASSERT_TRUE(first->ready());
+    RunWatch watch1(*first->w.f);
+    watch1.onPause = [&](bool, const QString&) { first->w.quitLater(); };
+    first->w.perforer();
+    ASSERT_EQ(watch1.paused, 1);
+    const QString sav = first->w.path("Perfo_en_cours.sav");
+    ASSERT_EQ(run::lecture_contexte(file_bytes(sav).toStdString(), 29).context.position_y, "2");
+    const score::PunchList plan = first->plan;
+
+    // The second machine: "B" to its third motion, the head's move to the first hole.
+    WindowWithMachine second(instant_machine(script(&sim::FaultScript::b_mouvement, 3)),
+                             first->w.folder(), first->w.clock);
+    second.dialogs.openAnswers.push_back({sav});
+    second.f->menus->Restitue_contexte->trigger();
+    ASSERT_TRUE(second.f->Frame3->Command11->isEnabled());
+    const int before = static_cast<int>(second.frames().size());
+    RunWatch watch2(*second.f);
+    std::string saved;
+    watch2.onPause = [&](bool, const QString&) {
+        saved = run::lecture_contexte(file_bytes(sav).toStdString(), 29).context.position_y;
+    };
+    watch2.continueAtEachPause();
+    second.perforer();
+    EXPECT_EQ(second.framesSince(before).mid(0, 5),
+              QStringList({"AGxxxxx", "ONxxxxx", "oRxxxxx", "MY00140", "mx00112"}));
+    EXPECT_EQ(saved, "16") << "the cardboard moved to the first step";
+    EXPECT_EQ(watch2.ended, QStringList({"1 Perforation terminée"}));
+    EXPECT_EQ(second.holes(), whole_book(plan));
+}
+
+} // namespace
