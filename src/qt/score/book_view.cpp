@@ -91,6 +91,12 @@ BookView::BookView(BookModel& model, RunFollow& follow, BookListening& listening
     resize(1040, 720);
 }
 
+BookView::~BookView() {
+    // The stack is emptied after this body, when the window's children go, and says so: the
+    // choices it would ask may be gone by then (the main window ends its children in order).
+    disconnect(Pile_annulation, nullptr, this, nullptr);
+}
+
 void BookView::buildMenus() {
     QMenu* fichier = menuBar()->addMenu("Fichier");
     Enregistrer_carton = fichier->addAction("Enregistrer le carton sous...");

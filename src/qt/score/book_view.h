@@ -42,6 +42,7 @@ class BookView : public QMainWindow {
 public:
     BookView(BookModel& model, RunFollow& follow, BookListening& listening, TuneChoices& choices,
              Dialogs& dialogs, QWidget* parent);
+    ~BookView() override;
 
     BookCanvas* Carton = nullptr;
     QLabel* Info_trou = nullptr;     // the hole clicked
