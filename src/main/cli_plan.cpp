@@ -2,8 +2,10 @@
 
 #include "app/numbers.h"
 #include "config/parameter_fields.h"
+#include "cli_help.h"
 #include "config/set_file.h"
 #include "score/book_checks.h"
+#include "score/read_status_text.h"
 #include "score/tracks_and_channels.h"
 
 #include <clocale>
@@ -11,28 +13,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <set>
+#include <cerrno>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
 
 namespace grivo::cli {
-
-const char* const kUsage =
-    "Utilisation :\n"
-    "  grivo-cli listing FICHIER.mid\n"
-    "  grivo-cli plan FICHIER.mid [--parametres FICHIER.set] [CHOIX]\n"
-    "  grivo-cli export FICHIER.mid [--parametres FICHIER.set] [CHOIX] --svg|--pdf|--dxf SORTIE\n"
-    "            [--page A4|A3|long] [--saignee MM]\n"
-    "  grivo-cli pistes FICHIER.mid\n"
-    "  grivo-cli gamme FICHIER.mid [--parametres FICHIER.set] [--pistes LISTE] "
-    "[--sans-pistes LISTE]\n"
-    "  grivo-cli audio FICHIER.mid [--parametres FICHIER.set] [CHOIX] [--wav SORTIE.wav] "
-    "[--midi SORTIE.mid] [--source carton|fichier] [--programme 1-128] [--touche MM] "
-    "[--soundfont FICHIER.sf2]\n"
-    "  grivo-cli --help\n"
-    "CHOIX : [--pistes LISTE] [--sans-pistes LISTE] [--transposition DEMI-TONS]\n"
-    "LISTE : PISTE, PISTE:CANAL ou :CANAL, séparés par des virgules\n";
 
 TempFolder::TempFolder() {
     std::string pattern = (fs::temp_directory_path() / "grivo-cli-XXXXXX").string();
@@ -56,58 +43,6 @@ std::string load_settings(const std::string& path, Fields& fields) {
         std::cerr << "grivo-cli: lecture du fichier de paramètres arrêtée à la ligne "
                   << file.set.stoppedAtLine << "\n";
     return {};
-}
-
-// A whole number within lowest..highest, written in full ("+3" and "-12" too).
-bool whole_in(const std::string& text, int lowest, int highest, int& out) {
-    std::string_view t = text;
-    const bool negative = !t.empty() && t.front() == '-';
-    if (!t.empty() && (t.front() == '-' || t.front() == '+')) t.remove_prefix(1);
-    long long v = 0;
-    if (!digits_only(t, v, 4)) return false;
-    v = negative ? -v : v;
-    if (v < lowest || v > highest) return false;
-    out = static_cast<int>(v);
-    return true;
-}
-
-// The options of the tracks and channels, the transposition and the sound; false when `args[i]`
-// is none of them or its value is wrong.
-bool choice_option(const std::vector<std::string>& args, std::size_t& i, Arguments& a) {
-    const bool value = i + 1 < args.size();
-    const std::string& o = args[i];
-    const bool choosing = a.command == "plan" || a.command == "export" || a.command == "gamme" ||
-                          a.command == "audio";
-    const bool transposing = choosing && a.command != "gamme";
-    const bool sounding = a.command == "audio";
-    if (!value) return false;
-    const std::string& v = args[i + 1];
-    if (choosing && o == "--pistes" && !a.pistes) {
-        a.pistes = v;
-    } else if (choosing && o == "--sans-pistes" && !a.sans_pistes) {
-        a.sans_pistes = v;
-    } else if (transposing && o == "--transposition") {
-        if (!whole_in(v, -127, 127, a.transposition)) return false;
-    } else if (sounding && o == "--wav" && !a.wav && !v.empty()) {
-        a.wav = v;
-    } else if (sounding && o == "--midi" && !a.midi_out && !v.empty()) {
-        a.midi_out = v;
-    } else if (sounding && o == "--source" && (v == "carton" || v == "fichier")) {
-        a.from_file = v == "fichier";
-    } else if (sounding && o == "--programme") {
-        if (!whole_in(v, 1, 128, a.programme)) return false;
-        a.programme -= 1;
-    } else if (sounding && o == "--touche") {
-        const ScannedNumber n = scan_number(v, {false, '.', false});
-        if (!n.found() || n.length != v.size() || !(n.value >= 0)) return false;
-        a.touche_mm = n.value;
-    } else if (sounding && o == "--soundfont" && !v.empty() && !a.soundfont) {
-        a.soundfont = v;
-    } else {
-        return false;
-    }
-    ++i;
-    return true;
 }
 
 // The parts of the file the options choose: those --pistes names (every one without it) less
@@ -151,47 +86,6 @@ bool chosen_parts(const Arguments& a, const std::vector<score::PartSummary>& par
 
 } // namespace
 
-std::optional<Arguments> parse(const std::vector<std::string>& args) {
-    if (args.size() < 2) return std::nullopt;
-    Arguments a;
-    a.command = args[0];
-    static const std::set<std::string> kCommands = {"listing", "plan",  "export",
-                                                    "pistes",  "gamme", "audio"};
-    if (!kCommands.count(a.command)) return std::nullopt;
-    const bool plan = a.command != "listing" && a.command != "pistes";
-    const bool exporting = a.command == "export";
-    for (std::size_t i = 1; i < args.size(); ++i) {
-        const bool value = i + 1 < args.size();
-        if (plan && args[i] == "--parametres" && value && !a.parametres) {
-            a.parametres = args[++i];
-        } else if (exporting && args[i] == "--svg" && value && !a.svg && !a.pdf && !a.dxf) {
-            a.svg = args[++i];
-        } else if (exporting && args[i] == "--pdf" && value && !a.svg && !a.pdf && !a.dxf) {
-            a.pdf = args[++i];
-        } else if (exporting && args[i] == "--dxf" && value && !a.svg && !a.pdf && !a.dxf) {
-            a.dxf = args[++i];
-        } else if (exporting && args[i] == "--saignee" && value && !a.saignee) {
-            double k = 0;
-            if (!score::locale_number(args[++i], '.', k) || !(k >= 0) || k > 10)
-                return std::nullopt;
-            a.saignee = k;
-        } else if (exporting && args[i] == "--page" && value && !a.page) {
-            score::PageFormat f{};
-            if (!score::page_format_from(args[++i], f)) return std::nullopt;
-            a.page = f;
-        } else if (a.midi.empty() && !args[i].empty() && args[i].rfind("--", 0) != 0) {
-            a.midi = args[i];
-        } else if (!choice_option(args, i, a)) {
-            return std::nullopt;
-        }
-    }
-    if (a.midi.empty()) return std::nullopt;
-    if (a.command == "audio" && !a.wav && !a.midi_out) return std::nullopt;
-    const std::optional<std::string>& out = a.svg ? a.svg : a.pdf ? a.pdf : a.dxf;
-    if (exporting && (!out || out->empty())) return std::nullopt;
-    return a;
-}
-
 // Messages carry CR LF line breaks for the message boxes; a terminal wants LF.
 std::string for_terminal(std::string text) {
     for (std::size_t at; (at = text.find("\r\n")) != std::string::npos;)
@@ -202,6 +96,21 @@ std::string for_terminal(std::string text) {
 int fail(const std::string& message, int status) {
     std::cerr << "grivo-cli: " << for_terminal(message) << "\n";
     return status;
+}
+
+int fail_reading(const score::ReadStatus& read, const std::string& midi) {
+    struct stat st {};
+    const bool missing = ::lstat(midi.c_str(), &st) != 0 && errno == ENOENT;
+    const std::string meaning = score::lecture_en_francais(read.code_lecture, missing, midi);
+    if (!meaning.empty()) fail(meaning, kReaderFailed);
+    return fail(read.message_lecture, kReaderFailed);
+}
+
+int refuse_arguments(const Parsed& p) {
+    if (!p.refus.empty()) std::cerr << "grivo-cli: " << p.refus << "\n";
+    const CommandHelp* c = command_named(p.command);
+    std::cerr << (c ? command_help(*c) : summary());
+    return kUsageOrRefused;
 }
 
 // The operator's decimal separator: "," when the locale of the environment uses it, else ".".
@@ -249,7 +158,7 @@ std::optional<Plan> make_plan(const Arguments& a, int& status, bool contents, bo
     }
     std::string why;
     if (!chosen_parts(a, plan.contents.parts, plan.choix.chosen, why)) {
-        if (!plan.read.ok()) fail(plan.read.message_lecture, kReaderFailed);
+        if (!plan.read.ok()) fail_reading(plan.read, a.midi);
         status = fail(why, kUsageOrRefused);
         return std::nullopt;
     }
@@ -258,7 +167,7 @@ std::optional<Plan> make_plan(const Arguments& a, int& status, bool contents, bo
     if (!convert) return plan;
     plan.result = score::conversion_fichier(in, listing);
     if (plan.result.status != score::PlanStatus::Ok) {
-        if (!plan.read.ok()) fail(plan.read.message_lecture, kReaderFailed);
+        if (!plan.read.ok()) fail_reading(plan.read, a.midi);
         status = fail(plan.result.message, kUsageOrRefused);
         return std::nullopt;
     }
@@ -271,9 +180,10 @@ config::NoteNames note_names(const Fields& fields) {
     return nom_note;
 }
 
-std::string checks_text(const Plan& plan) {
+std::string checks_text(const Plan& plan, bool say_none) {
     const score::BookChecks c =
         score::verifications(plan.result.note_events, score::check_settings_from(plan.fields));
+    if (!say_none && c.fusions.empty() && c.ponts.empty() && c.hors_gamme.empty()) return {};
     const config::NoteNames names = note_names(plan.fields);
     const char sep = operator_separator();
     std::string out =

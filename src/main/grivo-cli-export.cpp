@@ -39,8 +39,7 @@ int export_book(const Arguments& a) {
     const std::optional<Plan> plan = make_plan(a, status);
     if (!plan) return status;
     // Nothing read, nothing drawn; a file read in part gives the book of what was read.
-    if (!plan->read.ok() && plan->result.plan_empty())
-        return fail(plan->read.message_lecture, kReaderFailed);
+    if (!plan->read.ok() && plan->result.plan_empty()) return fail_reading(plan->read, a.midi);
     score::BookSettings settings =
         score::book_settings_from(plan->fields, plan->result.duree_pas_ms);
     if (a.parametres)
@@ -71,7 +70,7 @@ int export_book(const Arguments& a) {
     if (!r.ok) return fail(r.message.toStdString(), kOutputFailed);
     for (const QString& f : r.files)
         std::cout << QFile::encodeName(f).toStdString() << "\n";
-    if (!plan->read.ok()) return fail(plan->read.message_lecture, kReaderFailed);
+    if (!plan->read.ok()) return fail_reading(plan->read, a.midi);
     return 0;
 }
 
@@ -79,11 +78,9 @@ int export_book(const Arguments& a) {
 
 int main(int argc, char** argv) {
     std::ios::sync_with_stdio(false);
-    const std::optional<Arguments> a = parse(std::vector<std::string>(argv + 1, argv + argc));
-    if (!a || a->command != "export") {
-        std::cerr << kUsage;
-        return kUsageOrRefused;
-    }
+    const Parsed parsed = parse_arguments(std::vector<std::string>(argv + 1, argv + argc));
+    const std::optional<Arguments>& a = parsed.args;
+    if (!a || a->command != "export") return refuse_arguments(parsed);
     try {
         const int status = export_book(*a);
         std::cout.flush();
