@@ -143,12 +143,14 @@ std::optional<Plan> make_plan(const Arguments& a, int& status, bool contents, bo
     in.settings = score::conversion_settings_from(plan.fields);
     in.fichier_midi = a.midi;
     in.decimal_separator = operator_separator();
-    TempFolder folder;
+    plan.folder = std::make_shared<TempFolder>();
+    const TempFolder& folder = *plan.folder;
     if (folder.path().empty()) {
         status = fail("impossible de créer un dossier temporaire", 1);
         return std::nullopt;
     }
-    const std::string listing = folder.path() + "/midid.dat";
+    plan.listing = folder.path() + "/midid.dat";
+    const std::string& listing = plan.listing;
     plan.read = score::lecture_midi(a.midi, listing);
     in.code_lecture = plan.read.code_lecture;
     in.pistes = plan.read.pistes;
@@ -184,23 +186,22 @@ std::string checks_text(const Plan& plan, bool say_none) {
     const score::BookChecks c =
         score::verifications(plan.result.note_events, score::check_settings_from(plan.fields));
     if (!say_none && c.fusions.empty() && c.ponts.empty() && c.hors_gamme.empty()) return {};
-    const config::NoteNames names = note_names(plan.fields);
-    const char sep = operator_separator();
     std::string out =
         "Vérifications du carton : " +
         score::resume_verifications(c.fusions.size(), c.ponts.size(), c.hors_gamme.size(), 0) +
         "\n";
-    auto line = [&](const char* kind, int note, double ms, long step, int track) {
-        const std::string& name = names[static_cast<std::size_t>(std::clamp(note, 0, 127))];
-        out += std::string("  ") + kind + " : " +
-               score::ligne_verification(name, note, ms, step, track, sep) + "\n";
-    };
-    for (const score::NoteCheck& k : c.fusions)
-        line("Note fusionnée", k.note, k.temps_ms, k.step, k.track);
-    for (const score::NoteCheck& k : c.ponts)
-        line("Pont trop fin", k.note, k.temps_ms, k.step, k.track);
-    for (const score::NoteHors& n : c.hors_gamme)
-        line("Note hors gamme", n.note, n.temps_ms, n.step, 0);
+    if (c.fusions.empty() && c.ponts.empty() && c.hors_gamme.empty()) return out;
+    // The names of the parts the notes come from: read from the listing only now.
+    score::ListingContents read_now;
+    if (plan.contents.parts.empty() && !plan.listing.empty()) {
+        std::ifstream text(plan.listing, std::ios::binary);
+        read_now = score::contenu_du_listing(text, plan.read.pistes);
+    }
+    const std::vector<score::PartSummary>& parts =
+        plan.contents.parts.empty() ? read_now.parts : plan.contents.parts;
+    for (const score::CheckLine& l :
+         score::lignes_verifications(c, note_names(plan.fields), parts, operator_separator()))
+        out += std::string("  ") + l.kind + " : " + l.text + "\n";
     return out;
 }
 

@@ -14,6 +14,7 @@
 
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -58,6 +59,10 @@ struct Fields {
 };
 
 struct Plan {
+    // The listing of the read, kept while the plan lives (the checks' lines read the names of
+    // the parts from it, when they have anything to say).
+    std::shared_ptr<TempFolder> folder;
+    std::string listing;
     Fields fields;
     score::ReadStatus read;
     score::ConversionResult result;

@@ -1,6 +1,7 @@
 #include "score/book_checks.h"
 
 #include "app/numbers.h"
+#include "app/text_bytes.h"
 #include "score/track_states.h"
 
 #include <algorithm>
@@ -41,47 +42,83 @@ bool pont_trop_fin(long last, long first, double pas_perfo_mm, double Poincon, d
     return pont > kTouch && pont < Mini;
 }
 
+namespace {
+
+template <class Check> bool in_time_order(const Check& a, const Check& b) {
+    if (a.temps_ms != b.temps_ms) return a.temps_ms < b.temps_ms;
+    if (a.step != b.step) return a.step < b.step;
+    if constexpr (requires { a.track; })
+        if (a.track != b.track) return a.track < b.track;
+    if (a.part != b.part) return a.part < b.part;
+    return a.note < b.note;
+}
+
+template <class Check> bool same_line(const Check& a, const Check& b) {
+    return !in_time_order(a, b) && !in_time_order(b, a);
+}
+
+// In time order, each check once.
+template <class Check> void order(std::vector<Check>& list) {
+    std::stable_sort(list.begin(), list.end(), in_time_order<Check>);
+    list.erase(std::unique(list.begin(), list.end(), same_line<Check>), list.end());
+}
+
+} // namespace
+
 BookChecks verifications(const std::vector<NoteEvent>& events, const CheckSettings& s) {
     BookChecks out;
+    // The tracks of each note number the scale plays.
+    std::map<int, std::vector<int>> tracks_of;
+    for (std::size_t j = 1; j <= s.scale.size(); ++j) {
+        const double n = s.scale[j - 1];
+        if (n != std::floor(n) || n <= 0 || n > 127) continue; // a track that plays no note
+        tracks_of[static_cast<int>(n)].push_back(static_cast<int>(j));
+    }
     // The events of each note number, by first punch (stable: equal starts keep their order).
     std::map<int, std::vector<const NoteEvent*>> by_note;
     for (const NoteEvent& e : events) {
         if (std::find(s.scale.begin(), s.scale.end(), static_cast<double>(e.note)) ==
             s.scale.end()) {
-            out.hors_gamme.push_back({e.note, e.first, e.start_ms});
+            out.hors_gamme.push_back({e.note, e.first, e.start_ms, e.part});
             continue;
         }
+        if (e.part.channel == kPercussionChannel && tracks_of.count(e.note))
+            out.percussion.push_back({e.note, e.first, e.start_ms, e.part});
         by_note[e.note].push_back(&e);
     }
     for (auto& [note, list] : by_note)
         std::stable_sort(list.begin(), list.end(), [](const NoteEvent* a, const NoteEvent* b) {
             return a->first < b->first;
         });
-    for (std::size_t j = 1; j <= s.scale.size(); ++j) {
-        const double n = s.scale[j - 1];
-        if (n != std::floor(n) || n <= 0 || n > 127) continue; // a track that plays no note
-        const auto found = by_note.find(static_cast<int>(n));
+    for (const auto& [n, tracks] : tracks_of) {
+        const auto found = by_note.find(n);
         if (found == by_note.end()) continue;
         const std::vector<const NoteEvent*>& list = found->second;
         long farthest = list.front()->last;
         for (std::size_t i = 1; i < list.size(); ++i) {
             const NoteEvent& e = *list[i];
             NoteCheck c{CheckKind::NotesFusionnees,
-                        static_cast<int>(j),
+                        tracks.front(),
+                        tracks,
                         e.note,
                         e.first,
                         farthest,
                         e.start_ms,
-                        pont_entre_notes_mm(farthest, e.first, s.pas_perfo_mm, s.Poincon)};
+                        pont_entre_notes_mm(farthest, e.first, s.pas_perfo_mm, s.Poincon),
+                        e.part};
             if (notes_fusionnees(farthest, e.first, s.pas_perfo_mm, s.Poincon)) {
-                out.fusions.push_back(c);
+                out.fusions.push_back(std::move(c));
             } else if (pont_trop_fin(farthest, e.first, s.pas_perfo_mm, s.Poincon, s.Mini)) {
                 c.kind = CheckKind::PontTropFin;
-                out.ponts.push_back(c);
+                out.ponts.push_back(std::move(c));
             }
             farthest = std::max(farthest, e.last);
         }
     }
+    order(out.fusions);
+    order(out.ponts);
+    order(out.hors_gamme);
+    order(out.percussion);
     return out;
 }
 
@@ -115,11 +152,48 @@ std::vector<TrouSurPli> trous_sur_plis(const BookGeometry& g, double pas_plis_mm
 }
 
 std::string ligne_verification(const std::string& name, int note, double temps_ms, long step,
-                               int track, char decimal_separator) {
+                               const std::vector<int>& tracks, char decimal_separator,
+                               const std::string& partie) {
     std::string line = (name.empty() ? "" : name + " ") + std::to_string(note) + " à " +
                        temps_texte(temps_ms, decimal_separator) + " (pas " + std::to_string(step);
-    if (track > 0) line += ", piste " + std::to_string(track);
-    return line + ")";
+    for (std::size_t i = 0; i < tracks.size(); ++i) {
+        line += i == 0 ? (tracks.size() == 1 ? ", piste " : ", pistes ")
+                : i + 1 == tracks.size() ? " et "
+                                         : ", ";
+        line += std::to_string(tracks[i]);
+    }
+    line += ")";
+    return partie.empty() ? line : line + " ; " + partie;
+}
+
+std::string partie_texte(const TrackChannel& part, const std::vector<PartSummary>& parts) {
+    const std::string channel = "canal " + std::to_string(part.channel);
+    if (part.track < 0) return channel;
+    std::string out = "piste Midi " + std::to_string(part.track) + ", " + channel;
+    for (const PartSummary& p : parts)
+        if (p.part == part && !p.name.empty()) return out + " « " + texte_affichable(p.name) + " »";
+    return out;
+}
+
+std::vector<CheckLine> lignes_verifications(const BookChecks& c, const NoteNameTable& nom_note,
+                                            const std::vector<PartSummary>& parts,
+                                            char decimal_separator) {
+    std::vector<CheckLine> out;
+    const auto add = [&](CheckList list, const char* kind, int note, double ms, long step,
+                         const std::vector<int>& tracks, const TrackChannel& part) {
+        const std::string& name = nom_note[static_cast<std::size_t>(std::clamp(note, 0, 127))];
+        out.push_back({list, kind,
+                       ligne_verification(name, note, ms, step, tracks, decimal_separator,
+                                          partie_texte(part, parts)),
+                       note, step, tracks.empty() ? 0 : tracks.front()});
+    };
+    for (const NoteCheck& k : c.fusions)
+        add(CheckList::Fusions, "Note fusionnée", k.note, k.temps_ms, k.step, k.tracks, k.part);
+    for (const NoteCheck& k : c.ponts)
+        add(CheckList::Ponts, "Pont trop fin", k.note, k.temps_ms, k.step, k.tracks, k.part);
+    for (const NoteHors& n : c.hors_gamme)
+        add(CheckList::HorsGamme, "Note hors gamme", n.note, n.temps_ms, n.step, {}, n.part);
+    return out;
 }
 
 std::string resume_verifications(std::size_t fusions, std::size_t ponts, std::size_t hors_gamme,
@@ -134,6 +208,25 @@ std::string resume_verifications(std::size_t fusions, std::size_t ponts, std::si
     for (std::size_t i = 1; i < parts.size(); ++i)
         out += ", " + parts[i];
     return out;
+}
+
+AvantPerforation avant_perforation(const BookChecks& c) {
+    return {c.hors_gamme.size(), c.fusions.size(), c.ponts.size(), c.percussion.size()};
+}
+
+std::string constat_avant_perforation(const AvantPerforation& a) {
+    std::string out = "Le carton comporte " +
+                      count_text(a.hors_gamme, "note hors gamme", "notes hors gamme") + ", " +
+                      count_text(a.fusions, "note fusionnée", "notes fusionnées") + ", " +
+                      count_text(a.ponts, "pont trop fin", "ponts trop fins");
+    if (a.percussion)
+        out += ", " + count_text(a.percussion, "note de percussion sur une piste de mélodie",
+                                 "notes de percussion sur des pistes de mélodie");
+    return out + ".";
+}
+
+std::string question_avant_perforation(const AvantPerforation& a) {
+    return constat_avant_perforation(a) + " Perforer quand même ?";
 }
 
 } // namespace grivo::score

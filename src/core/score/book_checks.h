@@ -17,10 +17,16 @@
 // The notes of a track are taken in the order of their first punch, each against the farthest
 // last punch of the notes before it on that track (a note inside a longer one is merged with
 // it). The bridges the bridge rule (PontY) leaves inside one long note lie between the holes of
-// one note, not between two notes: they are never flagged.
+// one note, not between two notes: they are never flagged. A note that several tracks play
+// gives one check naming them all.
+//
+// Percussion on melody tracks: notes of channel 10 (the drums in General MIDI) that a track of
+// the scale plays, so that a drum hit would sound as a note of the organ.
 
 #include "score/book_geometry.h"
+#include "score/tracks_and_channels.h"
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -47,24 +53,29 @@ enum class CheckKind { NotesFusionnees, PontTropFin };
 // The later note of a merged pair or of a thin bridge.
 struct NoteCheck {
     CheckKind kind = CheckKind::NotesFusionnees;
-    int track = 0;          // 1..NBTouches
-    int note = 0;           // MIDI note number
-    long step = 0;          // first punch step of the later note
-    long previous_last = 0; // last punch step of the note before it
-    double temps_ms = 0;    // start of the later note in the piece
-    double pont_mm = 0;     // cardboard left between the two (0 or less when merged)
+    int track = 0;           // 1..NBTouches, the first of `tracks`
+    std::vector<int> tracks; // every track that plays the note, ascending
+    int note = 0;            // MIDI note number
+    long step = 0;           // first punch step of the later note
+    long previous_last = 0;  // last punch step of the note before it
+    double temps_ms = 0;     // start of the later note in the piece
+    double pont_mm = 0;      // cardboard left between the two (0 or less when merged)
+    TrackChannel part;       // where the later note comes from in the MIDI file
 };
 
 struct NoteHors {
     int note = 0;
     long step = 0;
     double temps_ms = 0;
+    TrackChannel part;
 };
 
+// Every list in time order (then by step, track and part); no check is listed twice.
 struct BookChecks {
-    std::vector<NoteCheck> fusions;   // by track, then step
-    std::vector<NoteCheck> ponts;     // by track, then step
-    std::vector<NoteHors> hors_gamme; // notes no track plays, in the order of the listing
+    std::vector<NoteCheck> fusions;
+    std::vector<NoteCheck> ponts;
+    std::vector<NoteHors> hors_gamme; // notes no track plays
+    std::vector<NoteHors> percussion; // notes of channel 10 that a track plays
 };
 
 // Every track plays the events of its note (two tracks of one note both do).
@@ -83,14 +94,49 @@ struct TrouSurPli {
 };
 std::vector<TrouSurPli> trous_sur_plis(const BookGeometry& g, double pas_plis_mm);
 
-// One line of a list of checks, in French: "Do 60 à 0 mn 02,345 s (pas 172, piste 12)"; no
-// track for 0. `name` is nom_note of the note ("" while it has none).
+// One line of a list of checks, in French: "Do 60 à 0 mn 02,345 s (pas 172, piste 12)",
+// "(pas 172, pistes 3 et 12)"; no track for an empty list. `name` is nom_note of the note (""
+// while it has none); `partie`, when given, follows: "... ; piste Midi 2, canal 1 « Mélodie »".
 std::string ligne_verification(const std::string& name, int note, double temps_ms, long step,
-                               int track, char decimal_separator);
+                               const std::vector<int>& tracks, char decimal_separator,
+                               const std::string& partie = {});
+
+// The part a note comes from, for the lines of the checks: "piste Midi 2, canal 1 « Mélodie »"
+// (its name as UTF-8, from `parts`), "piste Midi 2, canal 1" without a name, "canal 1" when the
+// track is unknown.
+std::string partie_texte(const TrackChannel& part, const std::vector<PartSummary>& parts);
+
+// The lines of every list, as the journal and grivo-cli write them: the merged notes, then the
+// thin bridges, then the notes outside the scale, each list in time order.
+enum class CheckList { Fusions, Ponts, HorsGamme };
+struct CheckLine {
+    CheckList list;
+    const char* kind; // "Note fusionnée", "Pont trop fin", "Note hors gamme"
+    std::string text; // ligne_verification of the check
+    int note = 0;
+    long step = 0;
+    int track = 0; // the first track, 0 for a note outside the scale
+};
+using NoteNameTable = std::array<std::string, 128>; // nom_note
+std::vector<CheckLine> lignes_verifications(const BookChecks& c, const NoteNameTable& nom_note,
+                                            const std::vector<PartSummary>& parts,
+                                            char decimal_separator);
 
 // The counts of the checks, in French, for a header or the journal: "2 notes fusionnées, 1 pont
 // trop fin, 12 notes hors gamme, 3 trous sur un pli"; "aucun défaut" when all are 0.
 std::string resume_verifications(std::size_t fusions, std::size_t ponts, std::size_t hors_gamme,
                                  std::size_t sur_plis);
+
+// What the book holds that the operator is asked about before punching it.
+struct AvantPerforation {
+    std::size_t hors_gamme = 0, fusions = 0, ponts = 0, percussion = 0;
+    bool rien() const { return hors_gamme + fusions + ponts + percussion == 0; }
+};
+AvantPerforation avant_perforation(const BookChecks& c);
+// "Le carton comporte 2 notes hors gamme, 1 note fusionnée, 0 ponts trop fins." (with ", 3 notes
+// de percussion sur des pistes de mélodie" before the full stop when there are any).
+std::string constat_avant_perforation(const AvantPerforation& a);
+// The same followed by " Perforer quand même ?": the question of the box.
+std::string question_avant_perforation(const AvantPerforation& a);
 
 } // namespace grivo::score

@@ -182,6 +182,7 @@ ConversionResult conversion(const ConversionInput& in, std::istream& listing) {
     const Scale scale = make_scale(s);
     const int t = in.choix.transposition;
     ChoiceFilter chosen(in.choix.chosen, in.pistes);
+    TrackCursor tracks(in.pistes); // the part of each note, for the checks' lists
 
     // The notes give at most kMaxEntries + 2 entries (a slot past kMaxEntries ends the
     // conversion): room for them is taken at once, which costs only the pages the entries use.
@@ -196,7 +197,10 @@ ConversionResult conversion(const ConversionInput& in, std::istream& listing) {
         if (!chosen.takes_all() &&
             !chosen.takes(lines.offset(), static_cast<int>(val(note_channel_field(line)))))
             continue;
-        r.note_events.push_back(note_event(line, t, g));
+        NoteEvent& e = r.note_events.emplace_back(note_event(line, t, g));
+        const std::size_t k = tracks.at(lines.offset());
+        e.part = {k == TrackCursor::npos ? -1 : in.pistes[k].number,
+                  static_cast<int>(val(note_channel_field(line)))};
         char note[5];
         const bool playable = note_text(line, t, note);
         const bool on_a_track = playable && in_scale(scale, val(note_number_field(line)) + t);

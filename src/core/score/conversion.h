@@ -54,12 +54,13 @@ struct ConversionInput {
 };
 
 // One "NOTE" record of the listing as the conversion punches it: its note number, its first
-// and its last punch step as the punch list writes them (whole steps), and where it starts in
-// the piece (ms).
+// and its last punch step as the punch list writes them (whole steps), where it starts in the
+// piece (ms), and the part it comes from (its track -1 when the record lies in no known track).
 struct NoteEvent {
     int note = 0;
     long first = 0, last = 0;
     double start_ms = 0;
+    TrackChannel part = {-1, 0};
 };
 
 struct ConversionResult {

@@ -65,6 +65,8 @@ public:
     // That width as the sound takes it: the default when empty, never below 0.
     double largeurToucheMm() const;
     const config::NoteNames& nomNote() const { return nom_note_; }
+    // The parts of the file in hand (their names, for the checks' lines).
+    const std::vector<score::PartSummary>& parties() const;
     // The book's name: the MIDI file's name without folder and extension; "carton" before any
     // conversion.
     QString titre() const;

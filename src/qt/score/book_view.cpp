@@ -241,13 +241,8 @@ void BookView::rafraichir() {
 void BookView::remplirVerifications(const score::BookGeometry& g) {
     const score::BookChecks& c = model_.verifications();
     const char sep = decimal_separator();
-    auto name = [this](int note) {
-        return model_.nomNote()[static_cast<std::size_t>(std::clamp(note, 0, 127))];
-    };
-    auto item = [&](QListWidget* l, int note, double ms, long step, int track, QPointF at) {
-        auto* i = new QListWidgetItem(QString::fromStdString(score::ligne_verification(
-                                          name(note), note, ms, step, track, sep)),
-                                      l);
+    auto item = [&](QListWidget* l, const std::string& text, QPointF at) {
+        auto* i = new QListWidgetItem(QString::fromStdString(text), l);
         i->setData(kPlaceRole, at);
     };
     auto x_of = [&g](int track) {
@@ -259,17 +254,22 @@ void BookView::remplirVerifications(const score::BookGeometry& g) {
         l->setUpdatesEnabled(false);
         l->clear();
     }
-    for (const score::NoteHors& n : c.hors_gamme)
-        item(Liste_hors_gamme, n.note, n.temps_ms, n.step, 0,
-             QPointF(0, score::punch_centre_mm(g, static_cast<double>(n.step))));
-    for (const auto& [list, checks] :
-         {std::pair{Liste_fusions, &c.fusions}, std::pair{Liste_ponts_fins, &c.ponts}})
-        for (const score::NoteCheck& k : *checks)
-            item(list, k.note, k.temps_ms, k.step, k.track,
-                 QPointF(x_of(k.track), score::punch_centre_mm(g, static_cast<double>(k.step))));
-    for (const score::TrouSurPli& t : model_.trousSurPlis())
-        item(Liste_plis, std::max(t.note, 0), t.temps_ms, t.step, t.track,
+    for (const score::CheckLine& l :
+         score::lignes_verifications(c, model_.nomNote(), model_.parties(), sep)) {
+        QListWidget* list = l.list == score::CheckList::HorsGamme ? Liste_hors_gamme
+                            : l.list == score::CheckList::Ponts   ? Liste_ponts_fins
+                                                                  : Liste_fusions;
+        item(list, l.text,
+             QPointF(x_of(l.track), score::punch_centre_mm(g, static_cast<double>(l.step))));
+    }
+    for (const score::TrouSurPli& t : model_.trousSurPlis()) {
+        const int note = std::max(t.note, 0);
+        item(Liste_plis,
+             score::ligne_verification(model_.nomNote()[static_cast<std::size_t>(
+                                           std::clamp(note, 0, 127))],
+                                       note, t.temps_ms, t.step, {t.track}, sep),
              QPointF(x_of(t.track), t.pli_mm));
+    }
     const std::pair<QListWidget*, QString> titles[] = {{Liste_hors_gamme, "Hors gamme"},
                                                        {Liste_fusions, "Fusions"},
                                                        {Liste_ponts_fins, "Ponts fins"},

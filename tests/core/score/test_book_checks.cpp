@@ -85,12 +85,11 @@ TEST(BookChecks, ANoteInsideALongerOneAndTracksSharingANote) {
                                         {61, 40, 40, 5},
                                         {60, 210, 210, 0}},
                                        s);
-    // Both tracks of note 60 merge, each against the far end of the long note.
-    EXPECT_EQ(steps_of(r.fusions),
-              (std::vector<std::pair<long, long>>{{200, 120}, {200, 150}, {200, 120}, {200, 150}}));
-    ASSERT_EQ(r.fusions.size(), 4u);
+    // Both tracks of note 60 merge against the far end of the long note: one check for both.
+    EXPECT_EQ(steps_of(r.fusions), (std::vector<std::pair<long, long>>{{200, 120}, {200, 150}}));
+    ASSERT_EQ(r.fusions.size(), 2u);
     EXPECT_EQ(r.fusions[0].track, 1);
-    EXPECT_EQ(r.fusions[2].track, 3);
+    EXPECT_EQ(r.fusions[0].tracks, (std::vector<int>{1, 3}));
     EXPECT_TRUE(r.ponts.empty()); // 210 - 200 = 10 steps: 7 mm of cardboard
     ASSERT_EQ(r.hors_gamme.size(), 1u);
     EXPECT_EQ(r.hors_gamme[0].note, 61);
@@ -176,9 +175,13 @@ TEST(BookChecks, HolesOnTheFoldsOfTheBook) {
 }
 
 TEST(BookChecks, TextsOfTheLists) {
-    EXPECT_EQ(ligne_verification("Do", 60, 2345, 172, 12, ','),
+    EXPECT_EQ(ligne_verification("Do", 60, 2345, 172, {12}, ','),
               "Do 60 à 0 mn 02,345 s (pas 172, piste 12)");
-    EXPECT_EQ(ligne_verification("", 61, 61000, 4, 0, '.'), "61 à 1 mn 01.000 s (pas 4)");
+    EXPECT_EQ(ligne_verification("", 61, 61000, 4, {}, '.'), "61 à 1 mn 01.000 s (pas 4)");
+    EXPECT_EQ(ligne_verification("Do", 60, 0, 5, {3, 12}, '.', "canal 1"),
+              "Do 60 à 0 mn 00.000 s (pas 5, pistes 3 et 12) ; canal 1");
+    EXPECT_EQ(ligne_verification("Do", 60, 0, 5, {1, 3, 12}, '.'),
+              "Do 60 à 0 mn 00.000 s (pas 5, pistes 1, 3 et 12)");
     EXPECT_EQ(resume_verifications(0, 0, 0, 0), "aucun défaut");
     // The name of a book for titles, with or without a folder.
     EXPECT_EQ(nom_livre("/m/Valse.mid"), "Valse");
