@@ -229,4 +229,17 @@ std::string question_avant_perforation(const AvantPerforation& a) {
     return constat_avant_perforation(a) + " Perforer quand même ?";
 }
 
+std::string resume_avant_perforation(const AvantPerforation& a) {
+    std::vector<std::string> parts;
+    if (a.hors_gamme) parts.push_back(std::to_string(a.hors_gamme) + " hors gamme");
+    if (a.fusions) parts.push_back(count_text(a.fusions, "fusionnée", "fusionnées"));
+    if (a.ponts) parts.push_back(count_text(a.ponts, "pont fin", "ponts fins"));
+    if (a.percussion) parts.push_back(count_text(a.percussion, "percussion", "percussions"));
+    if (parts.empty()) return {};
+    std::string out = "À vérifier : " + parts.front();
+    for (std::size_t i = 1; i < parts.size(); ++i)
+        out += ", " + parts[i];
+    return out;
+}
+
 } // namespace grivo::score

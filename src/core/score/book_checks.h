@@ -138,5 +138,8 @@ AvantPerforation avant_perforation(const BookChecks& c);
 std::string constat_avant_perforation(const AvantPerforation& a);
 // The same followed by " Perforer quand même ?": the question of the box.
 std::string question_avant_perforation(const AvantPerforation& a);
+// The counts that are not 0, short, for the page beside the service line: "À vérifier : 2 hors
+// gamme, 1 fusionnée, 3 percussions"; "" when there is nothing.
+std::string resume_avant_perforation(const AvantPerforation& a);
 
 } // namespace grivo::score

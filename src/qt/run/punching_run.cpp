@@ -54,7 +54,6 @@ int gauge_value(std::size_t k) {
 PunchingRun::PunchingRun(SharedValues& v, SettingsFields& fields, const Controls& c,
                          const Services& s, QObject* parent)
     : QObject(parent), v_(v), fields_(fields), c_(c), s_(s) {
-    connect(c.Frame3.Command11, &QPushButton::clicked, this, [this] { Command11_Click(); });
     // RAZ stops streamed commands at once (the manual commands' RAZ does nothing during a run).
     connect(c.axe.RAZ, &QPushButton::clicked, this, [this] {
         if (enFlux_) razDemande_ = true;

@@ -57,6 +57,9 @@ public:
     QPushButton* Avance = nullptr;
     QProgressBar* gauge1 = nullptr;
     DoubleClickLabel* Label9 = nullptr; // number of entries; a double-click opens the book view
+    QLabel* Label9_legende = nullptr;   // what that number counts
+    // What the checks found in the book in hand, beside the bounds; empty when nothing.
+    QLabel* Verifications_carton = nullptr;
     QLineEdit* Label_defautP = nullptr; // service message line (read-only)
     // Kept off screen.
     QLineEdit* Text7 = nullptr;            // start of punching in ms

@@ -40,6 +40,7 @@
 #include "run/axis_primitives.h"
 #include "run/context_files.h"
 #include "run/fast_mode_control.h"
+#include "run/punch_warning.h"
 #include "run/punching_run.h"
 #include "run/run_control.h"
 #include "run/run_state_keeper.h"
@@ -308,6 +309,8 @@ void Form1::attachFollowers() {
         {*parameterFile, *journal, [this] { return contextFiles->pasRestitue(); }}, this);
     tuneChoices = new TuneChoices(*scoreImport, *fields, v, *progress, *preferences_, this);
     bookListening = new BookListening(*bookModel, *scoreImport, *preferences_, this);
+    avertissement = new PunchWarning(*bookModel, *scoreImport, *punchingRun, *runControl, *Frame3,
+                                     *journal, dialogs(), this);
     runFollow = new RunFollow(*progress, *bookModel, *fields, *Frame3, this);
     runFollow->choixDuFichier = [this](const std::string& f) { return tuneChoices->retenus(f); };
     Apercu_carton =

@@ -5,7 +5,7 @@
 #include "app/run_progress.h"
 #include "config/parameter_file.h"
 #include "run/context_files.h"
-#include "run/punching_run.h"
+#include "run/punch_warning.h"
 #include "run/run_messages.h"
 #include "run/run_state_keeper.h"
 #include "score/perforation_panel.h"
@@ -87,7 +87,7 @@ void apply_startup_options(Form1& window, const StartupOptions& options) {
         }
         if (!options.perforer) return;
         if (window.runState->activation().Perforer)
-            window.punchingRun->Command11_Click();
+            window.avertissement->perforer();
         else if (ouvert.lu && window.scoreImport->valeurs.code_lecture == score::ReadCode::Ok)
             refus(kStatutRien); // read whole, nothing to punch
         else
