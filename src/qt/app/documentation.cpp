@@ -1,7 +1,11 @@
 #include "app/documentation.h"
 
+#include "app/dialogs.h"
+
+#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QUrl>
 
 namespace grivo {
 
@@ -9,6 +13,14 @@ QString documentation_file(const QString& programFolder, const QString& shippedF
     const QString inProgramFolder = QDir(programFolder).filePath("Grivo.htm");
     if (QFileInfo::exists(inProgramFolder)) return inProgramFolder;
     return QDir(shippedFolder).filePath("Grivo.htm");
+}
+
+void affiche_doc(const QString& programFolder, const QString& shippedFolder, Dialogs& dialogs) {
+    const QString file = documentation_file(programFolder, shippedFolder);
+    if (QDesktopServices::openUrl(QUrl::fromLocalFile(file))) return;
+    dialogs.message(
+        QStringLiteral("Aucun programme pour ouvrir le guide (xdg-open et un navigateur) :\r\n%1")
+            .arg(file));
 }
 
 } // namespace grivo

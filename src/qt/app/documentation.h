@@ -10,4 +10,11 @@ namespace grivo {
 // share/grivo for an installed copy), with its pictures beside it.
 QString documentation_file(const QString& programFolder, const QString& shippedFolder);
 
+class Dialogs;
+
+// "Aide": that guide opened with the desktop's program for it; when no program can open it
+// (none to start, or the desktop refused), a message box says so with the guide's path, so that
+// the operator can open it by hand.
+void affiche_doc(const QString& programFolder, const QString& shippedFolder, Dialogs& dialogs);
+
 } // namespace grivo

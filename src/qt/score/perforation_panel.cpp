@@ -157,7 +157,7 @@ void PerforationPanel::buildMessageLine(QGridLayout* outer) {
     caption->setAlignment(Qt::AlignCenter);
     outer->addWidget(caption, 5, 0, 1, 3);
     Label_defautP =
-        edit("Label_defautP", "Sélectionner un fichier de paramètres (*.set) ou menu  Fenêtre ", p);
+        edit("Label_defautP", QString::fromUtf8(kInviteParametres), p);
     Label_defautP->setReadOnly(true);
     Label_defautP->setAlignment(Qt::AlignCenter);
     Label_defautP->setToolTip("Messages de service ");

@@ -18,6 +18,10 @@ class QPushButton;
 
 namespace grivo {
 
+// The service line at start-up: it asks for a parameter file.
+inline constexpr const char* kInviteParametres =
+    "Sélectionner un fichier de paramètres (*.set) ou menu  Fenêtre ";
+
 class FileList;
 class Indicator;
 

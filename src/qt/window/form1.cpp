@@ -58,12 +58,10 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QShortcut>
 #include <QTimer>
-#include <QUrl>
 
 namespace grivo {
 
@@ -331,11 +329,10 @@ void Form1::connectMenus() {
     connect(eeprom, &QShortcut::activated, eepromUtility, &EepromUtility::affichage);
     connect(menus->quitter, &QAction::triggered, this, [this] { exitSequence->run(); });
     connect(menus->affiche_doc, &QAction::triggered, this, [this] {
-        // Failures are not reported: without a program for HTML files nothing happens.
-        const QString shipped = QString::fromStdString(
-            shipped_data_folder(QCoreApplication::applicationDirPath().toStdString()));
-        const QString file = documentation_file(QString::fromStdString(v.chemin_appli), shipped);
-        QDesktopServices::openUrl(QUrl::fromLocalFile(file));
+        affiche_doc(QString::fromStdString(v.chemin_appli),
+                    QString::fromStdString(shipped_data_folder(
+                        QCoreApplication::applicationDirPath().toStdString())),
+                    dialogs());
     });
     connect(menus->apropos, &QAction::triggered, this, [this] {
         Form3* about = form3();
