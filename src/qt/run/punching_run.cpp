@@ -121,7 +121,8 @@ bool PunchingRun::preparation(Run& r) {
 
     // Without a machine nothing can be punched (in simulation mode the axes still move).
     if (!s_.link.isOpen()) {
-        refus(run::perforation_sans_liaison(s_.link.portNumber()));
+        refus(run::perforation_sans_liaison(s_.link.portNumber(),
+                                            s_.link.echecOuverture().toStdString()));
         return false;
     }
     const run::PunchLength P = run::longueur_poincon(fields_.text("Poincon"), v_.pas_perfo_mm);
