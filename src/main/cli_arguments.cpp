@@ -41,11 +41,10 @@ std::string take_value(const std::string& o, const std::string& v, Arguments& a)
     const auto whole_in = [&](const char* what, long long lowest, long long highest,
                               int& out) -> std::string {
         long long n = 0;
-        const std::string range =
-            "de " + std::to_string(lowest) + " à " + std::to_string(highest);
+        const std::string range = "de " + std::to_string(lowest) + " à " + std::to_string(highest);
         if (!whole_number(v, n)) return incorrect(o, v, ("nombre entier " + range).c_str());
-        if (n < lowest || n > highest) return std::string(what) + " hors limites : " + v + " (" +
-                                              range + ")";
+        if (n < lowest || n > highest)
+            return std::string(what) + " hors limites : " + v + " (" + range + ")";
         out = static_cast<int>(n);
         return {};
     };

@@ -1,19 +1,19 @@
 #include "cli_plan.h"
 
 #include "app/numbers.h"
-#include "config/parameter_fields.h"
 #include "cli_help.h"
+#include "config/parameter_fields.h"
 #include "config/set_file.h"
 #include "score/book_checks.h"
 #include "score/read_status_text.h"
 #include "score/tracks_and_channels.h"
 
+#include <cerrno>
 #include <clocale>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
 

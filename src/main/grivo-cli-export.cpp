@@ -8,6 +8,7 @@
 // It starts Qt (a QGuiApplication on the offscreen platform, for the fonts). The folds of the
 // book come from the parameter file's side file, as in the window.
 
+#include "app/text_bytes.h"
 #include "book/book_export.h"
 #include "cli_plan.h"
 #include "config/side_file.h"
@@ -61,10 +62,13 @@ int export_book(const Arguments& a) {
     const std::string& out = a.svg ? *a.svg : a.pdf ? *a.pdf : *a.dxf;
     request.path = QFile::decodeName(QByteArray(out.data(), static_cast<qsizetype>(out.size())));
     request.kind = a.svg ? ExportKind::Svg : a.pdf ? ExportKind::Pdf : ExportKind::Dxf;
-    request.format = a.dxf
-                         ? score::PageFormat::Long
-                         : a.page.value_or(a.svg ? score::PageFormat::Long : score::PageFormat::A4);
-    request.title = QFile::decodeName(score::nom_livre(a.midi).c_str());
+    // SVG alone is the long sheet of the cutter; a template is pages.
+    request.format = a.dxf ? score::PageFormat::Long
+                           : a.page.value_or(a.svg && !a.gabarit ? score::PageFormat::Long
+                                                                 : score::PageFormat::A4);
+    request.gabarit = a.gabarit;
+    request.longueur_max_mm = a.longueur_max.value_or(0);
+    request.title = QString::fromStdString(texte_affichable(score::nom_livre(a.midi)));
     request.kerf_mm = a.saignee.value_or(0);
     const ExportResult r = exporter_carton(g, request, nom_note);
     if (!r.ok) return fail(r.message.toStdString(), kOutputFailed);

@@ -116,7 +116,8 @@ note "package installed"
 firmware=Grivo_uploader/Binaire/Grivo.cpp.hex
 for f in /usr/bin/grivo /usr/bin/grivo-cli /usr/bin/grivo-sim /usr/share/grivo/Grivo.htm \
     /usr/libexec/grivo/grivo-cli-export /usr/share/doc/grivo/copyright \
-    /usr/share/doc/grivo/changelog.gz "/usr/share/grivo/$firmware" \
+    /usr/share/doc/grivo/changelog.gz /usr/share/doc/grivo/README.Debian \
+    "/usr/share/grivo/$firmware" \
     /usr/share/grivo/guide/perforation.png \
     /usr/share/grivo/Demo.set /usr/share/grivo/Demo.mid /usr/share/applications/grivo.desktop \
     /usr/share/icons/hicolor/scalable/apps/grivo.svg /usr/share/mime/packages/grivo.xml \

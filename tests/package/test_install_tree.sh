@@ -20,6 +20,7 @@ cmake --install "$build" --prefix "$prefix" >"$work/install.log" || fail "cmake 
 expected=(
     bin/grivo bin/grivo-cli bin/grivo-sim libexec/grivo/grivo-cli-export
     share/applications/grivo.desktop share/doc/grivo/copyright share/doc/grivo/changelog.gz
+    share/doc/grivo/README.Debian
     share/grivo/Demo.mid share/grivo/Demo.set share/grivo/Grivo.htm
     share/icons/hicolor/scalable/apps/grivo.svg
     share/man/man1/grivo-cli.1.gz share/man/man1/grivo-sim.1.gz share/man/man1/grivo.1.gz
@@ -39,8 +40,8 @@ cmp -s "$prefix/share/grivo/Demo.set" "$here/../../share/Demo.set" || fail "Demo
 # Desktop entry, icon, MIME types.
 desktop=$prefix/share/applications/grivo.desktop
 desktop-file-validate "$desktop" || fail "desktop-file-validate"
-grep -qx 'MimeType=application/x-grivo-parametres;application/x-grivo-contexte;' "$desktop" ||
-    fail "the desktop entry does not open both file types"
+grep -qx 'MimeType=application/x-grivo-parametres;application/x-grivo-contexte;audio/midi;audio/x-midi;' "$desktop" ||
+    fail "the desktop entry does not open its file types and MIDI files"
 xmllint --noout "$prefix/share/icons/hicolor/scalable/apps/grivo.svg" || fail "icon is not XML"
 mkdir -p "$work/mime/packages"
 cp "$prefix/share/mime/packages/grivo.xml" "$work/mime/packages/"

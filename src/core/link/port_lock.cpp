@@ -10,8 +10,8 @@ namespace grivo::link {
 
 const std::vector<std::string>& dossiers_de_verrous() {
     static const std::vector<std::string> folders = {
-        "/var/lock", "/etc/locks",         "/var/spool/locks", "/var/spool/uucp",
-        "/tmp",      "/var/tmp",           "/var/lock/lockdev", "/run/lock"};
+        "/var/lock", "/etc/locks", "/var/spool/locks",  "/var/spool/uucp",
+        "/tmp",      "/var/tmp",   "/var/lock/lockdev", "/run/lock"};
     return folders;
 }
 

@@ -42,10 +42,10 @@ bool retirer_verrou_perime(const std::string& path, pid_t self);
 
 // Why port n (`device`) did not open.
 enum class EchecOuverture {
-    Introuvable,   // no such device
-    AccesRefuse,   // the user may not open it (not in the group dialout)
-    Utilise,       // another program holds it
-    Impossible,    // anything else
+    Introuvable, // no such device
+    AccesRefuse, // the user may not open it (not in the group dialout)
+    Utilise,     // another program holds it
+    Impossible,  // anything else
 };
 // The text of that failure: "Accès refusé au port /dev/ttyACM0 : ajouter l'utilisateur au
 // groupe dialout (sudo adduser $USER dialout) puis se reconnecter", "Port COM7 utilisé par un

@@ -157,7 +157,7 @@ std::string ligne_verification(const std::string& name, int note, double temps_m
     std::string line = (name.empty() ? "" : name + " ") + std::to_string(note) + " à " +
                        temps_texte(temps_ms, decimal_separator) + " (pas " + std::to_string(step);
     for (std::size_t i = 0; i < tracks.size(); ++i) {
-        line += i == 0 ? (tracks.size() == 1 ? ", piste " : ", pistes ")
+        line += i == 0                   ? (tracks.size() == 1 ? ", piste " : ", pistes ")
                 : i + 1 == tracks.size() ? " et "
                                          : ", ";
         line += std::to_string(tracks[i]);

@@ -1,14 +1,14 @@
 #include "app/dialogs.h"
 
 #include <QFileDialog>
-#include <QHeaderView>
-#include <QTreeView>
-#include <memory>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QInputDialog>
 #include <QLocale>
 #include <QMessageBox>
 #include <QSettings>
+#include <QTreeView>
+#include <memory>
 
 namespace grivo {
 

@@ -23,8 +23,8 @@ QString q(const std::string& s) {
 PunchWarning::PunchWarning(BookModel& model, ScoreImport& score, PunchingRun& run,
                            RunControl& control, PerforationPanel& Frame3, MessageJournal& journal,
                            Dialogs& dialogs, QObject* parent)
-    : QObject(parent), model_(model), score_(score), run_(run), frame3_(Frame3),
-      journal_(journal), dialogs_(dialogs) {
+    : QObject(parent), model_(model), score_(score), run_(run), frame3_(Frame3), journal_(journal),
+      dialogs_(dialogs) {
     connect(Frame3.Command11, &QPushButton::clicked, this, [this] { perforer(); });
     control.avantDepart = [this] { return accord(); };
     connect(&score, &ScoreImport::planMontre, this, &PunchWarning::planMontre);
@@ -43,9 +43,9 @@ void PunchWarning::perforer() {
 }
 
 void PunchWarning::planMontre() {
-    const score::AvantPerforation a =
-        score_.valeurs.PunchList.empty() ? score::AvantPerforation{}
-                                         : score::avant_perforation(model_.verifications());
+    const score::AvantPerforation a = score_.valeurs.PunchList.empty()
+                                          ? score::AvantPerforation{}
+                                          : score::avant_perforation(model_.verifications());
     frame3_.Verifications_carton->setText(q(score::resume_avant_perforation(a)));
     frame3_.Verifications_carton->setToolTip(a.rien() ? QString()
                                                       : q(score::constat_avant_perforation(a)));

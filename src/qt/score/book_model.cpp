@@ -5,6 +5,7 @@
 #include "app/numbers.h"
 #include "app/run_progress.h"
 #include "app/shared_values.h"
+#include "app/text_bytes.h"
 #include "config/parameter_fields.h"
 #include "config/parameter_file.h"
 #include "config/settings_fields.h"
@@ -229,6 +230,11 @@ const score::BookGeometry& BookModel::geometrie() {
 QString BookModel::titre() const {
     const std::string name = score::nom_livre(scoreImport_.valeurs.fichier_midi);
     return name.empty() ? QStringLiteral("carton") : QFile::decodeName(name.c_str());
+}
+
+QString BookModel::titreAffiche() const {
+    const std::string name = score::nom_livre(scoreImport_.valeurs.fichier_midi);
+    return name.empty() ? QStringLiteral("carton") : QString::fromStdString(texte_affichable(name));
 }
 
 QString BookModel::fichierMidi() const {

@@ -70,6 +70,9 @@ public:
     // The book's name: the MIDI file's name without folder and extension; "carton" before any
     // conversion.
     QString titre() const;
+    // The same as the pages and the view show it: a name that is not UTF-8 read as
+    // Windows-1252 (app/text_bytes.h).
+    QString titreAffiche() const;
     QString fichierMidi() const; // as shown, "" before any conversion
     QString dossierProgramme() const;
     bool planVide() const;

@@ -4,8 +4,10 @@
 #include "app/file_names.h"
 #include "book/book_export.h"
 #include "score/book_canvas.h"
+#include "score/book_legend.h"
 #include "score/book_listening.h"
 #include "score/book_model.h"
+#include "score/book_pieces.h"
 #include "score/choice_dialogs.h"
 #include "score/run_follow.h"
 #include "score/score_import.h"
@@ -23,6 +25,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QSettings>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -42,9 +45,9 @@ constexpr int kPlaceRole = Qt::UserRole; // where an entry of a list lies on the
 } // namespace
 
 BookView::BookView(BookModel& model, RunFollow& follow, BookListening& listening,
-                   TuneChoices& choices, Dialogs& dialogs, QWidget* parent)
+                   TuneChoices& choices, Dialogs& dialogs, QSettings& preferences, QWidget* parent)
     : QMainWindow(parent, Qt::Window), model_(model), listening_(listening), choices_(choices),
-      dialogs_(dialogs) {
+      dialogs_(dialogs), preferences_(preferences) {
     setObjectName("Apercu_carton");
     setWindowTitle("Aperçu du carton");
     Carton = new BookCanvas(model, this);
@@ -67,6 +70,8 @@ BookView::BookView(BookModel& model, RunFollow& follow, BookListening& listening
     connect(&model, &BookModel::aChange, this, &BookView::rafraichir);
     connect(&model, &BookModel::nouveauPlan, this, [this] {
         Info_trou->setText(kInfoTrou);
+        // What was said of the sound of the tune before goes with it.
+        if (!listening_.joue()) Etat_son->clear();
         trouChoisi_.reset();
         if (Fenetre_transposition->isVisible()) Fenetre_transposition->remplir();
         if (Fenetre_pistes->isVisible()) Fenetre_pistes->remplir();
@@ -107,6 +112,27 @@ void BookView::buildMenus() {
     Page_A3 = format("Page_A3", "A3");
     Page_long = format("Page_long", "Une seule bande (SVG pour découpe laser)");
     Page_A4->setChecked(true);
+    pages->addSeparator();
+    Gabarit = pages->addAction("Gabarit à perforer à la main");
+    Gabarit->setObjectName("Gabarit");
+    Gabarit->setCheckable(true);
+    Gabarit->setToolTip("Pages blanches : chaque trou en contour fin avec son centre, les pistes "
+                        "et les repères de raccord, pour perforer à la main");
+    Longueur_table = pages->addAction("Longueur de la table de découpe...");
+    Longueur_table->setObjectName("Longueur_table");
+    Longueur_table->setToolTip("Les fichiers de découpe plus longs sont coupés en morceaux, aux "
+                               "plis, pour la table de la découpeuse");
+    connect(Longueur_table, &QAction::triggered, this, [this] {
+        const auto answer = dialogs_.input("Longueur de la table de découpe (mm) :",
+                                           QString::number(longueurTable()));
+        if (!answer) return;
+        double mm = 0;
+        if (score::locale_number(answer->toStdString(), '.', mm) && mm > 0)
+            setLongueurTable(mm);
+        else
+            dialogs_.message(
+                QString("Longueur de table non valide : « %1 » (en mm, plus de 0)").arg(*answer));
+    });
     fichier->addSeparator();
     QAction* fermer = fichier->addAction("Fermer");
     fermer->setShortcut(QKeySequence::Close);
@@ -135,6 +161,15 @@ void BookView::buildMenus() {
     connect(Zoom_arriere, &QAction::triggered, Carton, &BookCanvas::zoomArriere);
     connect(Ajuster_largeur, &QAction::triggered, Carton, &BookCanvas::ajusterLargeur);
     connect(Suivre_tete, &QAction::toggled, Carton, &BookCanvas::setSuivre);
+
+    QMenu* aide = menuBar()->addMenu("Aide");
+    Legende = aide->addAction("Légende");
+    Legende->setObjectName("Legende_carton");
+    Fenetre_legende = new BookLegend(this);
+    connect(Legende, &QAction::triggered, this, [this] {
+        Fenetre_legende->show();
+        Fenetre_legende->raise();
+    });
 }
 
 void BookView::buildSide() {
@@ -173,6 +208,9 @@ void BookView::buildSide() {
 
     Verifications = new QTabWidget(side);
     Verifications->setObjectName("Verifications");
+    // Every tab in view: the side is as wide as its tabs need, none behind a scroll arrow.
+    Verifications->setUsesScrollButtons(false);
+    Verifications->setElideMode(Qt::ElideNone);
     auto list = [&](const char* name) {
         auto* l = new QListWidget(Verifications);
         l->setObjectName(name);
@@ -265,9 +303,9 @@ void BookView::remplirVerifications(const score::BookGeometry& g) {
     for (const score::TrouSurPli& t : model_.trousSurPlis()) {
         const int note = std::max(t.note, 0);
         item(Liste_plis,
-             score::ligne_verification(model_.nomNote()[static_cast<std::size_t>(
-                                           std::clamp(note, 0, 127))],
-                                       note, t.temps_ms, t.step, {t.track}, sep),
+             score::ligne_verification(
+                 model_.nomNote()[static_cast<std::size_t>(std::clamp(note, 0, 127))], note,
+                 t.temps_ms, t.step, {t.track}, sep),
              QPointF(x_of(t.track), t.pli_mm));
     }
     const std::pair<QListWidget*, QString> titles[] = {{Liste_hors_gamme, "Hors gamme"},
@@ -302,6 +340,20 @@ void BookView::montrerTrou(std::size_t i) {
     Info_trou->setText(text);
 }
 
+namespace {
+constexpr const char* kLongueurTable = "decoupe/longueur_table_mm";
+} // namespace
+
+double BookView::longueurTable() const {
+    bool ok = false;
+    const double mm = preferences_.value(kLongueurTable).toDouble(&ok);
+    return ok && mm > 0 ? mm : score::kLongueurTableParDefaut;
+}
+
+void BookView::setLongueurTable(double mm) {
+    preferences_.setValue(kLongueurTable, mm);
+}
+
 score::PageFormat BookView::formatPages() const {
     if (Page_A3->isChecked()) return score::PageFormat::A3;
     if (Page_long->isChecked()) return score::PageFormat::Long;
@@ -331,8 +383,10 @@ bool BookView::exporter(ExportKind kind, const QString& path) {
     request.path = path;
     request.kind = kind;
     request.format = kind == ExportKind::Dxf ? score::PageFormat::Long : formatPages();
-    request.title = model_.titre();
+    request.title = model_.titreAffiche();
     request.kerf_mm = std::max(0.0, val(Saignee->text().toStdString()));
+    request.gabarit = Gabarit->isChecked();
+    request.longueur_max_mm = longueurTable();
     BookRunState bounds;
     if (const auto b = model_.bornes()) {
         bounds.start_step = b->first;

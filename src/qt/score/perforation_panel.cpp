@@ -156,8 +156,7 @@ void PerforationPanel::buildMessageLine(QGridLayout* outer) {
     auto* caption = make_label("Messages utilisateur", p);
     caption->setAlignment(Qt::AlignCenter);
     outer->addWidget(caption, 5, 0, 1, 3);
-    Label_defautP =
-        edit("Label_defautP", QString::fromUtf8(kInviteParametres), p);
+    Label_defautP = edit("Label_defautP", QString::fromUtf8(kInviteParametres), p);
     Label_defautP->setReadOnly(true);
     Label_defautP->setAlignment(Qt::AlignCenter);
     Label_defautP->setToolTip("Messages de service ");

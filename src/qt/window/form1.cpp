@@ -311,8 +311,8 @@ void Form1::attachFollowers() {
                                      *journal, dialogs(), this);
     runFollow = new RunFollow(*progress, *bookModel, *fields, *Frame3, this);
     runFollow->choixDuFichier = [this](const std::string& f) { return tuneChoices->retenus(f); };
-    Apercu_carton =
-        new BookView(*bookModel, *runFollow, *bookListening, *tuneChoices, dialogs(), this);
+    Apercu_carton = new BookView(*bookModel, *runFollow, *bookListening, *tuneChoices, dialogs(),
+                                 *preferences_, this);
     Suivi_perforation = new SuiviWindow(*runFollow, this);
     Journal = new JournalWindow(*journal, dialogs(), this);
     notifications = new DesktopNotifier(*progress, this);
@@ -330,8 +330,8 @@ void Form1::connectMenus() {
     connect(menus->quitter, &QAction::triggered, this, [this] { exitSequence->run(); });
     connect(menus->affiche_doc, &QAction::triggered, this, [this] {
         affiche_doc(QString::fromStdString(v.chemin_appli),
-                    QString::fromStdString(shipped_data_folder(
-                        QCoreApplication::applicationDirPath().toStdString())),
+                    QString::fromStdString(
+                        shipped_data_folder(QCoreApplication::applicationDirPath().toStdString())),
                     dialogs());
     });
     connect(menus->apropos, &QAction::triggered, this, [this] {

@@ -18,8 +18,8 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QSettings>
 #include <QPushButton>
+#include <QSettings>
 #include <QTimer>
 #include <cstdio>
 #include <memory>
@@ -103,8 +103,7 @@ void apply_startup_options(Form1& window, const StartupOptions& options) {
                         if (!window.runState->etat().parametres) return;
                         QObject::disconnect(*attente);
                         const OpenResult o = window.scoreImport->ouvre_fichier(options.ouvrir);
-                        if (options.perforer && o.trous &&
-                            window.runState->activation().Perforer)
+                        if (options.perforer && o.trous && window.runState->activation().Perforer)
                             window.avertissement->perforer();
                     });
                 return;
@@ -130,13 +129,13 @@ constexpr const char* kDernierParametres = "parametres/dernier";
 } // namespace
 
 void garder_dernier_parametres(Form1& window) {
-    QObject::connect(window.parameterFile, &ParameterFile::fichierCharge, &window,
-                     [&window](const std::string& path) {
-                         const QString full =
-                             QFileInfo(QFile::decodeName(QByteArray::fromStdString(path)))
-                                 .absoluteFilePath();
-                         window.preferences().setValue(kDernierParametres, full);
-                     });
+    QObject::connect(
+        window.parameterFile, &ParameterFile::fichierCharge, &window,
+        [&window](const std::string& path) {
+            const QString full =
+                QFileInfo(QFile::decodeName(QByteArray::fromStdString(path))).absoluteFilePath();
+            window.preferences().setValue(kDernierParametres, full);
+        });
 }
 
 std::string dernier_parametres(Form1& window) {

@@ -89,7 +89,8 @@ TEST(BookView, TheConvertedBookWithItsHolesAndTheNotesOutsideTheScale) {
     EXPECT_NE(s.view()->Resume_carton->text().indexOf("Bornes : pas 0 à 107"), -1);
     ASSERT_EQ(s.view()->Liste_hors_gamme->count(), 1);
     // Note 61 starts at 1000 ms; its first punch is at step 74.
-    EXPECT_EQ(s.view()->Liste_hors_gamme->item(0)->text(), "Do# 61 à 0 mn 01.000 s (pas 74) ; piste Midi 1, canal 1");
+    EXPECT_EQ(s.view()->Liste_hors_gamme->item(0)->text(),
+              "Do# 61 à 0 mn 01.000 s (pas 74) ; piste Midi 1, canal 1");
 
     // A click on the slot tells its note, track, step and time.
     QTest::mouseClick(s.canvas()->viewport(), Qt::LeftButton, {}, s.on_screen(g.punches[0]));
