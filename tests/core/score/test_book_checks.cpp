@@ -193,3 +193,83 @@ TEST(BookChecks, TextsOfTheLists) {
     EXPECT_EQ(resume_verifications(1, 0, 1, 1),
               "1 note fusionnée, 1 note hors gamme, 1 trou sur un pli");
 }
+
+TEST(BookChecks, ListsInTimeOrderWithTheirPartsAndTheCountsBeforePunching) {
+    CheckSettings s;
+    s.pas_perfo_mm = 1;
+    s.Poincon = 3;
+    s.Mini = 1;
+    s.scale = {60, 64, 60};
+    const TrackChannel melodie{1, 1}, basse{2, 2}, batterie{3, 10};
+    // Two parts, listed one after the other as the reader writes them: a later note of the
+    // first part comes before an earlier one of the second.
+    const BookChecks r = verifications({{60, 100, 110, 500, melodie},
+                                        {60, 111, 120, 900, melodie},
+                                        {61, 50, 50, 300, melodie},
+                                        {60, 300, 310, 2000, basse},
+                                        {60, 310, 320, 2100, basse},
+                                        {61, 20, 20, 100, basse},
+                                        {64, 400, 400, 2500, batterie},
+                                        {35, 410, 410, 2600, batterie}},
+                                       s);
+    ASSERT_EQ(r.fusions.size(), 2u);
+    EXPECT_EQ(r.fusions[0].temps_ms, 900);
+    EXPECT_EQ(r.fusions[0].part, melodie);
+    EXPECT_EQ(r.fusions[0].tracks, (std::vector<int>{1, 3}));
+    EXPECT_EQ(r.fusions[1].temps_ms, 2100);
+    EXPECT_EQ(r.fusions[1].part, basse);
+    ASSERT_EQ(r.hors_gamme.size(), 3u);
+    EXPECT_EQ(r.hors_gamme[0].temps_ms, 100);
+    EXPECT_EQ(r.hors_gamme[1].temps_ms, 300);
+    EXPECT_EQ(r.hors_gamme[2].note, 35);
+    ASSERT_EQ(r.percussion.size(), 1u) << "a drum on a track of the scale; the other plays none";
+    EXPECT_EQ(r.percussion[0].note, 64);
+
+    // One line a note, with its part and its name.
+    std::vector<PartSummary> parts(2);
+    parts[0].part = melodie;
+    parts[0].name = "M\xe9lodie";
+    parts[1].part = basse;
+    parts[1].name = "Basse";
+    NoteNameTable names{};
+    names[60] = "Do";
+    const std::vector<CheckLine> lines = lignes_verifications(r, names, parts, '.');
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[0].text,
+              "Do 60 à 0 mn 00.900 s (pas 111, pistes 1 et 3) ; piste Midi 1, canal 1 « Mélodie »");
+    EXPECT_EQ(lines[1].text, "Do 60 à 0 mn 02.100 s (pas 310, pistes 1 et 3) ; piste Midi 2, "
+                             "canal 2 « Basse »");
+    EXPECT_EQ(lines[4].text, "35 à 0 mn 02.600 s (pas 410) ; piste Midi 3, canal 10");
+    EXPECT_EQ(partie_texte({-1, 4}, parts), "canal 4");
+
+    // The same events given twice (a file read twice into one list) are listed once.
+    const BookChecks twice = verifications({{61, 20, 20, 100, basse}, {61, 20, 20, 100, basse}}, s);
+    EXPECT_EQ(twice.hors_gamme.size(), 1u);
+
+    const AvantPerforation a = avant_perforation(r);
+    EXPECT_EQ(question_avant_perforation(a),
+              "Le carton comporte 3 notes hors gamme, 2 notes fusionnées, 0 ponts trop fins, 1 "
+              "note de percussion sur une piste de mélodie. Perforer quand même ?");
+    EXPECT_EQ(constat_avant_perforation({1, 1, 1, 0}),
+              "Le carton comporte 1 note hors gamme, 1 note fusionnée, 1 pont trop fin.");
+    EXPECT_EQ(resume_avant_perforation(a), "À vérifier : 3 hors gamme, 2 fusionnées, 1 percussion");
+    EXPECT_TRUE(AvantPerforation{}.rien());
+    EXPECT_EQ(resume_avant_perforation({}), "");
+}
+
+TEST(BookChecks, EachNoteOfTheConversionKnowsItsPart) {
+    // A format 1 file's listing: the tempo track 0, then tracks 1 and 2.
+    const std::string listing = "TEMP 0000000 000000 0500000\r\n" + note_record(1000, 60, 100) +
+                                "TNAM 0000000 000000 Basse\r\n" + note_record(500, 48, 100);
+    ConversionInput in;
+    in.settings = default_conversion_settings();
+    const std::size_t second = listing.find("TNAM");
+    in.pistes = {{0, 0},
+                 {1, static_cast<long long>(listing.find("NOTE"))},
+                 {2, static_cast<long long>(second)}};
+    std::istringstream text(listing + kEnd);
+    const ConversionResult r = conversion(in, text);
+    ASSERT_EQ(r.note_events.size(), 2u);
+    EXPECT_EQ(r.note_events[0].part, (TrackChannel{1, 1}));
+    EXPECT_EQ(r.note_events[1].part, (TrackChannel{2, 1}));
+}
