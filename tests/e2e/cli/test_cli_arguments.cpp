@@ -64,33 +64,46 @@ TEST_F(CliArguments, EveryRefusedArgumentIsNamedWithWhatItWanted) {
         {{"plan", m, "--svg", "a.svg"}, "Option inconnue : --svg", kPlan},
         {{"listing", m, "--parametres", "a.set"}, "Option inconnue : --parametres", kListing},
         {{"export", m, "--svg", "a.svg", "--page", "A5"},
-         "Valeur incorrecte pour --page : A5 (A4, A3 ou long)", kExport},
-        {{"plan", m, "--transposition", "200"}, "Transposition hors limites : 200 (de -127 à 127)",
+         "Valeur incorrecte pour --page : A5 (A4, A3 ou long)",
+         kExport},
+        {{"plan", m, "--transposition", "200"},
+         "Transposition hors limites : 200 (de -127 à 127)",
          kPlan},
         {{"plan", m, "--transposition", "1.5"},
-         "Valeur incorrecte pour --transposition : 1.5 (nombre entier de -127 à 127)", kPlan},
+         "Valeur incorrecte pour --transposition : 1.5 (nombre entier de -127 à 127)",
+         kPlan},
         {{"audio", m, "--wav", "a.wav", "--programme", "0"},
-         "Programme hors limites : 0 (de 1 à 128)", kAudio},
+         "Programme hors limites : 0 (de 1 à 128)",
+         kAudio},
         {{"audio", m, "--wav", "a.wav", "--source", "partition"},
-         "Valeur incorrecte pour --source : partition (carton ou fichier)", kAudio},
+         "Valeur incorrecte pour --source : partition (carton ou fichier)",
+         kAudio},
         {{"audio", m, "--wav", "a.wav", "--touche", "2,5"},
-         "Valeur incorrecte pour --touche : 2,5 (largeur en mm, 0 ou plus)", kAudio},
+         "Valeur incorrecte pour --touche : 2,5 (largeur en mm, 0 ou plus)",
+         kAudio},
         {{"export", m, "--dxf", "a.dxf", "--saignee", "-1"},
-         "Valeur incorrecte pour --saignee : -1 (de 0 à 10 mm)", kExport},
+         "Valeur incorrecte pour --saignee : -1 (de 0 à 10 mm)",
+         kExport},
         {{"export", m, "--dxf", "a.dxf", "--longueur-max", "0"},
-         "Valeur incorrecte pour --longueur-max : 0 (longueur en mm, plus de 0)", kExport},
-        {{"audio", m, "--wav", ""}, "Valeur incorrecte pour --wav : «» (un nom de fichier)",
+         "Valeur incorrecte pour --longueur-max : 0 (longueur en mm, plus de 0)",
+         kExport},
+        {{"audio", m, "--wav", ""},
+         "Valeur incorrecte pour --wav : «» (un nom de fichier)",
          kAudio},
         {{"plan", m, "--parametres"}, "Valeur manquante pour --parametres", kPlan},
-        {{"plan", m, "--pistes", "1", "--pistes", "2"}, "Option donnée deux fois : --pistes", kPlan},
+        {{"plan", m, "--pistes", "1", "--pistes", "2"},
+         "Option donnée deux fois : --pistes",
+         kPlan},
         {{"plan", m, m}, "Argument en trop : " + m.toStdString(), kPlan},
         {{"plan"}, "Fichier Midi manquant", kPlan},
         {{"export", m}, "Sortie manquante : --svg, --pdf ou --dxf", kExport},
         {{"export", m, "--svg", "a.svg", "--pdf", "a.pdf"},
-         "Une seule sortie à la fois : --svg, --pdf ou --dxf", kExport},
+         "Une seule sortie à la fois : --svg, --pdf ou --dxf",
+         kExport},
         {{"audio", m}, "Sortie manquante : --wav ou --midi", kAudio},
         {{"export", m, "--dxf", "a.dxf", "--gabarit"},
-         "L'option --gabarit vaut pour des pages A4 ou A3, pas pour une bande de découpe", kExport},
+         "L'option --gabarit vaut pour des pages A4 ou A3, pas pour une bande de découpe",
+         kExport},
         {{"export", m, "--pdf", "a.pdf", "--longueur-max", "600"},
          "L'option --longueur-max vaut pour une bande de découpe (SVG ou DXF), pas pour des pages",
          kExport},
@@ -121,8 +134,8 @@ TEST_F(CliArguments, HelpSaysWhatEachCommandDoesAndEachCommandItsOptions) {
 
     const CliRun plan = run_cli({"plan", "--help"});
     ASSERT_EQ(plan.code, 0);
-    for (const char* option : {"--parametres FICHIER.set", "--pistes LISTE",
-                               "--sans-pistes LISTE", "--transposition DEMI-TONS"})
+    for (const char* option : {"--parametres FICHIER.set", "--pistes LISTE", "--sans-pistes LISTE",
+                               "--transposition DEMI-TONS"})
         EXPECT_NE(plan.out.find(std::string("  ") + option), std::string::npos) << option;
     EXPECT_EQ(plan.out.find("--svg"), std::string::npos) << "export's, not plan's";
     const CliRun exporting = run_cli({"export", midi, "--help"});
@@ -181,10 +194,11 @@ TEST_F(CliArguments, NamesNotInUtf8AreReadAsWindows1252) {
     const QString fixture = QStringLiteral(GRIVO_TEST_DATA "/score/noms_cp1252.mid");
     const CliRun r = run_cli({"pistes", fixture});
     ASSERT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(lines_of(r.out),
-              (std::vector<std::string>{
-                  "piste\tcanal\tnotes\tgrave\taigu\tprogramme\tpercussion\tnom\tinstrument",
-                  "1\t1\t2\t60\t62\t-\tnon\tMélodie\tFlûte €", "2\t2\t1\t48\t48\t-\tnon\tBässe\t"}));
+    EXPECT_EQ(
+        lines_of(r.out),
+        (std::vector<std::string>{
+            "piste\tcanal\tnotes\tgrave\taigu\tprogramme\tpercussion\tnom\tinstrument",
+            "1\t1\t2\t60\t62\t-\tnon\tMélodie\tFlûte €", "2\t2\t1\t48\t48\t-\tnon\tBässe\t"}));
     // The listing keeps the file's own bytes.
     const CliRun listing = run_cli({"listing", fixture});
     ASSERT_EQ(listing.code, 0);
