@@ -2,7 +2,9 @@
 
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QHeaderView>
+#include <QIdentityProxyModel>
 #include <QInputDialog>
 #include <QLocale>
 #include <QMessageBox>
@@ -29,6 +31,48 @@ QStringList file_dialog(QWidget* parent, const QString& initialPath, const QStri
     return chosen;
 }
 
+// The file list of the dialogs in French whatever the environment's locale: sizes, kinds and
+// dates as a French desktop shows them (the model beneath speaks the environment's language).
+class FrenchFileList final : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex& index, int role) const override {
+        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+        if (role != Qt::DisplayRole || !files || index.column() == 0)
+            return QIdentityProxyModel::data(index, role);
+        const QFileInfo info = files->fileInfo(mapToSource(index));
+        const QLocale fr(QLocale::French, QLocale::France);
+        switch (index.column()) {
+        case 1:
+            return info.isDir() ? QString() : fr.formattedDataSize(info.size());
+        case 2:
+            return kind(info);
+        case 3:
+            return fr.toString(info.lastModified(), QLocale::ShortFormat);
+        default:
+            return QIdentityProxyModel::data(index, role);
+        }
+    }
+
+    QVariant headerData(int section, Qt::Orientation o, int role) const override {
+        static const char* const kHeads[] = {"Nom", "Taille", "Type", "Modifié le"};
+        if (o == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < 4)
+            return QString::fromUtf8(kHeads[section]);
+        return QIdentityProxyModel::headerData(section, o, role);
+    }
+
+private:
+    static QString kind(const QFileInfo& info) {
+        if (info.isDir()) return QStringLiteral("Dossier");
+        const QString ext = info.suffix().toLower();
+        if (ext == "mid" || ext == "midi" || ext == "kar") return QStringLiteral("Fichier Midi");
+        if (ext == "set") return QStringLiteral("Paramètres de l'instrument");
+        if (ext == "sav") return QStringLiteral("Contexte de perforation");
+        return ext.isEmpty() ? QStringLiteral("Fichier") : "Fichier " + ext.toUpper();
+    }
+};
+
 } // namespace
 
 // Qt's own file dialog, in French whatever the platform's dialog would speak: it opens in the
@@ -46,6 +90,7 @@ QFileDialog* dialogue_fichier(QWidget* parent, const QString& initialPath, const
                               : QFileDialog::ExistingFile);
     d->setFilter(d->filter() & ~QDir::CaseSensitive);
     d->setNameFilters(qtFilter(filter).split(";;"));
+    d->setProxyModel(new FrenchFileList(d));
     d->setViewMode(QFileDialog::Detail);
     d->resize(860, 520);
     if (auto* view = d->findChild<QTreeView*>("treeView")) {

@@ -85,4 +85,14 @@ TEST(OpenDialog, MidiFilesInAnyCaseNothingElseReadableAndFrench) {
         << buttons.join('|').toStdString();
     EXPECT_TRUE(buttons.contains("Annuler")) << buttons.join('|').toStdString();
     EXPECT_EQ(view->model()->headerData(0, Qt::Horizontal).toString(), "Nom");
+    // Sizes, kinds and dates as a French desktop shows them, whatever the environment's locale.
+    QStringList heads, air;
+    for (int c = 0; c < 4; ++c)
+        heads << model->headerData(c, Qt::Horizontal).toString();
+    EXPECT_EQ(heads, QStringList({"Nom", "Taille", "Type", "Modifié le"}));
+    for (int r = 0; r < model->rowCount(view->rootIndex()); ++r)
+        if (model->index(r, 0, view->rootIndex()).data().toString() == "air.mid")
+            for (int c = 1; c < 3; ++c)
+                air << model->index(r, c, view->rootIndex()).data().toString();
+    EXPECT_EQ(air, QStringList({"4 octets", "Fichier Midi"}));
 }
