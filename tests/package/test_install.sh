@@ -130,9 +130,10 @@ registered() {
     grep -qx 'application/x-grivo-parametres:\*.set' <(cut -d: -f2- "$root/usr/share/mime/globs2") &&
         grep -qx 'application/x-grivo-contexte:\*.sav' <(cut -d: -f2- "$root/usr/share/mime/globs2") &&
         grep -q '^application/x-grivo-parametres=.*grivo.desktop' "$root/usr/share/applications/mimeinfo.cache" &&
-        grep -q '^application/x-grivo-contexte=.*grivo.desktop' "$root/usr/share/applications/mimeinfo.cache"
+        grep -q '^application/x-grivo-contexte=.*grivo.desktop' "$root/usr/share/applications/mimeinfo.cache" &&
+        grep -q '^audio/midi=.*grivo.desktop' "$root/usr/share/applications/mimeinfo.cache"
 }
-registered || fail "the .set and .sav types are not registered with grivo.desktop"
+registered || fail "the .set, .sav and MIDI types are not registered with grivo.desktop"
 
 # The command line tool on the installed example files.
 "${in_root[@]}" grivo-cli plan /usr/share/grivo/Demo.mid --parametres /usr/share/grivo/Demo.set \

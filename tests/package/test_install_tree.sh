@@ -65,10 +65,18 @@ documents() { # documents PAGE OPTION...
 mapfile -t sim_options < <("$prefix/bin/grivo-sim" --help | grep -oE '^  --[a-z-]+' | sed 's/^ *//')
 [ "${#sim_options[@]}" -ge 10 ] || fail "grivo-sim --help lists only ${#sim_options[@]} options"
 documents grivo-sim "${sim_options[@]}"
-mapfile -t cli_words < <("$prefix/bin/grivo-cli" 2>&1 | grep -oE 'grivo-cli [a-z]+|--[a-z]+' |
-    sed 's/^grivo-cli //' | sort -u)
+# Every command of the summary, and every option each command's own help lists.
+mapfile -t cli_commands < <("$prefix/bin/grivo-cli" --help | grep -oE '^  grivo-cli [a-z]+' |
+    sed 's/^  grivo-cli //' | sort -u)
+[ "${#cli_commands[@]}" -ge 6 ] || fail "grivo-cli --help lists only ${#cli_commands[@]} commands"
+cli_words=("${cli_commands[@]}" --help)
+for c in "${cli_commands[@]}"; do
+    mapfile -t -O "${#cli_words[@]}" cli_words < <("$prefix/bin/grivo-cli" "$c" --help |
+        grep -oE '^  --[a-z-]+' | sed 's/^ *//')
+done
 documents grivo-cli "${cli_words[@]}"
-documents grivo --dossier --parametres --demo --garder --midi --restituer --perforer --quitter
+documents grivo --dossier --parametres --demo --garder --midi --ouvrir --restituer --perforer \
+    --quitter
 note "tree, desktop entry, MIME types and man pages checked"
 
 # grivo-cli of the installed tree: its export runs the drawing program of libexec/grivo.
