@@ -3,6 +3,7 @@
 #include "app/numbers.h"
 #include "cli_help.h"
 #include "score/conversion.h"
+#include "score/tracks_and_channels.h"
 
 namespace grivo::cli {
 
@@ -36,17 +37,33 @@ bool decimal(const std::string& text, double& out) {
     return true;
 }
 
+// The option without a value `o` into `a`; false when it is none.
+bool take_flag(const std::string& o, Arguments& a) {
+    bool* const flag = o == "--gabarit"           ? &a.gabarit
+                       : o == "--sans-percussion" ? &a.sans_percussion
+                       : o == "--replier"         ? &a.replier
+                       : o == "--unissons"        ? &a.unissons
+                       : o == "--separer"         ? &a.separer
+                       : o == "--elargir-ponts"   ? &a.elargir
+                       : o == "--auto"            ? &a.automatique
+                                                  : nullptr;
+    if (flag) *flag = true;
+    return flag != nullptr;
+}
+
 // The value of option `o` into `a`; the refusal's text, "" when taken.
 std::string take_value(const std::string& o, const std::string& v, Arguments& a) {
-    const auto whole_in = [&](const char* what, long long lowest, long long highest,
-                              int& out) -> std::string {
+    // `number`, the whole of `v` or the part of it after "=", within lowest..highest.
+    const auto whole_in = [&](const char* what, long long lowest, long long highest, int& out,
+                              const std::string& number, const char* form = nullptr) {
         long long n = 0;
         const std::string range = "de " + std::to_string(lowest) + " à " + std::to_string(highest);
-        if (!whole_number(v, n)) return incorrect(o, v, ("nombre entier " + range).c_str());
+        if (!whole_number(number, n))
+            return incorrect(o, v, form ? form : ("nombre entier " + range).c_str());
         if (n < lowest || n > highest)
-            return std::string(what) + " hors limites : " + v + " (" + range + ")";
+            return std::string(what) + " hors limites : " + number + " (" + range + ")";
         out = static_cast<int>(n);
-        return {};
+        return std::string();
     };
     const auto file = [&](std::optional<std::string>& out) -> std::string {
         if (v.empty()) return incorrect(o, "«»", "un nom de fichier");
@@ -62,9 +79,27 @@ std::string take_value(const std::string& o, const std::string& v, Arguments& a)
     if (o == "--soundfont") return file(a.soundfont);
     if (o == "--pistes") return a.pistes = v, std::string();
     if (o == "--sans-pistes") return a.sans_pistes = v, std::string();
-    if (o == "--transposition") return whole_in("Transposition", -127, 127, a.transposition);
+    if (o == "--transposition") {
+        a.transposition_donnee = true;
+        return whole_in("Transposition", -127, 127, a.transposition, v);
+    }
+    if (o == "--transposition-partie") {
+        // "PISTE[:CANAL]=N": one part, its track named, and its semitones.
+        const char* form = "PISTE[:CANAL]=DEMI-TONS, de -127 à 127";
+        const std::size_t equals = v.rfind('=');
+        std::vector<score::PartPattern> parts;
+        if (equals == std::string::npos ||
+            !score::motifs_de_parties(std::string_view(v).substr(0, equals), parts) ||
+            parts.size() != 1 || !parts.front().track)
+            return incorrect(o, v, form);
+        std::pair<score::PartPattern, int> shift{parts.front(), 0};
+        const std::string why =
+            whole_in("Transposition", -127, 127, shift.second, v.substr(equals + 1), form);
+        if (why.empty()) a.transpositions_parties.push_back(shift);
+        return why;
+    }
     if (o == "--programme") {
-        const std::string why = whole_in("Programme", 1, 128, a.programme);
+        const std::string why = whole_in("Programme", 1, 128, a.programme, v);
         if (why.empty()) a.programme -= 1;
         return why;
     }
@@ -148,10 +183,10 @@ Parsed parse_arguments(const std::vector<std::string>& args) {
         const OptionHelp* o = option_of(p.command, arg);
         if (!o) return refused(p, "Option inconnue : " + arg);
         for (const std::string& g : given)
-            if (g == arg) return refused(p, "Option donnée deux fois : " + arg);
+            if (g == arg && !o->repeatable) return refused(p, "Option donnée deux fois : " + arg);
         given.push_back(arg);
-        if (arg == "--gabarit") {
-            a.gabarit = true;
+        if (!o->value) {
+            if (!take_flag(arg, a)) return refused(p, "Option inconnue : " + arg);
             continue;
         }
         if (i + 1 >= args.size()) return refused(p, "Valeur manquante pour " + arg);

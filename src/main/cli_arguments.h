@@ -4,9 +4,11 @@
 
 #include "score/book_pages.h"
 #include "score/sound_files.h"
+#include "score/tracks_and_channels.h"
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace grivo::cli {
@@ -24,6 +26,11 @@ struct Arguments {
     // The conversion's choices, and the sound.
     std::optional<std::string> pistes = {}, sans_pistes = {};
     int transposition = 0;
+    bool transposition_donnee = false; // --transposition given (kept by --auto)
+    // The arrangement: --transposition-partie PISTE[:CANAL]=N as given, each with its N.
+    std::vector<std::pair<score::PartPattern, int>> transpositions_parties = {};
+    bool sans_percussion = false, replier = false, unissons = false, separer = false,
+         elargir = false, automatique = false;
     std::optional<std::string> wav = {}, midi_out = {};
     bool from_file = false; // --source fichier
     int programme = score::kProgrammeParDefaut;

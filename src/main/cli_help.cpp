@@ -27,6 +27,25 @@ const OptionHelp kOptionHelp[] = {
      "plan export gamme audio"},
     {"--transposition", "DEMI-TONS", "chaque note déplacée d'autant de demi-tons (de -127 à 127)",
      "plan export audio"},
+    {"--sans-percussion", nullptr,
+     "le canal 10 hors de la mélodie : sur les pistes de percussion de l'instrument, sinon retiré",
+     "plan export gamme audio"},
+    {"--transposition-partie", "PISTE[:CANAL]=DEMI-TONS",
+     "une partie déplacée de plus (de -127 à 127), après le morceau ; peut être répétée",
+     "plan export gamme audio", true},
+    {"--replier", nullptr,
+     "replier les octaves : une note sans piste va à la plus proche de son nom",
+     "plan export gamme audio"},
+    {"--unissons", nullptr, "une seule note pour les unissons qui commencent au même pas",
+     "plan export gamme audio"},
+    {"--separer", nullptr,
+     "séparer les notes répétées : au moins la largeur de la touche entre elles",
+     "plan export gamme audio"},
+    {"--elargir-ponts", nullptr, "les ponts trop fins portés au pont minimum de l'instrument",
+     "plan export gamme audio"},
+    {"--auto", nullptr,
+     "l'arrangement automatique : tous ces choix et la transposition du moins de notes hors gamme",
+     "plan export gamme audio"},
     {"--svg", "SORTIE",
      "dessin SVG : une seule bande pour la découpe, ou une page par fichier avec --page A4|A3",
      "export"},
@@ -59,13 +78,19 @@ bool takes(const OptionHelp& o, std::string_view command) {
     return false;
 }
 
-std::string padded(std::string text, std::size_t width) {
-    // Width in characters: the bytes of an accented letter count once.
-    std::size_t shown = 0;
+// Width in characters: the bytes of an accented letter count once.
+std::size_t shown(const std::string& text) {
+    std::size_t n = 0;
     for (const char c : text)
-        shown += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    if (shown < width) text.append(width - shown, ' ');
-    return text;
+        n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return n;
+}
+
+// The text in a column of `width`; a longer one gets a line of its own, the column below it.
+std::string padded(std::string text, std::size_t width) {
+    const std::size_t n = shown(text);
+    if (n < width) return text.append(width - n, ' ');
+    return text + "\n" + std::string(width + 2, ' ');
 }
 
 std::string synopsis(const CommandHelp& c) {

@@ -14,10 +14,11 @@ struct CommandHelp {
 };
 
 struct OptionHelp {
-    const char* name;     // "--parametres"
-    const char* value;    // "FICHIER.set"; nullptr for an option without a value
-    const char* does;     // one line
-    const char* commands; // the commands that take it, separated by blanks
+    const char* name;        // "--parametres"
+    const char* value;       // "FICHIER.set"; nullptr for an option without a value
+    const char* does;        // one line
+    const char* commands;    // the commands that take it, separated by blanks
+    bool repeatable = false; // may be given more than once
 };
 
 extern const CommandHelp kCommandHelp[];

@@ -4,6 +4,7 @@
 #include "cli_help.h"
 #include "config/parameter_fields.h"
 #include "config/set_file.h"
+#include "score/arrangement.h"
 #include "score/book_checks.h"
 #include "score/read_status_text.h"
 #include "score/tracks_and_channels.h"
@@ -130,7 +131,62 @@ std::string Fields::operator()(std::string_view name) const {
     return found != given.end() ? found->second : config::default_field_text(name);
 }
 
-std::optional<Plan> make_plan(const Arguments& a, int& status, bool contents, bool convert) {
+double key_width(const Arguments& a, const config::AnnexeInstrument& annexe) {
+    if (a.touche_mm) return *a.touche_mm;
+    return annexe.largeur_touche_mm && *annexe.largeur_touche_mm >= 0
+               ? *annexe.largeur_touche_mm
+               : score::kLargeurToucheParDefaut;
+}
+
+namespace {
+
+// The semitones of each part --transposition-partie names (the last one given for a part), in
+// the order of the parts; false, with the message, for a part the file does not have.
+bool part_transpositions(const Arguments& a, const std::vector<score::PartSummary>& parts,
+                         std::vector<score::PartTransposition>& out, std::string& why) {
+    std::map<score::TrackChannel, int> shifts;
+    for (const auto& [pattern, n] : a.transpositions_parties) {
+        bool found = false;
+        for (const score::PartSummary& part : parts)
+            if (score::motif_couvre(pattern, part.part)) {
+                shifts[part.part] = n;
+                found = true;
+            }
+        if (!found) {
+            why = "aucune piste du fichier ne répond à " + pattern.text;
+            return false;
+        }
+    }
+    out.clear();
+    for (const auto& [part, n] : shifts)
+        if (n != 0) out.push_back({part, n});
+    return true;
+}
+
+// The arrangement the options ask for, with the instrument's values.
+void arrangement_choisi(const Arguments& a, Plan& plan, const score::ConversionSettings& s) {
+    score::Arrangement values;
+    values.percussion = plan.annexe.percussion;
+    values.pont_min_mm = val(plan.fields("Text14"));
+    values.largeur_touche_mm = key_width(a, plan.annexe);
+    score::Arrangement& arr = plan.choix.arrangement;
+    arr.sans_percussion = a.sans_percussion;
+    arr.replier = a.replier;
+    arr.unissons = a.unissons;
+    arr.separer = a.separer;
+    arr.elargir = a.elargir;
+    arr.percussion = values.percussion;
+    arr.pont_min_mm = values.pont_min_mm;
+    arr.largeur_touche_mm = values.largeur_touche_mm;
+    if (a.automatique)
+        plan.choix =
+            score::arrangement_automatique(plan.contents.notes, plan.choix, values,
+                                           score::contexte_arrangement(s), a.transposition_donnee);
+}
+
+} // namespace
+
+std::optional<Plan> make_plan(const Arguments& a, int& status, bool convert) {
     Plan plan;
     if (a.parametres) {
         const std::string error = load_settings(*a.parametres, plan.fields);
@@ -138,36 +194,40 @@ std::optional<Plan> make_plan(const Arguments& a, int& status, bool contents, bo
             status = fail(error, kUsageOrRefused);
             return std::nullopt;
         }
+        // The instrument's side file: its minimum bridge is the bridge planner's "Mini".
+        plan.annexe = config::annexe_instrument(*a.parametres);
+        if (plan.annexe.pont_min_mm) plan.fields.given["Text14"] = *plan.annexe.pont_min_mm;
     }
     score::ConversionInput in;
     in.settings = score::conversion_settings_from(plan.fields);
     in.fichier_midi = a.midi;
     in.decimal_separator = operator_separator();
-    plan.folder = std::make_shared<TempFolder>();
-    const TempFolder& folder = *plan.folder;
+    TempFolder folder;
     if (folder.path().empty()) {
         status = fail("impossible de créer un dossier temporaire", 1);
         return std::nullopt;
     }
-    plan.listing = folder.path() + "/midid.dat";
-    const std::string& listing = plan.listing;
+    const std::string listing = folder.path() + "/midid.dat";
     plan.read = score::lecture_midi(a.midi, listing);
     in.code_lecture = plan.read.code_lecture;
     in.pistes = plan.read.pistes;
-    if (contents || a.pistes || a.sans_pistes) {
-        std::ifstream text(listing, std::ios::binary);
-        plan.contents = score::contenu_du_listing(text, plan.read.pistes);
-    }
+    std::ifstream text(listing, std::ios::binary);
+    const bool listed = static_cast<bool>(text);
+    plan.contents = score::contenu_du_listing(text, plan.read.pistes);
     std::string why;
-    if (!chosen_parts(a, plan.contents.parts, plan.choix.chosen, why)) {
+    if (!chosen_parts(a, plan.contents.parts, plan.choix.chosen, why) ||
+        !part_transpositions(a, plan.contents.parts, plan.choix.arrangement.transpositions, why)) {
         if (!plan.read.ok()) fail_reading(plan.read, a.midi);
         status = fail(why, kUsageOrRefused);
         return std::nullopt;
     }
     plan.choix.transposition = a.transposition;
+    arrangement_choisi(a, plan, in.settings);
     in.choix = plan.choix;
     if (!convert) return plan;
-    plan.result = score::conversion_fichier(in, listing);
+    // The notes read once: the conversion of the listing without reading it again.
+    plan.result = listed ? score::conversion_des_notes(in, plan.contents)
+                         : score::conversion_fichier(in, listing);
     if (plan.result.status != score::PlanStatus::Ok) {
         if (!plan.read.ok()) fail_reading(plan.read, a.midi);
         status = fail(plan.result.message, kUsageOrRefused);
@@ -183,24 +243,15 @@ config::NoteNames note_names(const Fields& fields) {
 }
 
 std::string checks_text(const Plan& plan, bool say_none) {
-    const score::BookChecks c =
-        score::verifications(plan.result.note_events, score::check_settings_from(plan.fields));
-    if (!say_none && c.fusions.empty() && c.ponts.empty() && c.hors_gamme.empty()) return {};
-    std::string out =
-        "Vérifications du carton : " +
-        score::resume_verifications(c.fusions.size(), c.ponts.size(), c.hors_gamme.size(), 0) +
-        "\n";
-    if (c.fusions.empty() && c.ponts.empty() && c.hors_gamme.empty()) return out;
-    // The names of the parts the notes come from: read from the listing only now.
-    score::ListingContents read_now;
-    if (plan.contents.parts.empty() && !plan.listing.empty()) {
-        std::ifstream text(plan.listing, std::ios::binary);
-        read_now = score::contenu_du_listing(text, plan.read.pistes);
-    }
-    const std::vector<score::PartSummary>& parts =
-        plan.contents.parts.empty() ? read_now.parts : plan.contents.parts;
-    for (const score::CheckLine& l :
-         score::lignes_verifications(c, note_names(plan.fields), parts, operator_separator()))
+    score::CheckSettings settings = score::check_settings_from(plan.fields);
+    for (const auto& [note, track] : plan.annexe.percussion)
+        settings.pistes_percussion.push_back(track);
+    const score::BookChecks c = score::verifications(plan.result.note_events, settings);
+    const score::Decompte d = score::decompte(c);
+    if (!say_none && d == score::Decompte{}) return {};
+    std::string out = "Vérifications du carton : " + score::resume_verifications(d) + "\n";
+    for (const score::CheckLine& l : score::lignes_verifications(
+             c, note_names(plan.fields), plan.contents.parts, operator_separator()))
         out += std::string("  ") + l.kind + " : " + l.text + "\n";
     return out;
 }

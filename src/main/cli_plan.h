@@ -5,6 +5,7 @@
 
 #include "cli_arguments.h"
 #include "config/note_names.h"
+#include "config/side_settings.h"
 #include "score/book_pages.h"
 #include "score/book_sound.h"
 #include "score/conversion.h"
@@ -14,7 +15,6 @@
 
 #include <filesystem>
 #include <map>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -59,28 +59,28 @@ struct Fields {
 };
 
 struct Plan {
-    // The listing of the read, kept while the plan lives (the checks' lines read the names of
-    // the parts from it, when they have anything to say).
-    std::shared_ptr<TempFolder> folder;
-    std::string listing;
-    Fields fields;
+    Fields fields;                   // Text14 the side file's minimum bridge when it gives one
+    config::AnnexeInstrument annexe; // the parameter file's side file
     score::ReadStatus read;
     score::ConversionResult result;
-    score::ListingContents contents; // when asked for, or when parts are chosen
+    score::ListingContents contents; // the notes and parts of the file
     score::ConversionChoices choix;
 };
-// The MIDI file read with the settings and the choices of the command line, its parts and notes
-// when `contents` asks for them, and its plan when `convert`; nullopt with the exit status (its
-// message written) when there is none.
-std::optional<Plan> make_plan(const Arguments& a, int& status, bool contents = false,
-                              bool convert = true);
+// The MIDI file read with the settings and the choices of the command line, its parts and
+// notes, and its plan when `convert`; nullopt with the exit status (its message written) when
+// there is none.
+std::optional<Plan> make_plan(const Arguments& a, int& status, bool convert = true);
+
+// The width of the key that reads the cardboard: --touche, else the one the side file of the
+// parameter file gives, else the default.
+double key_width(const Arguments& a, const config::AnnexeInstrument& annexe);
 
 // The note names of the fields' option (Check3).
 config::NoteNames note_names(const Fields& fields);
 
-// The checks of the plan (notes merged, thin bridges, notes outside the scale), in French,
-// one a line, for standard error. With `say_none` false (a file read in part) nothing is said
-// when there is nothing to list.
+// The checks of the plan (notes merged, inseparable pairs, thin bridges, notes outside the
+// scale, drums on the melody), in French, one a line, for standard error. With `say_none` false
+// (a file read in part) nothing is said when there is nothing to list.
 std::string checks_text(const Plan& plan, bool say_none = true);
 
 } // namespace grivo::cli

@@ -44,7 +44,7 @@ TEST(HelpBox, NoProgramToOpenTheGuideSaysSoWithItsPath) {
     {
         PathFor none(bin); // no xdg-open, no browser
         ScriptedDialogs d;
-        affiche_doc(program, program, d);
+        affiche_documentation(program, d);
         EXPECT_EQ(d.messages,
                   QStringList{"Aucun programme pour ouvrir le guide (xdg-open et un navigateur) :"
                               "\r\n" +
@@ -59,7 +59,7 @@ TEST(HelpBox, NoProgramToOpenTheGuideSaysSoWithItsPath) {
             QFile::setPermissions(xdg, QFile::ReadOwner | QFile::ExeOwner | QFile::WriteOwner));
         PathFor one(bin + ":/usr/bin:/bin");
         ScriptedDialogs d;
-        affiche_doc(program, program, d);
+        affiche_documentation(program, d);
         EXPECT_EQ(d.messages, QStringList{});
         for (int i = 0; i < 200 && !QFile::exists(opened); ++i)
             QThread::msleep(25);

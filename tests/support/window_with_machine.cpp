@@ -9,6 +9,7 @@
 #include "set_files.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
@@ -24,7 +25,7 @@ SetValues run_set(int port) {
 }
 
 WindowWithMachine::WindowWithMachine(sim::MachineSettings settings, const QString& programFolder,
-                                     std::shared_ptr<VirtualClock> shared)
+                                     std::shared_ptr<VirtualClock> shared, int port)
     : clock(shared ? std::move(shared) : std::make_shared<VirtualClock>()) {
     if (programFolder.isEmpty()) {
         ownFolder_ = std::make_unique<QTemporaryDir>();
@@ -35,7 +36,7 @@ WindowWithMachine::WindowWithMachine(sim::MachineSettings settings, const QStrin
     QDir(folder_).mkpath(QStringLiteral("ports"));
     Platform platform;
     platform.clock = clock;
-    auto in = std::make_unique<InProcessLine>(std::move(settings), kPort, *clock);
+    auto in = std::make_unique<InProcessLine>(std::move(settings), port, *clock);
     line = in.get();
     platform.line = std::move(in);
     // An empty ports folder of its own: no device of this computer comes or goes for the test.
@@ -144,6 +145,20 @@ void RunWatch::continueAtEachPause() {
     inPauseLoop = [this] { f_.Frame3->Command12->click(); };
 }
 
+std::optional<int> run_until_exit(int limitMs) {
+    bool late = false;
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, [&late] {
+        late = true;
+        QCoreApplication::exit(-1);
+    });
+    limit.start(limitMs);
+    const int status = QCoreApplication::exec();
+    if (late) return std::nullopt;
+    return status;
+}
+
 QByteArray file_bytes(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -155,7 +170,8 @@ QStringList whole_book(const score::PunchList& plan) {
 
 void plug_back_in(WindowWithMachine& w) {
     w.line->rebranche();
-    w.f->connectionManager->arrivee_peripherique(3, 0, QStringLiteral("COM%1").arg(w.kPort));
+    w.f->connectionManager->arrivee_peripherique(3, 0,
+                                                 QStringLiteral("COM%1").arg(w.line->portNumber()));
 }
 
 } // namespace grivo::test

@@ -17,12 +17,14 @@
 #include "qt_printers.h"
 #include "score/punch_list.h"
 #include "set_files.h"
+#include "window_checks.h"
 #include "window_parts.h"
 
 #include <QStringList>
 #include <QTemporaryDir>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace grivo::test {
@@ -37,10 +39,10 @@ public:
     // The window in its own program folder, or in `programFolder` when given (a second window
     // on the same folder, as after a restart).
     // A second window of a test shares the clock of the first (`clock`), as two programs share
-    // the time of day.
+    // the time of day. The machine is offered as port `port` (COM7 unless told).
     explicit WindowWithMachine(sim::MachineSettings settings = instant_machine(),
                                const QString& programFolder = {},
-                               std::shared_ptr<VirtualClock> clock = {});
+                               std::shared_ptr<VirtualClock> clock = {}, int port = kPort);
     ~WindowWithMachine();
 
     QString folder() const { return folder_; }
@@ -54,6 +56,10 @@ public:
     bool openMidi(const std::vector<std::string>& files);
     bool openMidi(const std::string& bytes) { return openMidi(std::vector{bytes}); }
     QString midiPath(int i) const; // the file written for openMidi's entry i
+
+    // The link open on the machine with both lamps green; closed with both red.
+    bool connected() const { return window_connected(*f); }
+    bool disconnected() const { return window_disconnected(*f); }
 
     // Clicks "Perforer"; returns when the run has returned.
     void perforer();
@@ -108,6 +114,12 @@ private:
     bool pausePending_ = false;
     QObject context_; // the connections end with the watch
 };
+
+// The event loop run as `grivo`'s main runs it, until the window's exit sequence leaves it (its
+// last step calls QCoreApplication::exit, as with --quitter or the demo left to itself): the
+// status it left with, or nothing when it did not leave within a generous limit of real time
+// (the loop is then left all the same).
+std::optional<int> run_until_exit(int limitMs = 120000);
 
 // The bytes of a file (empty when it cannot be read).
 QByteArray file_bytes(const QString& path);

@@ -55,6 +55,12 @@ std::string erreur_dbus_texte(std::string_view name) {
     return "erreur D-Bus " + std::string(name);
 }
 
+std::string ligne_parasitee(unsigned long long ignores, unsigned long long perdus) {
+    return "Ligne série parasitée : " + std::to_string(ignores) +
+           " caractères inattendus ignorés, " + std::to_string(perdus) +
+           " octets perdus (plus de 64 Kio en attente)";
+}
+
 std::string journal_line(const JournalEntry& e) {
     std::string kind = journal_kind_name(e.kind);
     // Padded to the width of the longest name, counted in characters ("é" is two bytes).

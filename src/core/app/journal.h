@@ -29,6 +29,10 @@ JournalKind genre_ligne_defaut(std::string_view text);
 // ("org.freedesktop.DBus.Error.NoServer" ...): what failed, without the library's English text.
 std::string erreur_dbus_texte(std::string_view error_name);
 
+// A note about noise on the serial line since the last one: the characters nobody awaited that
+// are no reply letter, and the bytes dropped because 64 KiB were already waiting.
+std::string ligne_parasitee(unsigned long long ignores, unsigned long long perdus);
+
 // "2024-05-01 14:03:22.120  Défaut   text": the text on one line (its line breaks become " / ").
 std::string journal_line(const JournalEntry& e);
 

@@ -21,18 +21,9 @@ std::optional<FirmwareVersion> version_du_controleur(std::string_view a) {
     return v;
 }
 
-std::vector<RampParameter> parametres_rampes(const RampSettings& r) {
-    return {{"HX", r.duree_min_x_us},
-            {"HY", r.duree_min_y_us},
-            {"KX", r.acceleration_x},
-            {"KY", r.acceleration_y}};
-}
-
 std::vector<std::string> trames_rampes(const RampSettings& r) {
-    std::vector<std::string> out;
-    for (const RampParameter& p : parametres_rampes(r))
-        out.push_back(frame(p.code, p.value));
-    return out;
+    return {frame("HX", r.duree_min_x_us), frame("HY", r.duree_min_y_us),
+            frame("KX", r.acceleration_x), frame("KY", r.acceleration_y)};
 }
 
 std::string trame_mode_rapide(bool entrer) {

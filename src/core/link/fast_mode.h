@@ -8,7 +8,8 @@
 // "HY" the shortest µs a step along a ramp (the top speed), "KX", "KY" the acceleration in
 // steps/s²; the start speed stays PX, PY. "QS00001" enters the streamed mode ("A"; "B" when
 // refused), "QS00000" leaves it; "QPxxxxx" halts after the command in progress; "QCxxxxx",
-// once the board said "H", owes the count of the commands it answered, taken with a lone LF.
+// once the board said "H", owes the count of the commands it answered, taken with a lone LF
+// (its last five digits).
 
 #include <optional>
 #include <string>
@@ -24,6 +25,8 @@ inline constexpr const char* kCodeCount = "QC";
 // What the board says once it has stopped in the streamed mode.
 inline constexpr char kHalt = 'H';
 inline constexpr std::size_t kVersionAnswerLength = 5;
+// The count of a halt comes as its last five digits: the board counts past 99,999.
+inline constexpr long long kCountModulus = 100000;
 
 struct FirmwareVersion {
     int version = 0; // of the fast mode
@@ -44,13 +47,7 @@ struct RampSettings {
     double acceleration_y = 0;
 };
 
-struct RampParameter {
-    const char* code;
-    double value;
-};
-// "HX", "HY", "KX", "KY" with their values, in that order.
-std::vector<RampParameter> parametres_rampes(const RampSettings& r);
-// The same as frames, each ending in LF.
+// The frames "HX", "HY", "KX", "KY" with their values, in that order, each ending in LF.
 std::vector<std::string> trames_rampes(const RampSettings& r);
 
 // "QS00001" to enter the streamed mode, "QS00000" to leave it, with its LF.

@@ -19,8 +19,8 @@ std::size_t StreamLedger::outstanding() const {
     return entries_.size() - answered_;
 }
 
-bool StreamLedger::can_send() const {
-    return !stopping_ && !halted_ && outstanding() < static_cast<std::size_t>(depth_);
+bool StreamLedger::can_send(std::size_t n) const {
+    return !stopping_ && !halted_ && outstanding() + n <= static_cast<std::size_t>(depth_);
 }
 
 bool StreamLedger::idle() const {
@@ -58,8 +58,11 @@ LedgerReceived StreamLedger::received(char c) {
     return {LedgerEvent::Fault, &e};
 }
 
+// The board's count is its last five digits; fewer than 100,000 answers are ever lost between
+// two counts (at most the depth outstanding), so that matching them is exact.
 LedgerReport StreamLedger::counted(long long count) {
-    return close(halted_ && count >= 0 && static_cast<std::size_t>(count) == answered_);
+    const long long mine = static_cast<long long>(answered_ % kCountModulus);
+    return close(halted_ && count == mine);
 }
 
 LedgerReport StreamLedger::lost() {

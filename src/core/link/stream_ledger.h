@@ -14,7 +14,7 @@
 // a "ZX", flushed (never started), or unknown when the board could not say (a lost line, a
 // restart, a count that does not match the letters received). Then it starts afresh.
 //
-// Use: sent() for each command as it goes (at most depth outstanding: can_send()), received()
+// Use: sent() for each command as it goes (at most depth outstanding: can_send(n)), received()
 // for each character the board sends outside a value exchange, pause() / cancel() when "QP" /
 // "ZX" go; after a Halt, "QC" and its value exchange, then counted(). Frames answered at once
 // ("ON", "rd", "wr", "QS", "QV") only while idle(): their answer would be taken for a command's.
@@ -65,9 +65,8 @@ public:
     // `depth`: the commands the host may keep outstanding (the version answer's).
     explicit StreamLedger(int depth);
 
-    int depth() const { return depth_; }
-    // One more command may go: fewer than depth outstanding, no stop under way.
-    bool can_send() const;
+    // `n` more commands may go: at most depth outstanding with them, no stop under way.
+    bool can_send(std::size_t n = 1) const;
     // Nothing outstanding, no stop under way: a frame answered at once may go.
     bool idle() const;
     // A fault was answered, or a pause or cancel sent: waiting for "H".
@@ -82,7 +81,8 @@ public:
     // One character from the board, in arrival order (outside the value exchanges).
     LedgerReceived received(char c);
 
-    // The count the board gave after "H". Every entry gets its fate; the book starts afresh.
+    // The count the board gave after "H" (its last five digits). Every entry gets its fate; the
+    // book starts afresh.
     LedgerReport counted(long long count);
     // The line was lost, or the board restarted, before it could report: answered entries
     // keep their fate, the others are unknown. The book starts afresh.

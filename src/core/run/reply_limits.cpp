@@ -22,12 +22,20 @@ double duree_mouvement_ms(double pas, std::string_view periode_us) {
     return non_negative(std::fabs(pas)) * non_negative(val(periode_us)) / 1000;
 }
 
+double limite_mouvement_ms(double pas, std::string_view periode_us) {
+    return limite_reponse_ms(duree_mouvement_ms(pas, periode_us));
+}
+
 double duree_origine_ms(double largeur, std::string_view VitesseX) {
     return 2 * duree_mouvement_ms(largeur, VitesseX);
 }
 
 double duree_poincon_ms(std::string_view TempoZ, std::string_view MaxZ) {
     return non_negative(val(TempoZ)) + non_negative(val(MaxZ));
+}
+
+double limite_poincon_ms(std::string_view TempoZ, std::string_view MaxZ) {
+    return limite_reponse_ms(duree_poincon_ms(TempoZ, MaxZ));
 }
 
 double largeur_par_defaut(const std::vector<std::string>& positions,

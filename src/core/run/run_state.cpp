@@ -20,7 +20,6 @@ RunState stop(RunState s, Phase p) {
 RunState over(RunState s) {
     s.phase = Phase::Finished;
     s.active = false;
-    s.sequence = false;
     s.advance = true;
     s.pagesOffered = true;
     return s;
@@ -97,15 +96,18 @@ RunState apres(RunState s, Event e) {
         if (s.phase == Phase::LinkLost) return s;
         return stop(s, Phase::FaultStop);
     case Event::LinkLost:
+        // Outside a run nothing waits for the machine: the fault that follows is only told.
+        if (!s.active) return s;
         return stop(s, Phase::LinkLost);
     case Event::LinkBack:
-        if (s.phase == Phase::LinkLost && s.active) s.phase = Phase::FaultStop;
+        if (s.phase == Phase::LinkLost) s.phase = Phase::FaultStop;
         return s;
     case Event::Resume:
+    case Event::SimulationResume:
         if (!stop_phase(s.phase)) return s;
         s.phase = s.before;
         s.advance = false;
-        if (!s.simulation) s.pagesOffered = false;
+        if (e == Event::Resume) s.pagesOffered = false;
         return s;
     case Event::HandPunch:
         if (stop_phase(s.phase)) s.phase = s.before;
@@ -122,7 +124,6 @@ RunState apres(RunState s, Event e) {
         s.suspended = false;
         return s;
     case Event::NextFile:
-        s.sequence = true;
         s.restored = false;
         return s;
     case Event::Abandoned:
@@ -159,8 +160,6 @@ Activation activation(const RunState& s) {
     a.fenetre_moteurs = s.pagesOffered;
     a.fenetre_notes = s.pagesOffered;
     a.commandes_manuelles = !s.axesHeld && !s.detectors;
-    // A stop click outside a calibration only closes the command group: always offered.
-    a.Stop_cal = true;
     return a;
 }
 
@@ -220,6 +219,8 @@ std::string_view nom(Event e) {
         return "LinkBack";
     case Event::Resume:
         return "Resume";
+    case Event::SimulationResume:
+        return "SimulationResume";
     case Event::HandPunch:
         return "HandPunch";
     case Event::Stroke:

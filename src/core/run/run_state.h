@@ -6,8 +6,8 @@
 // and `apres` gives the state after it. `activation` computes, from the state alone, which of
 // the commands the run touches can be used now: "Perforer", "Pause"/"Continuer", "Avance",
 // "Ouvrir Fichier Midi...", "Restituer Contexte", "Sauver Contexte", "Perforation
-// différée...", the page menus, the manual buttons and "Arrêt calibration". The window writes
-// those enabled states from there only.
+// différée...", the page menus and the manual buttons. The window writes those enabled states
+// from there only.
 
 #include <string_view>
 
@@ -38,9 +38,10 @@ enum class Event {
     OriginFound,      // the first origin search is over: the walk begins
     Pause,            // "Pause"
     Fault,            // a machine fault stopped the run
-    LinkLost,         // the machine is gone
-    LinkBack,         // the machine is back while the run waits for it
+    LinkLost,         // the machine is gone during a run
+    LinkBack,         // the machine is back
     Resume,           // "Continuer" accepted
+    SimulationResume, // "Continuer" in simulation mode: the page menus are left as they are
     HandPunch,        // a punch by hand on the notes page ends a pending stop
     Stroke,           // a punch stroke (by the run or by hand)
     ContextSaved,     // "Sauver Contexte": Avance is offered
@@ -60,7 +61,6 @@ struct RunState {
     Phase before = Phase::Idle; // the phase a stop came from, where "Continuer" goes back to
     bool active = false;        // a run is under way (a stop outside a run leaves it false)
     bool ran = false;           // a run has started since the window opened
-    bool sequence = false;      // a later file of a sequence follows this one
     bool restored = false;      // the next run (or this one) resumes a restored context
     bool plan = false;          // a plan with holes is shown and not yet started
     bool opening = false;       // a MIDI file is being read
@@ -71,8 +71,7 @@ struct RunState {
     bool axesHeld = false;      // an origin search or a calibration holds the axes
     bool detectors = false;     // the detector display is on: the axes panel is off
     bool suspended = false;     // after a restore, until the first stroke: advances only counted
-    bool simulation = false; // the plan punches nothing: a resume leaves the page menus as they are
-    bool pagesOffered = true; // the page menus (Fenêtre) as the run last left them
+    bool pagesOffered = true;   // the page menus (Fenêtre) as the run last left them
 
     friend bool operator==(const RunState&, const RunState&) = default;
 };
@@ -100,7 +99,6 @@ struct Activation {
     bool fenetre_moteurs = true;
     bool fenetre_notes = true;
     bool commandes_manuelles = true; // the jog buttons, Z and OrigineX
-    bool Stop_cal = false;           // "Arrêt calibration"
 
     friend bool operator==(const Activation&, const Activation&) = default;
 };

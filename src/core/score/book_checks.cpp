@@ -3,6 +3,7 @@
 #include "app/numbers.h"
 #include "app/text_bytes.h"
 #include "score/track_states.h"
+#include "score/tracks_and_channels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,10 +12,20 @@
 namespace grivo::score {
 
 namespace {
-constexpr double kTouch = 1e-9; // mm: openings this close still make one
-
 std::string count_text(std::size_t n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+// "12 notes fusionnées (dont 3 inséparables)", "0 notes fusionnées".
+std::string fusions_text(const Decompte& d) {
+    std::string out = count_text(d.fusions, "note fusionnée", "notes fusionnées");
+    if (d.inseparables)
+        out += " (dont " + count_text(d.inseparables, "inséparable", "inséparables") + ")";
+    return out;
+}
+
+std::string percussions_text(std::size_t n) {
+    return count_text(n, "percussion sur la mélodie", "percussions sur la mélodie");
 }
 } // namespace
 
@@ -27,14 +38,6 @@ CheckSettings check_settings_from(const FieldText& field) {
     for (int j = 1; j <= n; ++j)
         s.scale.push_back(val(field("Note(" + std::to_string(j) + ")")));
     return s;
-}
-
-double pont_entre_notes_mm(long last, long first, double pas_perfo_mm, double Poincon) {
-    return static_cast<double>(first - last) * pas_perfo_mm - Poincon;
-}
-
-bool notes_fusionnees(long last, long first, double pas_perfo_mm, double Poincon) {
-    return pont_entre_notes_mm(last, first, pas_perfo_mm, Poincon) <= kTouch;
 }
 
 bool pont_trop_fin(long last, long first, double pas_perfo_mm, double Poincon, double Mini) {
@@ -63,17 +66,25 @@ template <class Check> void order(std::vector<Check>& list) {
     list.erase(std::unique(list.begin(), list.end(), same_line<Check>), list.end());
 }
 
+// The tracks of each note number the scale plays, ascending; `left_out` tracks are not taken.
+std::map<int, std::vector<int>> tracks_of_notes(const CheckSettings& s,
+                                                const std::vector<int>& left_out = {}) {
+    std::map<int, std::vector<int>> out;
+    for (std::size_t j = 1; j <= s.scale.size(); ++j) {
+        const double n = s.scale[j - 1];
+        const int track = static_cast<int>(j);
+        if (n != std::floor(n) || n <= 0 || n > 127) continue; // a track that plays no note
+        if (std::find(left_out.begin(), left_out.end(), track) != left_out.end()) continue;
+        out[static_cast<int>(n)].push_back(track);
+    }
+    return out;
+}
+
 } // namespace
 
 BookChecks verifications(const std::vector<NoteEvent>& events, const CheckSettings& s) {
     BookChecks out;
-    // The tracks of each note number the scale plays.
-    std::map<int, std::vector<int>> tracks_of;
-    for (std::size_t j = 1; j <= s.scale.size(); ++j) {
-        const double n = s.scale[j - 1];
-        if (n != std::floor(n) || n <= 0 || n > 127) continue; // a track that plays no note
-        tracks_of[static_cast<int>(n)].push_back(static_cast<int>(j));
-    }
+    const std::map<int, std::vector<int>> tracks_of = tracks_of_notes(s);
     // The events of each note number, by first punch (stable: equal starts keep their order).
     std::map<int, std::vector<const NoteEvent*>> by_note;
     for (const NoteEvent& e : events) {
@@ -82,8 +93,6 @@ BookChecks verifications(const std::vector<NoteEvent>& events, const CheckSettin
             out.hors_gamme.push_back({e.note, e.first, e.start_ms, e.part});
             continue;
         }
-        if (e.part.channel == kPercussionChannel && tracks_of.count(e.note))
-            out.percussion.push_back({e.note, e.first, e.start_ms, e.part});
         by_note[e.note].push_back(&e);
     }
     for (auto& [note, list] : by_note)
@@ -107,6 +116,7 @@ BookChecks verifications(const std::vector<NoteEvent>& events, const CheckSettin
                         pont_entre_notes_mm(farthest, e.first, s.pas_perfo_mm, s.Poincon),
                         e.part};
             if (notes_fusionnees(farthest, e.first, s.pas_perfo_mm, s.Poincon)) {
+                c.inseparable = e.inseparable;
                 out.fusions.push_back(std::move(c));
             } else if (pont_trop_fin(farthest, e.first, s.pas_perfo_mm, s.Poincon, s.Mini)) {
                 c.kind = CheckKind::PontTropFin;
@@ -115,11 +125,45 @@ BookChecks verifications(const std::vector<NoteEvent>& events, const CheckSettin
             farthest = std::max(farthest, e.last);
         }
     }
+    out.percussions = percussions_sur_melodie(events, s);
     order(out.fusions);
     order(out.ponts);
     order(out.hors_gamme);
-    order(out.percussion);
     return out;
+}
+
+std::vector<NoteCheck> percussions_sur_melodie(const std::vector<NoteEvent>& events,
+                                               const CheckSettings& s) {
+    const std::map<int, std::vector<int>> melody = tracks_of_notes(s, s.pistes_percussion);
+    std::vector<NoteCheck> out;
+    for (const NoteEvent& e : events) {
+        if (e.part.channel != kPercussionChannel) continue;
+        const auto found = melody.find(e.note);
+        if (found == melody.end()) continue;
+        NoteCheck c;
+        c.kind = CheckKind::PercussionMelodie;
+        c.track = found->second.front();
+        c.tracks = found->second;
+        c.note = e.note;
+        c.step = e.first;
+        c.temps_ms = e.start_ms;
+        c.part = e.part;
+        out.push_back(std::move(c));
+    }
+    order(out);
+    return out;
+}
+
+Decompte decompte(const BookChecks& c, std::size_t sur_plis) {
+    Decompte d;
+    d.fusions = c.fusions.size();
+    for (const NoteCheck& k : c.fusions)
+        d.inseparables += k.inseparable ? 1 : 0;
+    d.ponts = c.ponts.size();
+    d.hors_gamme = c.hors_gamme.size();
+    d.sur_plis = sur_plis;
+    d.percussions = c.percussions.size();
+    return d;
 }
 
 std::vector<double> plis(double pas_plis_mm, double extent_mm) {
@@ -180,29 +224,47 @@ std::vector<CheckLine> lignes_verifications(const BookChecks& c, const NoteNameT
                                             char decimal_separator) {
     std::vector<CheckLine> out;
     const auto add = [&](CheckList list, const char* kind, int note, double ms, long step,
-                         const std::vector<int>& tracks, const TrackChannel& part) {
+                         const std::vector<int>& tracks, const TrackChannel& part,
+                         bool inseparable = false) {
         const std::string& name = nom_note[static_cast<std::size_t>(std::clamp(note, 0, 127))];
         out.push_back({list, kind,
                        ligne_verification(name, note, ms, step, tracks, decimal_separator,
                                           partie_texte(part, parts)),
-                       note, step, tracks.empty() ? 0 : tracks.front()});
+                       note, step, tracks.empty() ? 0 : tracks.front(), inseparable});
     };
-    for (const NoteCheck& k : c.fusions)
-        add(CheckList::Fusions, "Note fusionnée", k.note, k.temps_ms, k.step, k.tracks, k.part);
-    for (const NoteCheck& k : c.ponts)
-        add(CheckList::Ponts, "Pont trop fin", k.note, k.temps_ms, k.step, k.tracks, k.part);
+    const auto checks = [&](CheckList list, const char* kind, const std::vector<NoteCheck>& ks,
+                            bool inseparables_only = false) {
+        for (const NoteCheck& k : ks)
+            if (k.inseparable || !inseparables_only)
+                add(list, kind, k.note, k.temps_ms, k.step, k.tracks, k.part, k.inseparable);
+    };
+    checks(CheckList::Fusions, "Note fusionnée", c.fusions);
+    checks(CheckList::Inseparables, "Paire inséparable", c.fusions, true);
+    checks(CheckList::Ponts, "Pont trop fin", c.ponts);
     for (const NoteHors& n : c.hors_gamme)
         add(CheckList::HorsGamme, "Note hors gamme", n.note, n.temps_ms, n.step, {}, n.part);
+    checks(CheckList::Percussions, "Percussion sur la mélodie", c.percussions);
     return out;
 }
 
 std::string resume_verifications(std::size_t fusions, std::size_t ponts, std::size_t hors_gamme,
                                  std::size_t sur_plis) {
+    Decompte d;
+    d.fusions = fusions;
+    d.ponts = ponts;
+    d.hors_gamme = hors_gamme;
+    d.sur_plis = sur_plis;
+    return resume_verifications(d);
+}
+
+std::string resume_verifications(const Decompte& d) {
     std::vector<std::string> parts;
-    if (fusions) parts.push_back(count_text(fusions, "note fusionnée", "notes fusionnées"));
-    if (ponts) parts.push_back(count_text(ponts, "pont trop fin", "ponts trop fins"));
-    if (hors_gamme) parts.push_back(count_text(hors_gamme, "note hors gamme", "notes hors gamme"));
-    if (sur_plis) parts.push_back(count_text(sur_plis, "trou sur un pli", "trous sur un pli"));
+    if (d.fusions) parts.push_back(fusions_text(d));
+    if (d.ponts) parts.push_back(count_text(d.ponts, "pont trop fin", "ponts trop fins"));
+    if (d.hors_gamme)
+        parts.push_back(count_text(d.hors_gamme, "note hors gamme", "notes hors gamme"));
+    if (d.sur_plis) parts.push_back(count_text(d.sur_plis, "trou sur un pli", "trous sur un pli"));
+    if (d.percussions) parts.push_back(percussions_text(d.percussions));
     if (parts.empty()) return "aucun défaut";
     std::string out = parts.front();
     for (std::size_t i = 1; i < parts.size(); ++i)
@@ -210,31 +272,28 @@ std::string resume_verifications(std::size_t fusions, std::size_t ponts, std::si
     return out;
 }
 
-AvantPerforation avant_perforation(const BookChecks& c) {
-    return {c.hors_gamme.size(), c.fusions.size(), c.ponts.size(), c.percussion.size()};
+bool a_signaler_avant_perforation(const Decompte& d) {
+    return d.hors_gamme + d.fusions + d.ponts + d.percussions > 0;
 }
 
-std::string constat_avant_perforation(const AvantPerforation& a) {
-    std::string out = "Le carton comporte " +
-                      count_text(a.hors_gamme, "note hors gamme", "notes hors gamme") + ", " +
-                      count_text(a.fusions, "note fusionnée", "notes fusionnées") + ", " +
-                      count_text(a.ponts, "pont trop fin", "ponts trop fins");
-    if (a.percussion)
-        out += ", " + count_text(a.percussion, "note de percussion sur une piste de mélodie",
-                                 "notes de percussion sur des pistes de mélodie");
+std::string constat_avant_perforation(const Decompte& d) {
+    std::string out =
+        "Le carton comporte " + count_text(d.hors_gamme, "note hors gamme", "notes hors gamme") +
+        ", " + fusions_text(d) + ", " + count_text(d.ponts, "pont trop fin", "ponts trop fins");
+    if (d.percussions) out += ", " + percussions_text(d.percussions);
     return out + ".";
 }
 
-std::string question_avant_perforation(const AvantPerforation& a) {
-    return constat_avant_perforation(a) + " Perforer quand même ?";
+std::string question_avant_perforation(const Decompte& d) {
+    return constat_avant_perforation(d) + " Perforer quand même ?";
 }
 
-std::string resume_avant_perforation(const AvantPerforation& a) {
+std::string resume_avant_perforation(const Decompte& d) {
     std::vector<std::string> parts;
-    if (a.hors_gamme) parts.push_back(std::to_string(a.hors_gamme) + " hors gamme");
-    if (a.fusions) parts.push_back(count_text(a.fusions, "fusionnée", "fusionnées"));
-    if (a.ponts) parts.push_back(count_text(a.ponts, "pont fin", "ponts fins"));
-    if (a.percussion) parts.push_back(count_text(a.percussion, "percussion", "percussions"));
+    if (d.hors_gamme) parts.push_back(std::to_string(d.hors_gamme) + " hors gamme");
+    if (d.fusions) parts.push_back(count_text(d.fusions, "fusionnée", "fusionnées"));
+    if (d.ponts) parts.push_back(count_text(d.ponts, "pont fin", "ponts fins"));
+    if (d.percussions) parts.push_back(count_text(d.percussions, "percussion", "percussions"));
     if (parts.empty()) return {};
     std::string out = "À vérifier : " + parts.front();
     for (std::size_t i = 1; i < parts.size(); ++i)

@@ -18,12 +18,15 @@
 // last punch of the notes before it on that track (a note inside a longer one is merged with
 // it). The bridges the bridge rule (PontY) leaves inside one long note lie between the holes of
 // one note, not between two notes: they are never flagged. A note that several tracks play
-// gives one check naming them all.
+// gives one check naming them all. A merged pair the arrangement could not separate
+// (score/arrangement.h) is inseparable.
 //
-// Percussion on melody tracks: notes of channel 10 (the drums in General MIDI) that a track of
-// the scale plays, so that a drum hit would sound as a note of the organ.
+// Percussion on the melody: a note of channel 10 (the drums in General MIDI) on a track that is
+// not one of the instrument's drum tracks (the tracks its [percussion] names): a drum punched as
+// a melody note. Counted whatever the choices, as every check.
 
 #include "score/book_geometry.h"
+#include "score/touching_openings.h"
 #include "score/tracks_and_channels.h"
 
 #include <array>
@@ -33,34 +36,34 @@
 namespace grivo::score {
 
 struct CheckSettings {
-    double pas_perfo_mm = 0;   // Val(NbpasY) x Val(PasmotY)
-    double Poincon = 0;        // punch size in mm
-    double Mini = 0;           // Text14, the thinnest bridge wanted, mm
-    std::vector<double> scale; // Val(Note(1..NBTouches))
+    double pas_perfo_mm = 0;                 // Val(NbpasY) x Val(PasmotY)
+    double Poincon = 0;                      // punch size in mm
+    double Mini = 0;                         // Text14, the thinnest bridge wanted, mm
+    std::vector<double> scale;               // Val(Note(1..NBTouches))
+    std::vector<int> pistes_percussion = {}; // the drum tracks (1..NBTouches), the instrument's
 };
 
 // The settings as the fields of that name hold them.
 CheckSettings check_settings_from(const FieldText& field);
 
-// Cardboard in mm between the openings of a note whose last punch is at step `last` and a
-// later note whose first punch is at step `first` (0 or less: merged).
-double pont_entre_notes_mm(long last, long first, double pas_perfo_mm, double Poincon);
-bool notes_fusionnees(long last, long first, double pas_perfo_mm, double Poincon);
+// The cardboard between two notes and whether they are merged: pont_entre_notes_mm and
+// notes_fusionnees (score/touching_openings.h).
 bool pont_trop_fin(long last, long first, double pas_perfo_mm, double Poincon, double Mini);
 
-enum class CheckKind { NotesFusionnees, PontTropFin };
+enum class CheckKind { NotesFusionnees, PontTropFin, PercussionMelodie };
 
 // The later note of a merged pair or of a thin bridge.
 struct NoteCheck {
     CheckKind kind = CheckKind::NotesFusionnees;
-    int track = 0;           // 1..NBTouches, the first of `tracks`
-    std::vector<int> tracks; // every track that plays the note, ascending
-    int note = 0;            // MIDI note number
-    long step = 0;           // first punch step of the later note
-    long previous_last = 0;  // last punch step of the note before it
-    double temps_ms = 0;     // start of the later note in the piece
-    double pont_mm = 0;      // cardboard left between the two (0 or less when merged)
-    TrackChannel part;       // where the later note comes from in the MIDI file
+    int track = 0;            // 1..NBTouches, the first of `tracks`
+    std::vector<int> tracks;  // every track that plays the note, ascending
+    int note = 0;             // MIDI note number
+    long step = 0;            // first punch step of the later note
+    long previous_last = 0;   // last punch step of the note before it
+    double temps_ms = 0;      // start of the later note in the piece
+    double pont_mm = 0;       // cardboard left between the two (0 or less when merged)
+    TrackChannel part;        // where the later note comes from in the MIDI file
+    bool inseparable = false; // merged, and the arrangement could not separate them
 };
 
 struct NoteHors {
@@ -74,12 +77,24 @@ struct NoteHors {
 struct BookChecks {
     std::vector<NoteCheck> fusions;
     std::vector<NoteCheck> ponts;
-    std::vector<NoteHors> hors_gamme; // notes no track plays
-    std::vector<NoteHors> percussion; // notes of channel 10 that a track plays
+    std::vector<NoteHors> hors_gamme;   // notes no track plays
+    std::vector<NoteCheck> percussions; // drums on melody tracks, one check a note
 };
 
 // Every track plays the events of its note (two tracks of one note both do).
 BookChecks verifications(const std::vector<NoteEvent>& events, const CheckSettings& s);
+
+// The drums on melody tracks alone (part of verifications).
+std::vector<NoteCheck> percussions_sur_melodie(const std::vector<NoteEvent>& events,
+                                               const CheckSettings& s);
+
+// The checks counted.
+struct Decompte {
+    std::size_t fusions = 0, inseparables = 0, ponts = 0, hors_gamme = 0, sur_plis = 0,
+                percussions = 0;
+    bool operator==(const Decompte&) const = default;
+};
+Decompte decompte(const BookChecks& c, std::size_t sur_plis = 0);
 
 // Folds of a book folded in a zig-zag every `pas_plis_mm` from its start: the fold lines down
 // to `extent_mm`, and the openings one of them crosses (a fold through a hole weakens it).
@@ -106,40 +121,41 @@ std::string ligne_verification(const std::string& name, int note, double temps_m
 // track is unknown.
 std::string partie_texte(const TrackChannel& part, const std::vector<PartSummary>& parts);
 
-// The lines of every list, as the journal and grivo-cli write them: the merged notes, then the
-// thin bridges, then the notes outside the scale, each list in time order.
-enum class CheckList { Fusions, Ponts, HorsGamme };
+// The lines of every list, as the journal, the book view and grivo-cli write them: the merged
+// notes, the inseparable pairs among them, the thin bridges, the notes outside the scale, then
+// the drums on melody tracks, each list in time order.
+enum class CheckList { Fusions, Inseparables, Ponts, HorsGamme, Percussions };
 struct CheckLine {
     CheckList list;
-    const char* kind; // "Note fusionnée", "Pont trop fin", "Note hors gamme"
+    const char* kind; // "Note fusionnée", "Paire inséparable", "Pont trop fin"...
     std::string text; // ligne_verification of the check
     int note = 0;
     long step = 0;
-    int track = 0; // the first track, 0 for a note outside the scale
+    int track = 0;            // the first track, 0 for a note outside the scale
+    bool inseparable = false; // the line of an inseparable pair, or of its merged note
 };
 using NoteNameTable = std::array<std::string, 128>; // nom_note
 std::vector<CheckLine> lignes_verifications(const BookChecks& c, const NoteNameTable& nom_note,
                                             const std::vector<PartSummary>& parts,
                                             char decimal_separator);
 
-// The counts of the checks, in French, for a header or the journal: "2 notes fusionnées, 1 pont
-// trop fin, 12 notes hors gamme, 3 trous sur un pli"; "aucun défaut" when all are 0.
+// The counts of the checks, in French, for a header or the journal: "12 notes fusionnées (dont 3
+// inséparables), 1 pont trop fin, 12 notes hors gamme, 3 trous sur un pli, 40 percussions sur la
+// mélodie"; "aucun défaut" when all are 0.
+std::string resume_verifications(const Decompte& d);
 std::string resume_verifications(std::size_t fusions, std::size_t ponts, std::size_t hors_gamme,
                                  std::size_t sur_plis);
 
-// What the book holds that the operator is asked about before punching it.
-struct AvantPerforation {
-    std::size_t hors_gamme = 0, fusions = 0, ponts = 0, percussion = 0;
-    bool rien() const { return hors_gamme + fusions + ponts + percussion == 0; }
-};
-AvantPerforation avant_perforation(const BookChecks& c);
-// "Le carton comporte 2 notes hors gamme, 1 note fusionnée, 0 ponts trop fins." (with ", 3 notes
-// de percussion sur des pistes de mélodie" before the full stop when there are any).
-std::string constat_avant_perforation(const AvantPerforation& a);
+// Whether the book holds what the operator is asked about before punching it: notes outside
+// the scale, merged notes, thin bridges or drums on melody tracks (the holes on folds are not).
+bool a_signaler_avant_perforation(const Decompte& d);
+// "Le carton comporte 2 notes hors gamme, 1 note fusionnée (dont 1 inséparable), 0 ponts trop
+// fins." (with ", 3 percussions sur la mélodie" before the full stop when there are any).
+std::string constat_avant_perforation(const Decompte& d);
 // The same followed by " Perforer quand même ?": the question of the box.
-std::string question_avant_perforation(const AvantPerforation& a);
+std::string question_avant_perforation(const Decompte& d);
 // The counts that are not 0, short, for the page beside the service line: "À vérifier : 2 hors
 // gamme, 1 fusionnée, 3 percussions"; "" when there is nothing.
-std::string resume_avant_perforation(const AvantPerforation& a);
+std::string resume_avant_perforation(const Decompte& d);
 
 } // namespace grivo::score

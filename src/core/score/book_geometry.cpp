@@ -3,6 +3,7 @@
 #include "app/numbers.h"
 #include "score/entry_fields.h"
 #include "score/step_walk.h"
+#include "score/touching_openings.h"
 #include "score/track_states.h"
 
 #include <algorithm>
@@ -12,8 +13,6 @@
 namespace grivo::score {
 
 namespace {
-
-constexpr double kTouch = 1e-9; // punches this close still cut one opening
 
 // Note(j) as a MIDI note number; -1 for 0 (a track that plays no note) and for what is none.
 int midi_note(const std::string& text) {

@@ -1,7 +1,10 @@
 #include "score/transposition.h"
 
 #include "app/numbers.h"
+#include "score/arrangement.h"
+#include "score/book_notes.h"
 #include "score/note_holes.h"
+#include "score/touching_openings.h"
 #include "score/track_states.h"
 
 #include <algorithm>
@@ -12,8 +15,6 @@
 namespace grivo::score {
 
 namespace {
-
-constexpr double kTouch = 1e-9; // mm: punches this close still cut one opening
 
 struct Hole {
     long long position = 0, end = 0;
@@ -42,23 +43,21 @@ private:
     std::vector<std::size_t> parent_;
 };
 
-// Notes merged among `count` notes of one number whose holes are `holes`.
-int merged_among(std::vector<Hole>& holes, std::size_t count, double p, double h, double pas,
-                 double punch_mm) {
+// Notes merged among `count` notes of one number whose holes are `holes`: a hole joins the
+// opening so far when the checks would call the two notes merged (a hole that starts inside the
+// opening leaves no cardboard either).
+int merged_among(std::vector<Hole>& holes, std::size_t count, double pas, double punch_mm) {
     std::sort(holes.begin(), holes.end(), [](const Hole& a, const Hole& b) {
         return a.position != b.position ? a.position < b.position : a.end < b.end;
     });
-    const auto centre = [&](long long step) {
-        return (static_cast<double>(step) - h + p / 2.0) * pas;
-    };
     Groups groups(count);
     int merged = 0;
     long long reach = 0;    // last punch of the opening so far
     std::size_t opener = 0; // a note of that opening
     for (std::size_t i = 0; i < holes.size(); ++i) {
         const Hole& o = holes[i];
-        const bool joins = i > 0 && (o.position <= reach ||
-                                     centre(o.position) - centre(reach) <= punch_mm + kTouch);
+        const bool joins = i > 0 && notes_fusionnees(static_cast<long>(reach),
+                                                     static_cast<long>(o.position), pas, punch_mm);
         if (joins) {
             merged += groups.join(opener, o.note) ? 1 : 0;
             reach = std::max(reach, o.end);
@@ -101,8 +100,8 @@ TranspositionBasis base_des_transpositions(const std::vector<ListedNote>& notes,
     }
     const double pas = val(s.NbpasY) * val(s.PasmotY);
     for (int n = 0; n < 128; ++n)
-        b.merged[n] = merged_among(holes[n], static_cast<std::size_t>(b.notes[n]), g.p, g.h, pas,
-                                   val(s.Poincon));
+        b.merged[n] =
+            merged_among(holes[n], static_cast<std::size_t>(b.notes[n]), pas, val(s.Poincon));
     return b;
 }
 
@@ -122,11 +121,8 @@ TranspositionFit ajustement(const TranspositionBasis& b, int t) {
     return fit;
 }
 
-std::vector<TranspositionFit> table_des_transpositions(const TranspositionBasis& basis, int lowest,
-                                                       int highest) {
-    std::vector<TranspositionFit> rows;
-    for (int t = lowest; t <= highest; ++t)
-        rows.push_back(ajustement(basis, t));
+namespace {
+void best_first(std::vector<TranspositionFit>& rows) {
     std::stable_sort(rows.begin(), rows.end(),
                      [](const TranspositionFit& a, const TranspositionFit& b) {
                          if (a.hors_gamme != b.hors_gamme) return a.hors_gamme < b.hors_gamme;
@@ -135,6 +131,50 @@ std::vector<TranspositionFit> table_des_transpositions(const TranspositionBasis&
                              return std::abs(a.transposition) < std::abs(b.transposition);
                          return a.transposition < b.transposition;
                      });
+}
+} // namespace
+
+std::vector<TranspositionFit> table_des_transpositions(const TranspositionBasis& basis, int lowest,
+                                                       int highest) {
+    std::vector<TranspositionFit> rows;
+    for (int t = lowest; t <= highest; ++t)
+        rows.push_back(ajustement(basis, t));
+    best_first(rows);
+    return rows;
+}
+
+std::vector<TranspositionFit> table_des_transpositions(const std::vector<ListedNote>& notes,
+                                                       const ConversionChoices& choix,
+                                                       const ConversionSettings& s,
+                                                       char decimal_separator, std::string& refus) {
+    if (choix.arrangement.aucun()) {
+        const TranspositionBasis basis =
+            base_des_transpositions(notes_choisies(notes, choix.chosen), s, decimal_separator);
+        refus = basis.refus;
+        if (!refus.empty()) return {};
+        return table_des_transpositions(basis);
+    }
+    refus = refus_conversion(s, decimal_separator);
+    if (!refus.empty()) return {};
+    const NoteGeometry g = note_geometry(s, decimal_separator);
+    const ContexteArrangement c = contexte_arrangement(s);
+    CheckSettings checks;
+    checks.pas_perfo_mm = c.pas_perfo_mm;
+    checks.Poincon = c.Poincon;
+    for (int p : c.pistes)
+        checks.scale.push_back(p);
+    const std::vector<BookNote> read = notes_du_livre(notes, g, choix.chosen);
+    std::vector<TranspositionFit> rows;
+    for (int t = -24; t <= 24; ++t) {
+        ConversionChoices moved = choix;
+        moved.transposition = t;
+        std::vector<BookNote> arranged = read;
+        arranger(arranged, moved, c);
+        const BookChecks k = verifications(evenements_des_notes(arranged), checks);
+        rows.push_back(
+            {t, static_cast<int>(k.hors_gamme.size()), static_cast<int>(k.fusions.size())});
+    }
+    best_first(rows);
     return rows;
 }
 

@@ -12,10 +12,10 @@
 //   entries the conversion gives each note (one hole or slot; with bridges the row of a long
 //   note), each from its position to its end, both whole punch steps as the punch list writes
 //   them. The punches of one track make one opening wherever they touch, as the book view joins
-//   them: every punch of a hole touches the next, and two holes join when they overlap or when
-//   the first punch of the later one lies no further from the last punch before it than the
-//   punch size, the centre of the punch at step s being at (s - h + p / 2) x pas_perfo_mm mm and
-//   "no further" meaning at most Val(Poincon) + 1e-9 mm. Notes whose holes share an opening
+//   them: every punch of a hole touches the next, and two holes join when the checks would call
+//   their notes merged (score/touching_openings.h): with `last` the last punch before the later
+//   hole and `first` its first punch, (first - last) x pas_perfo_mm - Val(Poincon) is at most
+//   1e-9 mm (holes that overlap leave no cardboard at all). Notes whose holes share an opening
 //   sound as one: the notes merged on a track are its notes less its groups of notes joined
 //   through shared openings (three repeated notes cut as one slot are two notes merged; the holes
 //   of one bridged note that join one another merge nothing). The count of the tune is the sum
@@ -61,5 +61,14 @@ TranspositionFit ajustement(const TranspositionBasis& basis, int transposition);
 // then fewest notes merged, then the smallest shift, then the lower one.
 std::vector<TranspositionFit> table_des_transpositions(const TranspositionBasis& basis,
                                                        int lowest = -24, int highest = 24);
+
+// The same table for the notes of the listing (contenu_du_listing) with the parts and the
+// arrangement of `choix`: without arrangement the table above; with one, each transposition
+// applied with the whole arrangement, and its notes outside the scale and merged counted by the
+// checks. `refus` tells why the settings give no plan (nothing then).
+std::vector<TranspositionFit> table_des_transpositions(const std::vector<ListedNote>& notes,
+                                                       const ConversionChoices& choix,
+                                                       const ConversionSettings& s,
+                                                       char decimal_separator, std::string& refus);
 
 } // namespace grivo::score

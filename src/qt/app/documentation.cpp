@@ -1,7 +1,9 @@
 #include "app/documentation.h"
 
 #include "app/dialogs.h"
+#include "app/paths.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
@@ -15,8 +17,10 @@ QString documentation_file(const QString& programFolder, const QString& shippedF
     return QDir(shippedFolder).filePath("Grivo.htm");
 }
 
-void affiche_doc(const QString& programFolder, const QString& shippedFolder, Dialogs& dialogs) {
-    const QString file = documentation_file(programFolder, shippedFolder);
+void affiche_documentation(const QString& programFolder, Dialogs& dialogs) {
+    const QString shipped = QString::fromStdString(
+        shipped_data_folder(QCoreApplication::applicationDirPath().toStdString()));
+    const QString file = documentation_file(programFolder, shipped);
     if (QDesktopServices::openUrl(QUrl::fromLocalFile(file))) return;
     dialogs.message(
         QStringLiteral("Aucun programme pour ouvrir le guide (xdg-open et un navigateur) :\r\n%1")

@@ -12,9 +12,10 @@ QString documentation_file(const QString& programFolder, const QString& shippedF
 
 class Dialogs;
 
-// "Aide": that guide opened with the desktop's program for it; when no program can open it
-// (none to start, or the desktop refused), a message box says so with the guide's path, so that
-// the operator can open it by hand.
-void affiche_doc(const QString& programFolder, const QString& shippedFolder, Dialogs& dialogs);
+// The menu entry "Aide": that guide opened with the desktop's program for it, the shipped files
+// being those of the running executable; when no program can open it (none to start, or the
+// desktop refused), a message box says so with the guide's path, so that the operator can open
+// it by hand.
+void affiche_documentation(const QString& programFolder, Dialogs& dialogs);
 
 } // namespace grivo

@@ -73,4 +73,10 @@ void Form3::nb_trou_Click() {
     nb_trou->hide();
 }
 
+void Form3::montre() {
+    show();
+    raise();
+    activateWindow();
+}
+
 } // namespace grivo

@@ -25,6 +25,8 @@ public:
     // Writes the number of holes punched since the start of the piece into the service line
     // and hides the button again.
     void nb_trou_Click();
+    // The menu entry "A propos": shown, raised and activated.
+    void montre();
 
 private:
     MessageLines& messages_;

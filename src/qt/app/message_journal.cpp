@@ -36,6 +36,10 @@ void MessageJournal::note(const QString& text) {
     add(JournalKind::Note, text);
 }
 
+void MessageJournal::parasites(quint64 ignores, quint64 perdus) {
+    note(QString::fromStdString(ligne_parasitee(ignores, perdus)));
+}
+
 void MessageJournal::add(JournalKind kind, const QString& text) {
     if (entries_.size() >= kMostEntries)
         entries_.erase(entries_.begin(), entries_.begin() + kMostEntries / 10);

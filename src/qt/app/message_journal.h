@@ -27,6 +27,8 @@ public:
 
     // A note of the program itself (the sleep inhibitor's, a failed save of the journal).
     void note(const QString& text);
+    // The noise the serial line told (MachineLink::parasites), as a note.
+    void parasites(quint64 ignores, quint64 perdus);
 
     const std::vector<JournalEntry>& entries() const { return entries_; }
     QString text() const;

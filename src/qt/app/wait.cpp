@@ -44,12 +44,15 @@ void attendre_que(const std::function<bool()>& done) {
 }
 
 bool attendre_que_au_plus(int limitMs, const std::function<bool()>& done) {
+    // The limit is a timer of the clock the wait runs on: on a virtual clock it is reached as
+    // soon as nothing else is left to do.
+    Clock& clock = Clock::current();
     bool expired = false;
-    QTimer limit;
+    ClockTimer limit(clock);
     limit.setSingleShot(true);
-    QObject::connect(&limit, &QTimer::timeout, [&expired] { expired = true; });
+    QObject::connect(&limit, &ClockTimer::timeout, [&expired] { expired = true; });
     limit.start(limitMs);
-    attendre_que([&] { return done() || expired; });
+    clock.attendre([&] { return done() || expired; });
     return done();
 }
 

@@ -24,7 +24,8 @@ void attente_ms(double ms, const TickClock& clock);
 // batch of events, so whoever makes it true (the receive handler, a timer) ends the wait without
 // any polling interval.
 void attendre_que(const std::function<bool()>& done);
-// The same, at most `limitMs`: true when `done()`, false when the limit came first.
+// The same, at most `limitMs` of the clock in use: true when `done()`, false when the limit came
+// first.
 bool attendre_que_au_plus(int limitMs, const std::function<bool()>& done);
 
 } // namespace grivo

@@ -189,7 +189,7 @@ void ParameterFile::run(const Request& r) {
     }
 
     charge_ = r.folder + v.fichier_param;
-    emit fichierCharge(charge_);
+    emit fichierCharge(read_side_file(charge_));
     emit charge();
     notes_.construction_nom_note();
     messages_.service(v.RestitutionEnCours ? QStringLiteral("Ouverture d'un fichier Midi")

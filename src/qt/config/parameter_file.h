@@ -8,6 +8,8 @@
 // reaction runs as it is written, then enables the score opening, rebuilds the note names,
 // opens the port and uploads the machine parameters.
 
+#include "config/side_file.h"
+
 #include <QObject>
 #include <QString>
 #include <optional>
@@ -72,8 +74,9 @@ signals:
     void lectureCommencee();
     // A set was loaded: a MIDI file can be opened, the continuous advance used.
     void charge();
-    // A parameter file was read and its fields written (`path`: the file system's bytes).
-    void fichierCharge(const std::string& path);
+    // A parameter file was read and its fields written (cheminCharge), with the settings of its
+    // side file NAME.set.grivo, read once here for all who use them.
+    void fichierCharge(const SideSettings& cote);
     // The set was written whole to `path`.
     void fichierSauve(const std::string& path);
     // A load is over, whatever it gave (the port opened and the parameters sent, or not).

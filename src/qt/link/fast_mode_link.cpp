@@ -30,15 +30,15 @@ std::optional<link::FirmwareVersion> interrogation_version(MachineLink& link, in
 }
 
 void envoi_rampes(MachineLink& link, const link::RampSettings& rampes) {
-    for (const link::RampParameter& p : link::parametres_rampes(rampes)) {
-        link.envoi_trame(p.code, p.value);
+    for (const std::string& trame : link::trames_rampes(rampes)) {
+        link.envoi(trame);
         attente_ms(10);
     }
 }
 
 bool mode_en_flux(MachineLink& link, bool entrer, int limitMs) {
     if (!link.isOpen()) return false;
-    link.envoi_trame(link::kCodeStream, entrer ? 1.0 : 0.0);
+    link.envoi(link::trame_mode_rapide(entrer));
     link.effacement_reponses(kAnyReply);
     attendre_que_au_plus(limitMs, [&] { return link.state().any(kAnyReply) || !link.isOpen(); });
     return link.state().ReplyA;

@@ -155,6 +155,10 @@ void MachineLink::envoi_fin_ligne() {
     send(std::string(link::fin_ligne));
 }
 
+void MachineLink::envoi(const std::string& trame) {
+    send(trame);
+}
+
 void MachineLink::send(const std::string& bytes) {
     if (!isOpen()) {
         lastError_ = QStringLiteral("Port série fermé : trame non envoyée");

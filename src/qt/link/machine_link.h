@@ -55,6 +55,8 @@ public:
     void envoi_trame(const char* code, const QString& argumentText); // lenient reading
     void envoi_trame(const char* code, double argument);
     void envoi_fin_ligne(); // a lone LF
+    // A frame already written (link/frame.h), its LF included.
+    void envoi(const std::string& trame);
 
     void effacement_reponses(unsigned flags);
     // Waits until one of `flags` is set, or *ownFlag (if given) becomes true; true then. Returns

@@ -18,18 +18,18 @@ StreamChannel::StreamChannel(MachineLink& link, int depth, QObject* parent)
     });
 }
 
+// The frame goes as the ledger writes it.
 void StreamChannel::record(const std::string& frame, long long tag) {
     ledger_.sent(frame.substr(0, frame.size() - 1), tag); // without its LF
+    link_.envoi(frame);
 }
 
 void StreamChannel::send(const char* code, long long tag) {
     record(link::frame(code), tag);
-    link_.envoi_trame(code);
 }
 
 void StreamChannel::send(const char* code, double argument, long long tag) {
     record(link::frame(code, argument), tag);
-    link_.envoi_trame(code, argument);
 }
 
 void StreamChannel::pause() {

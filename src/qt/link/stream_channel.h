@@ -4,7 +4,7 @@
 // and what the ledger makes of them waits in order for the caller. Every wait is bounded.
 //
 //   StreamChannel ch(link, version->depth);      // after interrogation_version, mode_en_flux
-//   while (ch.ledger().can_send()) ch.send("MY", 40, tag++);
+//   while (ch.ledger().can_send(1)) ch.send("MY", 40, tag++);
 //   ch.wait_event(limit); for (auto& e : ch.take_events()) ...
 //   Fault "D": ch.value(limit) (the loss); then Halt; then ch.count(limit): every command's fate.
 
@@ -50,7 +50,8 @@ public:
     link::LedgerReport count(int limitMs);
 
 private:
-    void record(const std::string& bytes, long long tag);
+    // Writes the frame into the ledger and sends it.
+    void record(const std::string& frame, long long tag);
 
     MachineLink& link_;
     link::StreamLedger ledger_;

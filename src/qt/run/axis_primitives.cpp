@@ -8,9 +8,11 @@
 #include "app/numbers.h"
 #include "app/run_progress.h"
 #include "app/shared_values.h"
+#include "app/texts.h"
 #include "app/wait.h"
 #include "config/axis_settings_panels.h"
 #include "config/scale_panel.h"
+#include "config/side_file.h"
 #include "link/machine_link.h"
 #include "link/parameter_upload.h"
 #include "run/axes_panel.h"
@@ -41,14 +43,6 @@ namespace {
 constexpr double kPauseApresMouvementMs = 25;
 constexpr double kPauseEntreQuestionsMs = 500;
 constexpr double kPauseApresOrigineMs = 200;
-
-std::string text(const QLineEdit* e) {
-    return e->text().toStdString();
-}
-
-QString q(const std::string& s) {
-    return QString::fromStdString(s);
-}
 
 void lampe(QLabel* l, bool allumee) {
     setBackground(l, allumee ? QColor(255, 0, 0) : QColor(255, 255, 255));
@@ -93,7 +87,8 @@ void AxisPrimitives::mise_a_zero_compteurs() {
     compteurs_changes();
 }
 
-void AxisPrimitives::largeurMachine(const QString& texte) {
+void AxisPrimitives::largeurMachine(const SideSettings& cote) {
+    const QString& texte = cote.largeur_pas;
     const double w = val(texte.toStdString());
     if (texte.trimmed().isEmpty() || !(w > 0))
         largeur_.reset();
@@ -111,11 +106,11 @@ double AxisPrimitives::largeur() const {
 }
 
 double AxisPrimitives::attente_mouvement_x(double pas) const {
-    return run::limite_reponse_ms(run::duree_mouvement_ms(pas, text(c_.axe.VitesseX)));
+    return run::limite_mouvement_ms(pas, text(c_.axe.VitesseX));
 }
 
-double AxisPrimitives::limiteY(double moteur) const {
-    return run::limite_reponse_ms(run::duree_mouvement_ms(moteur, text(c_.axe.VitesseY)));
+double AxisPrimitives::attente_mouvement_y(double moteur) const {
+    return run::limite_mouvement_ms(moteur, text(c_.axe.VitesseY));
 }
 
 // ---- The run's counters ----
@@ -178,7 +173,7 @@ void AxisPrimitives::defaut_liaison() {
         if (messages_.serviceText() != texte_arret()) messages_.service(texte_arret());
         return;
     }
-    if (etat_.enCours()) etat_.liaisonPerdue(); // "Continuer" once the machine is back
+    etat_.liaisonPerdue(); // during a run, "Continuer" once the machine is back
     defaut_machine(defaut);
 }
 
@@ -285,8 +280,8 @@ void AxisPrimitives::perte(const QString& value) {
 
 void AxisPrimitives::deplacement_Y(const QString& nb_PasY, const QString& NbpasY) {
     const double moteur = run::pas_moteur_y(nb_PasY.toStdString(), NbpasY.toStdString());
-    const Echange e =
-        echange([&] { link_.envoi_trame("MY", moteur); }, ReplyA | ReplyB, limiteY(moteur));
+    const Echange e = echange([&] { link_.envoi_trame("MY", moteur); }, ReplyA | ReplyB,
+                              attente_mouvement_y(moteur));
     bool fait = false;
     if (e == Echange::Reponse) {
         if (link_.state().ReplyB)
@@ -344,9 +339,8 @@ Coup AxisPrimitives::cycle_poincon(bool calibrationZ) {
         const char* code = run::code_poincon(c_.axe.Check2->isChecked());
         const bool surveille = v_.PerforationEnCours && !valeurs_.OperationManuelleEnCours;
         // A watched stroke is bounded by its watchdog.
-        const double limite = surveille ? -1
-                                        : run::limite_reponse_ms(run::duree_poincon_ms(
-                                              text(c_.axe.TempoZ), text(c_.axe.MaxZ)));
+        const double limite =
+            surveille ? -1 : run::limite_poincon_ms(text(c_.axe.TempoZ), text(c_.axe.MaxZ));
         const Echange e = echange([&] { link_.envoi_trame(code); }, ReplyA | ReplyB | ReplyC,
                                   limite, &valeurs_.DelaiPoinconDepasse,
                                   [&] {

@@ -40,6 +40,7 @@ class ScalePanel;
 class XSettingsPanel;
 class YSettingsPanel;
 struct SharedValues;
+struct SideSettings;
 
 // The values of the axis primitives (zero or false when the window loads). EnPause is the run's
 // state (RunStateKeeper::arrete).
@@ -101,10 +102,6 @@ public:
     void compteCoup();
     void perte(const QString& value);
     void avanceSansReponse();
-    // Past this, the answer of a move of `pas` X motor steps, or of `moteur` Y motor steps, is
-    // missing.
-    double limiteX(double pas) const { return attente_mouvement_x(pas); }
-    double limiteY(double moteur) const;
 
     // The run's own changes of the counters and the re-alignment.
     void debutPerforation(std::int32_t compteur_Y); // the first Y counter of a run, no re-alignment
@@ -126,9 +123,9 @@ public:
     void surveillance_poincon();
     void WD_timer_Timer();
 
-    // The machine's width (X motor steps) from the instrument's side file, "" for the default:
-    // the widest track position plus Text_origineX.
-    void largeurMachine(const QString& texte);
+    // The machine's width (X motor steps) from the instrument's side file (largeur_pas), "" for
+    // the default: the widest track position plus Text_origineX.
+    void largeurMachine(const SideSettings& cote);
 
     // A machine fault: `defaut` in Label_defaut and, during a run, the fault stop (EnPause := 1,
     // the context saved, then `defaut` with " - Contexte sauvegardé" in Label_defautP,
@@ -176,7 +173,10 @@ private:
     void compteurs_changes();
     bool pageNotesAffichee() const;
     double largeur() const; // X motor steps
+    // Past this, the answer of a move of `pas` X motor steps, or of `moteur` Y motor steps, is
+    // missing.
     double attente_mouvement_x(double pas) const;
+    double attente_mouvement_y(double moteur) const;
 
     MachineLink& link_;
     SharedValues& v_;

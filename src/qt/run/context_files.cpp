@@ -9,6 +9,7 @@
 #include "app/numbers.h"
 #include "app/regular_file.h"
 #include "app/shared_values.h"
+#include "app/texts.h"
 #include "config/parameter_file.h"
 #include "config/set_file.h"
 #include "config/settings_fields.h"
@@ -38,10 +39,6 @@ namespace {
 
 // Far more than any context: 63 tracks and a long sequence of paths.
 constexpr std::size_t kContextMostBytes = 1 << 20;
-
-QString q(const std::string& s) {
-    return QString::fromStdString(s);
-}
 
 } // namespace
 

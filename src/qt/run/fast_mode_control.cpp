@@ -1,19 +1,32 @@
 #include "run/fast_mode_control.h"
 
 #include "app/numbers.h"
+#include "config/parameter_file.h"
 #include "config/side_file.h"
+#include "link/connection_manager.h"
 #include "link/fast_mode_link.h"
 #include "link/machine_link.h"
+#include "link/parameter_upload.h"
+#include "run/stream_plan.h"
 
 #include <QCheckBox>
 #include <utility>
 
 namespace grivo {
 
-FastModeControl::FastModeControl(MachineLink& link, QCheckBox& Mode_rapide, QObject* parent)
+FastModeControl::FastModeControl(MachineLink& link, QCheckBox& Mode_rapide, const Services& s,
+                                 QObject* parent)
     : QObject(parent), link_(link), box_(Mode_rapide) {
     box_.setEnabled(false);
     connect(&box_, &QCheckBox::clicked, this, [this] { Mode_rapide_Click(); });
+    connect(&s.connection, &ConnectionManager::connexionCommencee, this,
+            &FastModeControl::connexionCommencee);
+    connect(&s.connection, &ConnectionManager::controleurPresent, this,
+            &FastModeControl::controleurPresent);
+    connect(&s.upload, &ParameterUpload::televerse, this, &FastModeControl::apres_parametres);
+    // The choice and the ramps: the instrument's side file, read before the upload.
+    connect(&s.parameters, &ParameterFile::fichierCharge, this, &FastModeControl::charge);
+    connect(&s.parameters, &ParameterFile::fichierSauve, this, &FastModeControl::sauve);
 }
 
 void FastModeControl::connexionCommencee() {
@@ -57,8 +70,7 @@ void FastModeControl::envoi_rampes_choisies() {
     rampesEnvoyees_ = box_.isChecked();
 }
 
-void FastModeControl::charge(const std::string& setPath) {
-    const SideSettings s = read_side_file(setPath);
+void FastModeControl::charge(const SideSettings& s) {
     rampes_ = {val(s.duree_pas_min_x_us.toStdString()), val(s.duree_pas_min_y_us.toStdString()),
                val(s.acceleration_x.toStdString()), val(s.acceleration_y.toStdString())};
     box_.setChecked(s.mode_rapide);
@@ -69,7 +81,7 @@ bool FastModeControl::sauve(const std::string& setPath) {
 }
 
 bool FastModeControl::actif() const {
-    return version_ && version_->depth >= 2 && box_.isChecked() && link_.isOpen();
+    return version_ && run::flux_possible(version_->depth) && box_.isChecked() && link_.isOpen();
 }
 
 } // namespace grivo

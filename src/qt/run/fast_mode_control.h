@@ -20,12 +20,25 @@ class QCheckBox;
 
 namespace grivo {
 
+class ConnectionManager;
 class MachineLink;
+class ParameterFile;
+class ParameterUpload;
+struct SideSettings;
 
 class FastModeControl : public QObject {
     Q_OBJECT
 public:
-    FastModeControl(MachineLink& link, QCheckBox& Mode_rapide, QObject* parent = nullptr);
+    // What tells it of a connection, an upload, a parameter file loaded or saved.
+    struct Services {
+        ConnectionManager& connection;
+        ParameterUpload& upload;
+        ParameterFile& parameters;
+    };
+
+    // Connects the box and the services' signals to the operations below.
+    FastModeControl(MachineLink& link, QCheckBox& Mode_rapide, const Services& s,
+                    QObject* parent = nullptr);
 
     // A connection begins: the controller is not known yet.
     void connexionCommencee();
@@ -34,8 +47,8 @@ public:
     // The parameters were uploaded (param_arduino): to our firmware with the box ticked, the
     // version query again (unless the connection just asked it), then the ramps.
     void apres_parametres();
-    // The choice and the ramps of the side file of the parameter file at `setPath`.
-    void charge(const std::string& setPath);
+    // The choice and the ramps of the side file of the parameter file loaded.
+    void charge(const SideSettings& cote);
     // The choice written into that side file; false when it could not be.
     bool sauve(const std::string& setPath);
 
@@ -43,7 +56,6 @@ public:
     bool actif() const;
     // The commands the run may keep outstanding (the version answer's).
     int profondeur() const { return version_ ? version_->depth : 0; }
-    const link::RampSettings& rampes() const { return rampes_; }
 
 private:
     void Mode_rapide_Click();

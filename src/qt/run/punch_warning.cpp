@@ -32,10 +32,10 @@ PunchWarning::PunchWarning(BookModel& model, ScoreImport& score, PunchingRun& ru
 
 bool PunchWarning::accord() {
     if (score_.valeurs.PunchList.empty()) return true; // nothing to warn about: the run says why
-    const score::AvantPerforation a = score::avant_perforation(model_.verifications());
-    if (a.rien()) return true;
-    return dialogs_.avertissement(q(score::question_avant_perforation(a)),
-                                  q(score::constat_avant_perforation(a)));
+    const score::Decompte d = score::decompte(model_.verifications());
+    if (!score::a_signaler_avant_perforation(d)) return true;
+    return dialogs_.avertissement(q(score::question_avant_perforation(d)),
+                                  q(score::constat_avant_perforation(d)));
 }
 
 void PunchWarning::perforer() {
@@ -43,14 +43,15 @@ void PunchWarning::perforer() {
 }
 
 void PunchWarning::planMontre() {
-    const score::AvantPerforation a = score_.valeurs.PunchList.empty()
-                                          ? score::AvantPerforation{}
-                                          : score::avant_perforation(model_.verifications());
-    frame3_.Verifications_carton->setText(q(score::resume_avant_perforation(a)));
-    frame3_.Verifications_carton->setToolTip(a.rien() ? QString()
-                                                      : q(score::constat_avant_perforation(a)));
+    const score::Decompte d = score_.valeurs.PunchList.empty()
+                                  ? score::Decompte{}
+                                  : score::decompte(model_.verifications());
+    const bool a_signaler = score::a_signaler_avant_perforation(d);
+    frame3_.Verifications_carton->setText(q(score::resume_avant_perforation(d)));
+    frame3_.Verifications_carton->setToolTip(a_signaler ? q(score::constat_avant_perforation(d))
+                                                        : QString());
     // The next file of a sequence is punched without a question: what it holds is noted.
-    if (run_.enCours() && !a.rien()) journal_.note(q(score::constat_avant_perforation(a)));
+    if (run_.enCours() && a_signaler) journal_.note(q(score::constat_avant_perforation(d)));
 }
 
 } // namespace grivo

@@ -8,6 +8,7 @@
 #include "app/numbers.h"
 #include "app/run_progress.h"
 #include "app/shared_values.h"
+#include "app/texts.h"
 #include "app/wait.h"
 #include "config/axis_settings_panels.h"
 #include "config/settings_fields.h"
@@ -34,22 +35,6 @@
 #include <utility>
 
 namespace grivo {
-
-namespace {
-
-QString q(const std::string& s) {
-    return QString::fromStdString(s);
-}
-
-std::string text(const QLineEdit* e) {
-    return e->text().toStdString();
-}
-
-int gauge_value(std::size_t k) {
-    return static_cast<int>(std::min<std::size_t>(k, INT_MAX));
-}
-
-} // namespace
 
 PunchingRun::PunchingRun(SharedValues& v, SettingsFields& fields, const Controls& c,
                          const Services& s, QObject* parent)
@@ -176,7 +161,7 @@ bool PunchingRun::preparation(Run& r) {
     v_.PerforationEnCours = true;
     s_.etat.origineTrouvee();
 
-    f.gauge1->setMaximum(gauge_value(score.PunchList.size()));
+    f.gauge1->setMaximum(progress_int(static_cast<long long>(score.PunchList.size())));
     f.gauge1->setValue(0);
     const Sequence& suite = s_.score.sequence;
     emit s_.progress.runStarted(shown_name(score.fichier_midi), suite.index_fichier,
@@ -188,7 +173,7 @@ bool PunchingRun::preparation(Run& r) {
 void PunchingRun::marche(Run& r, const std::vector<std::string>& list, score::Marche depart) {
     score::Parcours p;
     p.continuer = [this] { return !abandon_; };
-    p.autre = [this](std::size_t k) { c_.Frame3.gauge1->setValue(gauge_value(k)); };
+    p.autre = [this](std::size_t k) { barre(k); };
     p.pas = [this, &r](const score::EntryFields& e) {
         r.etape = e.step;
         avance_carton(e, r);
@@ -201,11 +186,35 @@ void PunchingRun::marche(Run& r, const std::vector<std::string>& list, score::Ma
         return trou(j, e, r);
     };
     p.apres_visite = [this](int) { s_.tracks.affiche(); };
-    p.fin_du_pas = [this, &r](std::size_t next) {
-        c_.Frame3.gauge1->setValue(gauge_value(next - 1));
-        if (r.bornes.contains(r.etape)) sauvegarde_du_pas(r);
-    };
+    p.fin_du_pas = [this, &r](std::size_t next) { fin_du_pas(r, next); };
     score::parcours(list, s_.tracks.pistes, p, std::move(depart));
+}
+
+void PunchingRun::barre(std::size_t k) {
+    c_.Frame3.gauge1->setValue(progress_int(static_cast<long long>(k)));
+}
+
+void PunchingRun::fin_du_pas(Run& r, std::size_t next) {
+    barre(next - 1);
+    if (r.bornes.contains(r.etape)) sauvegarde_du_pas(r);
+}
+
+void PunchingRun::montre_avance(const QString& nb_PasY) {
+    c_.Frame1.Text4->setText(nb_PasY);
+    c_.axe.nb_PasY->setText(nb_PasY);
+}
+
+void PunchingRun::avance_comptee(const std::string& nb_PasY) {
+    montre_avance(q(nb_PasY));
+    s_.axes.compteAvance(nb_PasY);
+}
+
+void PunchingRun::recalage() {
+    AxisPrimitives& axes = s_.axes;
+    axes.recalageFait();
+    axes.demandeRecalage();
+    s_.link.debut_commande();
+    axes.recherche_origine();
 }
 
 // The context of the step in hand, once the cardboard has moved to it and once its holes are
@@ -257,14 +266,11 @@ void PunchingRun::avance_carton(const score::EntryFields& e, Run& r) {
         const int arrets = axes.arrets();
         const run::CardboardAdvance a = run::avance_carton(e.step, axes.valeurs.compteur_Y,
                                                            r.bornes, s_.etat.avanceSuspendue());
-        if (!a.deplacer) {
-            // Outside the bounds, and right after a restore, the advance is only counted.
-            c_.Frame1.Text4->setText(q(a.texte));
-            c_.axe.nb_PasY->setText(q(a.texte));
-            axes.compteAvance(a.texte);
-        } else {
+        // Outside the bounds, and right after a restore, the advance is only counted.
+        if (!a.deplacer)
+            avance_comptee(a.texte);
+        else
             avance(q(a.texte));
-        }
         // A refused or unanswered advance did not count: it is made again from where the
         // counter stands.
         const Suite s = suite(r, arrets);
@@ -274,8 +280,7 @@ void PunchingRun::avance_carton(const score::EntryFields& e, Run& r) {
 }
 
 void PunchingRun::avance(const QString& nb_PasY) {
-    c_.Frame1.Text4->setText(nb_PasY);
-    c_.axe.nb_PasY->setText(nb_PasY);
+    montre_avance(nb_PasY);
     s_.axes.deplacement_Y(nb_PasY, q(fields_.text("NbpasY")));
 }
 
@@ -292,10 +297,7 @@ bool PunchingRun::trou(int j, const score::EntryFields& e, Run& r) {
         // so that the one hole is where it belongs.
         while (s == Suite::Continuer && axes.recalageNecessaire()) {
             arrets = axes.arrets();
-            axes.recalageFait();
-            axes.demandeRecalage();
-            s_.link.debut_commande();
-            axes.recherche_origine();
+            recalage();
             s = suite(r, arrets);
         }
         if (s == Suite::Abandon) return false;

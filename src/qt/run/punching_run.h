@@ -5,14 +5,14 @@
 // current hole, the end of the list ("Perforation terminée") and the next file of a sequence,
 // whose run follows nested inside this one.
 //
-// The decisions are the core's (score/step_walk.h); this class sends the frames through the axis
-// primitives, waits and writes the controls. A machine fault stops the run at once: nothing
-// moves or punches until "Continuer"; then the origin is searched first and what the fault
-// interrupted (the cardboard advance, the head's move, the stroke) is made again. The
-// operator's "Pause" is taken after the next hole, which "Continuer" punches again in place.
-// The context is saved once the cardboard stands at each step and once its holes are punched. A run
-// never ends as done on a machine that is gone, while a pause is pending, or when it punched
-// nothing.
+// The decisions are the core's (score/step_walk.h, and run/stream_plan.h for the streamed mode);
+// this class sends the frames through the axis primitives, waits and writes the controls. A
+// machine fault stops the run at once: nothing moves or punches until "Continuer"; then the
+// origin is searched first and what the fault interrupted (the cardboard advance, the head's
+// move, the stroke) is made again. The operator's "Pause" is taken after the next hole, which
+// "Continuer" punches again in place. The context is saved once the cardboard stands at each
+// step and once its holes are punched. A run never ends as done on a machine that is gone,
+// while a pause is pending, or when it punched nothing.
 
 #include "run/bounds.h"
 #include "run/cardboard_advance.h"
@@ -24,6 +24,10 @@
 #include <functional>
 #include <string>
 #include <vector>
+
+namespace grivo::run {
+struct ItemFlux;
+}
 
 namespace grivo {
 
@@ -101,8 +105,27 @@ private:
     struct Flux; // one stretch of streamed commands
     enum class Issue { Fin, Arret, Suite, Abandon };
     Issue troncon(Run& r, const std::vector<std::string>& list, score::Marche& reel);
+    void remplit(Flux& f, const std::vector<std::string>& list);
+    void applique_libres(Run& r, Flux& f);
     Issue arret_du_flux(Flux& f, score::Marche& reel);
     void applique(Run& r, Flux& f);
+    void tete_placee(const run::ItemFlux& it);
+    void coup_compte();
+
+    // The steps both walks take alike.
+    // The progress bar on entry k.
+    void barre(std::size_t k);
+    // The amount of a cardboard advance shown in Text4 and nb_PasY.
+    void montre_avance(const QString& nb_PasY);
+    // An advance only counted (outside the bounds, right after a restore): shown, counted.
+    void avance_comptee(const std::string& nb_PasY);
+    // The step is over (the walk goes on at entry `next`): the progress bar, the context of a
+    // step inside the bounds.
+    void fin_du_pas(Run& r, std::size_t next);
+    // A loss within the tolerance: back to the origin in a new command group, the head over the
+    // track it was on.
+    void recalage();
+
     void avance_carton(const score::EntryFields& e, Run& r);
     // The cardboard moved by nb_PasY punch steps; the amount shown in Text4 and nb_PasY.
     void avance(const QString& nb_PasY);

@@ -2,91 +2,60 @@
 // machine, as many as it may keep queued; what they change (the counters, the tracks, the
 // holes, the context of each step, the displays) is applied as their answers come, in order.
 //
-// Every action of the walk is an item of the queue below, with the walk's position before it;
-// an action that sends a command waits at its place in the queue for its answer. When the
-// machine stops (a fault, the operator's "Pause", RAZ, no answer, the line lost) the commands
-// after the one that stopped it were flushed: the walk goes back to the position before the
-// first item not applied, and walks on from there after "Continuer" and the origin search, as
-// the plain walk makes the interrupted command again.
+// Every action of the walk is an item of the queue below, with the walk's position before it
+// (the plan, run/stream_plan.h); an action that sends a command waits at its place in the queue
+// for its answer. When the machine stops (a fault, the operator's "Pause", RAZ, no answer, the
+// line lost) the commands after the one that stopped it were flushed: the walk goes back to the
+// position before the first item not applied, and walks on from there after "Continuer" and the
+// origin search, as the plain walk makes the interrupted command again.
 
 #include "run/punching_run.h"
 
 #include "app/message_lines.h"
-#include "app/numbers.h"
 #include "app/run_progress.h"
-#include "app/shared_values.h"
-#include "config/axis_settings_panels.h"
+#include "app/texts.h"
 #include "config/settings_fields.h"
 #include "link/fast_mode_link.h"
 #include "link/machine_link.h"
 #include "link/stream_channel.h"
 #include "run/axes_panel.h"
-#include "run/axis_codes.h"
 #include "run/axis_primitives.h"
 #include "run/context_files.h"
-#include "run/counters.h"
 #include "run/fast_mode_control.h"
-#include "run/head_moves.h"
 #include "run/note_button_action.h"
 #include "run/reply_limits.h"
 #include "run/run_messages.h"
 #include "run/run_state_keeper.h"
+#include "run/stream_plan.h"
 #include "run/track_board.h"
-#include "score/perforation_panel.h"
-#include "score/score_import.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
-#include <QProgressBar>
 #include <algorithm>
 #include <climits>
 #include <deque>
 #include <optional>
+#include <utility>
 
 namespace grivo {
 
 namespace {
 
-// A punch stroke's answer is awaited at least as long as the plain run's watchdog.
-constexpr double kCoupMinimumMs = 1000;
-
-enum class Ordre {
-    Aucun,  // an action without a command
-    Compte, // an advance only counted (outside the bounds, right after a restore)
-    Avance, // "MY"
-    Tete,   // the head over track j
-    Coup,   // the stroke
-};
-
-QString q(const std::string& s) {
-    return QString::fromStdString(s);
-}
-
-int gauge_value(std::size_t k) {
-    return static_cast<int>(std::min<std::size_t>(k, INT_MAX));
+// The tag of an item's command; -1 for an item without one.
+long long tag_of(const run::ItemFlux& it) {
+    return it.commande ? it.commande->tag : -1;
 }
 
 } // namespace
 
 struct PunchingRun::Flux {
-    struct Item {
-        Ordre ordre = Ordre::Aucun;
-        score::Action action;
-        score::Marche avant; // the walk's position before the action
-        score::TrackStates pistesAvant;
-        score::TrackStates pistesApres; // Evenements, ApresVisite
-        QString nb;                     // nb_PasX, nb_PasY
-        bool sens = false;              // X towards plus
-        double limiteMs = 0;            // its answer is missing past this
-        long long tag = -1;             // of its command
-    };
-    explicit Flux(MachineLink& link, int profondeur) : ch(link, profondeur) {}
+    Flux(MachineLink& link, int profondeur, run::DepartFlux depart, const run::StepBounds& bornes,
+         bool demipas, bool cycleAuto)
+        : ch(link, profondeur), plan(std::move(depart), bornes, demipas, cycleAuto) {}
     StreamChannel ch;
-    std::deque<Item> items;
-    // The plan: where the commands sent so far will have taken the walk.
-    score::Marche plan;
-    score::TrackStates pistes;
-    bool fin = false;
+    // Where the commands sent so far will have taken the walk and the machine.
+    run::PlanFlux plan;
+    std::deque<run::ItemFlux> items;
     bool pause = false;   // "QP" sent
     bool coupure = false; // "ZX" sent
     bool silence = false; // ... because an answer did not come
@@ -114,6 +83,33 @@ void PunchingRun::marche_en_flux(Run& r, const std::vector<std::string>& list) {
     }
 }
 
+// The commands of the plan, as far ahead as the board keeps them.
+void PunchingRun::remplit(Flux& f, const std::vector<std::string>& list) {
+    const auto notes = [this] { return notes_de_la_gamme(); };
+    const auto reglage = [this](const std::string& name) { return fields_.text(name); };
+    while (!abandon_) {
+        std::vector<run::ItemFlux> items = f.plan.suivante(list, notes, reglage, f.ch.ledger());
+        if (items.empty()) return;
+        for (run::ItemFlux& it : items) {
+            if (const std::optional<run::Commande>& c = it.commande) {
+                if (c->argument)
+                    f.ch.send(c->code, *c->argument, c->tag);
+                else
+                    f.ch.send(c->code, c->tag);
+            }
+            f.items.push_back(std::move(it));
+        }
+    }
+}
+
+// The items at the front that wait for no answer.
+void PunchingRun::applique_libres(Run& r, Flux& f) {
+    while (!f.items.empty() && !f.items.front().commande) {
+        applique(r, f);
+        if (abandon_) return;
+    }
+}
+
 PunchingRun::Issue PunchingRun::troncon(Run& r, const std::vector<std::string>& list,
                                         score::Marche& reel) {
     AxisPrimitives& axes = s_.axes;
@@ -126,106 +122,21 @@ PunchingRun::Issue PunchingRun::troncon(Run& r, const std::vector<std::string>& 
         axes.defaut_machine(run::kModeRapideRefuse);
         return Issue::Arret;
     }
-    Flux f(link, s_.rapide.profondeur());
-    const int profondeur = s_.rapide.profondeur();
+    Flux f(link, s_.rapide.profondeur(),
+           {reel, s_.tracks.pistes, axes.valeurs.compteur_X, axes.valeurs.compteur_Y,
+            s_.etat.avanceSuspendue()},
+           r.bornes, fields_.check("Demipas")->isChecked(), fields_.check("Check2")->isChecked());
     enFlux_ = true;
     razDemande_ = false;
 
-    // Where the commands sent so far will have taken the machine.
-    score::Marche& plan = f.plan;
-    score::TrackStates& pistes = f.pistes;
-    plan = reel;
-    pistes = s_.tracks.pistes;
-    std::int16_t planX = axes.valeurs.compteur_X;
-    std::int32_t planY = axes.valeurs.compteur_Y;
-    bool planSuspendu = s_.etat.avanceSuspendue();
-    const bool demipas = fields_.check("Demipas")->isChecked();
-    const bool cycleAuto = fields_.check("Check2")->isChecked();
-    const auto notes = [this] { return notes_de_la_gamme(); };
-    long long tag = 0;
-
-    const auto remplit = [&] {
-        while (!f.fin && !abandon_ && f.ch.ledger().can_send() &&
-               static_cast<int>(f.ch.ledger().outstanding()) + 2 <= profondeur) {
-            Flux::Item it;
-            it.avant = plan;
-            it.pistesAvant = pistes;
-            it.action = plan.suivante(list, notes, pistes);
-            const score::Action& a = it.action;
-            switch (a.kind) {
-            case score::Action::Kind::Pas: {
-                const run::CardboardAdvance av =
-                    run::avance_carton(a.e.step, planY, r.bornes, planSuspendu);
-                it.nb = q(av.texte);
-                planY = static_cast<std::int32_t>(planY + av.delta);
-                if (!av.deplacer) {
-                    it.ordre = Ordre::Compte;
-                    break;
-                }
-                const double moteur = run::pas_moteur_y(av.texte, fields_.text("NbpasY"));
-                it.ordre = Ordre::Avance;
-                it.limiteMs = axes.limiteY(moteur);
-                it.tag = tag;
-                f.ch.send("MY", moteur, tag++);
-                break;
-            }
-            case score::Action::Kind::Visite: {
-                if (!r.bornes.contains(a.e.step)) {
-                    plan.visite_faite(false);
-                    break;
-                }
-                plan.visite_faite(true);
-                const run::XMove m = run::deplacement_note(
-                    fields_.text("Position(" + std::to_string(a.j) + ")"), std::to_string(planX));
-                const double pas = val(m.nb_PasX);
-                Flux::Item coup = it;
-                it.ordre = Ordre::Tete;
-                it.nb = q(m.nb_PasX);
-                it.sens = m.SensX;
-                it.limiteMs = axes.limiteX(pas);
-                it.tag = tag;
-                f.ch.send(run::code_deplacement_x(demipas, m.SensX), pas, tag++);
-                planX = static_cast<std::int16_t>(m.SensX ? planX + pas : planX - pas);
-                f.items.push_back(it);
-                coup.ordre = Ordre::Coup;
-                coup.limiteMs =
-                    std::max(kCoupMinimumMs, run::limite_reponse_ms(run::duree_poincon_ms(
-                                                 fields_.text("TempoZ"), fields_.text("MaxZ"))));
-                coup.tag = tag;
-                f.ch.send(run::code_poincon(cycleAuto), tag++);
-                planSuspendu = false;
-                f.items.push_back(coup);
-                continue;
-            }
-            case score::Action::Kind::Evenements:
-            case score::Action::Kind::ApresVisite:
-                it.pistesApres = pistes;
-                break;
-            case score::Action::Kind::Fin:
-                f.fin = true;
-                break;
-            default:
-                break;
-            }
-            f.items.push_back(it);
-        }
-    };
-    // The items at the front that wait for no answer.
-    const auto applique_libres = [&] {
-        while (!f.items.empty() && f.items.front().tag < 0) {
-            applique(r, f);
-            if (abandon_) return;
-        }
-    };
-
     for (;;) {
-        remplit();
-        applique_libres();
+        remplit(f, list);
+        applique_libres(r, f);
         if (abandon_) {
             enFlux_ = false;
             return Issue::Abandon;
         }
-        if (f.items.empty() && f.fin) {
+        if (f.items.empty() && f.plan.fin()) {
             enFlux_ = false;
             if (!mode_en_flux(link, false)) axes.defaut_machine(run::kNonReponseMachine);
             return Issue::Fin;
@@ -239,7 +150,9 @@ PunchingRun::Issue PunchingRun::troncon(Run& r, const std::vector<std::string>& 
             f.coupure = true;
             f.ch.cancel();
         }
-        const double limite = f.items.empty() ? run::kReponseImmediateMs : f.items.front().limiteMs;
+        const double limite = f.items.empty() || !f.items.front().commande
+                                  ? run::kReponseImmediateMs
+                                  : f.items.front().commande->limiteMs;
         if (!f.ch.wait_event(static_cast<int>(std::min<double>(limite, INT_MAX)))) {
             if (!link.isOpen() || f.coupure) {
                 // The line lost, or the machine silent even to RAZ: it cannot say what it did.
@@ -254,7 +167,7 @@ PunchingRun::Issue PunchingRun::troncon(Run& r, const std::vector<std::string>& 
             switch (e.event) {
             case link::LedgerEvent::Answer:
                 applique(r, f);
-                applique_libres();
+                applique_libres(r, f);
                 break;
             case link::LedgerEvent::Fault:
                 f.defaut = Flux::Defaut{e.entry.answer, std::nullopt};
@@ -281,15 +194,13 @@ PunchingRun::Issue PunchingRun::arret_du_flux(Flux& f, score::Marche& reel) {
         rapport = f.ch.ledger().lost();
     // The answers were applied as they came: the first command item left is the one that
     // stopped the machine (its fault, the one cut, or the first it could not report).
-    Flux::Item* item = nullptr;
-    for (Flux::Item& it : f.items)
-        if (it.tag >= 0) {
-            item = &it;
-            break;
-        }
+    const auto first = std::find_if(f.items.begin(), f.items.end(), [](const run::ItemFlux& it) {
+        return it.commande.has_value();
+    });
+    const run::ItemFlux* item = first == f.items.end() ? nullptr : &*first;
     link::Fate fate = link::Fate::Flushed;
     for (const link::StreamEntry& e : rapport.entries) {
-        if (item && e.tag == item->tag) fate = e.fate;
+        if (item && e.tag == tag_of(*item)) fate = e.fate;
         // Y has no sensor: an advance that may have run part of the way is for the operator
         // to check.
         if (e.frame.rfind("MY", 0) == 0 &&
@@ -305,18 +216,16 @@ PunchingRun::Issue PunchingRun::arret_du_flux(Flux& f, score::Marche& reel) {
         axes.defaut_liaison(); // told again, with the cardboard to check
     } else if (f.defaut && item) {
         const char lettre = f.defaut->lettre;
-        if (item->ordre == Ordre::Coup) {
-            s_.etat.coup();
-            axes.compteCoup();
+        if (item->ordre == run::Ordre::Coup) {
+            coup_compte();
             axes.defaut_machine(lettre == 'C' ? run::kErreurCyclePerforation
                                               : run::kErreurReposPoincon);
-        } else if (lettre == 'D' && item->ordre == Ordre::Tete) {
+        } else if (lettre == 'D' && item->ordre == run::Ordre::Tete) {
             // The head moved, with a loss: counted, then as the plain move's "D".
-            c_.axe.nb_PasX->setText(item->nb);
-            axes.compteX(item->nb, item->sens);
+            tete_placee(*item);
             const int arrets = axes.arrets();
             if (f.defaut->valeur)
-                axes.perte(QString::fromStdString(*f.defaut->valeur));
+                axes.perte(q(*f.defaut->valeur));
             else
                 axes.defaut_machine(run::kNonReponseMachine);
             if (axes.arrets() == arrets && axes.recalageNecessaire()) {
@@ -324,19 +233,15 @@ PunchingRun::Issue PunchingRun::arret_du_flux(Flux& f, score::Marche& reel) {
                 // stroke follows, as the plain run makes it after its re-alignment.
                 reel = item->avant;
                 s_.tracks.pistes = item->pistesAvant;
-                axes.recalageFait();
-                axes.demandeRecalage();
-                link.debut_commande();
-                axes.recherche_origine();
+                recalage();
                 suite = axes.arrets() == arrets && !s_.etat.enDefaut();
             }
         } else {
             axes.defaut_machine(run::kErreurReposPoincon); // "B": nothing moved
         }
-    } else if (f.silence && item && item->ordre == Ordre::Coup && fate == link::Fate::Cut) {
+    } else if (f.silence && item && item->ordre == run::Ordre::Coup && fate == link::Fate::Cut) {
         // The plain run's watchdog: the stroke counted, "Non réponse poinçon".
-        s_.etat.coup();
-        axes.compteCoup();
+        coup_compte();
         axes.defaut_machine(run::kNonReponsePoincon);
     } else if (f.silence || !rapport.exact) {
         axes.defaut_machine(run::kNonReponseMachine);
@@ -352,8 +257,8 @@ PunchingRun::Issue PunchingRun::arret_du_flux(Flux& f, score::Marche& reel) {
     razDemande_ = false;
     // Back to the first item not applied (every item applied: where the plan stands).
     if (!suite) {
-        reel = f.items.empty() ? f.plan : f.items.front().avant;
-        s_.tracks.pistes = f.items.empty() ? f.pistes : f.items.front().pistesAvant;
+        reel = f.items.empty() ? f.plan.marche() : f.items.front().avant;
+        s_.tracks.pistes = f.items.empty() ? f.plan.pistes() : f.items.front().pistesAvant;
         s_.tracks.affiche();
     }
     if (abandon_) return Issue::Abandon;
@@ -361,24 +266,35 @@ PunchingRun::Issue PunchingRun::arret_du_flux(Flux& f, score::Marche& reel) {
     return Issue::Arret;
 }
 
+// The head of a Tete item over its track: nb_PasX, the X counter.
+void PunchingRun::tete_placee(const run::ItemFlux& it) {
+    const QString nb = q(it.nb);
+    c_.axe.nb_PasX->setText(nb);
+    s_.axes.compteX(nb, it.sens);
+}
+
+// A stroke the machine made: the run's state (the first after a restore), nb_perforations.
+void PunchingRun::coup_compte() {
+    s_.etat.coup();
+    s_.axes.compteCoup();
+}
+
 // The front item done: its command answered "A", or an action without a command.
 void PunchingRun::applique(Run& r, Flux& f) {
-    const Flux::Item it = f.items.front();
+    const run::ItemFlux it = std::move(f.items.front());
     f.items.pop_front();
-    AxisPrimitives& axes = s_.axes;
     const score::Action& a = it.action;
     switch (a.kind) {
     case score::Action::Kind::Autre:
-        c_.Frame3.gauge1->setValue(gauge_value(a.k));
+        barre(a.k);
         return;
     case score::Action::Kind::Pas:
         r.etape = a.e.step;
-        c_.Frame1.Text4->setText(it.nb);
-        c_.axe.nb_PasY->setText(it.nb);
-        if (it.ordre == Ordre::Compte) {
-            axes.compteAvance(it.nb.toStdString());
+        if (it.ordre == run::Ordre::Compte) {
+            avance_comptee(it.nb);
         } else {
-            axes.compteY(it.nb);
+            montre_avance(q(it.nb));
+            s_.axes.compteY(q(it.nb));
             sauvegarde_du_pas(r);
         }
         return;
@@ -388,20 +304,17 @@ void PunchingRun::applique(Run& r, Flux& f) {
         s_.tracks.affiche();
         return;
     case score::Action::Kind::Visite:
-        if (it.ordre == Ordre::Tete) {
+        if (it.ordre == run::Ordre::Tete) {
             s_.notes.affiche_note(a.j);
-            c_.axe.nb_PasX->setText(it.nb);
-            axes.compteX(it.nb, it.sens);
-        } else if (it.ordre == Ordre::Coup) {
-            s_.etat.coup();
-            axes.compteCoup();
+            tete_placee(it);
+        } else if (it.ordre == run::Ordre::Coup) {
+            coup_compte();
             r.trous = true;
             emit s_.progress.holePunched(a.j, static_cast<long>(a.e.step), false);
         }
         return;
     case score::Action::Kind::FinDuPas:
-        c_.Frame3.gauge1->setValue(gauge_value(a.k - 1));
-        if (r.bornes.contains(r.etape)) sauvegarde_du_pas(r);
+        fin_du_pas(r, a.k);
         return;
     case score::Action::Kind::Fin:
         return;

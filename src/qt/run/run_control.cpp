@@ -8,6 +8,7 @@
 #include "app/message_lines.h"
 #include "app/run_progress.h"
 #include "app/shared_values.h"
+#include "app/texts.h"
 #include "link/connection_manager.h"
 #include "link/controller_probe.h"
 #include "link/machine_link.h"
@@ -30,12 +31,6 @@
 #include <QTime>
 
 namespace grivo {
-
-namespace {
-QString q(const std::string& s) {
-    return QString::fromStdString(s);
-}
-} // namespace
 
 RunControl::RunControl(SharedValues& v, const Controls& c, const Services& s, QObject* parent)
     : QObject(parent), v_(v), c_(c), s_(s) {
@@ -103,7 +98,7 @@ void RunControl::reprise() {
             return;
         }
     }
-    etat.reprise();
+    etat.reprise(v_.ModeSimulation);
     s_.messages.service(run::perforation_en_cours(v_.ModeSimulation));
     if (!v_.ModeSimulation) s_.messages.fault(QString());
     s_.axes.repriseAcceptee();
@@ -111,8 +106,7 @@ void RunControl::reprise() {
 }
 
 void RunControl::machine_revenue() {
-    if (!s_.etat.enCours() || s_.etat.etat().phase != run::Phase::LinkLost) return;
-    s_.etat.liaisonRevenue();
+    if (!s_.etat.liaisonRevenue()) return;
     const std::optional<std::int32_t> pas = s_.axes.cartonAVerifier();
     s_.messages.service(pas ? q(run::liaison_retablie_carton(*pas))
                             : QString(run::kLiaisonRetablie));

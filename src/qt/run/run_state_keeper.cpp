@@ -13,16 +13,16 @@ RunStateKeeper::RunStateKeeper(const Controls& c, SharedValues& v, QObject* pare
     ecrit();
 }
 
-void RunStateKeeper::planMontre(bool trous, bool simulation) {
-    s_.simulation = simulation;
-    on(trous ? run::Event::PlanShown : run::Event::PlanEmpty);
+bool RunStateKeeper::liaisonRevenue() {
+    const run::Phase avant = s_.phase;
+    on(run::Event::LinkBack);
+    return s_.phase != avant;
 }
 
 void RunStateKeeper::on(run::Event e) {
     s_ = run::apres(s_, e);
     v_.RestitutionEnCours = s_.restored;
     ecrit();
-    emit changed(e);
 }
 
 void RunStateKeeper::ecrit() {
@@ -31,7 +31,6 @@ void RunStateKeeper::ecrit() {
     c_.Command12.setEnabled(a.Pause);
     c_.Command12.setText(QString::fromUtf8(a.Command12));
     c_.Avance.setEnabled(a.Avance);
-    c_.Stop_cal.setEnabled(a.Stop_cal);
     if (a.commandes_manuelles)
         c_.axe.Enabled_commande();
     else

@@ -17,14 +17,12 @@ class AxesPanel;
 struct SharedValues;
 
 class RunStateKeeper : public QObject {
-    Q_OBJECT
 public:
     struct Controls {
         QPushButton& Command11; // "Perforer"
         QPushButton& Command12; // "Pause" / "Continuer"
         QPushButton& Avance;
-        QPushButton& Stop_cal; // "Arrêt calibration"
-        AxesPanel& axe;        // the manual buttons
+        AxesPanel& axe; // the manual buttons
         QAction& Ouvre_midi;
         QAction& Restitue_contexte;
         QAction& Sauve_contexte;
@@ -52,7 +50,7 @@ public:
     void pagePerforation() { on(run::Event::PerforationPage); }
     void ouvertureCommencee() { on(run::Event::OpenStarted); }
     void ouvertureRefusee() { on(run::Event::OpenRefused); }
-    void planMontre(bool trous, bool simulation);
+    void planMontre(bool trous) { on(trous ? run::Event::PlanShown : run::Event::PlanEmpty); }
     void planRetire() { on(run::Event::PlanEmpty); } // a restore whose open failed
     void differeDemande() { on(run::Event::DelayAsked); }
     void differeAnnule() { on(run::Event::DelayCancelled); }
@@ -63,12 +61,14 @@ public:
     void pause() { on(run::Event::Pause); }
     void defaut() { on(run::Event::Fault); }
     void liaisonPerdue() { on(run::Event::LinkLost); }
-    void liaisonRevenue() { on(run::Event::LinkBack); }
-    void reprise() { on(run::Event::Resume); }
-    void perforationManuelle() { on(run::Event::HandPunch); }
-    void coup() {
-        if (s_.suspended) on(run::Event::Stroke);
+    // True when a run waited for the machine (it now waits for "Continuer").
+    bool liaisonRevenue();
+    // "Continuer" accepted; in simulation mode the page menus stay as they are.
+    void reprise(bool simulation) {
+        on(simulation ? run::Event::SimulationResume : run::Event::Resume);
     }
+    void perforationManuelle() { on(run::Event::HandPunch); }
+    void coup() { on(run::Event::Stroke); }
     void contexteSauve() { on(run::Event::ContextSaved); }
     void fin() { on(run::Event::End); }
     void fichierSuivant() { on(run::Event::NextFile); }
@@ -81,9 +81,6 @@ public:
     }
 
     void on(run::Event e);
-
-signals:
-    void changed(run::Event e);
 
 private:
     void ecrit();

@@ -47,10 +47,13 @@ BookModel::BookModel(SettingsFields& fields, ScoreImport& scoreImport, Perforati
     connect(retard_, &ClockTimer::timeout, this, &BookModel::aChange);
     connect(&scoreImport, &ScoreImport::planMontre, this, &BookModel::planCharge);
     connect(&services.parameters, &ParameterFile::fichierCharge, this,
-            [this](const std::string& path) {
-                const SideSettings side = read_side_file(path);
+            [this](const SideSettings& side) {
                 setPasPlis(side.pas_plis);
                 setLargeurTouche(side.largeur_touche);
+                setPercussion(side.percussion);
+                // The instrument's minimum bridge is the bridge planner's "Mini".
+                if (QLineEdit* mini = fields_.edit("Text14"); mini && !side.pont_min.isEmpty())
+                    mini->setText(side.pont_min);
             });
     connect(&services.parameters, &ParameterFile::fichierSauve, this,
             [this](const std::string& path) {
@@ -151,6 +154,12 @@ void BookModel::setLargeurTouche(const QString& text) {
     emit largeurToucheChange(text);
 }
 
+void BookModel::setPercussion(const std::map<int, int>& carte) {
+    if (carte == percussion_) return;
+    percussion_ = carte;
+    changement();
+}
+
 double BookModel::largeurToucheMm() const {
     if (largeurTouche_.trimmed().isEmpty()) return score::kLargeurToucheParDefaut;
     return std::max(0.0, val(largeurTouche_.toStdString()));
@@ -162,10 +171,11 @@ const std::vector<score::PartSummary>& BookModel::parties() const {
 
 const score::BookChecks& BookModel::verifications() {
     if (checksAJour_) return checks_;
-    checks_ = score::verifications(scoreImport_.valeurs.evenements,
-                                   score::check_settings_from([this](std::string_view name) {
-                                       return fields_.text(std::string(name));
-                                   }));
+    score::CheckSettings s = score::check_settings_from(
+        [this](std::string_view name) { return fields_.text(std::string(name)); });
+    for (const auto& [note, track] : percussion_)
+        s.pistes_percussion.push_back(track);
+    checks_ = score::verifications(scoreImport_.valeurs.evenements, s);
     checksAJour_ = true;
     return checks_;
 }
@@ -179,9 +189,8 @@ const std::vector<score::TrouSurPli>& BookModel::trousSurPlis() {
 }
 
 QString BookModel::resumeVerifications() {
-    const score::BookChecks& c = verifications();
-    return QString::fromStdString(score::resume_verifications(
-        c.fusions.size(), c.ponts.size(), c.hors_gamme.size(), trousSurPlis().size()));
+    return QString::fromStdString(
+        score::resume_verifications(score::decompte(verifications(), trousSurPlis().size())));
 }
 
 std::optional<double> BookModel::baseVoulue() {

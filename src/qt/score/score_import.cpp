@@ -6,6 +6,7 @@
 #include "app/mouse_pointer.h"
 #include "app/numbers.h"
 #include "app/shared_values.h"
+#include "app/texts.h"
 #include "app/wait.h"
 #include "config/parameter_fields.h"
 #include "config/settings_fields.h"
@@ -26,8 +27,6 @@
 #include <algorithm>
 #include <climits>
 #include <fstream>
-#include <iterator>
-#include <sstream>
 
 namespace grivo {
 
@@ -38,14 +37,6 @@ constexpr const char* kFiltreMidi =
 constexpr const char* kAnalyse = "Analyse et conversion du fichier Midi";
 constexpr const char* kAbandon = "Conversion abandonnée : trop d'évènements";
 constexpr double kAttenteAnalyseMs = 2000;
-
-QString q(const std::string& s) {
-    return QString::fromStdString(s);
-}
-
-int progress_int(long long n) {
-    return static_cast<int>(std::clamp<long long>(n, 0, INT_MAX));
-}
 
 } // namespace
 
@@ -183,17 +174,15 @@ OpenResult ScoreImport::lecture(Source source, std::int16_t index) {
     attente_ms(kAttenteAnalyseMs);
     if (!alive) return {};
 
-    // The listing is kept: the choices of the conversion can change without reading again.
-    listing_.clear();
+    // The notes are kept: the choices of the conversion can change without reading again.
     {
         std::ifstream file(v.chemin_midid, std::ios::binary);
         listingLu_ = static_cast<bool>(file);
-        listing_.assign(std::istreambuf_iterator<char>(file), {});
-        std::istringstream text(listing_);
-        valeurs_.contenu = score::contenu_du_listing(text, lu.pistes);
+        valeurs_.contenu = score::contenu_du_listing(file, lu.pistes);
     }
     QFile::remove(q(v.chemin_midid));
     valeurs_.pistes = lu.pistes;
+    emit fichierLu();
     score::ConversionChoices choix = choixRestitues_  ? *choixRestitues_
                                      : choixDuFichier ? choixDuFichier(valeurs_.fichier_midi)
                                                       : score::ConversionChoices{};
@@ -219,12 +208,14 @@ OpenResult ScoreImport::conversion(const score::ConversionChoices& choix) {
     in.settings.simulation_code = frame3_.Frame6->Text9->text().toStdString();
     in.pistes = valeurs_.pistes;
     in.choix = choix;
-    std::istringstream listing(listing_);
     // A listing that could not be opened is refused as the conversion of its file refuses it.
-    const score::ConversionResult r =
-        listingLu_ ? score::conversion(in, listing) : score::conversion_fichier(in, v.chemin_midid);
+    const score::ConversionResult r = listingLu_ ? score::conversion_des_notes(in, valeurs_.contenu)
+                                                 : score::conversion_fichier(in, v.chemin_midid);
     // Refused settings leave the plan before, and its choices.
-    if (r.status != score::PlanStatus::Refused) valeurs_.choix = choix;
+    if (r.status != score::PlanStatus::Refused) {
+        valeurs_.choix = choix;
+        valeurs_.contexte = score::contexte_arrangement(in.settings);
+    }
 
     switch (r.status) {
     case score::PlanStatus::Refused:
@@ -267,7 +258,7 @@ void ScoreImport::affichage(const score::ConversionResult& r) {
     messages_.service(q(r.service_message));
     v.ModeSimulation = r.ModeSimulation;
     // An empty plan has nothing to punch.
-    emit planPret(r.a_perforer(), r.ModeSimulation);
+    emit planPret(r.a_perforer());
 }
 
 void ScoreImport::montrer_plan(const score::PunchList& plan, const std::vector<std::string>& stops,
@@ -299,7 +290,7 @@ void ScoreImport::abandon_trop_d_evenements() {
     message_operateur(score::kTooManyMessage);
     valeurs_.evenements.clear();
     montrer_plan({}, {}, with_sign_space(0));
-    emit planPret(false, v_.ModeSimulation);
+    emit planPret(false);
     messages_.service(kAbandon);
 }
 

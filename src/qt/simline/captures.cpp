@@ -13,6 +13,7 @@
 #include "link/machine_link.h"
 #include "manual/manual_panels.h"
 #include "run/punching_run.h"
+#include "score/arrangement_dialog.h"
 #include "score/book_canvas.h"
 #include "score/book_checks.h"
 #include "score/book_model.h"
@@ -25,6 +26,7 @@
 #include "window/form1.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -307,6 +309,17 @@ void captures_morceau(Form1& f, const QString& folder, ScriptedDialogs& answers,
         p.fail("la table des transpositions n'a pas ses 49 lignes");
     p.take(view->Fenetre_transposition, "transposer.png");
     view->Fenetre_transposition->close();
+    // The drums back (the choice of the parts undone), then the arrangement: the drums out, the
+    // octaves folded, the repeated notes separated, the counts of every step beside them.
+    if (!view->annuler()) p.fail("le choix des pistes n'a pas été annulé");
+    view->Arranger->trigger();
+    ArrangementDialog* arrange = view->Fenetre_arrangement;
+    for (QCheckBox* b :
+         {arrange->Sans_percussion, arrange->Replier_octaves, arrange->Separer_repetees})
+        b->setChecked(true);
+    p.take(arrange, "arranger.png");
+    if (!arrange->appliquer()) p.fail("l'arrangement n'a pas été appliqué");
+    arrange->close();
     view->close();
 }
 
@@ -317,11 +330,12 @@ void captures_nouveautes(Form1& f, const QString& folder, ScriptedDialogs& answe
         p.fail("second morceau impossible à écrire");
         return;
     }
-    const score::AvantPerforation a = score::avant_perforation(f.bookModel->verifications());
-    if (a.rien()) p.fail("le morceau à vérifier ne fait pas avertir");
+    const score::Decompte d = score::decompte(f.bookModel->verifications());
+    if (!score::a_signaler_avant_perforation(d))
+        p.fail("le morceau à vérifier ne fait pas avertir");
     {
         std::unique_ptr<QMessageBox> box(
-            boite_avertissement(&f, QString::fromStdString(score::question_avant_perforation(a))));
+            boite_avertissement(&f, QString::fromStdString(score::question_avant_perforation(d))));
         box->show();
         p.take(box.get(), "avertissement.png");
     }

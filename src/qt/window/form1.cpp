@@ -13,7 +13,6 @@
 #include "app/paths.h"
 #include "app/run_progress.h"
 #include "app/sleep_inhibitor.h"
-#include "app/twips.h"
 #include "config/axis_settings_panels.h"
 #include "config/bridge_planner.h"
 #include "config/note_tools_panels.h"
@@ -21,7 +20,6 @@
 #include "config/parameter_file.h"
 #include "config/scale_panel.h"
 #include "config/settings_fields.h"
-#include "config/side_file.h"
 #include "config/track_calculator.h"
 #include "link/connection_manager.h"
 #include "link/device_watcher.h"
@@ -57,21 +55,10 @@
 
 #include <QAction>
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QMenuBar>
-#include <QPushButton>
 #include <QShortcut>
-#include <QTimer>
 
 namespace grivo {
-
-namespace {
-// Frame places in twips, written as pixels at 96 DPI (15 twips a pixel). The left part of the
-// window is the width of the page "Perforation"; the right-hand column lies beyond it.
-constexpr QRect at96(int x, int y, int w, int h) {
-    return {x * 15, y * 15, w * 15, h * 15};
-}
-} // namespace
 
 Platform::Platform() = default;
 Platform::Platform(Platform&&) noexcept = default;
@@ -158,47 +145,17 @@ void Form1::buildPanels() {
     axe = new AxesPanel(page);
     Detecteur = new DetectorPanel(page);
     Calibration_axes = new CalibrationPanel(page);
-    placeFrames();
-
-    // The page "Perforation" before any switch: only "Fichier Midi" in view.
-    for (QWidget* w : std::initializer_list<QWidget*>{
-             Frame2, Calcul_X, Frame9, notePage->Origine_N, notePage->Perfoman, Frame4, Frame5,
-             Frame7, Frame8, axe, Detecteur, Calibration_axes, Calc_ponts, Frame1})
-        w->hide();
-    resize(twips_to_pixels(this, QSize(6810, 5700)));
-}
-
-void Form1::placeFrames() {
-    const std::pair<QWidget*, QRect> places[] = {
-        {Frame3, at96(3, 1, 448, 352)},
-        {Frame2, at96(3, 1, 448, 416)},
-        {axe, at96(3, 1, 300, 252)},
-        {Frame4, at96(306, 1, 145, 168)},
-        {Frame5, at96(306, 172, 145, 81)},
-        {Detecteur, at96(3, 256, 220, 160)},
-        {Calibration_axes, at96(226, 256, 225, 160)},
-        {Calc_ponts, at96(3, 256, 448, 160)},
-        {Frame1, at96(3, 1, 300, 200)},
-        // Right-hand column.
-        {Calcul_X, at96(455, 1, 108, 172)},
-        {Frame9, at96(455, 176, 108, 150)},
-        {notePage->Origine_N, at96(459, 334, 100, 26)},
-        {notePage->Perfoman, at96(459, 366, 100, 26)},
-        {Frame7, at96(455, 1, 108, 96)},
-        {Frame8, at96(455, 100, 108, 80)},
-    };
-    for (const auto& [w, rect] : places)
-        w->setGeometry(twips_to_pixels(this, rect));
+    pages = new PageSwitcher(*this,
+                             {*Frame3, *Frame2, *Calcul_X, *Frame9, *notePage, *Frame4, *Frame5,
+                              *Frame7, *axe, *Detecteur, *Calibration_axes, *Frame8, *Calc_ponts,
+                              *Frame1},
+                             *menus, *Timer1, v);
 }
 
 void Form1::attachSubsystems(Platform platform) {
     messages = new MessageLines(*Frame3->Label_defautP, *axe->Label_defaut, this);
     progress = new RunProgress(this);
     fields = std::make_unique<SettingsFields>(*this);
-    pages = new PageSwitcher(*this,
-                             {*Frame3, *Frame2, *Calcul_X, *Frame9, *notePage, *Frame4, *Frame5,
-                              *Frame7, *axe, *Detecteur, *Calibration_axes, *Frame8, *Calc_ponts},
-                             *menus, *Timer1, v);
     exitSequence = new ExitSequence(*SComm1, *this, {WD_timer, Timer1, Timer2},
                                     std::move(platform.terminator));
 
@@ -209,21 +166,12 @@ void Form1::attachSubsystems(Platform platform) {
         [this] { return pages->pageMachineAffichee(); }, this);
     connectionManager = new ConnectionManager(*SComm1, *devices, *Frame5, *Frame3->Frame6->Shape2,
                                               *messages, *parameterUpload, this);
-    fastMode = new FastModeControl(*SComm1, *Frame7->Mode_rapide, this);
-    connect(connectionManager, &ConnectionManager::connexionCommencee, fastMode,
-            &FastModeControl::connexionCommencee);
-    connect(connectionManager, &ConnectionManager::controleurPresent, fastMode,
-            &FastModeControl::controleurPresent);
-    connect(parameterUpload, &ParameterUpload::televerse, fastMode,
-            &FastModeControl::apres_parametres);
     optionReactions = new OptionReactions(*Frame9, *Calcul_X, *Frame4, *Frame8, dialogs(), this);
     parameterFile = new ParameterFile(*fields, v, *messages, dialogs(),
                                       {Frame3->Frame6->File1, menus->Sauve_param}, *optionReactions,
                                       *connectionManager, *parameterUpload, *SComm1, this);
-    // The fast mode's choice and ramps: the instrument's side file, read before the upload.
-    connect(parameterFile, &ParameterFile::fichierCharge, fastMode, &FastModeControl::charge);
-    connect(parameterFile, &ParameterFile::fichierSauve, fastMode,
-            [this](const std::string& path) { fastMode->sauve(path); });
+    fastMode = new FastModeControl(*SComm1, *Frame7->Mode_rapide,
+                                   {*connectionManager, *parameterUpload, *parameterFile}, this);
     trackCalculator = new TrackCalculator(*Calcul_X, *Frame2, *Frame7, *Frame1, v, dialogs(), this);
     bridgePlanner = new BridgePlanner(*Frame8, *Calc_ponts, *Frame4, *pages, dialogs(), this);
     eepromUtility = new EepromUtility(*this, *SComm1, dialogs(), this);
@@ -238,13 +186,13 @@ void Form1::attachSubsystems(Platform platform) {
 }
 
 void Form1::attachRun() {
-    runState = new RunStateKeeper(
-        {*Frame3->Command11, *Frame3->Command12, *Frame3->Avance, *Calibration_axes->Stop_cal, *axe,
-         *menus->Ouvre_midi, *menus->Restitue_contexte, *menus->Sauve_contexte,
-         *menus->perfo_retard, *menus->fenetre_moteurs, *menus->fenetre_notes},
-        v, this);
+    runState =
+        new RunStateKeeper({*Frame3->Command11, *Frame3->Command12, *Frame3->Avance, *axe,
+                            *menus->Ouvre_midi, *menus->Restitue_contexte, *menus->Sauve_contexte,
+                            *menus->perfo_retard, *menus->fenetre_moteurs, *menus->fenetre_notes},
+                           v, this);
     // What changes the run's state besides the run: the parameter file, the open of a MIDI file,
-    // the detector display.
+    // the detector display, the page "Perforation".
     connect(parameterFile, &ParameterFile::charge, runState, &RunStateKeeper::parametresCharges);
     connect(scoreImport, &ScoreImport::ouvertureCommencee, runState,
             &RunStateKeeper::ouvertureCommencee);
@@ -253,23 +201,21 @@ void Form1::attachRun() {
     connect(scoreImport, &ScoreImport::planPret, runState, &RunStateKeeper::planMontre);
     connect(detectorDisplay, &DetectorDisplay::affichageChange, runState,
             &RunStateKeeper::detecteurs);
-    connect(pages, &PageSwitcher::pageMontree, runState, [this](bool perforation) {
-        axisPrimitives->oublieAnnulation();
-        if (perforation) runState->pagePerforation();
-    });
+    connect(pages, &PageSwitcher::pagePerforationMontree, runState,
+            &RunStateKeeper::pagePerforation);
 
     trackBoard = new TrackBoard(*Frame2, this);
     axisPrimitives = new AxisPrimitives(
         *SComm1, v, {*axe, *Frame3->Frame6, *Frame2, *Calcul_X->NBTouches, *Frame7, *WD_timer},
         *messages, *progress, *runState, *parameterUpload,
         [this](QString* why) { return contextFiles->sauvegarde_contexte(why); }, this);
+    // A page shown or a parameter file read forgets a pending cancel of the origin search.
+    connect(pages, &PageSwitcher::pageMontree, axisPrimitives, &AxisPrimitives::oublieAnnulation);
     connect(parameterFile, &ParameterFile::lectureCommencee, axisPrimitives,
             &AxisPrimitives::oublieAnnulation);
     // The machine's width, for the bound of an origin search, from the instrument's side file.
     connect(parameterFile, &ParameterFile::fichierCharge, axisPrimitives,
-            [this](const std::string& path) {
-                axisPrimitives->largeurMachine(read_side_file(path).largeur_pas);
-            });
+            &AxisPrimitives::largeurMachine);
     contextFiles =
         new ContextFiles(v, *fields, *trackBoard, *scoreImport, *parameterFile, *runState,
                          *axisPrimitives, *Frame3, *menus, *messages, dialogs(), this);
@@ -296,16 +242,12 @@ void Form1::attachRun() {
 
 void Form1::attachFollowers() {
     journal = new MessageJournal(*messages, *progress, v.chemin_appli, this);
-    connect(SComm1, &MachineLink::parasites, journal, [this](quint64 ignores, quint64 perdus) {
-        journal->note(QStringLiteral("Ligne série parasitée : %1 caractères inattendus ignorés, "
-                                     "%2 octets perdus (plus de 64 Kio en attente)")
-                          .arg(ignores)
-                          .arg(perdus));
-    });
+    connect(SComm1, &MachineLink::parasites, journal, &MessageJournal::parasites);
     bookModel = new BookModel(
         *fields, *scoreImport, *Frame3, v, *progress, optionReactions->nom_note(),
         {*parameterFile, *journal, [this] { return contextFiles->pasRestitue(); }}, this);
-    tuneChoices = new TuneChoices(*scoreImport, *fields, v, *progress, *preferences_, this);
+    tuneChoices =
+        new TuneChoices(*scoreImport, *fields, v, *progress, *preferences_, *bookModel, this);
     bookListening = new BookListening(*bookModel, *scoreImport, *preferences_, this);
     avertissement = new PunchWarning(*bookModel, *scoreImport, *punchingRun, *runControl, *Frame3,
                                      *journal, dialogs(), this);
@@ -328,18 +270,9 @@ void Form1::connectMenus() {
     auto* eeprom = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_E), this);
     connect(eeprom, &QShortcut::activated, eepromUtility, &EepromUtility::affichage);
     connect(menus->quitter, &QAction::triggered, this, [this] { exitSequence->run(); });
-    connect(menus->affiche_doc, &QAction::triggered, this, [this] {
-        affiche_doc(QString::fromStdString(v.chemin_appli),
-                    QString::fromStdString(
-                        shipped_data_folder(QCoreApplication::applicationDirPath().toStdString())),
-                    dialogs());
-    });
-    connect(menus->apropos, &QAction::triggered, this, [this] {
-        Form3* about = form3();
-        about->show();
-        about->raise();
-        about->activateWindow();
-    });
+    connect(menus->affiche_doc, &QAction::triggered, this,
+            [this] { affiche_documentation(QString::fromStdString(v.chemin_appli), dialogs()); });
+    connect(menus->apropos, &QAction::triggered, this, [this] { form3()->montre(); });
 }
 
 Form3* Form1::form3() {

@@ -182,7 +182,6 @@ protected:
 private:
     void buildTimers(Clock& clock);
     void buildPanels();
-    void placeFrames();
     void attachSubsystems(Platform platform);
     void attachFollowers();
     void attachRun();

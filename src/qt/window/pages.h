@@ -1,7 +1,8 @@
 #pragma once
 // The three pages of the main window ("Perforation", "Moteurs et poinçon", "Définition des
-// notes"): which frames each one shows, the window size, and the steps each switch takes. Also
-// where the bridge planner opens, in place of "Calibration" and "Détecteurs".
+// notes"): where each frame stands, which frames each page shows, the window size, and the steps
+// each switch takes. Also where the bridge planner opens, in place of "Calibration" and
+// "Détecteurs".
 
 #include "config/bridge_planner.h"
 
@@ -24,6 +25,7 @@ class NotePageButtons;
 class OptionsPanel;
 class PerforationPanel;
 class ScalePanel;
+class SerialAxesPanel;
 class TrackCalculatorPanel;
 class XSettingsPanel;
 class YSettingsPanel;
@@ -43,12 +45,14 @@ struct PageFrames {
     CalibrationPanel& Calibration_axes;
     BridgeSettingPanel& Frame8;
     BridgePlannerPanel& Calc_ponts;
+    SerialAxesPanel& Frame1; // on no page
 };
 
 class PageSwitcher : public QObject, public PlannerPlace {
     Q_OBJECT
 public:
-    // Connects the three entries of the menu "Fenêtre".
+    // Places the frames, shows the page "Perforation" as it is before any switch (only "Fichier
+    // Midi" in view) and connects the three entries of the menu "Fenêtre".
     PageSwitcher(QMainWindow& window, const PageFrames& frames, Menus& menus, ClockTimer& Timer1,
                  SharedValues& v);
 
@@ -66,12 +70,15 @@ public:
     void fermeture_calcul_ponts() override;
 
 signals:
-    // A page was shown (a pending cancel of the origin search is forgotten); `perforation`: the
-    // page "Perforation", which offers "Ouvrir Fichier Midi..." again unless a run is under way
-    // (a new plan must not replace the one the run is punching).
-    void pageMontree(bool perforation);
+    // A page was shown: a pending cancel of the origin search is forgotten.
+    void pageMontree();
+    // ... and it is the page "Perforation", which offers "Ouvrir Fichier Midi..." again unless a
+    // run is under way (a new plan must not replace the one the run is punching).
+    void pagePerforationMontree();
 
 private:
+    void placeFrames();
+
     QMainWindow& window_;
     PageFrames f_;
     Menus& menus_;

@@ -129,13 +129,12 @@ constexpr const char* kDernierParametres = "parametres/dernier";
 } // namespace
 
 void garder_dernier_parametres(Form1& window) {
-    QObject::connect(
-        window.parameterFile, &ParameterFile::fichierCharge, &window,
-        [&window](const std::string& path) {
-            const QString full =
-                QFileInfo(QFile::decodeName(QByteArray::fromStdString(path))).absoluteFilePath();
-            window.preferences().setValue(kDernierParametres, full);
-        });
+    QObject::connect(window.parameterFile, &ParameterFile::fichierCharge, &window, [&window] {
+        const std::string& path = window.parameterFile->cheminCharge();
+        const QString full =
+            QFileInfo(QFile::decodeName(QByteArray::fromStdString(path))).absoluteFilePath();
+        window.preferences().setValue(kDernierParametres, full);
+    });
 }
 
 std::string dernier_parametres(Form1& window) {

@@ -108,6 +108,11 @@ TEST(RunState, Table) {
          E::LinkLost,
          Phase::LinkLost,
          "000001011 Continuer"},
+        {"a line lost outside a run and back: nothing waits for it",
+         {E::ParametersLoaded, E::LinkLost},
+         E::LinkBack,
+         Phase::Idle,
+         "001110011 Pause"},
         {"a fault while the line is lost",
          {E::Start, E::OriginFound, E::LinkLost},
          E::Fault,
@@ -183,10 +188,8 @@ TEST(RunState, RestoreAndSequence) {
     EXPECT_FALSE(s.suspended);
     EXPECT_TRUE(s.restored) << "until the book is done";
     s = apres(s, Event::NextFile);
-    EXPECT_TRUE(s.sequence);
     EXPECT_FALSE(s.restored) << "the next file of a sequence starts afresh";
     s = apres(s, Event::End);
-    EXPECT_FALSE(s.sequence);
     EXPECT_FALSE(en_cours(s));
 
     // A restore that does not fit leaves nothing restored.
@@ -197,8 +200,7 @@ TEST(RunState, RestoreAndSequence) {
 
 TEST(RunState, ResumeInSimulationLeavesThePageMenus) {
     RunState s;
-    s.simulation = true;
-    for (Event e : {Event::Start, Event::OriginFound, Event::Pause, Event::Resume})
+    for (Event e : {Event::Start, Event::OriginFound, Event::Pause, Event::SimulationResume})
         s = apres(s, e);
     EXPECT_EQ(s.phase, Phase::Running);
     EXPECT_TRUE(activation(s).fenetre_notes);

@@ -284,16 +284,31 @@ TEST(RunWalk, OverlappingNotesOfOnePitchAndANoteOnTwoTracks) {
 }
 
 TEST(RunWalk, APassAtAStopWithoutAHoleKeepsItsDirection) {
-    // p = 3. 60: slot 0..9 with a stop at 3; 62 starts at 6, 64 at 7. Bounds from 5: the pass
-    // at the stop punches nothing and must leave the direction as the note step at 0 set it.
-    const score::PunchList list = book({{0, "00060", 9}, {6, "00062", 9}, {7, "00064", 9}}, 3);
-    ASSERT_EQ(list.entries()[1], "0000003 ##### PASY");
-    const Walk w = walk(list, kThree, {5, 9, 9}, 2);
-    // Ascending at 0 (outside), descending at the stop (outside, no hole: no turn), so the
-    // note step at 6 goes down, 7 up, 9 down.
-    const std::vector<Hole> expected = {{6, 2}, {6, 1}, {7, 1}, {7, 2},
-                                        {7, 3}, {9, 3}, {9, 2}, {9, 1}};
-    EXPECT_EQ(w.holes, expected);
+    struct Case {
+        const char* name;
+        std::vector<Slot> slots; // p = 3
+        StepBounds bornes;
+        std::vector<Hole> holes;
+    };
+    const Case cases[] = {
+        // 60: slot 0..9 with a stop at 3; 62 starts at 6, 64 at 7. Ascending at 0 (outside),
+        // descending at the stop (outside, no hole: no turn), so the note step at 6 goes down,
+        // 7 up, 9 down.
+        {"stop outside the bounds",
+         {{0, "00060", 9}, {6, "00062", 9}, {7, "00064", 9}},
+         {5, 9, 9},
+         {{6, 2}, {6, 1}, {7, 1}, {7, 2}, {7, 3}, {9, 3}, {9, 2}, {9, 1}}},
+        // The stop at 5 is that of 61, which no track plays: its pass visits nothing. The holes
+        // of the note step at 2 (ascending) must not count for it: 8 goes down.
+        {"empty pass after a step with holes",
+         {{2, "00062", 2}, {2, "00064", 2}, {2, "00061", 8}, {8, "00060", 8}, {8, "00064", 8}},
+         {0, 8, 8},
+         {{2, 2}, {2, 3}, {8, 3}, {8, 1}}},
+    };
+    ASSERT_EQ(book(cases[0].slots, 3).entries()[1], "0000003 ##### PASY");
+    ASSERT_EQ(book(cases[1].slots, 3).entries()[5], "0000005 ##### PASY");
+    for (const Case& c : cases)
+        EXPECT_EQ(walk(book(c.slots, 3), kThree, c.bornes, 2).holes, c.holes) << c.name;
 }
 
 // The walk one action at a time: the actions come in the order of parcours's callbacks, and a

@@ -202,30 +202,48 @@ TEST(BookChecks, ListsInTimeOrderWithTheirPartsAndTheCountsBeforePunching) {
     s.scale = {60, 64, 60};
     const TrackChannel melodie{1, 1}, basse{2, 2}, batterie{3, 10};
     // Two parts, listed one after the other as the reader writes them: a later note of the
-    // first part comes before an earlier one of the second.
-    const BookChecks r = verifications({{60, 100, 110, 500, melodie},
-                                        {60, 111, 120, 900, melodie},
-                                        {61, 50, 50, 300, melodie},
-                                        {60, 300, 310, 2000, basse},
-                                        {60, 310, 320, 2100, basse},
-                                        {61, 20, 20, 100, basse},
-                                        {64, 400, 400, 2500, batterie},
-                                        {35, 410, 410, 2600, batterie}},
-                                       s);
+    // first part comes before an earlier one of the second. The melody's repeat could not be
+    // separated by the arrangement.
+    const std::vector<NoteEvent> events = {
+        {60, 100, 110, 500, melodie},     {60, 111, 120, 900, melodie, false, true},
+        {61, 50, 50, 300, melodie},       {60, 300, 310, 2000, basse},
+        {60, 310, 320, 2100, basse},      {61, 20, 20, 100, basse},
+        {60, 1000, 1000, 5000, batterie}, {64, 400, 400, 2500, batterie},
+        {35, 410, 410, 2600, batterie}};
+    const BookChecks r = verifications(events, s);
     ASSERT_EQ(r.fusions.size(), 2u);
     EXPECT_EQ(r.fusions[0].temps_ms, 900);
     EXPECT_EQ(r.fusions[0].part, melodie);
     EXPECT_EQ(r.fusions[0].tracks, (std::vector<int>{1, 3}));
+    EXPECT_TRUE(r.fusions[0].inseparable);
     EXPECT_EQ(r.fusions[1].temps_ms, 2100);
     EXPECT_EQ(r.fusions[1].part, basse);
+    EXPECT_FALSE(r.fusions[1].inseparable);
     ASSERT_EQ(r.hors_gamme.size(), 3u);
     EXPECT_EQ(r.hors_gamme[0].temps_ms, 100);
     EXPECT_EQ(r.hors_gamme[1].temps_ms, 300);
     EXPECT_EQ(r.hors_gamme[2].note, 35);
-    ASSERT_EQ(r.percussion.size(), 1u) << "a drum on a track of the scale; the other plays none";
-    EXPECT_EQ(r.percussion[0].note, 64);
+    // The drums on tracks of the scale, in time order, one check a hit naming its tracks; the
+    // hit no track plays is outside the scale only.
+    ASSERT_EQ(r.percussions.size(), 2u);
+    EXPECT_EQ(r.percussions[0].note, 64);
+    EXPECT_EQ(r.percussions[0].tracks, (std::vector<int>{2}));
+    EXPECT_EQ(r.percussions[1].note, 60);
+    EXPECT_EQ(r.percussions[1].tracks, (std::vector<int>{1, 3}));
+    EXPECT_EQ(decompte(r), (Decompte{.fusions = 2,
+                                     .inseparables = 1,
+                                     .ponts = 0,
+                                     .hors_gamme = 3,
+                                     .sur_plis = 0,
+                                     .percussions = 2}));
+    // The instrument's drum tracks are no melody.
+    CheckSettings drums = s;
+    drums.pistes_percussion = {3, 2};
+    const std::vector<NoteCheck> on_melody = percussions_sur_melodie(events, drums);
+    ASSERT_EQ(on_melody.size(), 1u);
+    EXPECT_EQ(on_melody[0].tracks, (std::vector<int>{1}));
 
-    // One line a note, with its part and its name.
+    // One line a note, with its part and its name; the inseparable pairs and the drums after.
     std::vector<PartSummary> parts(2);
     parts[0].part = melodie;
     parts[0].name = "M\xe9lodie";
@@ -234,26 +252,44 @@ TEST(BookChecks, ListsInTimeOrderWithTheirPartsAndTheCountsBeforePunching) {
     NoteNameTable names{};
     names[60] = "Do";
     const std::vector<CheckLine> lines = lignes_verifications(r, names, parts, '.');
-    ASSERT_EQ(lines.size(), 5u);
+    std::vector<std::string> kinds;
+    for (const CheckLine& l : lines)
+        kinds.push_back(l.kind);
+    EXPECT_EQ(kinds,
+              (std::vector<std::string>{"Note fusionnée", "Note fusionnée", "Paire inséparable",
+                                        "Note hors gamme", "Note hors gamme", "Note hors gamme",
+                                        "Percussion sur la mélodie", "Percussion sur la mélodie"}));
+    ASSERT_EQ(lines.size(), 8u);
     EXPECT_EQ(lines[0].text,
               "Do 60 à 0 mn 00.900 s (pas 111, pistes 1 et 3) ; piste Midi 1, canal 1 « Mélodie »");
+    EXPECT_TRUE(lines[0].inseparable);
     EXPECT_EQ(lines[1].text, "Do 60 à 0 mn 02.100 s (pas 310, pistes 1 et 3) ; piste Midi 2, "
                              "canal 2 « Basse »");
-    EXPECT_EQ(lines[4].text, "35 à 0 mn 02.600 s (pas 410) ; piste Midi 3, canal 10");
+    EXPECT_FALSE(lines[1].inseparable);
+    EXPECT_EQ(lines[2].text, lines[0].text);
+    EXPECT_EQ(lines[5].text, "35 à 0 mn 02.600 s (pas 410) ; piste Midi 3, canal 10");
+    EXPECT_EQ(lines[6].text, "64 à 0 mn 02.500 s (pas 400, piste 2) ; piste Midi 3, canal 10");
+    EXPECT_EQ(lines[7].text,
+              "Do 60 à 0 mn 05.000 s (pas 1000, pistes 1 et 3) ; piste Midi 3, canal 10");
     EXPECT_EQ(partie_texte({-1, 4}, parts), "canal 4");
 
     // The same events given twice (a file read twice into one list) are listed once.
     const BookChecks twice = verifications({{61, 20, 20, 100, basse}, {61, 20, 20, 100, basse}}, s);
     EXPECT_EQ(twice.hors_gamme.size(), 1u);
 
-    const AvantPerforation a = avant_perforation(r);
-    EXPECT_EQ(question_avant_perforation(a),
-              "Le carton comporte 3 notes hors gamme, 2 notes fusionnées, 0 ponts trop fins, 1 "
-              "note de percussion sur une piste de mélodie. Perforer quand même ?");
-    EXPECT_EQ(constat_avant_perforation({1, 1, 1, 0}),
+    // The counts before punching: the checks' own.
+    const Decompte d = decompte(r);
+    EXPECT_TRUE(a_signaler_avant_perforation(d));
+    EXPECT_EQ(question_avant_perforation(d),
+              "Le carton comporte 3 notes hors gamme, 2 notes fusionnées (dont 1 inséparable), 0 "
+              "ponts trop fins, 2 percussions sur la mélodie. Perforer quand même ?");
+    EXPECT_EQ(constat_avant_perforation({.fusions = 1, .ponts = 1, .hors_gamme = 1}),
               "Le carton comporte 1 note hors gamme, 1 note fusionnée, 1 pont trop fin.");
-    EXPECT_EQ(resume_avant_perforation(a), "À vérifier : 3 hors gamme, 2 fusionnées, 1 percussion");
-    EXPECT_TRUE(AvantPerforation{}.rien());
+    EXPECT_EQ(resume_avant_perforation(d),
+              "À vérifier : 3 hors gamme, 2 fusionnées, 2 percussions");
+    EXPECT_FALSE(a_signaler_avant_perforation({}));
+    EXPECT_FALSE(a_signaler_avant_perforation({.sur_plis = 4})) << "folds are not asked about";
+    EXPECT_TRUE(a_signaler_avant_perforation({.percussions = 1}));
     EXPECT_EQ(resume_avant_perforation({}), "");
 }
 

@@ -69,23 +69,59 @@ TEST(BookSound, AnOpeningSoundsFromItsFirstPunchStepToItsLast) {
     EXPECT_EQ(notes, std::vector<SoundNote>{sounding(60, at_step(72), at_step(108))});
 }
 
-TEST(BookSound, BridgesNarrowerThanTheKeyLeaveTheNoteSounding) {
+// Where a note's sound stops and the note is struck again: cardboard narrower than the key
+// leaves the note sounding, as wide as the key silences it; a note of the file played again just
+// as the last one ends is struck again.
+TEST(BookSound, WhereANoteStopsAndIsStruckAgain) {
     // With PontY 2 the note is the holes 74, 75, 80, 85, 90, 95, 100 and the slot 105 to 107:
     // openings 74-75, 80, ... 100 and 105-107, with 5 x 0.83 - 3 = 1.15 mm of cardboard between.
     ConversionSettings s = test::plain_settings();
     s.PontY = "2";
     const std::string listing = test::note_record(1000, 60, 500);
-    EXPECT_EQ(book_of(listing, s, 2.0),
-              std::vector<SoundNote>{sounding(60, at_step(72), at_step(108))});
-    EXPECT_EQ(book_of(listing, s, 1.2),
-              std::vector<SoundNote>{sounding(60, at_step(72), at_step(108))});
+    const std::vector<SoundNote> one = {sounding(60, at_step(72), at_step(108))};
     std::vector<SoundNote> holes;
     holes.push_back(sounding(60, at_step(72), at_step(76)));
     for (int s0 = 80; s0 <= 100; s0 += 5)
         holes.push_back(sounding(60, at_step(s0 - 2), at_step(s0 + 1)));
     holes.push_back(sounding(60, at_step(103), at_step(108)));
-    EXPECT_EQ(book_of(listing, s, 1.15 - 1e-6), holes); // a bridge as wide as the key silences
-    EXPECT_EQ(book_of(listing, s, 0), holes);
+
+    // Sizes binary floating point holds exactly: 0.5 mm a step, a 1.5 mm punch (3 steps), 12.5 ms
+    // a step, PontY 4: 250 ms from 1000 ms are the holes 82, 84, 91 and the slot 98 to 99, with
+    // 7 x 0.5 - 1.5 = 2 mm of cardboard between the openings, exactly the key's width.
+    ConversionSettings exact = s;
+    exact.NbpasY = "4";
+    exact.PasmotY = "0.125";
+    exact.Poincon = "1.5";
+    exact.vitesse = "40";
+    exact.PontY = "4";
+
+    ListedNote first;
+    first.start_ms = 1000;
+    first.duration_ms = 500;
+    first.note = 60;
+    first.velocity = 100;
+    first.part.channel = 1;
+    ListedNote again = first;
+    again.start_ms = 1500;
+
+    struct Case {
+        const char* what;
+        std::vector<SoundNote> heard, expected;
+    };
+    const Case cases[] = {
+        {"bridges narrower than the key", book_of(listing, s, 2.0), one},
+        {"bridges a little narrower than the key", book_of(listing, s, 1.2), one},
+        {"bridges a hair wider than the key", book_of(listing, s, 1.15 - 1e-6), holes},
+        {"a key of no width", book_of(listing, s, 0), holes},
+        {"bridges exactly the key's width",
+         book_of(test::note_record(1000, 60, 250), exact, 2.0),
+         {sounding(60, 1000, 1063), sounding(60, 1113, 1150), sounding(60, 1200, 1250)}},
+        {"a repeated note of the file struck again as the last one ends",
+         notes_du_fichier({first, again}, {}),
+         {sounding(60, 1000, 1500), sounding(60, 1500, 2000)}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.heard, c.expected) << c.what;
 }
 
 TEST(BookSound, MergedNotesSoundAsOneAndNotesOutsideTheScaleDoNotSound) {

@@ -105,6 +105,27 @@ std::string repeats_tune() {
     return b.endOfTrack().bytes();
 }
 
+// C, then C again just as far as the punch is long (the two openings touch: merged), then C
+// one step further (half a millimetre of cardboard: apart), at 1 ms a tick.
+std::string touching_tune() {
+    SmfBuilder b(0, 480);
+    b.tempo(0, 480000);
+    b.noteOn(1000, 1, 60, 90).noteOff(10, 1, 60);
+    b.noteOn(28, 1, 60, 90).noteOff(10, 1, 60);
+    b.noteOn(40, 1, 60, 90).noteOff(10, 1, 60);
+    return b.endOfTrack().bytes();
+}
+
+// Sizes binary floating point holds exactly: 0.5 mm a step, a 1.5 mm punch (3 steps), 12.5 ms a
+// step; punches 3 steps apart touch exactly.
+ConversionSettings exact_sizes(ConversionSettings s) {
+    s.NbpasY = "4";
+    s.PasmotY = "0.125";
+    s.Poincon = "1.5";
+    s.vitesse = "40";
+    return s;
+}
+
 ConversionSettings small_scale(ConversionSettings s) {
     const char* const notes[] = {"60", "62", "64", "65", "67", "69", "71", "72"};
     s.NBTouches = "8";
@@ -129,6 +150,8 @@ TEST(TranspositionTable, AgreesWithTheWholeConversionOfEveryShift) {
         {"parts, bridges and finger", test::part_tune(), test::bridged_settings()},
         {"repeats, small scale", repeats_tune(), small_scale(test::plain_settings())},
         {"repeats, small scale, tight bridges", repeats_tune(), small_scale(tight)},
+        {"touching openings, exact sizes", touching_tune(),
+         exact_sizes(small_scale(test::plain_settings()))},
     };
     for (const Tune& k : tunes) {
         const test::ReadTune t = test::read_tune(k.bytes, folder.file("air.mid"));
@@ -163,6 +186,8 @@ TEST(TranspositionTable, MergedCountIsTheChecksOfThePlanAtEachShift) {
         {"parts, default machine", test::part_tune(), test::plain_settings()},
         {"parts, bridges and finger", test::part_tune(), test::bridged_settings()},
         {"repeats, small scale, bridges", repeats_tune(), repeats},
+        {"touching openings, exact sizes", touching_tune(),
+         exact_sizes(small_scale(test::plain_settings()))},
     };
     for (const Tune& k : tunes) {
         const test::ReadTune t = test::read_tune(k.bytes, folder.file("air.mid"));

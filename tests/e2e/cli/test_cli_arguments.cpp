@@ -90,6 +90,37 @@ TEST_F(CliArguments, EveryRefusedArgumentIsNamedWithWhatItWanted) {
         {{"audio", m, "--wav", ""},
          "Valeur incorrecte pour --wav : «» (un nom de fichier)",
          kAudio},
+        // The options of the arrangement go through the same rules.
+        {{"plan", m, "--transposition-partie", "1:x=3"},
+         "Valeur incorrecte pour --transposition-partie : 1:x=3 (PISTE[:CANAL]=DEMI-TONS, de -127 "
+         "à 127)",
+         kPlan},
+        {{"plan", m, "--transposition-partie", ":10=3"},
+         "Valeur incorrecte pour --transposition-partie : :10=3 (PISTE[:CANAL]=DEMI-TONS, de -127 "
+         "à 127)",
+         kPlan},
+        {{"plan", m, "--transposition-partie", "1"},
+         "Valeur incorrecte pour --transposition-partie : 1 (PISTE[:CANAL]=DEMI-TONS, de -127 à "
+         "127)",
+         kPlan},
+        {{"plan", m, "--transposition-partie", "1=+x"},
+         "Valeur incorrecte pour --transposition-partie : 1=+x (PISTE[:CANAL]=DEMI-TONS, de -127 "
+         "à 127)",
+         kPlan},
+        {{"plan", m, "--transposition-partie", "1=128"},
+         "Transposition hors limites : 128 (de -127 à 127)",
+         kPlan},
+        {{"plan", m, "--transposition-partie"},
+         "Valeur manquante pour --transposition-partie",
+         kPlan},
+        {{"gamme", m, "--transposition", "2"},
+         "Option inconnue : --transposition",
+         "Utilisation : grivo-cli gamme FICHIER.mid [OPTIONS]"},
+        {{"pistes", m, "--replier"},
+         "Option inconnue : --replier",
+         "Utilisation : grivo-cli pistes FICHIER.mid"},
+        {{"listing", m, "--auto"}, "Option inconnue : --auto", kListing},
+        {{"plan", m, "--auto", "--auto"}, "Option donnée deux fois : --auto", kPlan},
         {{"plan", m, "--parametres"}, "Valeur manquante pour --parametres", kPlan},
         {{"plan", m, "--pistes", "1", "--pistes", "2"},
          "Option donnée deux fois : --pistes",
@@ -135,8 +166,14 @@ TEST_F(CliArguments, HelpSaysWhatEachCommandDoesAndEachCommandItsOptions) {
     const CliRun plan = run_cli({"plan", "--help"});
     ASSERT_EQ(plan.code, 0);
     for (const char* option : {"--parametres FICHIER.set", "--pistes LISTE", "--sans-pistes LISTE",
-                               "--transposition DEMI-TONS"})
+                               "--transposition DEMI-TONS", "--sans-percussion ",
+                               "--transposition-partie PISTE[:CANAL]=DEMI-TONS\n", "--replier ",
+                               "--unissons ", "--separer ", "--elargir-ponts ", "--auto "})
         EXPECT_NE(plan.out.find(std::string("  ") + option), std::string::npos) << option;
+    const CliRun gamme = run_cli({"gamme", "--help"});
+    ASSERT_EQ(gamme.code, 0);
+    EXPECT_NE(gamme.out.find("  --auto "), std::string::npos) << gamme.out;
+    EXPECT_EQ(gamme.out.find("--transposition "), std::string::npos) << "not gamme's";
     EXPECT_EQ(plan.out.find("--svg"), std::string::npos) << "export's, not plan's";
     const CliRun exporting = run_cli({"export", midi, "--help"});
     ASSERT_EQ(exporting.code, 0);

@@ -1,7 +1,7 @@
 // Parameter files saved from the window and loaded back into it: every stored field, the
 // reactions that run as the lines are written, short and damaged files, the port kept while
-// connected, and files that cannot be read.
-#include "../link/window_with_sim.h"
+// connected, and files that cannot be read. In process, on the window's virtual clock.
+#include "window_with_machine.h"
 
 #include "app/backgrounds.h"
 #include "config/axis_settings_panels.h"
@@ -14,8 +14,10 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 using namespace grivo;
@@ -24,6 +26,8 @@ using namespace grivo::test;
 namespace {
 
 constexpr int kNoStop = 0;
+// A generous limit of real time for a load that must not block.
+constexpr int kRescueMs = 20000;
 
 bool is_second_copy(int line) {
     return line == 18 || line == 151;
@@ -64,8 +68,8 @@ SetValues window_fields(Form1& f) {
 }
 
 // Writes `bytes` as `name` in the program folder and clicks it in File1.
-void select_file(WindowWithSim& w, const QString& name, const QByteArray& bytes) {
-    ASSERT_TRUE(write_file(w.programFolder.filePath(name), bytes));
+void select_file(WindowWithMachine& w, const QString& name, const QByteArray& bytes) {
+    ASSERT_TRUE(write_file(w.path(name), bytes));
     ASSERT_TRUE(click_file(*w.f, name));
 }
 
@@ -83,8 +87,7 @@ QByteArray with_line(QByteArray bytes, int line, const QByteArray& text) {
 }
 
 TEST(ParameterFile, SaveThenLoadGivesBackEveryStoredField) {
-    WindowWithSim w;
-    w.makeWindow();
+    WindowWithMachine w;
     Form1& f = *w.f;
     const SetValues file = distinct_set("1016");
     for (const auto& [field, text] : file) {
@@ -98,7 +101,7 @@ TEST(ParameterFile, SaveThenLoadGivesBackEveryStoredField) {
     // Not a .set setting: "Mode rapide" goes to the side file, the .set's lines unchanged.
     f.Frame7->Mode_rapide->setChecked(true);
     f.pages->fenetre_moteurs_Click(); // enables the menu entry
-    const QString target = w.programFolder.filePath("instrument.set");
+    const QString target = w.path("instrument.set");
 
     f.menus->Sauve_param->trigger(); // no answer queued: cancelled
     EXPECT_FALSE(QFile::exists(target));
@@ -123,9 +126,9 @@ TEST(ParameterFile, SaveThenLoadGivesBackEveryStoredField) {
     const QSettings side(target + ".grivo", QSettings::IniFormat);
     EXPECT_EQ(side.value("mode_rapide/choisi").toString(), "1");
 
-    Form1 g(w.programFolder.path().toStdString());
-    g.setDialogs(&w.dialogs);
-    g.exitSequence->terminator = [] {};
+    // Another window on the same folder, as after a restart.
+    WindowWithMachine second(instant_machine(), w.folder(), w.clock);
+    Form1& g = *second.f;
     ASSERT_TRUE(click_file(g, "instrument.set"));
     expect_fields(g, file, {}, kNoStop);
     EXPECT_EQ(g.v.reserve_param, -7);
@@ -138,11 +141,10 @@ TEST(ParameterFile, SaveThenLoadGivesBackEveryStoredField) {
 }
 
 TEST(ParameterFile, ASaveThatCannotBeWrittenSaysSoAndRestoresThePointer) {
-    WindowWithSim w;
-    w.makeWindow();
+    WindowWithMachine w;
     Form1& f = *w.f;
     f.pages->fenetre_moteurs_Click();
-    const QString target = w.programFolder.filePath("absent/instrument.set");
+    const QString target = w.path("absent/instrument.set");
     w.dialogs.saveAnswers.push_back(target);
     f.menus->Sauve_param->trigger();
     EXPECT_FALSE(QFile::exists(target));
@@ -154,23 +156,21 @@ TEST(ParameterFile, ASaveThatCannotBeWrittenSaysSoAndRestoresThePointer) {
 }
 
 TEST(ParameterFile, AFifoNamedLikeAParameterFileIsRefusedAtOnce) {
-    WindowWithSim w;
-    w.makeWindow();
+    WindowWithMachine w;
     Form1& f = *w.f;
     const SetValues before = window_fields(f);
-    ASSERT_EQ(::mkfifo(QFile::encodeName(w.programFolder.filePath("tube.set")).constData(), 0600),
-              0);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(w.path("tube.set")).constData(), 0600), 0);
     // A FIFO without a writer would block an ordinary open for ever: if the load hangs, a
     // writer comes after a generous limit so that the test fails instead of hanging.
     QTimer rescue;
     rescue.setSingleShot(true);
     QObject::connect(&rescue, &QTimer::timeout, [&] {
-        QFile writer(w.programFolder.filePath("tube.set"));
+        QFile writer(w.path("tube.set"));
         writer.open(QIODevice::WriteOnly);
         ADD_FAILURE() << "the load waited on the FIFO";
     });
-    rescue.start(sim_wait_limit_ms);
-    f.parameterFile->loadFile(w.programFolder.filePath("tube.set").toStdString());
+    rescue.start(kRescueMs);
+    f.parameterFile->loadFile(w.path("tube.set").toStdString());
     rescue.stop();
     EXPECT_EQ(f.Frame3->Label_defautP->text(),
               "Lecture impossible du fichier de paramètres : tube.set");
@@ -180,15 +180,14 @@ TEST(ParameterFile, AFifoNamedLikeAParameterFileIsRefusedAtOnce) {
 }
 
 TEST(ParameterFile, ANameThatIsNotUtf8IsLoadedByItsBytes) {
-    WindowWithSim w;
-    ASSERT_TRUE(w.start(7)) << w.sim.error().toStdString();
+    WindowWithMachine w;
     Form1& f = *w.f;
     SetValues file = default_set();
     file["AdressePort"] = "7";
     file["VitesseX"] = "4567";
     // "Orgue_é.set" with the é of Latin-1: one byte that is not UTF-8.
     const std::string name = "Orgue_\xe9.set";
-    const std::string path = w.programFolder.path().toStdString() + "/" + name;
+    const std::string path = w.folder().toStdString() + "/" + name;
     {
         std::FILE* out = std::fopen(path.c_str(), "wb");
         ASSERT_NE(out, nullptr);
@@ -224,8 +223,7 @@ class DamagedFile : public ::testing::TestWithParam<DamageCase> {};
 
 TEST_P(DamagedFile, LoadsTheLinesBeforeTheDamageAndStillConnects) {
     const DamageCase& c = GetParam();
-    WindowWithSim w;
-    ASSERT_TRUE(w.start(7)) << w.sim.error().toStdString();
+    WindowWithMachine w;
     Form1& f = *w.f;
     const SetValues before = window_fields(f);
     const SetValues file = distinct_set("7");
@@ -250,8 +248,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ParameterFile, CompleteFileWithoutChoppedPulsesGreysTheDutyCycle) {
-    WindowWithSim w;
-    w.makeWindow();
+    WindowWithMachine w;
     Form1& f = *w.f;
     ASSERT_TRUE(f.axe->dcycle_pwm->isEnabled());
     select_file(w, "defaut.set", set_file_bytes(default_set()));
@@ -260,8 +257,7 @@ TEST(ParameterFile, CompleteFileWithoutChoppedPulsesGreysTheDutyCycle) {
 }
 
 TEST(ParameterFile, LoadingWhileConnectedKeepsThePortAndUploadsAgain) {
-    WindowWithSim w;
-    ASSERT_TRUE(w.start(10)) << w.sim.error().toStdString();
+    WindowWithMachine w(instant_machine(), {}, {}, 10);
     Form1& f = *w.f;
     f.connectionManager->ouverture_port();
     ASSERT_TRUE(w.connected());
@@ -270,12 +266,11 @@ TEST(ParameterFile, LoadingWhileConnectedKeepsThePortAndUploadsAgain) {
     select_file(w, "autre_port.set", set_file_bytes(file));
     EXPECT_EQ(f.Frame5->AdressePort->text(), "10");
     EXPECT_TRUE(w.connected());
-    EXPECT_EQ(w.journal(), kConnection + kDefaultUpload);
+    EXPECT_EQ(w.frames(), kConnection + kDefaultUpload);
 }
 
 TEST(ParameterFile, MechanicalReadingSetsItsOwnPrecisionOnlyWhenItBecomesTicked) {
-    WindowWithSim w;
-    w.makeWindow();
+    WindowWithMachine w;
     Form1& f = *w.f;
     SetValues file = default_set();
     file["Check4"] = "1";
@@ -292,8 +287,7 @@ TEST(ParameterFile, MechanicalReadingSetsItsOwnPrecisionOnlyWhenItBecomesTicked)
 }
 
 TEST(ParameterFile, ReverseOrderRemindsTheTalonOncePerChange) {
-    WindowWithSim w;
-    w.makeWindow();
+    WindowWithMachine w;
     Form1& f = *w.f;
     SetValues file = default_set();
     file["Check6"] = "1";
@@ -303,8 +297,7 @@ TEST(ParameterFile, ReverseOrderRemindsTheTalonOncePerChange) {
 }
 
 TEST(ParameterFile, AFileThatCannotBeOpenedLeavesTheSetAsItIs) {
-    WindowWithSim w;
-    w.makeWindow();
+    WindowWithMachine w;
     Form1& f = *w.f;
     f.axe->VitesseX->setText("4321");
     const SetValues before = window_fields(f);
@@ -317,7 +310,7 @@ TEST(ParameterFile, AFileThatCannotBeOpenedLeavesTheSetAsItIs) {
     EXPECT_FALSE(f.Frame3->Avance->isEnabled());
 
     // The context restore's entry with a file that is there.
-    ASSERT_TRUE(write_file(w.programFolder.filePath("disparu.set"), set_file_bytes(default_set())));
+    ASSERT_TRUE(write_file(w.path("disparu.set"), set_file_bytes(default_set())));
     f.parameterFile->load();
     EXPECT_EQ(f.axe->VitesseX->text(), "5000");
     EXPECT_EQ(f.Frame3->Label_defautP->text(), "Ouverture d'un fichier Midi");
@@ -325,8 +318,7 @@ TEST(ParameterFile, AFileThatCannotBeOpenedLeavesTheSetAsItIs) {
 }
 
 TEST(ParameterFile, AFileGivenByPathIsReadFromItsOwnFolder) {
-    WindowWithSim w;
-    w.makeWindow();
+    WindowWithMachine w;
     Form1& f = *w.f;
     QTemporaryDir elsewhere;
     SetValues file = default_set();
@@ -340,9 +332,9 @@ TEST(ParameterFile, AFileGivenByPathIsReadFromItsOwnFolder) {
 
     // In the program folder the file also becomes the selection of the list.
     file["VitesseX"] = "6200";
-    ASSERT_TRUE(write_file(w.programFolder.filePath("ici.set"), set_file_bytes(file)));
+    ASSERT_TRUE(write_file(w.path("ici.set"), set_file_bytes(file)));
     f.parameterFile->refreshFile1();
-    f.parameterFile->loadFile(w.programFolder.filePath("ici.set").toStdString());
+    f.parameterFile->loadFile(w.path("ici.set").toStdString());
     EXPECT_EQ(f.axe->VitesseX->text(), "6200");
     ASSERT_NE(f.Frame3->Frame6->File1->currentItem(), nullptr);
     EXPECT_EQ(f.Frame3->Frame6->File1->currentItem()->text(), "ici.set");

@@ -1,17 +1,20 @@
-// The EEPROM utility against the simulated controller: Alt+E shows one window, a byte is read
-// and written, the bytes that look like reply letters come through, and boxes that hold no
-// valid address or value send nothing. Against a bare line, the answer of a controller that
-// sends the byte as it is: the next character is the value, whatever it is.
+// The EEPROM utility against the simulated controller (in process, on the window's virtual
+// clock): Alt+E shows one window, a byte is read and written, the bytes that look like reply
+// letters come through, and boxes that hold no valid address or value send nothing. Against a
+// bare line, the answer of a controller that sends the byte as it is: the next character is the
+// value, whatever it is.
 
 #include "bare_port.h"
 #include "link/eeprom_utility.h"
 #include "link/serial_line.h"
-#include "window_with_sim.h"
+#include "sim_process.h"
+#include "window_with_machine.h"
 
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <gtest/gtest.h>
 
 using namespace grivo;
 using namespace grivo::test;
@@ -21,7 +24,6 @@ namespace {
 class Eeprom : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(w.start(10)) << w.sim.error().toStdString();
         w.f->connectionManager->ouverture_port();
         ASSERT_TRUE(w.connected());
         newFrames(); // the upload of the connection, left out of what follows
@@ -34,7 +36,7 @@ protected:
         ASSERT_NE(form, nullptr);
     }
     QStringList newFrames() {
-        const QStringList all = w.journal();
+        const QStringList all = w.frames();
         QStringList fresh = all.mid(seen_);
         seen_ = static_cast<int>(all.size());
         return fresh;
@@ -48,7 +50,7 @@ protected:
         form->Command2->click();
     }
 
-    WindowWithSim w;
+    WindowWithMachine w{instant_machine(), {}, {}, 10};
     Form2* form = nullptr;
 
 private:

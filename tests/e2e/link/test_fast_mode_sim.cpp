@@ -1,6 +1,5 @@
 // The fast mode's link pieces against grivo-sim over a real pseudo-terminal: the version query
 // that tells our firmware from any other, and the streamed commands kept in the ledger.
-#include "app/wait.h"
 #include "bare_port.h"
 #include "link/fast_mode_link.h"
 #include "link/machine_link.h"
@@ -142,7 +141,10 @@ TEST_F(FastModeWithSim, ALossValueThenTheHaltAndARazCutsTheCommandInProgress) {
 
     ch.send("MY", 2000, 2); // two seconds at 1 ms a step
     ch.send("MY", 10, 3);
-    grivo::attente_ms(200);
+    // Once the simulator has the long move, it is in progress.
+    for (QStringList frames = sim.frames(); !frames.contains("MY02000"); frames = sim.frames())
+        ASSERT_TRUE(sim.waitForFrames(static_cast<int>(frames.size()) + 1))
+            << frames.join(' ').toStdString();
     ch.cancel();
     ASSERT_TRUE(ch.wait_event(sim_wait_limit_ms));
     EXPECT_EQ(ch.take_events().at(0).event, LedgerEvent::Halt);

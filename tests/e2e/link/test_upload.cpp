@@ -1,8 +1,9 @@
 // The machine parameters reach the simulated controller: the whole set on a connection and
-// after a parameter file load, one value per change while a machine page is shown.
+// after a parameter file load, one value per change while a machine page is shown. In process,
+// on the window's virtual clock.
 #include "app/backgrounds.h"
 #include "config/parameter_file.h"
-#include "window_with_sim.h"
+#include "window_with_machine.h"
 
 #include <QListWidget>
 #include <QTest>
@@ -16,7 +17,6 @@ namespace {
 class Uploads : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(w.start(10)) << w.sim.error().toStdString();
         w.f->connectionManager->ouverture_port();
         ASSERT_TRUE(w.connected()) << w.f->SComm1->lastError().toStdString();
     }
@@ -25,7 +25,7 @@ protected:
         box->selectAll();
         QTest::keyClicks(box, keys);
     }
-    WindowWithSim w;
+    WindowWithMachine w{instant_machine(), {}, {}, 10};
 };
 
 enum class Page { Perforation, Moteurs, Notes };
@@ -56,7 +56,7 @@ TEST_P(TypingVitesseX, SendsOneFramePerKeystrokeOnlyOnAMachinePage) {
     show_page(*w.f, GetParam().page);
     typeOver(w.f->axe->VitesseX, "5200");
     ASSERT_EQ(w.f->axe->VitesseX->text(), "5200");
-    EXPECT_EQ(w.journal(), kConnection + GetParam().sent);
+    EXPECT_EQ(w.frames(), kConnection + GetParam().sent);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -77,7 +77,7 @@ TEST_F(Uploads, EachSentBoxUsesItsOwnCodeAndNothingGoesOutWhileDisconnected) {
     typeOver(f.axe->MaxZ, "4");
     f.axe->MaxZ->setText("12abc"); // written by code: the leading number is sent
     const QStringList live{"PY00008", "OX00009", "IZ00003", "MZ00004", "MZ00012"};
-    EXPECT_EQ(w.journal(), kConnection + live);
+    EXPECT_EQ(w.frames(), kConnection + live);
 
     f.connectionManager->connexion_off();
     typeOver(f.axe->VitesseX, "7");
@@ -86,7 +86,7 @@ TEST_F(Uploads, EachSentBoxUsesItsOwnCodeAndNothingGoesOutWhileDisconnected) {
     // Only the upload of the new connection, which carries the value typed meanwhile.
     const QStringList reconnection{"ONxxxxx", "QVxxxxx", "NUxxxxx", "PX00007", "PY00008",
                                    "OX00009", "IZ00003", "MZ00012", "cpxxxxx"};
-    EXPECT_EQ(w.journal(), kConnection + live + reconnection);
+    EXPECT_EQ(w.frames(), kConnection + live + reconnection);
 }
 
 TEST_F(Uploads, ValidPwmDecidesTheDutyCycleFrameAndGreysTheBox) {
@@ -98,7 +98,7 @@ TEST_F(Uploads, ValidPwmDecidesTheDutyCycleFrameAndGreysTheBox) {
     f.axe->valid_pwm->click();
     EXPECT_FALSE(f.axe->dcycle_pwm->isEnabled());
     EXPECT_EQ(background(f.axe->dcycle_pwm), greyBackground());
-    EXPECT_EQ(w.journal(), (kConnection + QStringList{"PW00020", "Pwxxxxx"}));
+    EXPECT_EQ(w.frames(), (kConnection + QStringList{"PW00020", "Pwxxxxx"}));
 
     // Written by code on the page "Perforation": the boxes stay as they were, nothing is sent.
     f.pages->fenetre_perforation_Click();
@@ -106,7 +106,7 @@ TEST_F(Uploads, ValidPwmDecidesTheDutyCycleFrameAndGreysTheBox) {
     f.Detecteur->Check1->setChecked(true);
     EXPECT_FALSE(f.axe->dcycle_pwm->isEnabled());
     EXPECT_TRUE(f.axe->Check2->isChecked());
-    EXPECT_EQ(w.journal(), (kConnection + QStringList{"PW00020", "Pwxxxxx"}));
+    EXPECT_EQ(w.frames(), (kConnection + QStringList{"PW00020", "Pwxxxxx"}));
 }
 
 TEST_F(Uploads, TwoSensorModeTogglesTheAutomaticCycle) {
@@ -118,13 +118,13 @@ TEST_F(Uploads, TwoSensorModeTogglesTheAutomaticCycle) {
     EXPECT_FALSE(f.axe->Check2->isChecked());
     EXPECT_TRUE(f.axe->TempoZ->isEnabled());
     EXPECT_EQ(background(f.axe->TempoZ), normalBackground());
-    EXPECT_EQ(w.journal(), (kConnection + QStringList{"CPxxxxx"}));
+    EXPECT_EQ(w.frames(), (kConnection + QStringList{"CPxxxxx"}));
 
     f.Detecteur->Check1->click();
     EXPECT_TRUE(f.axe->Check2->isChecked());
     EXPECT_FALSE(f.axe->TempoZ->isEnabled());
     EXPECT_EQ(background(f.axe->TempoZ), greyBackground());
-    EXPECT_EQ(w.journal(), (kConnection + QStringList{"CPxxxxx", "cpxxxxx"}));
+    EXPECT_EQ(w.frames(), (kConnection + QStringList{"CPxxxxx", "cpxxxxx"}));
 }
 
 // A file whose machine values all differ from the defaults, chopped pulses and two sensors on.
@@ -155,16 +155,15 @@ class LoadUpload : public ::testing::TestWithParam<LoadCase> {};
 
 TEST_P(LoadUpload, ConnectsOnTheFilesPortAndUploadsItsValues) {
     const LoadCase& c = GetParam();
-    WindowWithSim w;
-    ASSERT_TRUE(w.start(c.port)) << w.sim.error().toStdString();
+    WindowWithMachine w(instant_machine(), {}, {}, c.port);
     const QString port = QString::number(c.port);
-    ASSERT_TRUE(write_file(w.programFolder.filePath("orgue.set"),
-                           set_file_bytes(machine_set(port.toLatin1().constData()))));
+    ASSERT_TRUE(
+        write_file(w.path("orgue.set"), set_file_bytes(machine_set(port.toLatin1().constData()))));
     Form1& f = *w.f;
     ASSERT_TRUE(click_file(f, "orgue.set"));
     EXPECT_TRUE(w.connected());
     EXPECT_EQ(f.Frame5->AdressePort->text(), port);
-    EXPECT_EQ(w.journal(), c.journal);
+    EXPECT_EQ(w.frames(), c.journal);
 }
 
 INSTANTIATE_TEST_SUITE_P(

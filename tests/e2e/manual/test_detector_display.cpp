@@ -1,16 +1,20 @@
 // The live display of the sensors: the poll every 100 ms ("VDxxxxx" and a value exchange), the
 // colours of the indicators in four- and two-sensor mode, the frames it disables, the timer
-// stopped by a page change, and one poll at a time when the controller is slow to answer.
+// stopped by a page change (in process, on the window's virtual clock), and one poll at a time
+// when the controller is slow to answer (a bare line answered by the test, on the real clock).
 
-#include "../link/window_with_sim.h"
 #include "app/clock.h"
+#include "app/wait.h"
 #include "bare_port.h"
 #include "link/serial_line.h"
 #include "manual/detector_display.h"
+#include "sim_process.h"
+#include "window_with_machine.h"
 
 #include <QCheckBox>
 #include <QPushButton>
 #include <QTimer>
+#include <gtest/gtest.h>
 
 using namespace grivo;
 using namespace grivo::test;
@@ -36,8 +40,9 @@ Lamps lamps(Form1& f) {
 } // namespace
 
 TEST(DetectorDisplay, PollsAndColoursWhileOnThenGivesBackTheFrames) {
-    WindowWithSim w;
-    ASSERT_TRUE(w.start(10, {"--capteurs", "OOxOx"})) << w.sim.error().toStdString();
+    sim::MachineSettings machine = instant_machine();
+    machine.capteurs = "OOxOx";
+    WindowWithMachine w(machine, {}, {}, 10);
     Form1& f = *w.f;
     f.connectionManager->ouverture_port();
     ASSERT_TRUE(w.connected());
@@ -47,14 +52,14 @@ TEST(DetectorDisplay, PollsAndColoursWhileOnThenGivesBackTheFrames) {
     EXPECT_EQ(f.Timer1->interval(), 100);
     EXPECT_FALSE(f.axe->isEnabled());
     EXPECT_FALSE(f.Calibration_axes->isEnabled());
-    ASSERT_TRUE(WindowWithSim::waitFor([&] { return f.Detecteur->Poin_H->color() == kRed; }));
+    ASSERT_TRUE(w.waitFor([&] { return f.Detecteur->Poin_H->color() == kRed; }));
     const Lamps on = lamps(f);
     EXPECT_EQ(on.Poin_B, kRed);
     EXPECT_EQ(on.Poin_H, kRed);
     EXPECT_EQ(on.Det_L4, kWhite);
     EXPECT_EQ(on.Det_T3, kRed);
     // Each poll: the sensor query and the lone LF of its value, nothing after the value.
-    const QStringList frames = w.journal();
+    const QStringList frames = w.frames();
     const QStringList polls = frames.mid(kConnection.size());
     ASSERT_GE(polls.size(), 2);
     for (qsizetype i = 0; i + 1 < polls.size(); i += 2) {
@@ -64,7 +69,7 @@ TEST(DetectorDisplay, PollsAndColoursWhileOnThenGivesBackTheFrames) {
 
     // Two-sensor mode: the low punch sensor and the rotary one are not used.
     f.Detecteur->Check1->setChecked(true);
-    ASSERT_TRUE(WindowWithSim::waitFor(
+    ASSERT_TRUE(w.waitFor(
         [&] { return f.Detecteur->Poin_B->color() == button_face(f.Detecteur->Poin_B); }));
     EXPECT_EQ(f.Detecteur->Det_T[3]->color(), button_face(f.Detecteur->Det_T[3]));
     EXPECT_EQ(f.Detecteur->Poin_H->color(), kRed);
@@ -79,8 +84,7 @@ TEST(DetectorDisplay, PollsAndColoursWhileOnThenGivesBackTheFrames) {
 }
 
 TEST(DetectorDisplay, LeavingThePageStopsThePollAndTheNextClickSwitchesOff) {
-    WindowWithSim w;
-    ASSERT_TRUE(w.start(10)) << w.sim.error().toStdString();
+    WindowWithMachine w(instant_machine(), {}, {}, 10);
     Form1& f = *w.f;
     f.pages->fenetre_moteurs_Click();
     f.Detecteur->visu_detecteurs->click();

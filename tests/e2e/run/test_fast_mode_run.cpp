@@ -164,6 +164,50 @@ TEST(FastModeRun, APlainControllerLeavesTheBoxDisabledAndTheRunFrameForFrame) {
     EXPECT_EQ(c.holes, whole_book(chosen.plan));
 }
 
+// The side file's choice, at each load of the parameter file on our firmware: the ramps follow
+// the parameters while the box is ticked; once a load unticks it, the ramps the board has are
+// taken back (all four at zero), so that a plain run does not move on another instrument's
+// ramps.
+TEST(FastModeRun, TheSideFilesChoiceAtEachLoad) {
+    const QByteArray ticked = "[mode_rapide]\nchoisi=1\nduree_pas_min_x_us=1700\n"
+                              "duree_pas_min_y_us=2500\nacceleration_x=30000\n"
+                              "acceleration_y=15000\n";
+    const QByteArray unticked = "[mode_rapide]\nduree_pas_min_x_us=1700\n"
+                                "duree_pas_min_y_us=2500\nacceleration_x=30000\n"
+                                "acceleration_y=15000\n";
+    struct Row {
+        const char* name;
+        QByteArray first, second; // the side file at each load
+        QStringList ramps;        // the ramp frames after the second load
+    };
+    const Row rows[] = {
+        {"ticked, then unticked: taken back",
+         ticked,
+         unticked,
+         {"HX00000", "HY00000", "KX00000", "KY00000"}},
+        {"unticked both times: none", unticked, unticked, {}},
+        {"unticked, then ticked: the ramps",
+         unticked,
+         ticked,
+         {"HX01700", "HY02500", "KX30000", "KY15000"}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        FastBook b(true, false);
+        WindowWithMachine& w = b.w;
+        ASSERT_TRUE(write_file(w.path("Orgue.set.grivo"), r.first));
+        ASSERT_TRUE(w.loadSet(run_set(WindowWithMachine::kPort)));
+        const int before = static_cast<int>(w.frames().size());
+        ASSERT_TRUE(write_file(w.path("Orgue.set.grivo"), r.second));
+        ASSERT_TRUE(w.loadSet(run_set(WindowWithMachine::kPort)));
+        QStringList ramps;
+        for (const QString& f : w.framesSince(before))
+            if (QStringList({"HX", "HY", "KX", "KY"}).contains(f.left(2))) ramps << f;
+        EXPECT_EQ(ramps, r.ramps);
+        EXPECT_EQ(b.box()->isChecked(), r.second == ticked);
+    }
+}
+
 // "Pause" stops after the command in progress, RAZ at once (the command in progress cut);
 // "Continuer" then searches the origin and walks on from the first command not done: the book
 // is whole, no hole made twice.

@@ -21,7 +21,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
+#include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace grivo;
 using namespace grivo::test;
@@ -233,13 +237,21 @@ TEST(ContextSideFile, NamesTheParameterFileItWasMadeWith) {
     ASSERT_TRUE(side.has_value());
     EXPECT_EQ(side->fichier_parametres, QFile::encodeName(chosen).toStdString());
 
-    // A key of a later version is kept when the side file is written again.
+    // A key of a later version is kept when the side file is written again. It is written again
+    // once another context was saved; its parameter file's key, taken out by hand, shows it was.
     {
         QSettings ini(sav + ".grivo", QSettings::IniFormat);
-        ini.setValue("conversion/transposition", 3);
+        ini.setValue("plus_tard/cle", "3");
+        ini.remove("parametres/fichier");
     }
+    w.dialogs.saveAnswers.push_back(w.path("autre.sav"));
+    w.f->contextFiles->Sauve_contexte_Click();
     ASSERT_TRUE(w.f->contextFiles->sauvegarde_contexte());
-    EXPECT_EQ(QSettings(sav + ".grivo", QSettings::IniFormat).value("conversion/transposition"), 3);
+    {
+        const QSettings again(sav + ".grivo", QSettings::IniFormat);
+        EXPECT_EQ(again.value("parametres/fichier").toString(), chosen) << "written again";
+        EXPECT_EQ(again.value("plus_tard/cle").toString(), "3");
+    }
 
     // The restore takes the file the side file names, not the program folder's.
     WindowWithMachine second(instant_machine(), w.folder(), w.clock);
@@ -251,6 +263,87 @@ TEST(ContextSideFile, NamesTheParameterFileItWasMadeWith) {
     WindowWithMachine third(instant_machine(), w.folder(), w.clock);
     ASSERT_TRUE(third.f->contextFiles->restituer(QFile::encodeName(sav).toStdString()));
     EXPECT_EQ(third.f->Frame2->Position[1]->text(), "300");
+}
+
+// What a restore takes from the context's side file. Each row has a window punch nothing but
+// save its context (reprise.sav, line 1 "Orgue.set", the program folder's, Position(1) 300)
+// and gives it a side file its own way; a second window restores it. Another folder holds an
+// Orgue.set and an Autre.set of Position(1) 100, and a folder whose name is not UTF-8 another
+// such Orgue.set.
+TEST(ContextSideFile, WhatTheRestoreTakes) {
+    QTemporaryDir elsewhere;
+    const std::string other = QFile::encodeName(elsewhere.path()).toStdString();
+    SetValues hundred = run_set(WindowWithMachine::kPort);
+    hundred["Position(1)"] = "100";
+    const QByteArray set100 = set_file_bytes(hundred);
+    ASSERT_TRUE(write_file(QDir(elsewhere.path()).filePath("Orgue.set"), set100));
+    ASSERT_TRUE(write_file(QDir(elsewhere.path()).filePath("Autre.set"), set100));
+    const std::string latin1 = other + "/\xe9"; // "é" in Latin-1
+    ASSERT_EQ(::mkdir(latin1.c_str(), 0700), 0);
+    // QTemporaryDir cannot take away a name that is not UTF-8.
+    struct Gone {
+        std::string folder;
+        ~Gone() {
+            ::unlink((folder + "/Orgue.set").c_str());
+            ::rmdir(folder.c_str());
+        }
+    } gone{latin1};
+    {
+        std::ofstream out(latin1 + "/Orgue.set", std::ios::binary);
+        out.write(set100.constData(), set100.size());
+        ASSERT_TRUE(out.good());
+    }
+    const auto side = [](const std::string& parametres, int transposition = 0) {
+        return [=](WindowWithMachine&, const QString& sav) {
+            score::ConversionChoices c;
+            c.transposition = transposition;
+            ASSERT_TRUE(write_context_side(QFile::encodeName(sav).toStdString(), {parametres, c}));
+        };
+    };
+
+    struct Row {
+        const char* name;
+        std::function<void(WindowWithMachine& w, const QString& sav)> make;
+        const char* position; // Position(1) restored: whose parameter file was taken
+        bool sansChoix;       // the book's choices not known
+    };
+    const Row rows[] = {
+        {"the parameter file it names", side(other + "/Orgue.set"), "100", false},
+        {"another file than line 1 names: the program folder's", side(other + "/Autre.set"), "300",
+         false},
+        {"a path that is not UTF-8", side(latin1 + "/Orgue.set"), "100", false},
+        {"a transposition past 127 is no choice", side(other + "/Orgue.set", 128), "100", true},
+        {"a transposition below -127 is no choice", side(other + "/Orgue.set", -128), "100", true},
+        {"saved again under its name once the parameter file changed: not the side file before",
+         [&](WindowWithMachine& w, const QString& sav) {
+             w.dialogs.saveAnswers.push_back(sav);
+             w.f->contextFiles->Sauve_contexte_Click();
+             w.f->parameterFile->loadFile(other + "/Orgue.set");
+             w.dialogs.saveAnswers.push_back(sav);
+             w.f->contextFiles->Sauve_contexte_Click();
+         },
+         "100", false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        WindowWithMachine w;
+        SetValues three = run_set(WindowWithMachine::kPort);
+        three["Position(1)"] = "300";
+        ASSERT_TRUE(w.loadSet(three));
+        ASSERT_TRUE(w.openMidi(tune_file(short_tune())));
+        ASSERT_TRUE(w.f->contextFiles->sauvegarde_contexte()); // the last side file written
+        const QString sav = w.path("reprise.sav");
+        ASSERT_TRUE(write_file(sav, file_bytes(w.path("Perfo_en_cours.sav"))));
+        r.make(w, sav);
+
+        WindowWithMachine second(instant_machine(), w.folder(), w.clock);
+        ASSERT_TRUE(second.f->contextFiles->restituer(QFile::encodeName(sav).toStdString()))
+            << second.f->Frame3->Label_defautP->text().toStdString();
+        EXPECT_EQ(second.f->Frame2->Position[1]->text(), r.position);
+        EXPECT_EQ(second.f->Frame3->Label_defautP->text().contains("Contexte sans transposition"),
+                  r.sansChoix)
+            << second.f->Frame3->Label_defautP->text().toStdString();
+    }
 }
 
 TEST(ContextRestore, RefusesAHeldTrackWithoutItsEndAndALaterFileMissing) {

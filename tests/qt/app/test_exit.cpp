@@ -1,5 +1,6 @@
 // The exit sequence with the port closed: nothing is sent, every window is closed, and the
-// process terminator runs once however many close requests arrive.
+// process terminator runs once however many close requests arrive. The window runs on a virtual
+// clock: the sequence's wait costs no wall time.
 
 #include "app/clock.h"
 #include "app/form3.h"
@@ -12,13 +13,21 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <memory>
 
 using namespace grivo;
 
 namespace {
+Platform on_clock(std::shared_ptr<Clock> clock) {
+    Platform p;
+    p.clock = std::move(clock);
+    return p;
+}
+
 struct Session {
+    std::shared_ptr<VirtualClock> clock = std::make_shared<VirtualClock>();
     QTemporaryDir dir;
-    Form1 f{dir.path().toStdString()};
+    Form1 f{dir.path().toStdString(), on_clock(clock)};
     int terminations = 0;
     int frames = 0;
     Session() {

@@ -1,3 +1,4 @@
+#include "app/clock.h"
 #include "app/tick.h"
 #include "app/wait.h"
 
@@ -5,6 +6,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <limits>
+#include <memory>
 
 using namespace grivo;
 
@@ -55,4 +57,21 @@ TEST(AttendreQue, EndsWhenAHandlerSetsTheFlag) {
     QTimer::singleShot(20, [&] { flag = true; });
     attendre_que([&] { return flag; });
     EXPECT_TRUE(flag);
+}
+
+// A bounded wait on a virtual clock: its limit is a deadline of that clock, reached as soon as
+// nothing else is scheduled, and a timer of the clock that comes first ends it with its result.
+TEST(AttendreQueAuPlus, TakesItsLimitOnTheClockInUse) {
+    auto clock = std::make_shared<VirtualClock>();
+    const ClockInUse inUse(clock);
+    EXPECT_FALSE(attendre_que_au_plus(300, [] { return false; }));
+    EXPECT_EQ(clock->maintenant_ms(), 300);
+
+    bool flag = false;
+    ClockTimer t(*clock);
+    t.setSingleShot(true);
+    QObject::connect(&t, &ClockTimer::timeout, [&] { flag = true; });
+    t.start(120);
+    EXPECT_TRUE(attendre_que_au_plus(300, [&] { return flag; }));
+    EXPECT_EQ(clock->maintenant_ms(), 420);
 }

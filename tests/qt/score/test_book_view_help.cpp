@@ -45,7 +45,7 @@ TEST(BookViewHelp, EveryCheckTabInViewAtTheDefaultSize) {
     QApplication::processEvents();
     EXPECT_EQ(v->size(), QSize(1040, 720));
     QTabBar* bar = v->Verifications->tabBar();
-    ASSERT_EQ(bar->count(), 4);
+    ASSERT_EQ(bar->count(), 5);
     for (int i = 0; i < bar->count(); ++i)
         EXPECT_TRUE(bar->rect().contains(bar->tabRect(i))) << bar->tabText(i).toStdString();
     EXPECT_LE(bar->width(), v->Verifications->width());

@@ -111,7 +111,7 @@ TEST(ScoreImportChoice, SettingsWithoutAPlanAreRefusedBeforeAnyChoice) {
         s.dialogs.openAnswers.push_back({s.write("morceau.mid", chord({60}))});
         fill(f.Frame3->Liste_fichiers, {"/ailleurs/a.mid"});
         fill(f.Frame3->List3, {"ancien"});
-        f.runState->planMontre(c.perforer, false);
+        f.runState->planMontre(c.perforer);
         f.fields->edit(c.field)->setText(c.text);
         f.scoreImport->Ouvre_midi_Click();
 

@@ -139,7 +139,7 @@ TEST(ScoreImportPlan, TooManyEntriesAbandonTheConversionAndKeepTheProgram) {
     f.Frame4->vitesse->setText("600");
     f.Frame8->PontY->setText("-2");
     fill(f.Frame3->List3, {"ancien"});
-    f.runState->planMontre(true, false);
+    f.runState->planMontre(true);
     open_one(s, "long.mid", chord({60}, 0, 60000));
 
     EXPECT_EQ(s.dialogs.messages,
@@ -191,7 +191,7 @@ TEST(ScoreImportPlan, AReadThatGivesNoPlanLeavesPunchingDisabled) {
         SCOPED_TRACE(c.name);
         ImportSession s;
         Form1& f = s.f;
-        f.runState->planMontre(true, false);
+        f.runState->planMontre(true);
         const QString path = open_one(s, c.name, c.bytes);
         EXPECT_EQ(f.Frame3->List3->count(), 0);
         EXPECT_TRUE(f.Frame3->Label_defautP->text().startsWith(c.message))
