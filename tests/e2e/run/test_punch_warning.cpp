@@ -2,13 +2,16 @@
 // "Perforer" on a book with defects asks first and "Non" sends nothing; a book without asks
 // nothing; a delayed start asks when it is chosen, never when it starts; a sequence asks once,
 // its later files noting their counts in the journal; a restored book asks too; the page shows
-// the counts; with nobody to answer the run goes on and the counts are told.
+// the counts, and follows an arrangement and its undo; with nobody to answer the run goes on and
+// the counts are told.
 
 #include "book_plan.h"
 #include "window_with_machine.h"
 
 #include "app/message_journal.h"
 #include "run/run_control.h"
+#include "score/book_view.h"
+#include "score/tune_choices.h"
 #include "window/startup_options.h"
 
 #include <QAction>
@@ -80,6 +83,30 @@ TEST_F(PunchWarningTest, ABookWithoutDefectsAsksNothingAndThePageShowsTheCounts)
     w.perforer();
     EXPECT_EQ(w.dialogs.warnings, QStringList{});
     EXPECT_EQ(watch.ended, QStringList({"1 Perforation terminée"}));
+}
+
+TEST_F(PunchWarningTest, AnArrangementChangesWhatThePageAndTheQuestionSay) {
+    ASSERT_TRUE(w.openMidi(tune_file(flawed_tune())));
+    // The repeat of 60 separated, the 61 folded: what is left, the page and the box say it.
+    score::ConversionChoices c = w.f->tuneChoices->actuels();
+    score::Arrangement& a = c.arrangement;
+    const score::Arrangement values = w.f->tuneChoices->valeursInstrument();
+    a.separer = a.replier = true;
+    a.pont_min_mm = values.pont_min_mm;
+    a.largeur_touche_mm = values.largeur_touche_mm;
+    ASSERT_EQ(w.f->tuneChoices->appliquer(c), QString());
+    const QString left = "Le carton comporte 0 notes hors gamme, 1 note fusionnée (dont 1 "
+                         "inséparable), 0 ponts trop fins.";
+    EXPECT_EQ(w.f->Frame3->Verifications_carton->text(), "À vérifier : 1 fusionnée");
+    EXPECT_EQ(w.f->Frame3->Verifications_carton->toolTip(), left);
+    w.dialogs.warningAnswers = {false};
+    w.perforer();
+    EXPECT_EQ(w.dialogs.warnings, QStringList{left + " Perforer quand même ?"});
+
+    // Taken back: the counts of the tune as read.
+    ASSERT_TRUE(w.f->Apercu_carton->annuler());
+    EXPECT_EQ(w.f->Frame3->Verifications_carton->text(), "À vérifier : 1 hors gamme, 1 fusionnée");
+    EXPECT_EQ(w.f->Frame3->Verifications_carton->toolTip(), kConstat);
 }
 
 TEST_F(PunchWarningTest, ADelayedStartAsksWhenChosenNeverWhenItStarts) {

@@ -1,8 +1,10 @@
 // What the book view tells a newcomer: a legend of its colours, every check tab in view at its
 // default size, the sound's line gone with its tune, what the number beside the progress bar
-// counts, and the names of a file's parts in Windows-1252 read as such.
+// counts, and the names of a file's parts in Windows-1252 read as such (in "Pistes et canaux" and
+// "Arranger...").
 
 #include "import_session.h"
+#include "score/arrangement_dialog.h"
 #include "score/book_legend.h"
 #include "score/book_view.h"
 #include "score/choice_dialogs.h"
@@ -13,6 +15,7 @@
 #include <QLabel>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -88,4 +91,11 @@ TEST(BookViewHelp, PartNamesInWindows1252ShowAsSuch) {
     }
     EXPECT_EQ(names, QStringList({"Mélodie", "Bässe"}));
     EXPECT_EQ(instruments, QStringList({"Flûte €"}));
+    // The same in the rows of the parts' own transpositions of "Arranger...".
+    ArrangementDialog* arrange = s.f.Apercu_carton->Fenetre_arrangement;
+    arrange->remplir();
+    QTableWidget* table = arrange->Transpositions_parties;
+    ASSERT_EQ(table->rowCount(), 2);
+    EXPECT_EQ(table->item(0, 0)->text(), "Piste 1, canal 1 — Mélodie");
+    EXPECT_EQ(table->item(1, 0)->text(), "Piste 2, canal 2 — Bässe");
 }
