@@ -59,6 +59,8 @@ signals:
     void controleurPresent();
     // The link was set up and the machine parameters sent: the machine is there again.
     void connecte();
+    // The link is closed (connexion_off: a removal, a failed open, a lost line).
+    void deconnecte();
 
 private:
     // connexion_off after an open of the operator's that failed, and why on the service line
