@@ -70,9 +70,14 @@ public:
     const std::map<int, int>& percussion() const { return percussion_; }
     void setPercussion(const std::map<int, int>& carte);
     const config::NoteNames& nomNote() const { return nom_note_; }
+    // The parts of the file in hand (their names, for the checks' lines).
+    const std::vector<score::PartSummary>& parties() const;
     // The book's name: the MIDI file's name without folder and extension; "carton" before any
     // conversion.
     QString titre() const;
+    // The same as the pages and the view show it: a name that is not UTF-8 read as
+    // Windows-1252 (app/text_bytes.h).
+    QString titreAffiche() const;
     QString fichierMidi() const; // as shown, "" before any conversion
     QString dossierProgramme() const;
     bool planVide() const;

@@ -5,8 +5,10 @@
 #include "book/book_export.h"
 #include "score/arrangement_dialog.h"
 #include "score/book_canvas.h"
+#include "score/book_legend.h"
 #include "score/book_listening.h"
 #include "score/book_model.h"
+#include "score/book_pieces.h"
 #include "score/choice_dialogs.h"
 #include "score/run_follow.h"
 #include "score/score_import.h"
@@ -26,6 +28,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QSettings>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -46,9 +49,9 @@ constexpr int kPlaceRole = Qt::UserRole; // where an entry of a list lies on the
 } // namespace
 
 BookView::BookView(BookModel& model, RunFollow& follow, BookListening& listening,
-                   TuneChoices& choices, Dialogs& dialogs, QWidget* parent)
+                   TuneChoices& choices, Dialogs& dialogs, QSettings& preferences, QWidget* parent)
     : QMainWindow(parent, Qt::Window), model_(model), listening_(listening), choices_(choices),
-      dialogs_(dialogs) {
+      dialogs_(dialogs), preferences_(preferences) {
     setObjectName("Apercu_carton");
     setWindowTitle("Aperçu du carton");
     Carton = new BookCanvas(model, this);
@@ -75,6 +78,8 @@ BookView::BookView(BookModel& model, RunFollow& follow, BookListening& listening
     connect(&model, &BookModel::aChange, this, &BookView::rafraichir);
     connect(&model, &BookModel::nouveauPlan, this, [this] {
         Info_trou->setText(kInfoTrou);
+        // What was said of the sound of the tune before goes with it.
+        if (!listening_.joue()) Etat_son->clear();
         trouChoisi_.reset();
         if (Fenetre_transposition->isVisible()) Fenetre_transposition->remplir();
         if (Fenetre_pistes->isVisible()) Fenetre_pistes->remplir();
@@ -128,6 +133,27 @@ void BookView::buildMenus() {
     Page_A3 = format("Page_A3", "A3");
     Page_long = format("Page_long", "Une seule bande (SVG pour découpe laser)");
     Page_A4->setChecked(true);
+    pages->addSeparator();
+    Gabarit = pages->addAction("Gabarit à perforer à la main");
+    Gabarit->setObjectName("Gabarit");
+    Gabarit->setCheckable(true);
+    Gabarit->setToolTip("Pages blanches : chaque trou en contour fin avec son centre, les pistes "
+                        "et les repères de raccord, pour perforer à la main");
+    Longueur_table = pages->addAction("Longueur de la table de découpe...");
+    Longueur_table->setObjectName("Longueur_table");
+    Longueur_table->setToolTip("Les fichiers de découpe plus longs sont coupés en morceaux, aux "
+                               "plis, pour la table de la découpeuse");
+    connect(Longueur_table, &QAction::triggered, this, [this] {
+        const auto answer = dialogs_.input("Longueur de la table de découpe (mm) :",
+                                           QString::number(longueurTable()));
+        if (!answer) return;
+        double mm = 0;
+        if (score::locale_number(answer->toStdString(), '.', mm) && mm > 0)
+            setLongueurTable(mm);
+        else
+            dialogs_.message(
+                QString("Longueur de table non valide : « %1 » (en mm, plus de 0)").arg(*answer));
+    });
     fichier->addSeparator();
     QAction* fermer = fichier->addAction("Fermer");
     fermer->setShortcut(QKeySequence::Close);
@@ -157,6 +183,15 @@ void BookView::buildMenus() {
     connect(Zoom_arriere, &QAction::triggered, Carton, &BookCanvas::zoomArriere);
     connect(Ajuster_largeur, &QAction::triggered, Carton, &BookCanvas::ajusterLargeur);
     connect(Suivre_tete, &QAction::toggled, Carton, &BookCanvas::setSuivre);
+
+    QMenu* aide = menuBar()->addMenu("Aide");
+    Legende = aide->addAction("Légende");
+    Legende->setObjectName("Legende_carton");
+    Fenetre_legende = new BookLegend(this);
+    connect(Legende, &QAction::triggered, this, [this] {
+        Fenetre_legende->show();
+        Fenetre_legende->raise();
+    });
 }
 
 void BookView::buildEditMenu() {
@@ -258,6 +293,9 @@ void BookView::buildSide() {
 
     Verifications = new QTabWidget(side);
     Verifications->setObjectName("Verifications");
+    // Every tab in view: the side is as wide as its tabs need, none behind a scroll arrow.
+    Verifications->setUsesScrollButtons(false);
+    Verifications->setElideMode(Qt::ElideNone);
     auto list = [&](const char* name) {
         auto* l = new QListWidget(Verifications);
         l->setObjectName(name);
@@ -281,7 +319,7 @@ void BookView::buildSide() {
     v->addWidget(Suivi);
     v->addLayout(reglages);
     v->addWidget(Verifications, 1);
-    side->setMinimumWidth(440);
+    // No fixed width: the side takes what its tabs need, all five in view, as their counts grow.
 
     auto* split = new QSplitter(this);
     split->addWidget(Carton);
@@ -329,15 +367,8 @@ void BookView::rafraichir() {
 void BookView::remplirVerifications(const score::BookGeometry& g) {
     const score::BookChecks& c = model_.verifications();
     const char sep = decimal_separator();
-    auto name = [this](int note) {
-        return model_.nomNote()[static_cast<std::size_t>(std::clamp(note, 0, 127))];
-    };
-    auto item = [&](QListWidget* l, int note, double ms, long step, int track, QPointF at,
-                    const QString& more = {}) {
-        auto* i = new QListWidgetItem(QString::fromStdString(score::ligne_verification(
-                                          name(note), note, ms, step, track, sep)) +
-                                          more,
-                                      l);
+    auto item = [&](QListWidget* l, const std::string& text, QPointF at) {
+        auto* i = new QListWidgetItem(QString::fromStdString(text), l);
         i->setData(kPlaceRole, at);
     };
     auto x_of = [&g](int track) {
@@ -350,19 +381,25 @@ void BookView::remplirVerifications(const score::BookGeometry& g) {
         l->setUpdatesEnabled(false);
         l->clear();
     }
-    for (const score::NoteHors& n : c.hors_gamme)
-        item(Liste_hors_gamme, n.note, n.temps_ms, n.step, 0,
-             QPointF(0, score::punch_centre_mm(g, static_cast<double>(n.step))));
-    for (const auto& [list, checks] :
-         {std::pair{Liste_fusions, &c.fusions}, std::pair{Liste_ponts_fins, &c.ponts},
-          std::pair{Liste_percussions, &c.percussions}})
-        for (const score::NoteCheck& k : *checks)
-            item(list, k.note, k.temps_ms, k.step, k.track,
-                 QPointF(x_of(k.track), score::punch_centre_mm(g, static_cast<double>(k.step))),
-                 k.inseparable ? QString(" — inséparable") : QString());
-    for (const score::TrouSurPli& t : model_.trousSurPlis())
-        item(Liste_plis, std::max(t.note, 0), t.temps_ms, t.step, t.track,
+    for (const score::CheckLine& l :
+         score::lignes_verifications(c, model_.nomNote(), model_.parties(), sep)) {
+        // An inseparable pair is its merged note's line, marked.
+        if (l.list == score::CheckList::Inseparables) continue;
+        QListWidget* list = l.list == score::CheckList::HorsGamme     ? Liste_hors_gamme
+                            : l.list == score::CheckList::Ponts       ? Liste_ponts_fins
+                            : l.list == score::CheckList::Percussions ? Liste_percussions
+                                                                      : Liste_fusions;
+        item(list, l.text + (l.inseparable ? " — inséparable" : ""),
+             QPointF(x_of(l.track), score::punch_centre_mm(g, static_cast<double>(l.step))));
+    }
+    for (const score::TrouSurPli& t : model_.trousSurPlis()) {
+        const int note = std::max(t.note, 0);
+        item(Liste_plis,
+             score::ligne_verification(
+                 model_.nomNote()[static_cast<std::size_t>(std::clamp(note, 0, 127))], note,
+                 t.temps_ms, t.step, {t.track}, sep),
              QPointF(x_of(t.track), t.pli_mm));
+    }
     const std::pair<QListWidget*, QString> titles[] = {{Liste_hors_gamme, "Hors gamme"},
                                                        {Liste_fusions, "Fusions"},
                                                        {Liste_ponts_fins, "Ponts fins"},
@@ -394,6 +431,20 @@ void BookView::montrerTrou(std::size_t i) {
     if (k.at_stop) text += "\nArrêt intermédiaire";
     if (i < model_.perfores().size() && model_.perfores()[i]) text += "\nDéjà perforé";
     Info_trou->setText(text);
+}
+
+namespace {
+constexpr const char* kLongueurTable = "decoupe/longueur_table_mm";
+} // namespace
+
+double BookView::longueurTable() const {
+    bool ok = false;
+    const double mm = preferences_.value(kLongueurTable).toDouble(&ok);
+    return ok && mm > 0 ? mm : score::kLongueurTableParDefaut;
+}
+
+void BookView::setLongueurTable(double mm) {
+    preferences_.setValue(kLongueurTable, mm);
 }
 
 score::PageFormat BookView::formatPages() const {
@@ -454,8 +505,10 @@ bool BookView::exporter(ExportKind kind, const QString& path) {
     request.path = path;
     request.kind = kind;
     request.format = kind == ExportKind::Dxf ? score::PageFormat::Long : formatPages();
-    request.title = model_.titre();
+    request.title = model_.titreAffiche();
     request.kerf_mm = std::max(0.0, val(Saignee->text().toStdString()));
+    request.gabarit = Gabarit->isChecked();
+    request.longueur_max_mm = longueurTable();
     BookRunState bounds;
     if (const auto b = model_.bornes()) {
         bounds.start_step = b->first;

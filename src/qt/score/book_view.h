@@ -18,6 +18,7 @@
 #include <vector>
 
 class QAction;
+class QSettings;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -28,6 +29,7 @@ namespace grivo {
 
 class ArrangementDialog;
 class BookCanvas;
+class BookLegend;
 class BookListening;
 class BookModel;
 class Dialogs;
@@ -40,8 +42,9 @@ class TuneChoices;
 class BookView : public QMainWindow {
     Q_OBJECT
 public:
+    // `preferences`: the program's, where the cutter's bed length is kept.
     BookView(BookModel& model, RunFollow& follow, BookListening& listening, TuneChoices& choices,
-             Dialogs& dialogs, QWidget* parent);
+             Dialogs& dialogs, QSettings& preferences, QWidget* parent);
     ~BookView() override;
 
     BookCanvas* Carton = nullptr;
@@ -89,6 +92,13 @@ public:
     QAction* Zoom_arriere = nullptr;
     QAction* Ajuster_largeur = nullptr;
     QAction* Suivre_tete = nullptr;
+    QAction* Legende = nullptr; // "Aide > Légende"
+    BookLegend* Fenetre_legende = nullptr;
+    QAction* Gabarit = nullptr;        // printed pages as a template for punching by hand
+    QAction* Longueur_table = nullptr; // asks the cutter's bed length, kept in the preferences
+    // The cutter's bed length (mm) the cut files are cut to, 600 until the operator gives one.
+    double longueurTable() const;
+    void setLongueurTable(double mm);
 
     void ouvrir(); // shows the window in front, its book up to date
     void montrerTrou(std::size_t punch);
@@ -133,6 +143,7 @@ private:
     BookListening& listening_;
     TuneChoices& choices_;
     Dialogs& dialogs_;
+    QSettings& preferences_;
     std::optional<std::size_t> trouChoisi_;
 };
 
