@@ -5,6 +5,7 @@
 
 #include "../../core/support/part_tunes.h"
 #include "cli_run.h"
+#include "config/parameter_file.h"
 #include "config/settings_fields.h"
 #include "import_session.h"
 #include "score/book_view.h"
@@ -62,6 +63,12 @@ struct SaveSession : ImportSession {
 
 TEST(BookSave, CtrlShiftSWritesTheBookGrivoCliWritesAndItOpensToTheSamePlan) {
     SaveSession s;
+    // A parameter file loaded: the instrument named, the notes named as Check3 says.
+    const QString set = s.dir.filePath("Orgue.set");
+    s.dialogs.saveAnswers.push_back(set);
+    s.f.parameterFile->Sauve_param_Click();
+    s.f.parameterFile->loadFile(QFile::encodeName(set).toStdString());
+    s.open(s.midi);
     ASSERT_TRUE(s.view()->arrangerAutomatiquement());
     s.clock->avance(1000);
     const std::string arranged = s.shown();
@@ -77,7 +84,7 @@ TEST(BookSave, CtrlShiftSWritesTheBookGrivoCliWritesAndItOpensToTheSamePlan) {
 
     // The command line writes the same bytes for the same tune and choices.
     const QString cli = s.dir.filePath("cli.mid");
-    const CliRun r = run_cli({"livre", s.midi, "--auto", "--midi", cli});
+    const CliRun r = run_cli({"livre", s.midi, "--parametres", set, "--auto", "--midi", cli});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out, cli.toStdString() + "\n");
     EXPECT_EQ(bytes_of(book), bytes_of(cli));
