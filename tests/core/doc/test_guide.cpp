@@ -112,7 +112,6 @@ const NotAMessage kNotMessages[] = {
     {"par défaut", "text event written inside the book's MIDI file"},
     {", vitesse ", "text event written inside the book's MIDI file"},
     {" mm/s, choix : ", "text event written inside the book's MIDI file"},
-    {" (piste ", "track name written inside the book's MIDI file (\"Do 60 (piste 6)\")"},
     {"%1 mm", "ruler label of the book drawing"},
     {"pas\nmm", "ruler heading of the book view"},
     {"%1 à %2 mm", "page label of the book drawing"},
