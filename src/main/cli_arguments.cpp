@@ -141,6 +141,7 @@ std::string take_value(const std::string& o, const std::string& v, Arguments& a)
 std::string whole_command(const Arguments& a) {
     if (a.midi.empty()) return "Fichier Midi manquant";
     if (a.command == "audio" && !a.wav && !a.midi_out) return "Sortie manquante : --wav ou --midi";
+    if (a.command == "livre" && !a.midi_out) return "Sortie manquante : --midi";
     if (a.command != "export") return {};
     const int outputs = (a.svg ? 1 : 0) + (a.pdf ? 1 : 0) + (a.dxf ? 1 : 0);
     if (outputs == 0) return "Sortie manquante : --svg, --pdf ou --dxf";

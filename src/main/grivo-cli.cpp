@@ -8,6 +8,7 @@
 //   grivo-cli pistes FICHIER.mid
 //   grivo-cli gamme FICHIER.mid [--parametres FICHIER.set] [CHOIX without --transposition]
 //   grivo-cli audio FICHIER.mid [--parametres FICHIER.set] [CHOIX] --wav|--midi SORTIE ...
+//   grivo-cli livre FICHIER.mid [--parametres FICHIER.set] [CHOIX] --midi SORTIE.mid
 //   grivo-cli --help, grivo-cli COMMANDE --help (the options of each: cli_help.cpp)
 //   CHOIX: [--pistes L] [--sans-pistes L] [--transposition N] [--sans-percussion]
 //          [--transposition-partie PISTE[:CANAL]=N]... [--replier] [--unissons] [--separer]
@@ -22,7 +23,9 @@
 #include "cli_help.h"
 #include "cli_plan.h"
 #include "score/arrangement.h"
+#include "score/book_file.h"
 #include "score/book_geometry.h"
+#include "score/book_notes.h"
 #include "score/book_sound.h"
 #include "score/sound_files.h"
 #include "score/tracks_and_channels.h"
@@ -158,6 +161,31 @@ int write_sound(const Arguments& a) {
     return 0;
 }
 
+// The book as a MIDI file that re-plans to it with no choice: the notes of its plan, with the
+// settings and the choices of the command line, as the book view's "Enregistrer le carton sous..."
+// writes them.
+int write_book(const Arguments& a) {
+    int status = 0;
+    const std::optional<Plan> plan = make_plan(a, status);
+    if (!plan) return status;
+    // A file read in part would give the book of what was read: nothing is written.
+    if (!plan->read.ok()) return fail_reading(plan->read, a.midi);
+    score::ConversionInput in;
+    in.settings = score::conversion_settings_from(plan->fields);
+    in.decimal_separator = operator_separator();
+    in.choix = plan->choix;
+    const std::string instrument =
+        a.parametres ? fs::path(*a.parametres).filename().string() : std::string();
+    const score::LivreMidi livre = score::fichier_midi_du_livre(
+        score::notes_du_plan(in, plan->contents), in.settings, in.decimal_separator,
+        note_names(plan->fields), score::description_du_livre(instrument, in.settings, in.choix));
+    if (!livre.ok()) return fail(livre.refus, kUsageOrRefused);
+    if (!write_file_atomically(*a.midi_out, livre.octets))
+        return fail("impossible d'écrire le fichier " + *a.midi_out, kOutputFailed);
+    std::cout << *a.midi_out << "\n";
+    return 0;
+}
+
 // The program that draws: beside this one (a build tree), else in libexec/grivo beside bin/.
 std::string export_program() {
     std::error_code e;
@@ -184,7 +212,7 @@ struct Command {
 // The commands run here; "export" runs grivo-cli-export.
 const Command kCommands[] = {
     {"listing", print_listing}, {"plan", print_plan},   {"pistes", print_tracks},
-    {"gamme", print_fits},      {"audio", write_sound},
+    {"gamme", print_fits},      {"audio", write_sound}, {"livre", write_book},
 };
 
 } // namespace

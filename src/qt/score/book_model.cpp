@@ -258,6 +258,17 @@ bool BookModel::planVide() const {
     return scoreImport_.valeurs.PunchList.empty();
 }
 
+score::LivreMidi BookModel::fichierDuLivre() const {
+    const ScoreValues& plan = scoreImport_.valeurs;
+    score::ConversionInput in;
+    in.settings = plan.reglages;
+    in.decimal_separator = plan.separateur;
+    in.choix = plan.choix;
+    return score::fichier_midi_du_livre(
+        score::notes_du_plan(in, plan.contenu), plan.reglages, plan.separateur, nom_note_,
+        score::description_du_livre(v_.fichier_param, plan.reglages, plan.choix));
+}
+
 std::optional<std::pair<double, double>> BookModel::bornes() {
     if (bornesRun_) return bornesRun_;
     const ScoreValues& sv = scoreImport_.valeurs;

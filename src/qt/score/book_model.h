@@ -13,6 +13,7 @@
 #include "book/book_painter.h"
 #include "config/note_names.h"
 #include "score/book_checks.h"
+#include "score/book_file.h"
 #include "score/book_geometry.h"
 
 #include <QObject>
@@ -80,6 +81,9 @@ public:
     QString fichierMidi() const; // as shown, "" before any conversion
     QString dossierProgramme() const;
     bool planVide() const;
+    // The book shown as a book file (score/book_file.h): the notes of its plan with the settings
+    // and the choices it was made with, the instrument named by its parameter file.
+    score::LivreMidi fichierDuLivre() const;
 
     // The bounds of the run under way, or those the run would take from the bound boxes.
     std::optional<std::pair<double, double>> bornes();

@@ -15,8 +15,10 @@
 #include "score/sound_presets.h"
 #include "score/tune_choices.h"
 
+#include "app/files.h"
 #include "app/numbers.h"
 #include "app/shared_values.h"
+#include "app/texts.h"
 
 #include <QActionGroup>
 #include <QFileInfo>
@@ -94,8 +96,20 @@ BookView::BookView(BookModel& model, RunFollow& follow, BookListening& listening
     resize(1040, 720);
 }
 
+BookView::~BookView() {
+    // The stack is emptied after this body, when the window's children go, and says so: the
+    // choices it would ask may be gone by then (the main window ends its children in order).
+    disconnect(Pile_annulation, nullptr, this, nullptr);
+}
+
 void BookView::buildMenus() {
     QMenu* fichier = menuBar()->addMenu("Fichier");
+    Enregistrer_carton = fichier->addAction("Enregistrer le carton sous...");
+    Enregistrer_carton->setObjectName("Enregistrer_carton");
+    Enregistrer_carton->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    // This window's: the main window's Ctrl+S and Ctrl+C keep their meaning there.
+    Enregistrer_carton->setShortcutContext(Qt::WindowShortcut);
+    fichier->addSeparator();
     Exporter_svg = fichier->addAction("Exporter en SVG...");
     Exporter_svg->setObjectName("Exporter_svg");
     Exporter_pdf = fichier->addAction("Exporter en PDF...");
@@ -143,6 +157,7 @@ void BookView::buildMenus() {
     fichier->addSeparator();
     QAction* fermer = fichier->addAction("Fermer");
     fermer->setShortcut(QKeySequence::Close);
+    connect(Enregistrer_carton, &QAction::triggered, this, &BookView::demanderEnregistrement);
     connect(Exporter_svg, &QAction::triggered, this, [this] { demanderExport(ExportKind::Svg); });
     connect(Exporter_pdf, &QAction::triggered, this, [this] { demanderExport(ExportKind::Pdf); });
     connect(Exporter_dxf, &QAction::triggered, this, [this] { demanderExport(ExportKind::Dxf); });
@@ -454,6 +469,35 @@ void BookView::demanderExport(ExportKind kind) {
     const QString name = dossierExport() + "/" + model_.titre() + suffix;
     const auto path = dialogs_.saveFile(name, filter);
     if (path) exporter(kind, *path);
+}
+
+void BookView::demanderEnregistrement() {
+    // "air-livre.mid" beside "air.mid"; a book file keeps its own name.
+    const QString titre = model_.titre();
+    const QString name =
+        dossierExport() + "/" + (titre.endsWith("-livre") ? titre : titre + "-livre") + ".mid";
+    const auto path = dialogs_.saveFile(name, "Fichiers (*.mid)|*.mid|Tous (*.*)|*.*|");
+    if (path) enregistrerCarton(*path);
+}
+
+bool BookView::enregistrerCarton(const QString& path) {
+    QString message;
+    bool ok = false;
+    if (model_.planVide()) {
+        message = "Rien à enregistrer : aucun carton";
+    } else if (const score::LivreMidi f = model_.fichierDuLivre(); !f.ok()) {
+        message = q(f.refus);
+    } else if (!write_file_atomically(path_bytes(path), f.octets)) {
+        message = QString("Carton non enregistré : écriture impossible de %1").arg(path);
+    } else {
+        // Opened again, the file is the book: no choice of another file of that name applies.
+        choices_.retenir(path_bytes(path), {});
+        message = QString("Carton enregistré : %1").arg(path);
+        ok = true;
+    }
+    statusBar()->showMessage(message, 10000);
+    if (!ok) dialogs_.message(message);
+    return ok;
 }
 
 bool BookView::exporter(ExportKind kind, const QString& path) {

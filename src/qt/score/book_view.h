@@ -45,6 +45,7 @@ public:
     // `preferences`: the program's, where the cutter's bed length is kept.
     BookView(BookModel& model, RunFollow& follow, BookListening& listening, TuneChoices& choices,
              Dialogs& dialogs, QSettings& preferences, QWidget* parent);
+    ~BookView() override;
 
     BookCanvas* Carton = nullptr;
     QLabel* Info_trou = nullptr;     // the hole clicked
@@ -61,6 +62,8 @@ public:
         nullptr;                // width of the key that reads the cardboard, the instrument's
     QLabel* Etat_son = nullptr; // what the sound does, or why there is none
     SuiviPanel* Suivi = nullptr;
+    // The book as a MIDI file that re-plans to it (Ctrl+Maj+S, this window's own key).
+    QAction* Enregistrer_carton = nullptr;
     QAction* Exporter_svg = nullptr;
     QAction* Exporter_pdf = nullptr;
     QAction* Exporter_dxf = nullptr;
@@ -104,6 +107,9 @@ public:
     bool exporter(ExportKind kind, const QString& path);
     // The folder an export dialog opens in: that of the MIDI file, else the program folder's.
     QString dossierExport() const;
+    // The book on screen written to `path` as a book file, the choices remembered for that path
+    // forgotten (its notes are the book); false with the reason shown.
+    bool enregistrerCarton(const QString& path);
     // The sound as a MIDI file (at once) or a WAV file (in the background, told in Etat_son).
     bool exporterSon(bool wav, const QString& path);
     // Starts or stops the sound (Space): from the hole clicked last, else from the start.
@@ -128,6 +134,7 @@ private:
     void rafraichir();
     void remplirVerifications(const score::BookGeometry& g);
     void demanderExport(ExportKind kind);
+    void demanderEnregistrement();
     void buildSoundMenu();
     void soundState(bool playing);
     void demanderExportSon(bool wav);

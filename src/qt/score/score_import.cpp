@@ -215,6 +215,8 @@ OpenResult ScoreImport::conversion(const score::ConversionChoices& choix) {
     if (r.status != score::PlanStatus::Refused) {
         valeurs_.choix = choix;
         valeurs_.contexte = score::contexte_arrangement(in.settings);
+        valeurs_.reglages = in.settings;
+        valeurs_.separateur = in.decimal_separator;
     }
 
     switch (r.status) {
