@@ -21,6 +21,9 @@ public:
     virtual void message(const QString& text, const QString& title = {}) = 0;
     // A Yes/No box; `defaultYes` chooses the default button. True for Yes.
     virtual bool yesNo(const QString& text, bool defaultYes) = 0;
+    // A Yes/No/Cancel box, Yes by default (unsaved changes: save, drop, or stay).
+    enum class Reponse { Oui, Non, Annuler };
+    virtual Reponse ouiNonAnnuler(const QString& text) = 0;
     // A warning before a job the operator may still call off: a Yes/No box, No by default
     // (`question`). Nobody to answer (a window left to itself): `note` is told and the job goes
     // on. True to go on.
@@ -51,6 +54,7 @@ public:
 
     void message(const QString& text, const QString& title) override;
     bool yesNo(const QString& text, bool defaultYes) override;
+    Reponse ouiNonAnnuler(const QString& text) override;
     bool avertissement(const QString& question, const QString& note) override;
     std::optional<QString> input(const QString& prompt, const QString& defaultAnswer) override;
     QStringList openFiles(const QString& initialPath, const QString& filter,
@@ -67,6 +71,7 @@ private:
 class ScriptedDialogs final : public Dialogs {
 public:
     std::deque<bool> yesNoAnswers;
+    std::deque<Reponse> ouiNonAnnulerAnswers; // none left: Non
     std::deque<bool> warningAnswers;
     std::deque<std::optional<QString>> inputAnswers;
     std::deque<QStringList> openAnswers;
@@ -80,6 +85,7 @@ public:
 
     void message(const QString& text, const QString& title) override;
     bool yesNo(const QString& text, bool defaultYes) override;
+    Reponse ouiNonAnnuler(const QString& text) override;
     bool avertissement(const QString& question, const QString& note) override;
     std::optional<QString> input(const QString& prompt, const QString& defaultAnswer) override;
     QStringList openFiles(const QString& initialPath, const QString& filter,
@@ -97,6 +103,7 @@ public:
 
     void message(const QString& text, const QString& title) override;
     bool yesNo(const QString& text, bool defaultYes) override;
+    Reponse ouiNonAnnuler(const QString& text) override;
     bool avertissement(const QString& question, const QString& note) override;
     std::optional<QString> input(const QString& prompt, const QString& defaultAnswer) override;
     QStringList openFiles(const QString& initialPath, const QString& filter,
@@ -120,6 +127,7 @@ public:
     bool yesNo(const QString& text, bool defaultYes) override {
         return current_->yesNo(text, defaultYes);
     }
+    Reponse ouiNonAnnuler(const QString& text) override { return current_->ouiNonAnnuler(text); }
     bool avertissement(const QString& question, const QString& note) override {
         return current_->avertissement(question, note);
     }

@@ -104,6 +104,7 @@ void ScoreImport::restitueSequence(const Sequence& s, const std::vector<std::str
 
 OpenResult ScoreImport::ouverture(Source source, std::int16_t index) {
     if (enCours_) return {};
+    if (source != Source::Liste && avantRemplacement && !avantRemplacement()) return {};
     enCours_ = true;
     QPointer<ScoreImport> alive(this);
     const OpenResult r = lecture(source, index);
@@ -201,6 +202,29 @@ OpenResult ScoreImport::appliqueChoix(const score::ConversionChoices& choix) {
     return r;
 }
 
+OpenResult ScoreImport::appliqueNotes(const std::optional<std::vector<score::BookNote>>& notes) {
+    if (enCours_ || valeurs_.fichier_midi.empty()) return {};
+    if (!notes) {
+        valeurs_.notes_editees.reset();
+        edition_ = true;
+        const OpenResult r = appliqueChoix(valeurs_.choix);
+        edition_ = false;
+        return r;
+    }
+    enCours_ = true;
+    emit ouvertureCommencee();
+    score::ConversionInput in{valeurs_.reglages, valeurs_.fichier_midi, valeurs_.separateur,
+                              valeurs_.code_lecture};
+    in.pistes = valeurs_.pistes;
+    in.choix = valeurs_.choix;
+    valeurs_.notes_editees = notes;
+    edition_ = true;
+    const OpenResult r = plan(in, score::plan_des_notes(in, *notes, valeurs_.contenu.head_seen));
+    edition_ = false;
+    enCours_ = false;
+    return r;
+}
+
 OpenResult ScoreImport::conversion(const score::ConversionChoices& choix) {
     SharedValues& v = v_;
     score::ConversionInput in{conversion_settings(fields_), valeurs_.fichier_midi,
@@ -211,9 +235,15 @@ OpenResult ScoreImport::conversion(const score::ConversionChoices& choix) {
     // A listing that could not be opened is refused as the conversion of its file refuses it.
     const score::ConversionResult r = listingLu_ ? score::conversion_des_notes(in, valeurs_.contenu)
                                                  : score::conversion_fichier(in, v.chemin_midid);
+    if (r.status != score::PlanStatus::Refused) valeurs_.notes_editees.reset();
+    return plan(in, r);
+}
+
+OpenResult ScoreImport::plan(const score::ConversionInput& in, const score::ConversionResult& r) {
+    SharedValues& v = v_;
     // Refused settings leave the plan before, and its choices.
     if (r.status != score::PlanStatus::Refused) {
-        valeurs_.choix = choix;
+        valeurs_.choix = in.choix;
         valeurs_.contexte = score::contexte_arrangement(in.settings);
         valeurs_.reglages = in.settings;
         valeurs_.separateur = in.decimal_separator;
