@@ -360,7 +360,7 @@ bool BookCanvas::editionPress(QMouseEvent* e) {
 }
 
 void BookCanvas::mouseMoveEvent(QMouseEvent* e) {
-    if (glisse_ == Glisse::Aucun || !(e->buttons() & Qt::LeftButton)) return;
+    if (glisse_ == Glisse::Aucun) return;
     const QPoint v = e->position().toPoint();
     point1_ = v;
     const auto [piste, pas] = pisteEtPas(v);
