@@ -393,12 +393,14 @@ void captures_edition(Form1& f, Pictures& p) {
         return;
     }
     BookCanvas* canvas = view->Carton;
-    canvas->setEchelle(canvas->echelle() * 2, QPoint(BookCanvas::kRuler, BookCanvas::kHeader));
+    view->resize(1200, 700);
+    canvas->ajusterLargeur();
     editor->selectionner({2, 3, 4});
     const score::ReglesEdition& r = editor->regles();
     const score::BookNote first = notes[2];
     const QPoint at = canvas->pointDe(score::piste_de(first, r), score::premier_pas(first));
-    canvas->verticalScrollBar()->setValue(canvas->verticalScrollBar()->value() + at.y() - 200);
+    canvas->verticalScrollBar()->setValue(canvas->verticalScrollBar()->value() + at.y() -
+                                          BookCanvas::kHeader - 60);
     p.take(view, "apercu_selection.png");
 
     // A drag of the note under way: pressed on it, moved 12 steps later, not yet released.
