@@ -6,6 +6,7 @@
 //
 //   taskset -c 0,1 build/bench/book_edit
 
+#include "config/settings_fields.h"
 #include "largest_tune.h"
 #include "score/book_canvas.h"
 #include "score/book_checks.h"
@@ -134,11 +135,17 @@ int main(int argc, char** argv) {
               l->addItems(items);
               l->setUpdatesEnabled(true);
           }));
-    print("  geometry, checks and a screenful", time_runs([&] {
+    const auto field = [&](std::string_view name) { return f.fields->text(std::string(name)); };
+    const score::BookSettings bs = score::book_settings_from(field, v.duree_pas_ms);
+    print("  the book's geometry", time_runs([&] { score::book_geometry(v.PunchList, bs); }));
+    const score::CheckSettings cs = score::check_settings_from(field);
+    print("  the checks", time_runs([&] { score::verifications(v.evenements, cs); }));
+    print("  the view's lists and summary", time_runs([&] {
               f.scoreImport->planMontre();
               model.geometrie();
               model.verifications();
-              canvas.viewport()->render(&image);
+              view.ouvrir();
           }));
+    print("  a screenful drawn", time_runs([&] { canvas.viewport()->render(&image); }));
     return 0;
 }

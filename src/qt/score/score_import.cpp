@@ -293,22 +293,54 @@ void ScoreImport::affichage(const score::ConversionResult& r) {
     emit planPret(r.a_perforer());
 }
 
-void ScoreImport::montrer_plan(const score::PunchList& plan, const std::vector<std::string>& stops,
-                               const std::string& label9) {
-    valeurs_.PunchList = plan;
-    auto fill = [](QListWidget* list, const std::vector<std::string>& entries) {
+namespace {
+
+// The list made to show `entries`, which it showed as `before`: only the rows between the
+// entries both share at their start and at their end are replaced (an edit of the book changes
+// a few entries of a long list), unless most of it changed.
+void fill_list(QListWidget* list, const std::vector<std::string>& before,
+               const std::vector<std::string>& entries) {
+    std::size_t first = 0, last = 0; // entries kept at the start and at the end
+    const std::size_t common = std::min(before.size(), entries.size());
+    const bool known = static_cast<std::size_t>(list->count()) == before.size();
+    if (known) {
+        while (first < common && before[first] == entries[first])
+            ++first;
+        while (last < common - first &&
+               before[before.size() - 1 - last] == entries[entries.size() - 1 - last])
+            ++last;
+    }
+    const std::size_t gone = before.size() - first - last;
+    const std::size_t come = entries.size() - first - last;
+    constexpr std::size_t kFewRows = 2000;
+    list->setUpdatesEnabled(false);
+    list->setSortingEnabled(false); // the entries come sorted already
+    if (known && gone <= kFewRows && come <= kFewRows) {
+        for (std::size_t k = 0; k < gone; ++k)
+            delete list->takeItem(static_cast<int>(first + gone - 1 - k));
+        QStringList items;
+        for (std::size_t k = first; k < first + come; ++k)
+            items << QString::fromStdString(entries[k]);
+        list->insertItems(static_cast<int>(first), items);
+    } else {
         QStringList items;
         items.reserve(static_cast<qsizetype>(entries.size()));
         for (const std::string& e : entries)
             items << QString::fromStdString(e);
-        list->setUpdatesEnabled(false);
-        list->setSortingEnabled(false); // the entries come sorted already
         list->clear();
         list->addItems(items);
-        list->setUpdatesEnabled(true);
-    };
-    fill(frame3_.List5, stops);
-    fill(frame3_.List3, plan.entries());
+    }
+    list->setUpdatesEnabled(true);
+}
+
+} // namespace
+
+void ScoreImport::montrer_plan(const score::PunchList& plan, const std::vector<std::string>& stops,
+                               const std::string& label9) {
+    const score::PunchList before = std::move(valeurs_.PunchList);
+    valeurs_.PunchList = plan;
+    fill_list(frame3_.List5, {}, stops);
+    fill_list(frame3_.List3, before.entries(), plan.entries());
     if (!stops.empty()) {
         frame3_.gauge1->setMaximum(progress_int(static_cast<long long>(stops.size())));
         frame3_.gauge1->setValue(progress_int(static_cast<long long>(stops.size()) - 1));
