@@ -128,7 +128,7 @@ int main(int argc, char** argv) {
     QStringList items;
     for (const std::string& entry : r.punch_list.entries())
         items << QString::fromStdString(entry);
-    print("  List3 filled", time_runs([&] {
+    print("  List3 filled whole (a new tune)", time_runs([&] {
               QListWidget* l = f.Frame3->List3;
               l->setUpdatesEnabled(false);
               l->clear();
