@@ -28,85 +28,155 @@ double wrapped(double x) { // to (-0.5, 0.5]
     return x - std::ceil(x - 0.5);
 }
 
-// (F + L) / 2 of an opening from y0 to y1 mm.
-double middle_steps(double y0, double y1, double stretch, const Instrument& in) {
-    return (y0 + y1) / 2 * stretch / in.pas_mm + in.h - in.p / 2.0;
+double median_of(std::vector<double> v) {
+    std::nth_element(v.begin(), v.begin() + static_cast<long>(v.size() / 2), v.end());
+    return v[v.size() / 2];
+}
+
+// (F + L) / 2 of an opening from y0 to y1 mm, x mm across.
+double middle_steps(double y0, double y1, double x, double stretch, double shear,
+                    const Instrument& in) {
+    return ((y0 + y1) / 2 * stretch + shear * x) / in.pas_mm + in.h - in.p / 2.0;
 }
 
 // L - F, the length less the punch's, less the enlargement.
-double length_steps(double y0, double y1, const Instrument& in) {
-    return (y1 - y0 - in.punch_mm) / in.pas_mm;
+double length_steps(double y0, double y1, double stretch, const Instrument& in) {
+    return ((y1 - y0) * stretch - in.punch_mm) / in.pas_mm;
 }
 
-long whole_steps(double y0, double y1, double enlargement, const Instrument& in) {
-    return std::max(0L, std::lround(length_steps(y0, y1, in) - enlargement));
+long whole_steps(double y0, double y1, double stretch, double enlargement, const Instrument& in) {
+    return std::max(0L, std::lround(length_steps(y0, y1, stretch, in) - enlargement));
 }
 
-// How closely the openings' middles fall on the grid at `stretch` (1: all on it), and where.
-std::pair<double, double> grid_fit(const std::vector<double>& middles,
-                                   const std::vector<double>& halves, double stretch,
-                                   const Instrument& in) {
+// The openings seen whole, with what the fit needs of them.
+struct Seen {
+    double middle = 0, length = 0; // mm along, as measured
+    double x = 0;                  // mm across: its track's axis
+};
+
+// The enlargement at `stretch`: the widths tell it roughly (a worn hole is worn all round), the
+// lengths, which differ from it by whole steps, to a fraction.
+double enlargement_at(const std::vector<Seen>& seen, double rough, double stretch,
+                      const Instrument& in) {
+    std::vector<double> lengths;
+    for (const Seen& o : seen)
+        lengths.push_back(length_steps(0, o.length, stretch, in));
+    return rough + wrapped(circular_mean(lengths) - rough);
+}
+
+struct GridFit {
+    double r = -1;    // how closely the middles fall on the grid (1: all on it)
+    double phase = 0; // and where, in steps
+    double enlargement = 0;
+};
+
+// How closely the openings' middles fall on the grid at `stretch` and `shear`.
+GridFit grid_fit(const std::vector<Seen>& seen, double rough, double stretch, double shear,
+                 const Instrument& in) {
+    GridFit f;
+    f.enlargement = enlargement_at(seen, rough, stretch, in);
     double s = 0, c = 0;
-    for (std::size_t i = 0; i < middles.size(); ++i) {
-        const double m = middles[i] * stretch / in.pas_mm - halves[i];
+    for (const Seen& o : seen) {
+        const double half = whole_steps(0, o.length, stretch, f.enlargement, in) / 2.0;
+        const double m = middle_steps(o.middle, o.middle, o.x, stretch, shear, in) - half;
         s += std::sin(kTwoPi * m);
         c += std::cos(kTwoPi * m);
     }
-    const double n = static_cast<double>(middles.size());
-    return {std::hypot(s, c) / n, std::atan2(s, c) / kTwoPi};
+    const double n = static_cast<double>(seen.size());
+    f.r = std::hypot(s, c) / n;
+    f.phase = std::atan2(s, c) / kTwoPi;
+    return f;
 }
+
+// A photo's stretch guessed from the holes of one punch: square, as long as they are wide.
+double single_holes_stretch(const std::vector<MeasuredOpening>& openings, const Instrument& in) {
+    std::vector<double> widths;
+    for (const MeasuredOpening& o : openings)
+        if (!o.cut && o.w_mm > 0) widths.push_back(o.w_mm);
+    if (widths.empty()) return 1;
+    const double w = median_of(widths);
+    // Longer than this by half a step: an opening of two punches or more.
+    const double most = 1 + 0.5 * in.pas_mm / w;
+    std::vector<double> ratios;
+    for (const MeasuredOpening& o : openings)
+        if (!o.cut && o.w_mm > 0) {
+            const double r = (o.y1_mm - o.y0_mm) / o.w_mm;
+            if (r > 0.8 && r < most) ratios.push_back(r);
+        }
+    if (ratios.size() < 3) return 1;
+    return 1 / median_of(ratios);
+}
+
+// The stretch and shear that put the middles of the openings on the grid best.
+struct Search {
+    std::vector<Seen> seen;
+    double rough = 0; // the enlargement the widths tell
+    GridFit top;
+    double stretch = 1, shear = 0;
+
+    Search(const std::vector<MeasuredOpening>& openings, const Instrument& in) {
+        std::vector<double> widths;
+        for (const MeasuredOpening& o : openings)
+            if (!o.cut) {
+                const double x = o.track >= 1 && o.track <= static_cast<int>(in.x_mm.size())
+                                     ? in.x_mm[static_cast<std::size_t>(o.track - 1)]
+                                     : 0.0;
+                seen.push_back({(o.y0_mm + o.y1_mm) / 2, o.y1_mm - o.y0_mm, x});
+                if (o.w_mm > 0) widths.push_back(o.w_mm);
+            }
+        if (!widths.empty()) rough = (median_of(widths) - in.punch_mm) / in.pas_mm;
+    }
+    // The best stretch and shear on a grid of them, coarse then fine about the best.
+    void over(double s0, double s_range, double s_step, double e_range, double e_step,
+              const Instrument& in) {
+        auto search = [&](double a0, double a1, double da, double b0, double b1, double db) {
+            for (double s = a0; s <= a1 + 1e-12; s += da)
+                for (double e = b0; e <= b1 + 1e-12; e += db) {
+                    const GridFit f = grid_fit(seen, rough, s, e, in);
+                    if (f.r > top.r) {
+                        top = f;
+                        stretch = s;
+                        shear = e;
+                    }
+                }
+        };
+        search(s0 - s_range, s0 + s_range, s_step, -e_range, e_range, e_step);
+        const double fine_e = e_range > 0 ? e_step : 0;
+        search(stretch - s_step, stretch + s_step, s_step / 20, shear - fine_e, shear + fine_e,
+               e_step / 15);
+    }
+};
 
 } // namespace
 
 StepGrid step_grid(const std::vector<MeasuredOpening>& openings, const Instrument& in) {
     StepGrid g;
-    std::vector<double> lengths, widths;
-    for (const MeasuredOpening& o : openings)
-        if (!o.cut) {
-            lengths.push_back(length_steps(o.y0_mm, o.y1_mm, in));
-            if (o.w_mm > 0) widths.push_back(o.w_mm);
-        }
-    if (lengths.empty()) return g;
-    // The width across tells the enlargement roughly (a worn hole is worn all round); the
-    // lengths, which differ from it by whole steps, tell it to a fraction.
-    double rough = 0;
-    if (!widths.empty()) {
-        std::nth_element(widths.begin(), widths.begin() + static_cast<long>(widths.size() / 2),
-                         widths.end());
-        rough = (widths[widths.size() / 2] - in.punch_mm) / in.pas_mm;
-    }
-    g.enlargement = rough + wrapped(circular_mean(lengths) - rough);
-
-    // The stretch that puts the middles on the grid best, within 0.6 % (a scanner's step
-    // along its glass is seldom farther off), then the shift of the grid.
-    std::vector<double> middles, halves;
-    for (const MeasuredOpening& o : openings)
-        if (!o.cut) {
-            middles.push_back((o.y0_mm + o.y1_mm) / 2);
-            halves.push_back(whole_steps(o.y0_mm, o.y1_mm, g.enlargement, in) / 2.0 - in.h +
-                             in.p / 2.0);
-        }
-    double best = 1, top = -1;
-    for (double step : {2e-4, 1e-5}) {
-        const double from = step > 1e-4 ? 0.994 : best - 2e-4,
-                     to = step > 1e-4 ? 1.006 : best + 2e-4;
-        for (double s = from; s <= to + 1e-12; s += step) {
-            const double r = grid_fit(middles, halves, s, in).first;
-            if (r > top) {
-                top = r;
-                best = s;
-            }
-        }
-    }
-    g.stretch = best;
-    g.shift = grid_fit(middles, halves, best, in).second;
+    Search search(openings, in);
+    if (search.seen.empty()) return g;
+    // The stretch that puts the middles on the grid best, within 0.6 % (a scanner's step along
+    // its glass is seldom farther off), then the shift of the grid.
+    search.over(1, 0.006, 2e-4, 0, 1, in);
+    g.stretch = search.stretch;
+    g.enlargement = search.top.enlargement;
+    g.shift = search.top.phase;
     return g;
 }
 
+RowFit photo_rows(const std::vector<MeasuredOpening>& openings, const Instrument& in) {
+    RowFit f;
+    Search search(openings, in);
+    if (search.seen.empty()) return f;
+    search.over(single_holes_stretch(openings, in), 0.04, 4e-4, 0.06, 1.5e-3, in);
+    f.stretch = search.stretch;
+    f.shear = search.shear;
+    return f;
+}
+
 StepSpan steps_of(double y0_mm, double y1_mm, const StepGrid& grid, const Instrument& in) {
-    const long n = whole_steps(y0_mm, y1_mm, grid.enlargement, in);
+    const long n = whole_steps(y0_mm, y1_mm, grid.stretch, grid.enlargement, in);
     StepSpan s;
-    s.first = std::lround(middle_steps(y0_mm, y1_mm, grid.stretch, in) - n / 2.0 - grid.shift);
+    s.first =
+        std::lround(middle_steps(y0_mm, y1_mm, 0, grid.stretch, 0, in) - n / 2.0 - grid.shift);
     s.last = s.first + n;
     return s;
 }

@@ -9,7 +9,9 @@
 // holes are told from the cardboard, shifted by where the book begins in the image and
 // stretched by the scanner's own step along the book: one enlargement, one shift and one
 // stretch for the whole image, fitted on all the openings together, bring each opening to the
-// grid of the punch steps as a whole.
+// grid of the punch steps as a whole. A photo straightened from its perspective leaves the
+// stretch known only to a few percent and the rows across leaning a little (a shear): both are
+// fitted the same way, on a wider search, for the photo to be seen again without them.
 
 #include "vision/instrument.h"
 #include "vision/reading.h"
@@ -31,8 +33,17 @@ struct StepGrid {
     double shift = 0;       // of the grid, in punch steps (within half a step)
 };
 
-// The enlargement, stretch and shift that best bring the openings to whole punch steps.
+// The enlargement, stretch (within 0.6 %) and shift that best bring the openings to whole
+// punch steps.
 StepGrid step_grid(const std::vector<MeasuredOpening>& openings, const Instrument& in);
+
+// What a photo's perspective leaves along the book once its edges stand upright and its tracks
+// are evenly spaced: the true mm along the book at y mm measured and x mm across are
+// stretch y + shear x. Within 4 % of what the single holes' shape tells, and 6 %.
+struct RowFit {
+    double stretch = 1, shear = 0;
+};
+RowFit photo_rows(const std::vector<MeasuredOpening>& openings, const Instrument& in);
 
 struct StepSpan {
     long first = 0, last = 0;

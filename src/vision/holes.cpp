@@ -223,6 +223,7 @@ HoleFinding find_holes(const Upright& u, const Cardboard& card, const Instrument
         out.mirror_known = false;
     }
     out.across = {h.a, h.b, card.top};
+    out.bend = across_bend(centres, in, card, out.mirrored);
     if (trusted(card.left) && trusted(card.right) && std::abs(std::abs(h.b) / k - 1) > 0.03) {
         out.remarks.push_back("L'écart des trous diffère de la largeur du carton : l'échelle est "
                               "prise sur les trous");

@@ -8,6 +8,7 @@
 #include "vision/cardboard.h"
 #include "vision/instrument.h"
 #include "vision/reading.h"
+#include "vision/track_fit.h"
 #include "vision/upright.h"
 
 #include <opencv2/core.hpp>
@@ -41,6 +42,7 @@ struct Shape {
 
 struct HoleFinding {
     Across across;
+    AcrossBend bend; // the tracks' spacing as a camera looking from one side draws it
     bool mirrored = false, mirror_known = true, light = false;
     std::vector<Shape> openings; // by track, then along the book
     std::vector<Shape> doubtful;

@@ -3,6 +3,7 @@
 #include "vision/book_steps.h"
 #include "vision/cardboard.h"
 #include "vision/holes.h"
+#include "vision/perspective.h"
 #include "vision/upright.h"
 
 #include <algorithm>
@@ -27,6 +28,13 @@ std::array<ImagePoint, 4> corners(const Upright& u, const Across& A, double x_mm
     const double l = std::min(xa, xb), r = std::max(xa, xb);
     const double t = A.row(y0_mm), b = A.row(y1_mm);
     return {u.source(l, t), u.source(r, t), u.source(r, b), u.source(l, b)};
+}
+
+std::vector<MeasuredOpening> measured_of(const HoleFinding& f) {
+    std::vector<MeasuredOpening> measured;
+    for (const Shape& s : f.openings)
+        measured.push_back({s.track, s.y0_mm, s.y1_mm, s.width_known ? s.w_mm : 0.0, s.cut});
+    return measured;
 }
 
 } // namespace
@@ -125,25 +133,58 @@ Reading read_book(const DecodedImage& image, const Instrument& in, Sens sens) {
         u = straighten(turned, to_source, angle);
         card = find_cardboard(u, in);
     }
+    // Edges that converge, or that no single slant makes upright: a photo's perspective.
+    bool photo = false;
+    if (!card.ok() || edges_converge(card)) {
+        if (std::optional<Framed> f = frame_photo(turned, to_source, u, in)) {
+            u = std::move(f->u);
+            card = std::move(f->card);
+            angle = u.angle_deg;
+            photo = true;
+        }
+    }
     if (!card.ok()) {
         r.echec = Echec::Carton;
         r.refus = card.refus;
         return r;
     }
-    if (card.scale * 25.4 < kLeastDpi) {
+    const double least_dpi = least_scale(u, card, card.scale) * 25.4;
+    if (least_dpi < kLeastDpi) {
         r.echec = Echec::Image;
-        r.refus = "Image trop peu définie : environ " +
-                  std::to_string(std::lround(card.scale * 25.4)) +
+        r.refus = "Image trop peu définie : environ " + std::to_string(std::lround(least_dpi)) +
                   " points par pouce sur le carton, il en faut au moins 100";
         return r;
     }
 
-    const HoleFinding f = find_holes(u, card, in);
+    HoleFinding f = find_holes(u, card, in);
+    // Tracks closer together on one side: the camera looked from that side. The image is seen
+    // again with the tracks evenly spaced (twice at most: the first bend read on tracks that
+    // were not yet in their places).
+    for (int round = 0; round < 2 && across_bend_mm(f.bend.c, in.width_mm) > 0.1; ++round) {
+        const Reframe e =
+            tracks_even(u.grey.size(), f.bend.a, f.bend.b, f.bend.c, in.width_mm, card.middle());
+        Upright even = warped(turned, to_source, u.to_turned * e.to_old, e.size);
+        Cardboard again = find_cardboard(even, in);
+        if (!again.ok()) break;
+        u = std::move(even);
+        card = std::move(again);
+        f = find_holes(u, card, in);
+        photo = true;
+    }
+    // What the perspective leaves along the book: the rows seen again at their true places.
+    if (photo) {
+        const RowFit rows = photo_rows(measured_of(f), in);
+        const Reframe e = rows_true(u.grey.size(), f.across, rows.stretch, rows.shear);
+        Upright even = warped(turned, to_source, u.to_turned * e.to_old, e.size);
+        Cardboard again = find_cardboard(even, in);
+        if (again.ok()) {
+            u = std::move(even);
+            card = std::move(again);
+            f = find_holes(u, card, in);
+        }
+    }
     const Across& A = f.across;
-    std::vector<MeasuredOpening> measured;
-    for (const Shape& s : f.openings)
-        measured.push_back({s.track, s.y0_mm, s.y1_mm, s.width_known ? s.w_mm : 0.0, s.cut});
-    const StepGrid grid = step_grid(measured, in);
+    const StepGrid grid = step_grid(measured_of(f), in);
     for (const Shape& s : f.openings) {
         OpeningRead o;
         o.track = s.track;

@@ -12,14 +12,8 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-// a then b: the point maps through `first` then `second`.
-cv::Matx23d then(const cv::Matx23d& first, const cv::Matx23d& second) {
-    const cv::Matx33d a(first(0, 0), first(0, 1), first(0, 2), first(1, 0), first(1, 1),
-                        first(1, 2), 0, 0, 1);
-    const cv::Matx33d b(second(0, 0), second(0, 1), second(0, 2), second(1, 0), second(1, 1),
-                        second(1, 2), 0, 0, 1);
-    const cv::Matx33d c = b * a;
-    return {c(0, 0), c(0, 1), c(0, 2), c(1, 0), c(1, 1), c(1, 2)};
+cv::Matx33d full(const cv::Matx23d& m) {
+    return {m(0, 0), m(0, 1), m(0, 2), m(1, 0), m(1, 1), m(1, 2), 0, 0, 1};
 }
 
 // The energy of the projection of `strips` (column sums of bands of rows) along lines of slant
@@ -129,7 +123,22 @@ Upright straighten(const cv::Mat& turned, const cv::Matx23d& turned_to_source, d
     const cv::Mat inside(turned.size(), CV_8U, cv::Scalar(255));
     cv::warpAffine(inside, u.valid, cv::Mat(to_turned), cv::Size(W, H),
                    cv::INTER_NEAREST | cv::WARP_INVERSE_MAP, cv::BORDER_CONSTANT, cv::Scalar(0));
-    u.to_source = then(to_turned, turned_to_source);
+    u.to_turned = full(to_turned);
+    u.to_source = full(turned_to_source) * u.to_turned;
+    return u;
+}
+
+Upright warped(const cv::Mat& turned, const cv::Matx23d& turned_to_source,
+               const cv::Matx33d& to_turned, cv::Size size) {
+    Upright u;
+    cv::warpPerspective(turned, u.grey, cv::Mat(to_turned), size,
+                        cv::INTER_CUBIC | cv::WARP_INVERSE_MAP, cv::BORDER_REPLICATE);
+    const cv::Mat inside(turned.size(), CV_8U, cv::Scalar(255));
+    cv::warpPerspective(inside, u.valid, cv::Mat(to_turned), size,
+                        cv::INTER_NEAREST | cv::WARP_INVERSE_MAP, cv::BORDER_CONSTANT,
+                        cv::Scalar(0));
+    u.to_turned = to_turned;
+    u.to_source = full(turned_to_source) * to_turned;
     return u;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The image turned so that the start of the book is up, then straightened so that the book runs
-// straight down its columns, with the way back to the pixels of the image as stored.
+// straight down its columns, with the way back to the pixels of the image as stored: a turn for
+// a flat scan, a perspective correction for a photo.
 
 #include "vision/reading.h"
 
@@ -11,12 +12,15 @@ namespace grivo::vision {
 struct Upright {
     cv::Mat grey;          // the straightened image
     cv::Mat valid;         // 255 where a pixel comes from inside the image, 0 in the corners added
-    cv::Matx23d to_source; // a point of `grey` to the image as stored
+    cv::Matx33d to_turned; // a point of `grey` to the turned image (homogeneous)
+    cv::Matx33d to_source; // a point of `grey` to the image as stored
     double angle_deg = 0;  // the slant straightened, in the turned image
 
-    ImagePoint source(double x, double y) const {
-        return {to_source(0, 0) * x + to_source(0, 1) * y + to_source(0, 2),
-                to_source(1, 0) * x + to_source(1, 1) * y + to_source(1, 2)};
+    ImagePoint source(double x, double y) const { return apply(to_source, x, y); }
+    static ImagePoint apply(const cv::Matx33d& m, double x, double y) {
+        const double w = m(2, 0) * x + m(2, 1) * y + m(2, 2);
+        return {(m(0, 0) * x + m(0, 1) * y + m(0, 2)) / w,
+                (m(1, 0) * x + m(1, 1) * y + m(1, 2)) / w};
     }
 };
 
@@ -30,5 +34,10 @@ double slant_deg(const cv::Mat& turned);
 
 // The turned image straightened by `angle_deg`; `turned_to_source` maps it to the image stored.
 Upright straighten(const cv::Mat& turned, const cv::Matx23d& turned_to_source, double angle_deg);
+
+// The turned image seen through `to_turned` (a point of the new image to the turned one, a
+// perspective), `size` pixels.
+Upright warped(const cv::Mat& turned, const cv::Matx23d& turned_to_source,
+               const cv::Matx33d& to_turned, cv::Size size);
 
 } // namespace grivo::vision
