@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <map>
 
 namespace grivo::vision {
@@ -33,10 +34,9 @@ double median_of(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
-// (F + L) / 2 of an opening from y0 to y1 mm, x mm across.
-double middle_steps(double y0, double y1, double x, double stretch, double shear,
-                    const Instrument& in) {
-    return ((y0 + y1) / 2 * stretch + shear * x) / in.pas_mm + in.h - in.p / 2.0;
+// (F + L) / 2 of an opening from y0 to y1 mm.
+double middle_steps(double y0, double y1, double stretch, const Instrument& in) {
+    return (y0 + y1) / 2 * stretch / in.pas_mm + in.h - in.p / 2.0;
 }
 
 // L - F, the length less the punch's, less the enlargement.
@@ -51,7 +51,6 @@ long whole_steps(double y0, double y1, double stretch, double enlargement, const
 // The openings seen whole, with what the fit needs of them.
 struct Seen {
     double middle = 0, length = 0; // mm along, as measured
-    double x = 0;                  // mm across: its track's axis
 };
 
 // The enlargement at `stretch`: the widths tell it roughly (a worn hole is worn all round), the
@@ -68,51 +67,18 @@ struct GridFit {
     double r = -1;    // how closely the middles fall on the grid (1: all on it)
     double phase = 0; // and where, in steps
     double enlargement = 0;
+    double stretch = 1, shear = 0;
 };
 
-// How closely the openings' middles fall on the grid at `stretch` and `shear`.
-GridFit grid_fit(const std::vector<Seen>& seen, double rough, double stretch, double shear,
-                 const Instrument& in) {
-    GridFit f;
-    f.enlargement = enlargement_at(seen, rough, stretch, in);
-    double s = 0, c = 0;
-    for (const Seen& o : seen) {
-        const double half = whole_steps(0, o.length, stretch, f.enlargement, in) / 2.0;
-        const double m = middle_steps(o.middle, o.middle, o.x, stretch, shear, in) - half;
-        s += std::sin(kTwoPi * m);
-        c += std::cos(kTwoPi * m);
-    }
-    const double n = static_cast<double>(seen.size());
-    f.r = std::hypot(s, c) / n;
-    f.phase = std::atan2(s, c) / kTwoPi;
-    return f;
-}
-
-// A photo's stretch guessed from the holes of one punch: square, as long as they are wide.
-double single_holes_stretch(const std::vector<MeasuredOpening>& openings, const Instrument& in) {
-    std::vector<double> widths;
-    for (const MeasuredOpening& o : openings)
-        if (!o.cut && o.w_mm > 0) widths.push_back(o.w_mm);
-    if (widths.empty()) return 1;
-    const double w = median_of(widths);
-    // Longer than this by half a step: an opening of two punches or more.
-    const double most = 1 + 0.5 * in.pas_mm / w;
-    std::vector<double> ratios;
-    for (const MeasuredOpening& o : openings)
-        if (!o.cut && o.w_mm > 0) {
-            const double r = (o.y1_mm - o.y0_mm) / o.w_mm;
-            if (r > 0.8 && r < most) ratios.push_back(r);
-        }
-    if (ratios.size() < 3) return 1;
-    return 1 / median_of(ratios);
-}
-
-// The stretch and shear that put the middles of the openings on the grid best.
+// The stretch and the shear that put the middles of the openings on the grid best, from a grid
+// of them, coarse then fine about the best. At one stretch the openings of a track turn
+// together with the shear: their sum is taken once per track.
 struct Search {
     std::vector<Seen> seen;
-    double rough = 0; // the enlargement the widths tell
+    std::vector<double> tracks; // the tracks' places across, mm
+    std::vector<int> track_of;  // of each opening seen, an index in `tracks`
+    double rough = 0;           // the enlargement the widths tell
     GridFit top;
-    double stretch = 1, shear = 0;
 
     Search(const std::vector<MeasuredOpening>& openings, const Instrument& in) {
         std::vector<double> widths;
@@ -121,29 +87,43 @@ struct Search {
                 const double x = o.track >= 1 && o.track <= static_cast<int>(in.x_mm.size())
                                      ? in.x_mm[static_cast<std::size_t>(o.track - 1)]
                                      : 0.0;
-                seen.push_back({(o.y0_mm + o.y1_mm) / 2, o.y1_mm - o.y0_mm, x});
+                seen.push_back({(o.y0_mm + o.y1_mm) / 2, o.y1_mm - o.y0_mm});
+                auto it = std::find(tracks.begin(), tracks.end(), x);
+                track_of.push_back(static_cast<int>(it - tracks.begin()));
+                if (it == tracks.end()) tracks.push_back(x);
                 if (o.w_mm > 0) widths.push_back(o.w_mm);
             }
         if (!widths.empty()) rough = (median_of(widths) - in.punch_mm) / in.pas_mm;
     }
-    // The best stretch and shear on a grid of them, coarse then fine about the best.
-    void over(double s0, double s_range, double s_step, double e_range, double e_step,
+
+    // Every stretch from s0 to s1 by ds, and at each every shear from e0 to e1 by de.
+    void over(double s0, double s1, double ds, double e0, double e1, double de,
               const Instrument& in) {
-        auto search = [&](double a0, double a1, double da, double b0, double b1, double db) {
-            for (double s = a0; s <= a1 + 1e-12; s += da)
-                for (double e = b0; e <= b1 + 1e-12; e += db) {
-                    const GridFit f = grid_fit(seen, rough, s, e, in);
-                    if (f.r > top.r) {
-                        top = f;
-                        stretch = s;
-                        shear = e;
-                    }
+        std::vector<std::complex<double>> sums(tracks.size());
+        const double n = static_cast<double>(seen.size());
+        for (double s = s0; s <= s1 + 1e-12; s += ds) {
+            const double enlargement = enlargement_at(seen, rough, s, in);
+            std::fill(sums.begin(), sums.end(), std::complex<double>(0, 0));
+            for (std::size_t k = 0; k < seen.size(); ++k) {
+                const Seen& o = seen[k];
+                const double half = whole_steps(0, o.length, s, enlargement, in) / 2.0;
+                const double m = middle_steps(o.middle, o.middle, s, in) - half;
+                sums[static_cast<std::size_t>(track_of[k])] += std::polar(1.0, kTwoPi * m);
+            }
+            for (double e = e0; e <= e1 + 1e-12; e += de) {
+                std::complex<double> total(0, 0);
+                for (std::size_t t = 0; t < tracks.size(); ++t)
+                    total += sums[t] * std::polar(1.0, kTwoPi * e * tracks[t] / in.pas_mm);
+                const double r = std::abs(total) / n;
+                if (r > top.r) {
+                    top.r = r;
+                    top.phase = std::arg(total) / kTwoPi;
+                    top.enlargement = enlargement;
+                    top.stretch = s;
+                    top.shear = e;
                 }
-        };
-        search(s0 - s_range, s0 + s_range, s_step, -e_range, e_range, e_step);
-        const double fine_e = e_range > 0 ? e_step : 0;
-        search(stretch - s_step, stretch + s_step, s_step / 20, shear - fine_e, shear + fine_e,
-               e_step / 15);
+            }
+        }
     }
 };
 
@@ -155,8 +135,10 @@ StepGrid step_grid(const std::vector<MeasuredOpening>& openings, const Instrumen
     if (search.seen.empty()) return g;
     // The stretch that puts the middles on the grid best, within 0.6 % (a scanner's step along
     // its glass is seldom farther off), then the shift of the grid.
-    search.over(1, 0.006, 2e-4, 0, 1, in);
-    g.stretch = search.stretch;
+    search.over(0.994, 1.006, 2e-4, 0, 0, 1, in);
+    const double coarse = search.top.stretch;
+    search.over(coarse - 2e-4, coarse + 2e-4, 1e-5, 0, 0, 1, in);
+    g.stretch = search.top.stretch;
     g.enlargement = search.top.enlargement;
     g.shift = search.top.phase;
     return g;
@@ -166,17 +148,20 @@ RowFit photo_rows(const std::vector<MeasuredOpening>& openings, const Instrument
     RowFit f;
     Search search(openings, in);
     if (search.seen.empty()) return f;
-    search.over(single_holes_stretch(openings, in), 0.04, 4e-4, 0.06, 1.5e-3, in);
-    f.stretch = search.stretch;
-    f.shear = search.shear;
+    // A camera tilted by 15 degrees leaves the rows up to 4 % long or short at the middle of
+    // the cardboard, and leaning up to 4 %.
+    search.over(0.94, 1.06, 4e-4, -0.06, 0.06, 1.5e-3, in);
+    const double s = search.top.stretch, e = search.top.shear;
+    search.over(s - 4e-4, s + 4e-4, 2e-5, e - 1.5e-3, e + 1.5e-3, 1e-4, in);
+    f.stretch = search.top.stretch;
+    f.shear = search.top.shear;
     return f;
 }
 
 StepSpan steps_of(double y0_mm, double y1_mm, const StepGrid& grid, const Instrument& in) {
     const long n = whole_steps(y0_mm, y1_mm, grid.stretch, grid.enlargement, in);
     StepSpan s;
-    s.first =
-        std::lround(middle_steps(y0_mm, y1_mm, 0, grid.stretch, 0, in) - n / 2.0 - grid.shift);
+    s.first = std::lround(middle_steps(y0_mm, y1_mm, grid.stretch, in) - n / 2.0 - grid.shift);
     s.last = s.first + n;
     return s;
 }

@@ -135,8 +135,15 @@ Reading read_book(const DecodedImage& image, const Instrument& in, Sens sens) {
     }
     // Edges that converge, or that no single slant makes upright: a photo's perspective.
     bool photo = false;
-    if (!card.ok() || edges_converge(card)) {
-        if (std::optional<Framed> f = frame_photo(turned, to_source, u, in)) {
+    // An edge not straight may be one that leans otherwise than the other: the photo's framing
+    // is taken when it finds both straight.
+    const bool both_straight = card.ok() && trusted(card.left) && trusted(card.right);
+    if (!both_straight || edges_converge(card)) {
+        std::optional<Framed> f = frame_photo(turned, to_source, u, in);
+        if (f && card.ok() && !edges_converge(card) &&
+            !(trusted(f->card.left) && trusted(f->card.right)))
+            f.reset();
+        if (f) {
             u = std::move(f->u);
             card = std::move(f->card);
             angle = u.angle_deg;
