@@ -127,6 +127,47 @@ struct Search {
     }
 };
 
+// The openings' phases on the grid `g`, their circular mean over 30 mm every 5 mm along the
+// book, followed from its start (each mean on the branch nearest the one before, the first
+// within half a step of the grid's own start): the drift from g's shift, when it wanders by
+// more than 0.3 step.
+std::vector<std::pair<double, double>> drift_of(const std::vector<Seen>& seen, const StepGrid& g,
+                                                const Instrument& in) {
+    constexpr double kHalfWindow = 15, kEvery = 5, kLeast = 0.3;
+    std::vector<std::pair<double, double>> phases; // (middle mm, phase in steps)
+    for (const Seen& o : seen) {
+        const double half = whole_steps(0, o.length, g.stretch, g.enlargement, in) / 2.0;
+        phases.push_back({o.middle, middle_steps(o.middle, o.middle, g.stretch, in) - half});
+    }
+    if (phases.size() < 8) return {};
+    std::sort(phases.begin(), phases.end());
+    std::vector<std::pair<double, double>> out;
+    const double from = phases.front().first, to = phases.back().first;
+    std::size_t a = 0, b = 0;
+    for (double c = from; c <= to + 1e-9; c += kEvery) {
+        while (a < phases.size() && phases[a].first < c - kHalfWindow)
+            ++a;
+        while (b < phases.size() && phases[b].first <= c + kHalfWindow)
+            ++b;
+        if (b - a < 4) continue;
+        std::complex<double> sum(0, 0);
+        for (std::size_t k = a; k < b; ++k)
+            sum += std::polar(1.0, kTwoPi * phases[k].second);
+        if (std::abs(sum) < 0.5 * static_cast<double>(b - a)) continue; // no grid seen there
+        const double mean = std::arg(sum) / kTwoPi;
+        const double before = out.empty() ? 0.0 : out.back().second;
+        out.push_back({c, mean + std::round(before - mean)});
+    }
+    double low = 1e18, high = -1e18;
+    for (auto& [y, phase] : out) {
+        phase -= g.shift;
+        low = std::min(low, phase);
+        high = std::max(high, phase);
+    }
+    if (out.empty() || high - low <= kLeast) return {};
+    return out;
+}
+
 } // namespace
 
 StepGrid step_grid(const std::vector<MeasuredOpening>& openings, const Instrument& in) {
@@ -141,7 +182,18 @@ StepGrid step_grid(const std::vector<MeasuredOpening>& openings, const Instrumen
     g.stretch = search.top.stretch;
     g.enlargement = search.top.enlargement;
     g.shift = search.top.phase;
+    g.drift = drift_of(search.seen, g, in);
     return g;
+}
+
+double StepGrid::drift_at(double y_mm) const {
+    if (drift.empty()) return 0;
+    if (y_mm <= drift.front().first) return drift.front().second;
+    if (y_mm >= drift.back().first) return drift.back().second;
+    const auto b = std::lower_bound(drift.begin(), drift.end(), std::make_pair(y_mm, -1e300));
+    const auto a = b - 1;
+    const double t = (y_mm - a->first) / (b->first - a->first);
+    return a->second + (b->second - a->second) * t;
 }
 
 RowFit photo_rows(const std::vector<MeasuredOpening>& openings, const Instrument& in) {
@@ -161,7 +213,8 @@ RowFit photo_rows(const std::vector<MeasuredOpening>& openings, const Instrument
 StepSpan steps_of(double y0_mm, double y1_mm, const StepGrid& grid, const Instrument& in) {
     const long n = whole_steps(y0_mm, y1_mm, grid.stretch, grid.enlargement, in);
     StepSpan s;
-    s.first = std::lround(middle_steps(y0_mm, y1_mm, grid.stretch, in) - n / 2.0 - grid.shift);
+    s.first = std::lround(middle_steps(y0_mm, y1_mm, grid.stretch, in) - n / 2.0 - grid.shift -
+                          grid.drift_at((y0_mm + y1_mm) / 2));
     s.last = s.first + n;
     return s;
 }

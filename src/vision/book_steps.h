@@ -31,10 +31,16 @@ struct StepGrid {
     double enlargement = 0; // punch steps the openings seem longer than their punches cut
     double stretch = 1;     // true mm along the book for one mm measured
     double shift = 0;       // of the grid, in punch steps (within half a step)
+    // Where the grid wanders from that one shift along the book (a fold bowed towards a
+    // camera): the steps to add to it at places in mm measured, by place; none when it keeps
+    // to its shift.
+    std::vector<std::pair<double, double>> drift;
+    double drift_at(double y_mm) const;
 };
 
 // The enlargement, stretch (within 0.6 %) and shift that best bring the openings to whole
-// punch steps.
+// punch steps; the drift, when the openings' places wander from that grid by more than
+// 0.3 step along the book, followed from the start of the book.
 StepGrid step_grid(const std::vector<MeasuredOpening>& openings, const Instrument& in);
 
 // What a photo's perspective leaves along the book once its edges stand upright and its tracks
