@@ -219,6 +219,10 @@ StepSpan steps_of(double y0_mm, double y1_mm, const StepGrid& grid, const Instru
     return s;
 }
 
+double step_at(double y_mm, const StepGrid& grid, const Instrument& in) {
+    return middle_steps(y_mm, y_mm, grid.stretch, in) - grid.shift - grid.drift_at(y_mm);
+}
+
 BookOfOpenings book_of(const std::vector<OpeningRead>& openings, const Instrument& in) {
     BookOfOpenings out;
     if (openings.empty()) return out;

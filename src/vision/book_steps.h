@@ -58,6 +58,9 @@ struct StepSpan {
 // The first and last punch steps of an opening from y0 to y1 mm on that grid.
 StepSpan steps_of(double y0_mm, double y1_mm, const StepGrid& grid, const Instrument& in);
 
+// The punch step, with its fraction, whose punch is centred y mm along on that grid.
+double step_at(double y_mm, const StepGrid& grid, const Instrument& in);
+
 struct BookOfOpenings {
     std::vector<NoteRead> notes; // by first step, then track
     long punches = 0;            // the holes the run punches for them

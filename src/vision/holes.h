@@ -35,7 +35,8 @@ struct Shape {
     int track = 0;             // the track it is read on, or the nearest one
     double x_mm = 0, w_mm = 0; // centre and extent across
     double y0_mm = 0, y1_mm = 0;
-    bool cut = false;           // it reaches where the image stops showing the cardboard
+    bool cut = false; // it reaches where the image stops showing the cardboard
+    bool cut_start = false, cut_end = false; // there, at its near end or its far end
     bool width_known = true;    // false: joined across to a neighbour, its width not seen
     Doute doute = Doute::Forme; // for a doubtful one
 };
@@ -47,6 +48,8 @@ struct HoleFinding {
     std::vector<Shape> openings; // by track, then along the book
     std::vector<Shape> doubtful;
     std::vector<double> folds_mm; // lines across, along the book
+    // By track: from where to where along the book (mm) the image shows it; (0, -1) nowhere.
+    std::vector<std::pair<double, double>> shown;
     std::vector<std::string> remarks;
 };
 

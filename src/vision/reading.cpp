@@ -201,6 +201,8 @@ Reading read_book(const DecodedImage& image, const Instrument& in, Sens sens) {
         o.y0_mm = s.y0_mm;
         o.y1_mm = s.y1_mm;
         o.cut = s.cut;
+        o.cut_start = s.cut_start;
+        o.cut_end = s.cut_end;
         o.corners = corners(u, A, s.x_mm, s.w_mm, s.y0_mm, s.y1_mm);
         r.openings.push_back(o);
     }
@@ -244,8 +246,12 @@ Reading read_book(const DecodedImage& image, const Instrument& in, Sens sens) {
     r.right = edge(card.right);
     for (std::size_t j = 0; j < in.x_mm.size(); ++j) {
         const double x = A.column(in.x_mm[j]);
-        r.tracks.push_back(
-            {static_cast<int>(j) + 1, u.source(x, card.top), u.source(x, card.bottom)});
+        TrackLine t{static_cast<int>(j) + 1, u.source(x, card.top), u.source(x, card.bottom)};
+        if (j < f.shown.size() && f.shown[j].second >= f.shown[j].first) {
+            t.from_step = step_at(f.shown[j].first, grid, in);
+            t.to_step = step_at(f.shown[j].second, grid, in);
+        }
+        r.tracks.push_back(t);
     }
     r.start_seen = card.start_seen;
     r.mirrored = f.mirrored;
@@ -254,6 +260,7 @@ Reading read_book(const DecodedImage& image, const Instrument& in, Sens sens) {
     r.angle_deg = angle;
     r.dpi = std::abs(A.b) * 25.4;
     r.length_mm = (card.bottom - card.top) / std::abs(A.b);
+    r.end_step = step_at(r.length_mm, grid, in);
     r.remarks = f.remarks;
     if (r.left.torn || r.right.torn)
         r.remarks.push_back(std::string("Bord ") + (r.left.torn ? "gauche" : "droit") +
