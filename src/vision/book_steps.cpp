@@ -210,6 +210,41 @@ RowFit photo_rows(const std::vector<MeasuredOpening>& openings, const Instrument
     return f;
 }
 
+double Bow::growth_at(double y_mm) const {
+    if (growth.empty()) return 0;
+    if (y_mm <= growth.front().first) return growth.front().second;
+    if (y_mm >= growth.back().first) return growth.back().second;
+    const auto b = std::lower_bound(growth.begin(), growth.end(), std::make_pair(y_mm, -1e300));
+    const auto a = b - 1;
+    const double t = (y_mm - a->first) / (b->first - a->first);
+    return a->second + (b->second - a->second) * t;
+}
+
+double Bow::true_mm(double y_mm) const {
+    return about + (y_mm - about) / (1 + growth_at(y_mm));
+}
+
+double bow_about(const std::vector<MeasuredOpening>& openings, Bow bow, const Instrument& in,
+                 double from, double to) {
+    double best = (from + to) / 2, top = -1;
+    std::vector<MeasuredOpening> moved = openings;
+    for (double about = from; about <= to + 1e-9; about += 5) {
+        bow.about = about;
+        for (std::size_t k = 0; k < openings.size(); ++k) {
+            moved[k].y0_mm = bow.true_mm(openings[k].y0_mm);
+            moved[k].y1_mm = bow.true_mm(openings[k].y1_mm);
+        }
+        Search search(moved, in);
+        if (search.seen.empty()) return best;
+        search.over(0.994, 1.006, 2e-4, 0, 0, 1, in);
+        if (search.top.r > top) {
+            top = search.top.r;
+            best = about;
+        }
+    }
+    return best;
+}
+
 StepSpan steps_of(double y0_mm, double y1_mm, const StepGrid& grid, const Instrument& in) {
     const long n = whole_steps(y0_mm, y1_mm, grid.stretch, grid.enlargement, in);
     StepSpan s;

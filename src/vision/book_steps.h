@@ -51,6 +51,21 @@ struct RowFit {
 };
 RowFit photo_rows(const std::vector<MeasuredOpening>& openings, const Instrument& in);
 
+// A fold bowed towards the lens is seen larger where it rises, about the point of the
+// cardboard beneath the lens: the place y mm along is seen at about + (y - about) (1 + g),
+// g the growth of the cardboard's width there.
+struct Bow {
+    std::vector<std::pair<double, double>> growth; // (mm along as seen, g), by place
+    double about = 0;                              // mm along
+    double growth_at(double y_mm) const;
+    double true_mm(double y_mm) const; // the place seen at y_mm
+};
+
+// The point beneath the lens (mm along, from `from` to `to`) that brings the openings, their
+// places set right by `bow` about it, best onto the grid of punch steps.
+double bow_about(const std::vector<MeasuredOpening>& openings, Bow bow, const Instrument& in,
+                 double from, double to);
+
 struct StepSpan {
     long first = 0, last = 0;
 };

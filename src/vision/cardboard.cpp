@@ -162,6 +162,8 @@ Side refine_side(const Upright& u, double x_coarse, int dir, double k, double ma
     side.x = (sx - side.slope * sy) / n;
     side.straight = static_cast<double>(n) / bands;
     side.found = side.straight >= 0.25;
+    for (std::size_t i = 0; i < xs.size(); ++i)
+        side.trace.push_back({xs[i], ys[i]});
     return side;
 }
 

@@ -6,6 +6,8 @@
 #include "vision/instrument.h"
 #include "vision/upright.h"
 
+#include <opencv2/core.hpp>
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,10 +15,11 @@
 namespace grivo::vision {
 
 struct Side {
-    double x = 0;        // where the edge crosses the middle row of the cardboard
-    double slope = 0;    // its drift in pixels per row
-    double straight = 0; // share of the rows where the edge lies on that line
-    bool found = false;  // false: torn along nearly all its length
+    double x = 0;                   // where the edge crosses the middle row of the cardboard
+    double slope = 0;               // its drift in pixels per row
+    double straight = 0;            // share of the rows where the edge lies on that line
+    bool found = false;             // false: torn along nearly all its length
+    std::vector<cv::Point2d> trace; // where each band of rows sees it (column, row)
     double at(double y, double middle) const { return x + slope * (y - middle); }
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <map>
 
 namespace grivo::vision {
 
@@ -13,6 +14,10 @@ constexpr double kPi = 3.14159265358979323846;
 // The largest new image a frame may make, against the old one: a perspective that would
 // spread the image farther is no camera's.
 constexpr double kLargestGrowth = 3;
+
+// A bow is read where both edges keep within this of their lines (a torn edge's bites go
+// deeper), and worth seeing again from this much on, across the cardboard.
+constexpr double kBowMostMm = 1.2, kBowLeastMm = 0.3;
 
 cv::Vec3d line_of(const EdgeLine& e, double middle) {
     // x - slope y - (x0 - slope middle) = 0
@@ -128,6 +133,122 @@ double across_bend_mm(double c, double width_mm) {
         most = std::max(most, std::abs(x * (1 + c * width_mm) / (1 + c * x) - x));
     }
     return most;
+}
+
+std::optional<BowSeen> bow_of(const Cardboard& card) {
+    if (!trusted(card.left) || !trusted(card.right)) return std::nullopt;
+    const double k = card.scale, mid = card.middle();
+    const double width = card.right.x - card.left.x;
+    // The bands where both edges are seen near their lines: how much wider the cardboard is
+    // there.
+    std::map<double, double> right_at;
+    for (const cv::Point2d& p : card.right.trace)
+        right_at[p.y] = p.x;
+    std::vector<double> ys, grow, moved;
+    for (const cv::Point2d& p : card.left.trace) {
+        const auto r = right_at.find(p.y);
+        if (r == right_at.end()) continue;
+        const double dl = p.x - card.left.at(p.y, mid), dr = r->second - card.right.at(p.y, mid);
+        if (std::abs(dl) > kBowMostMm * k || std::abs(dr) > kBowMostMm * k) continue;
+        ys.push_back(p.y);
+        grow.push_back((dr - dl) / width);
+        moved.push_back((dl + dr) / 2);
+    }
+    if (ys.size() < 20) return std::nullopt;
+    // Smoothed over 10 mm: a median, then a mean.
+    const double half = 5 * k;
+    auto over = [&](const std::vector<double>& v, bool middle) {
+        std::vector<double> out(v.size()), window;
+        for (std::size_t i = 0, a = 0, b = 0; i < v.size(); ++i) {
+            while (ys[a] < ys[i] - half)
+                ++a;
+            while (b < v.size() && ys[b] <= ys[i] + half)
+                ++b;
+            window.assign(v.begin() + static_cast<long>(a), v.begin() + static_cast<long>(b));
+            if (middle) {
+                std::nth_element(window.begin(),
+                                 window.begin() + static_cast<long>(window.size() / 2),
+                                 window.end());
+                out[i] = window[window.size() / 2];
+            } else {
+                double sum = 0;
+                for (double w : window)
+                    sum += w;
+                out[i] = sum / static_cast<double>(window.size());
+            }
+        }
+        return out;
+    };
+    std::vector<double> g = over(over(grow, true), false);
+    std::vector<double> m = over(over(moved, true), false);
+    // Grown from the ends of the cardboard seen, which lie flat: the growth less the line
+    // through its levels over the first and the last tenth of the bands (the edges' lines,
+    // fitted where they are straight, may lean a little with the bow); the same of the middle.
+    const std::size_t tenth = std::max<std::size_t>(1, g.size() / 10);
+    std::vector<double> g_base(g.size()), m_base(g.size());
+    for (auto [v, base] : {std::pair{&g, &g_base}, std::pair{&m, &m_base}}) {
+        auto level = [&](std::size_t a, std::size_t b) {
+            std::vector<double> w(v->begin() + static_cast<long>(a),
+                                  v->begin() + static_cast<long>(b));
+            std::nth_element(w.begin(), w.begin() + static_cast<long>(w.size() / 2), w.end());
+            return std::make_pair((ys[a] + ys[b - 1]) / 2, w[w.size() / 2]);
+        };
+        const auto [y0, v0] = level(0, tenth);
+        const auto [y1, v1] = level(v->size() - tenth, v->size());
+        for (std::size_t i = 0; i < v->size(); ++i) {
+            (*base)[i] = v0 + (v1 - v0) * (ys[i] - y0) / (y1 - y0);
+            (*v)[i] -= (*base)[i];
+        }
+    }
+    double least = 1e18, most = -1e18;
+    for (double e : g) {
+        least = std::min(least, e);
+        most = std::max(most, e);
+    }
+    // Not a bow the grain of the edges could draw: five times their scatter about it.
+    double scatter = 0;
+    for (std::size_t i = 0; i < g.size(); ++i)
+        scatter += std::abs(grow[i] - g[i] - g_base[i]);
+    scatter /= static_cast<double>(g.size());
+    const double range = std::abs(most) > std::abs(least) ? most : least;
+    if (std::abs(range) * width / k < kBowLeastMm || std::abs(range) * width < 1.5 ||
+        std::abs(range) < 5 * scatter)
+        return std::nullopt;
+    // The column beneath the lens: the cardboard is seen larger about it, each edge moved
+    // in proportion to its distance from it (from where the bow is high).
+    double sum = 0, weight = 0;
+    for (std::size_t i = 0; i < g.size(); ++i)
+        if (std::abs(g[i]) > 0.5 * std::abs(range)) {
+            const double centre = (card.left.at(ys[i], mid) + card.right.at(ys[i], mid)) / 2;
+            sum += (centre - m[i] / g[i]) * g[i] * g[i];
+            weight += g[i] * g[i];
+        }
+    BowSeen bow;
+    bow.rows = ys;
+    bow.growth = g;
+    bow.about_column = std::clamp(sum / weight, card.left.x - 2 * width, card.right.x + 2 * width);
+    return bow;
+}
+
+Bow BowSeen::along(const Across& across) const {
+    Bow b;
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        b.growth.push_back({across.y_mm(rows[i]), growth[i]});
+    return b;
+}
+
+std::vector<double> BowSeen::spreads(int image_rows) const {
+    std::vector<double> out(static_cast<std::size_t>(std::max(0, image_rows)));
+    for (int y = 0, i = 0; y < image_rows; ++y) {
+        while (i + 1 < static_cast<int>(rows.size()) && rows[static_cast<std::size_t>(i + 1)] <= y)
+            ++i;
+        const auto a = static_cast<std::size_t>(i);
+        const std::size_t b = std::min(a + 1, rows.size() - 1);
+        const double t =
+            b == a || y <= rows[a] ? 0.0 : std::min(1.0, (y - rows[a]) / (rows[b] - rows[a]));
+        out[static_cast<std::size_t>(y)] = 1 + growth[a] + (growth[b] - growth[a]) * t;
+    }
+    return out;
 }
 
 bool edges_converge(const Cardboard& card) {

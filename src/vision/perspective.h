@@ -6,6 +6,7 @@
 // tracks evenly; what is left along the book (a stretch and a shear of the rows) is for the
 // grid of punch steps to fit.
 
+#include "vision/book_steps.h"
 #include "vision/cardboard.h"
 #include "vision/holes.h"
 #include "vision/instrument.h"
@@ -53,6 +54,20 @@ struct Framed {
 // that stands them so, then refined on the edges found there.
 std::optional<Framed> frame_photo(const cv::Mat& turned, const cv::Matx23d& turned_to_source,
                                   const Upright& first, const Instrument& in);
+
+// A fold bowed towards the lens (or away from it): the width between the edges growing and
+// shrinking again along the book, smoothly, both edges moving apart at once (a torn edge moves
+// one). The point of the cardboard beneath the lens, about which it is seen larger: its column
+// from the edges, its place along the book for the openings to tell.
+struct BowSeen {
+    std::vector<double> rows, growth; // by row of the image: the width's growth there
+    double about_column = 0;
+    Bow along(const Across& across) const;             // in mm along, through `across`
+    std::vector<double> spreads(int image_rows) const; // 1 + growth, at every row
+};
+
+// The bow of `card`'s edges; nullopt when the width keeps within 0.3 mm.
+std::optional<BowSeen> bow_of(const Cardboard& card);
 
 // True when both edges of `card` are straight and the lines they draw converge by more than
 // the scan of a flat cardboard could: a photo's perspective.

@@ -136,12 +136,16 @@ Reading read_book(const DecodedImage& image, const Instrument& in, Sens sens) {
     // Edges that converge, or that no single slant makes upright: a photo's perspective.
     bool photo = false;
     // An edge not straight may be one that leans otherwise than the other: the photo's framing
-    // is taken when it finds both straight.
+    // is taken when it finds both straight, or the less straight much straighter.
     const bool both_straight = card.ok() && trusted(card.left) && trusted(card.right);
     if (!both_straight || edges_converge(card)) {
         std::optional<Framed> f = frame_photo(turned, to_source, u, in);
+        auto straightest = [](const Cardboard& c) {
+            return std::min(c.left.straight, c.right.straight);
+        };
         if (f && card.ok() && !edges_converge(card) &&
-            !(trusted(f->card.left) && trusted(f->card.right)))
+            !(trusted(f->card.left) && trusted(f->card.right)) &&
+            !(straightest(f->card) > straightest(card) + 0.2))
             f.reset();
         if (f) {
             u = std::move(f->u);
@@ -189,6 +193,27 @@ Reading read_book(const DecodedImage& image, const Instrument& in, Sens sens) {
             card = std::move(again);
             f = find_holes(u, card, in);
         }
+    }
+    // A fold bowed towards the lens: the image seen again with the same width everywhere,
+    // then the places along the book set right about the point beneath the lens.
+    if (std::optional<BowSeen> bow = bow_of(card)) {
+        Upright even = spread_out(turned, u, bow->spreads(u.grey.rows), bow->about_column);
+        Cardboard again = find_cardboard(even, in);
+        if (again.ok()) {
+            u = std::move(even);
+            card = std::move(again);
+            f = find_holes(u, card, in);
+        }
+        Bow along = bow->along(f.across);
+        const double length = (card.bottom - card.top) / std::abs(f.across.b);
+        along.about = bow_about(measured_of(f), along, in, -length, 2 * length);
+        for (std::vector<Shape>* shapes : {&f.openings, &f.doubtful})
+            for (Shape& s : *shapes) {
+                s.y0_mm = along.true_mm(s.y0_mm);
+                s.y1_mm = along.true_mm(s.y1_mm);
+            }
+        for (double& y : f.folds_mm)
+            y = along.true_mm(y);
     }
     const Across& A = f.across;
     const StepGrid grid = step_grid(measured_of(f), in);

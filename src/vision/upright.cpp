@@ -142,4 +142,29 @@ Upright warped(const cv::Mat& turned, const cv::Matx23d& turned_to_source,
     return u;
 }
 
+Upright spread_out(const cv::Mat& turned, const Upright& u, std::vector<double> spreads,
+                   double about) {
+    Upright out;
+    out.to_turned = u.to_turned;
+    out.to_source = u.to_source;
+    out.angle_deg = u.angle_deg;
+    cv::Mat mx(u.grey.size(), CV_32F), my(u.grey.size(), CV_32F);
+    for (int y = 0; y < u.grey.rows; ++y) {
+        float* px = mx.ptr<float>(y);
+        float* py = my.ptr<float>(y);
+        const double s = spreads[static_cast<std::size_t>(y)];
+        for (int x = 0; x < u.grey.cols; ++x) {
+            const ImagePoint t = Upright::apply(u.to_turned, about + (x - about) * s, y);
+            px[x] = static_cast<float>(t.x);
+            py[x] = static_cast<float>(t.y);
+        }
+    }
+    cv::remap(turned, out.grey, mx, my, cv::INTER_CUBIC, cv::BORDER_REPLICATE);
+    const cv::Mat inside(turned.size(), CV_8U, cv::Scalar(255));
+    cv::remap(inside, out.valid, mx, my, cv::INTER_NEAREST, cv::BORDER_CONSTANT, cv::Scalar(0));
+    out.spreads = std::move(spreads);
+    out.about = about;
+    return out;
+}
+
 } // namespace grivo::vision
