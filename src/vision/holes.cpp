@@ -451,6 +451,9 @@ HoleFinding find_holes(const Upright& u, const Cardboard& card, const Instrument
         s.cut_end = r.y1 >= inside.y1;
         s.cut = s.cut_start || s.cut_end;
         const double w = s.w_mm / in.punch_mm, hgt = (s.y1_mm - s.y0_mm) / in.punch_mm;
+        // A thin band across at an end of the cardboard seen: the background beyond an end
+        // that does not quite lie along a row, no hole.
+        if (s.cut && w > 3 * in.pitch_mm / in.punch_mm && hgt < 1) continue;
         const bool hole_sized = w >= kNarrow && w <= 1.6 && hgt >= kShort &&
                                 r.n >= 0.5 * (r.x1 - r.x0 + 1) * (r.y1 - r.y0 + 1);
         const double axis = A.column(in.x_mm[static_cast<std::size_t>(s.track - 1)]);
