@@ -17,8 +17,8 @@
 namespace grivo::vision {
 
 struct SeriesOptions {
-    // Called on the caller's thread each time an image is read (`done` of `total`), before the
-    // reading returns.
+    // Called on the caller's thread as the images are read (`done` of `total`; images read
+    // while the caller was being told count in the next call), before the reading returns.
     std::function<void(int done, int total)> progress;
     // Set from anywhere to stop the reading: the images being read finish, no other starts,
     // and the reading returns Echec::Interrompue.

@@ -85,4 +85,21 @@ inline std::vector<cv::Mat> pieces(const DrawnBook& d, int n, double overlap, do
     return out;
 }
 
+// A piece (not turned) of `pieces` laid on a dark table for a photo: the white of the sheet
+// beside the cardboard, and above the book's start and below its end, is the table's.
+inline cv::Mat on_table_piece(const cv::Mat& piece, const DrawnBook& d, double dpi, bool first,
+                              bool last, unsigned char table = 70) {
+    const double k = dpi / 25.4;
+    const double margin = score::book_pages(d.drawn.width_mm, 10, score::PageFormat::Long).margin;
+    const int x0 = static_cast<int>(std::lround(margin * k));
+    const int x1 = static_cast<int>(std::lround((margin + d.drawn.width_mm) * k));
+    const int edge = static_cast<int>(std::lround(margin * k));
+    cv::Mat m = piece.clone();
+    m.colRange(0, std::min(x0, m.cols)).setTo(table);
+    m.colRange(std::min(x1, m.cols), m.cols).setTo(table);
+    if (first) m.rowRange(0, std::min(edge, m.rows)).setTo(table);
+    if (last) m.rowRange(std::max(0, m.rows - edge), m.rows).setTo(table);
+    return m;
+}
+
 } // namespace grivo::test

@@ -265,16 +265,7 @@ TEST(ReadSeries, PhotosOfEachFoldAndAFolder) {
     std::vector<cv::Mat> photos;
     const double tilts[] = {8, 12, 6}, axes[] = {0, 60, 120};
     for (std::size_t k = 0; k < parts.size(); ++k) {
-        // The piece on a dark table: the white of the sheet beside the cardboard is the table.
-        cv::Mat m = parts[k].clone();
-        const Printed p = print_part(d, 0, 10, 250); // the sheet's margins, for their width
-        const int x0 = static_cast<int>(std::lround(p.px(0, 0).x));
-        const int x1 = static_cast<int>(std::lround(p.px(d.drawn.width_mm, 0).x));
-        m.colRange(0, x0).setTo(70);
-        m.colRange(x1, m.cols).setTo(70);
-        if (k == 0) m.rowRange(0, static_cast<int>(std::lround(p.px(0, 0).y))).setTo(70);
-        if (k + 1 == parts.size())
-            m.rowRange(m.rows - static_cast<int>(std::lround(p.px(0, 0).y)), m.rows).setTo(70);
+        const cv::Mat m = on_table_piece(parts[k], d, 250, k == 0, k + 1 == parts.size());
         Camera cam;
         cam.tilt_deg = tilts[k];
         cam.axis_deg = axes[k];
