@@ -63,6 +63,21 @@ void expect_read_right(const vision::Reading& r, const std::string& what) {
         << (r.doubtful.empty() ? "" : vision::doute_text(r.doubtful[0].kind));
 }
 
+// The places given in the photo's own pixels fall on the holes.
+void expect_on_the_holes(const vision::Reading& r, const cv::Mat& m, const std::string& what) {
+    for (const vision::OpeningRead& o : r.openings) {
+        double x = 0, y = 0;
+        for (const vision::ImagePoint& q : o.corners) {
+            x += q.x / 4;
+            y += q.y / 4;
+        }
+        ASSERT_LT(
+            m.at<unsigned char>(static_cast<int>(std::lround(y)), static_cast<int>(std::lround(x))),
+            100)
+            << what << ": piste " << o.track << " pas " << o.first;
+    }
+}
+
 } // namespace
 
 // Tilted about the width (the edges converge), about the length (the tracks closer together on
@@ -85,18 +100,7 @@ TEST(ReadPhotos, TiltedCameraEveryWay) {
             ASSERT_EQ(r.folds.size(), 2u) << what;
             EXPECT_NEAR(r.folds[0].y_mm, 150, 1.5) << what;
             EXPECT_NEAR(r.folds[1].y_mm, 300, 1.5) << what;
-            // The places in the photo's own pixels fall on the holes.
-            for (const vision::OpeningRead& o : r.openings) {
-                double x = 0, y = 0;
-                for (const vision::ImagePoint& q : o.corners) {
-                    x += q.x / 4;
-                    y += q.y / 4;
-                }
-                ASSERT_LT(m.at<unsigned char>(static_cast<int>(std::lround(y)),
-                                              static_cast<int>(std::lround(x))),
-                          100)
-                    << what << ": piste " << o.track << " pas " << o.first;
-            }
+            expect_on_the_holes(r, m, what);
         }
 }
 
@@ -138,9 +142,12 @@ TEST(ReadPhotos, FoldBowedTowardsTheLens) {
             cam.bow_mm = 3;
             cam.bow_y0_mm = 30;
             cam.bow_y1_mm = 200;
-            expect_read_right(read_png(dir, photo(cam), "pli.png"),
-                              "pli bombé, incliné de " + std::to_string(int(tilt)) + "° (axe " +
-                                  std::to_string(int(axis)) + "°)");
+            const cv::Mat m = photo(cam);
+            const std::string what = "pli bombé, incliné de " + std::to_string(int(tilt)) +
+                                     "° (axe " + std::to_string(int(axis)) + "°)";
+            const vision::Reading r = read_png(dir, m, "pli.png");
+            expect_read_right(r, what);
+            expect_on_the_holes(r, m, what);
         }
 }
 
