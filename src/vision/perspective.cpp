@@ -1,7 +1,6 @@
 #include "vision/perspective.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <map>
 
@@ -77,8 +76,7 @@ std::optional<Reframe> edges_upright(cv::Size old_size, const EdgeLine& left, co
     }
     // The linear part: at the middle, the image's scale kept and the right angles too, the
     // edges' direction straight down.
-    const cv::Matx33d& p = P;
-    const cv::Matx22d J(1 - m.x * p(2, 0), -m.x * p(2, 1), -m.y * p(2, 0), 1 - m.y * p(2, 1));
+    const cv::Matx22d J(1 - m.x * P(2, 0), -m.x * P(2, 1), -m.y * P(2, 0), 1 - m.y * P(2, 1));
     const double n = std::hypot(down[0], down[1]);
     const double sx = down[0] / n, sy = down[1] / n; // turned onto (0, 1)
     const cv::Matx22d turn(sy, -sx, sx, sy);

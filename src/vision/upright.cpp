@@ -148,20 +148,31 @@ Upright spread_out(const cv::Mat& turned, const Upright& u, std::vector<double> 
     out.to_turned = u.to_turned;
     out.to_source = u.to_source;
     out.angle_deg = u.angle_deg;
-    cv::Mat mx(u.grey.size(), CV_32F), my(u.grey.size(), CV_32F);
-    for (int y = 0; y < u.grey.rows; ++y) {
-        float* px = mx.ptr<float>(y);
-        float* py = my.ptr<float>(y);
-        const double s = spreads[static_cast<std::size_t>(y)];
-        for (int x = 0; x < u.grey.cols; ++x) {
-            const ImagePoint t = Upright::apply(u.to_turned, about + (x - about) * s, y);
-            px[x] = static_cast<float>(t.x);
-            py[x] = static_cast<float>(t.y);
-        }
-    }
-    cv::remap(turned, out.grey, mx, my, cv::INTER_CUBIC, cv::BORDER_REPLICATE);
+    out.grey.create(u.grey.size(), CV_8U);
+    out.valid.create(u.grey.size(), CV_8U);
     const cv::Mat inside(turned.size(), CV_8U, cv::Scalar(255));
-    cv::remap(inside, out.valid, mx, my, cv::INTER_NEAREST, cv::BORDER_CONSTANT, cv::Scalar(0));
+    // In bands of rows, so that the maps of a large image stay small.
+    constexpr int kBand = 256;
+    cv::Mat mx, my;
+    for (int y0 = 0; y0 < u.grey.rows; y0 += kBand) {
+        const int rows = std::min(kBand, u.grey.rows - y0);
+        mx.create(rows, u.grey.cols, CV_32F);
+        my.create(rows, u.grey.cols, CV_32F);
+        for (int r = 0; r < rows; ++r) {
+            float* px = mx.ptr<float>(r);
+            float* py = my.ptr<float>(r);
+            const int y = y0 + r;
+            const double s = spreads[static_cast<std::size_t>(y)];
+            for (int x = 0; x < u.grey.cols; ++x) {
+                const ImagePoint t = Upright::apply(u.to_turned, about + (x - about) * s, y);
+                px[x] = static_cast<float>(t.x);
+                py[x] = static_cast<float>(t.y);
+            }
+        }
+        cv::Mat grey = out.grey.rowRange(y0, y0 + rows), valid = out.valid.rowRange(y0, y0 + rows);
+        cv::remap(turned, grey, mx, my, cv::INTER_CUBIC, cv::BORDER_REPLICATE);
+        cv::remap(inside, valid, mx, my, cv::INTER_NEAREST, cv::BORDER_CONSTANT, cv::Scalar(0));
+    }
     out.spreads = std::move(spreads);
     out.about = about;
     return out;
