@@ -195,8 +195,9 @@ AcrossBend across_bend(const std::vector<double>& centres, const Instrument& in,
             sum += std::pow(x - (a + b * X) / (1 + c * X), 2);
         spread = std::sqrt(sum / static_cast<double>(near.size() - 3) * m.inv()(2, 2));
     }
-    // A bend the scatter of the centres could make is none: a flat scan keeps its even tracks.
-    if (std::abs(c) < 4 * spread) return out;
+    // A bend the scatter of the centres could make is none: a flat scan keeps its even tracks;
+    // nor is one no camera tilted by less than 20 degrees could draw.
+    if (std::abs(c) < 4 * spread || std::abs(c * w) > 0.3) return out;
     out.a = a;
     out.b = b;
     out.c = c;
