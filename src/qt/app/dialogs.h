@@ -21,6 +21,8 @@ public:
     virtual bool yesNo(const QString& text, bool defaultYes) = 0;
     // An input box; nullopt when cancelled.
     virtual std::optional<QString> input(const QString& prompt, const QString& defaultAnswer) = 0;
+    // A question with buttons of its own: the index of the one clicked, nullopt when closed.
+    virtual std::optional<int> choice(const QString& text, const QStringList& buttons) = 0;
     // Open dialog; `filter` in the "Label (*.x)|*.x|..." form. Empty list when cancelled.
     virtual QStringList openFiles(const QString& initialPath, const QString& filter,
                                   bool multiple) = 0;
@@ -39,6 +41,7 @@ public:
     void message(const QString& text, const QString& title) override;
     bool yesNo(const QString& text, bool defaultYes) override;
     std::optional<QString> input(const QString& prompt, const QString& defaultAnswer) override;
+    std::optional<int> choice(const QString& text, const QStringList& buttons) override;
     QStringList openFiles(const QString& initialPath, const QString& filter,
                           bool multiple) override;
     std::optional<QString> saveFile(const QString& initialPath, const QString& filter) override;
@@ -53,17 +56,19 @@ class ScriptedDialogs final : public Dialogs {
 public:
     std::deque<bool> yesNoAnswers;
     std::deque<std::optional<QString>> inputAnswers;
+    std::deque<std::optional<int>> choiceAnswers;
     std::deque<QStringList> openAnswers;
     std::deque<std::optional<QString>> saveAnswers;
 
     QStringList messages;  // texts of the message boxes shown, in order
-    QStringList questions; // texts of Yes/No and input boxes, in order
+    QStringList questions; // texts of Yes/No, input and choice boxes, in order
     QStringList filters;   // filters of the file dialogs, in order
     QStringList initialPaths;
 
     void message(const QString& text, const QString& title) override;
     bool yesNo(const QString& text, bool defaultYes) override;
     std::optional<QString> input(const QString& prompt, const QString& defaultAnswer) override;
+    std::optional<int> choice(const QString& text, const QStringList& buttons) override;
     QStringList openFiles(const QString& initialPath, const QString& filter,
                           bool multiple) override;
     std::optional<QString> saveFile(const QString& initialPath, const QString& filter) override;
@@ -71,8 +76,8 @@ public:
 
 // The dialogs of a window that nobody watches (no display, or a run left to itself): no box
 // opens. A message box's text, a question's and a prompt's go to `tell` (standard output and
-// the journal); a Yes/No box takes its default answer, an input box and the file dialogs are
-// cancelled, so that the program goes on to its end.
+// the journal); a Yes/No box takes its default answer, an input box, a choice and the file
+// dialogs are cancelled, so that the program goes on to its end.
 class UnattendedDialogs final : public Dialogs {
 public:
     explicit UnattendedDialogs(std::function<void(const QString&)> tell) : tell_(std::move(tell)) {}
@@ -80,6 +85,7 @@ public:
     void message(const QString& text, const QString& title) override;
     bool yesNo(const QString& text, bool defaultYes) override;
     std::optional<QString> input(const QString& prompt, const QString& defaultAnswer) override;
+    std::optional<int> choice(const QString& text, const QStringList& buttons) override;
     QStringList openFiles(const QString& initialPath, const QString& filter,
                           bool multiple) override;
     std::optional<QString> saveFile(const QString& initialPath, const QString& filter) override;
@@ -103,6 +109,9 @@ public:
     }
     std::optional<QString> input(const QString& prompt, const QString& defaultAnswer) override {
         return current_->input(prompt, defaultAnswer);
+    }
+    std::optional<int> choice(const QString& text, const QStringList& buttons) override {
+        return current_->choice(text, buttons);
     }
     QStringList openFiles(const QString& initialPath, const QString& filter,
                           bool multiple) override {
