@@ -1,7 +1,9 @@
 // Feeds arbitrary bytes to the MIDI reader and converts the listing it wrote with the default
 // settings, bridges on and off, then with the first part of the file alone and a transposition,
-// and reads its parts and its table of transpositions: nothing may crash or hang.
+// then with the whole arrangement (a drum mapped, the part moved), and reads its parts and its
+// tables of transpositions: nothing may crash or hang.
 #include "byte_source.h"
+#include "score/arrangement.h"
 #include "score/book_sound.h"
 #include "score/conversion.h"
 #include "score/midi_reader.h"
@@ -52,6 +54,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (table_des_transpositions(base_des_transpositions(notes, in.settings, '.')).size() != 49)
         __builtin_trap();
     for (const SoundNote& n : notes_du_fichier(parts.notes, in.choix))
+        if (n.note < 0 || n.note > 127 || n.end_ms <= n.start_ms) __builtin_trap();
+
+    // Every choice of the arrangement, on the notes already read, bridges on.
+    in.settings.PontY = "1";
+    Arrangement values;
+    values.percussion = {{36, 2}, {38, 70}};
+    values.largeur_touche_mm = size > 1 ? data[1] / 16.0 : 2;
+    in.choix = arrangement_automatique(parts.notes, in.choix, values,
+                                       contexte_arrangement(in.settings), size % 2 == 0);
+    if (in.choix.chosen)
+        in.choix.arrangement.transpositions = {{in.choix.chosen->front(), in.choix.transposition}};
+    if (!plan_is_sound(conversion_des_notes(in, parts))) __builtin_trap();
+    std::string refus;
+    if (table_des_transpositions(parts.notes, in.choix, in.settings, '.', refus).size() != 49)
+        __builtin_trap();
+    for (const SoundNote& n :
+         notes_du_fichier(parts.notes, in.choix, contexte_arrangement(in.settings)))
         if (n.note < 0 || n.note > 127 || n.end_ms <= n.start_ms) __builtin_trap();
     return 0;
 }

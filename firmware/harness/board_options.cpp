@@ -91,9 +91,9 @@ bool apply(std::string_view name, const std::string& value, BoardOptions& o, std
     } else if (name == "--reinitialisation") {
         if (!read_count(value, 1, 1'000'000'000, n)) return false;
         o.reinitialisation = static_cast<int>(n);
-    } else if (name == "--poincon-bloque") {
+    } else if (name == "--poincon-bloque" || name == "--emballement") {
         if (!read_count(value, 1, 1'000'000'000, n)) return false;
-        f.poincon_bloque = static_cast<int>(n);
+        (name == "--emballement" ? f.emballement : f.poincon_bloque) = static_cast<int>(n);
     } else if (name == "--capteur-origine-hs" || name == "--reset-ouverture") {
         if (!read_count(value, 0, 1, n)) return false;
         (name == "--reset-ouverture" ? o.reset_on_open : f.origine_hors_service) = n == 1;
@@ -129,6 +129,7 @@ const std::set<std::string_view> valued_options = {"--dossier",
                                                    "--perte",
                                                    "--glissement",
                                                    "--poincon-bloque",
+                                                   "--emballement",
                                                    "--reinitialisation",
                                                    "--capteur-origine-hs",
                                                    "--reset-ouverture",
@@ -213,8 +214,9 @@ Options :
                        reçus par le chargeur ni ceux que l'UART a perdus n'y sont
   --livre FICHIER      livre virtuel : une ligne "X Y" par trou (X en demi-pas, Y en pas
                        moteur), écrite quand le poinçon atteint le bas de sa course
-  --impulsions FICHIER une ligne par train d'impulsions de pas terminé :
-                       "<axe> <pas signés> <période µs> <impulsion µs> <plein|demi>"
+  --impulsions FICHIER une ligne par train d'impulsions de pas terminé : "<axe> <pas signés>
+                       <période µs> <impulsion µs> <plein|demi> <période médiane µs>
+                       <impulsion médiane µs>" (moyennes, puis médianes)
   --help               affiche ce texte
 
 La carte et sa machine (valeurs par défaut entre crochets) :
@@ -229,7 +231,8 @@ La carte et sa machine (valeurs par défaut entre crochets) :
                        rapide qu'un moteur suit, pas/s² ; des impulsions qui cessent ou
                        ralentissent plus vite au-dessus de --demarrage le font continuer
                        d'un cycle (4 pas entiers) et caler [20000]
-  --gigue US           avance ou retard d'une impulsion que le rotor ne sent pas [50]
+  --gigue US           avance ou retard d'une impulsion que le rotor ne sent pas, le long
+                       d'une rampe comme à la cadence de démarrage [50]
   --pas-par-tour N     pas entiers par tour de moteur [200]
   --disque N           fronts du disque du moteur X par tour [50]
   --ena-avant-dir US   délai minimal entre la validation du pilote et la direction [5]
@@ -248,6 +251,9 @@ Défauts scriptés (K compte à partir de 1, parmi les trames que le programme a
                        perdues : le moteur cale, la tête et le disque ne bougent pas
   --glissement K:V     au K-ième mouvement X, V pas glissent : le moteur et son disque
                        tournent, la tête ne bouge pas (seule la recherche d'origine le voit)
+  --emballement K      au K-ième mouvement X, le moteur continue d'un cycle (4 pas entiers)
+                       une fois ses impulsions finies, comme une tête trop lourde pour sa
+                       rampe : la tête et le disque vont plus loin que les impulsions
   --poincon-bloque K   le K-ième coup de poinçon reste en bas de course
   --reinitialisation K le microcontrôleur redémarre (chute de tension) 2 ms après avoir
                        accepté son K-ième mouvement X : ce mouvement ne reçoit pas de

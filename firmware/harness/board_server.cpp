@@ -5,6 +5,7 @@
 #include "program_image.h"
 #include "protocol.h"
 #include "pty_line.h"
+#include "serial_wire.h"
 #include "sim_files.h"
 
 #include <algorithm>
@@ -12,7 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <deque>
+#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -29,7 +30,6 @@ constexpr double turn_us = 1000;       // the line, the files and the pacing eve
 constexpr double min_slice_us = 1;     // finer than this, the model waits for the next slice
 constexpr double max_lag_us = 100'000; // further behind the wall clock, the debt is dropped
 constexpr int eeprom_check_turns = 10;
-constexpr int bits_per_byte = 10; // 8N1: a start bit, eight data bits, a stop bit
 
 // Data addresses of the registers of port C the harness reads.
 constexpr std::uint16_t ddrc = 0x27;
@@ -55,11 +55,6 @@ public:
     int run();
 
 private:
-    struct InFlight {
-        std::uint8_t byte;
-        double done_us; // when its stop bit is in
-    };
-
     bool prepare();
     bool load_memories();
     void wire_pins();
@@ -67,7 +62,9 @@ private:
     void run_until(double t_us);
     void follow(double now_us);
     void watch_host();
-    void take_host_bytes();
+    void follow_line_speeds();
+    bool take_host_bytes();
+    double reader_bit_us() const;
     void receive_due(double now_us);
     void firmware_read(std::uint8_t b, double now_us);
     void deliver();
@@ -90,9 +87,12 @@ private:
     LineFile trains_;
     bool has_bootloader_ = false;
     bool host_open_ = false;
-    // The bytes from the host on the wire, at the host's speed.
-    std::deque<InFlight> wire_;
-    double wire_free_us_ = 0;
+    // The line both ways, each at its sender's speed, read at its receiver's; the bit times
+    // the host set on its port and the program on the chip's UART.
+    SerialWire to_chip_;
+    SerialWire to_host_wire_;
+    double host_bit_us_ = 1e6 / 57600;
+    double chip_bit_us_ = 1e6 / 57600;
     // The frames the firmware reads from what its UART gave it: the journal and the faults'
     // counts are those of the frames it accepted.
     fw::FrameReader frames_;
@@ -169,7 +169,14 @@ void BoardServer::wire_pins() {
         model_.pin(Pin::Punch, level, chip_.now_us());
         chip_.drive_inputs('C', 0x1F, inputs(chip_.now_us()));
     });
-    chip_.on_uart_byte = [this](std::uint8_t b) { to_host_ += static_cast<char>(b); };
+    // What the chip sends reaches the host as sent when their speeds agree, else as the host's
+    // converter reads it at its own speed.
+    chip_.on_uart_byte = [this](std::uint8_t b) {
+        if (speeds_agree(chip_bit_us_, host_bit_us_))
+            to_host_ += static_cast<char>(b);
+        else
+            to_host_wire_.send(b, chip_.now_us(), chip_bit_us_, host_bit_us_);
+    };
     chip_.drive_inputs('C', 0x1F, inputs(chip_.now_us()));
 }
 
@@ -217,6 +224,8 @@ void BoardServer::follow(double now_us) {
     }
     model_.advance(now_us);
     chip_.drive_inputs('C', 0x1F, inputs(now_us));
+    chip_.follow_uart_settings();
+    chip_bit_us_ = chip_.uart_bit_us();
     receive_due(now_us);
     if (chip_.resets() != resets_seen_) { // a reset: the firmware reads frames afresh
         resets_seen_ = chip_.resets();
@@ -233,7 +242,7 @@ void BoardServer::run_until(double t_us) {
         const double now = chip_.now_us();
         double end = std::min(t_us, now + slice_us);
         end = std::min(end, model_.next_change(now));
-        if (!wire_.empty()) end = std::min(end, wire_.front().done_us);
+        end = std::min(end, to_chip_.next_due(reader_bit_us()));
         end = std::max(end, now + min_slice_us);
         chip_.run(static_cast<std::uint64_t>((end - now) * cycles_per_us));
         follow(chip_.now_us());
@@ -245,6 +254,7 @@ void BoardServer::turn() {
     run_until(chip_.now_us() + turn_us);
     frames_.expire(static_cast<std::uint16_t>(chip_.now_us() / 1000));
     watch_host();
+    follow_line_speeds();
     take_host_bytes();
     deliver();
     keep_images(false);
@@ -256,35 +266,46 @@ void BoardServer::watch_host() {
     const bool open = line_.host_open();
     if (open == host_open_) return;
     host_open_ = open;
-    wire_.clear();
+    to_chip_.clear();
+    to_host_wire_.clear();
     to_host_.clear();
     if (open && options_.reset_on_open) chip_.reset(ResetCause::External);
 }
 
-void BoardServer::take_host_bytes() {
-    if (!host_open_) return;
-    // At the host's speed, and never faster than the chip's receiver takes them.
-    const double byte_us = std::max(bits_per_byte * 1e6 / line_.host_baud(), chip_.uart_byte_us());
+// The speed the host has set on its port, as its USB converter takes it from the driver (the
+// chip's is followed with the chip, in follow()).
+void BoardServer::follow_line_speeds() {
+    host_bit_us_ = 1e6 / line_.host_baud();
+}
+
+// At the host's speed, read at the chip's: as sent when the two agree, never faster than the
+// chip's receiver takes them; garbage when they do not.
+bool BoardServer::take_host_bytes() {
+    if (!host_open_) return false;
+    bool any = false;
     for (;;) {
         const std::string bytes = line_.read_available();
-        if (bytes.empty()) return;
-        for (const char c : bytes) {
-            wire_free_us_ = std::max(wire_free_us_, chip_.now_us()) + byte_us;
-            wire_.push_back({static_cast<std::uint8_t>(c), wire_free_us_});
-        }
+        if (bytes.empty()) return any;
+        any = true;
+        for (const char c : bytes)
+            to_chip_.send(static_cast<std::uint8_t>(c), chip_.now_us(), host_bit_us_, chip_bit_us_);
     }
 }
 
-// The bytes whose stop bit has come: into the UART's receive buffer if it has room (its two
+// The chip's receiver reads at the speed the program set; while it is off (the chip in reset,
+// a program that has not set it up yet) the bytes are lost, whatever its registers hold.
+double BoardServer::reader_bit_us() const {
+    return chip_.uart_receiving() ? chip_bit_us_ : host_bit_us_;
+}
+
+// The bytes the chip's receiver has read: into its receive buffer if it has room (its two
 // bytes and the shift register), else lost as on the chip.
 void BoardServer::receive_due(double now_us) {
     const std::size_t holds = static_cast<std::size_t>(options_.uart_buffer) + 1;
-    while (!wire_.empty() && wire_.front().done_us <= now_us) {
-        const std::uint8_t b = wire_.front().byte;
-        wire_.pop_front();
+    while (const std::optional<WireByte> b = to_chip_.take(now_us, reader_bit_us())) {
         if (!chip_.uart_receiving() || chip_.uart_unread() >= holds) continue;
-        chip_.uart_byte_in(b);
-        if (!chip_.in_boot_section()) firmware_read(b, now_us);
+        chip_.uart_byte_in(b->value);
+        if (!chip_.in_boot_section()) firmware_read(b->value, now_us);
     }
 }
 
@@ -307,6 +328,8 @@ void BoardServer::deliver() {
         book_.write_line(std::to_string(h.x) + " " + std::to_string(h.y));
     for (const std::string& t : model_.take_trains())
         trains_.write_line(t);
+    while (const std::optional<WireByte> b = to_host_wire_.take(chip_.now_us(), host_bit_us_))
+        to_host_ += static_cast<char>(b->value);
     if (to_host_.empty()) return;
     if (host_open_ && line_.host_raw()) line_.write(to_host_);
     to_host_.clear();
@@ -332,29 +355,35 @@ void BoardServer::keep_images(bool at_end) {
         fail("flash " + options_.flash + " : " + std::strerror(errno));
 }
 
-// Waits while the simulated clock is ahead of the wall clock, waking early for bytes from the
-// host or a stop signal. False once a stop signal came. While the port is closed only the time
-// and the signal can wake it (the line itself reads hung up).
+// Waits while the simulated clock is ahead of the wall clock, taking the host's bytes as they
+// come (onto the wire, at the simulated time), so that a host that keeps writing never makes
+// the board run faster than real time. False once a stop signal came. While the port is
+// closed only the time and the signal can wake it (the line itself reads hung up).
 bool BoardServer::pace() {
-    double ahead = (chip_.now_us() - sim_origin_us_) - wall_us();
-    if (ahead < -max_lag_us) { // a slow machine: go on from here rather than race to catch up
-        sim_origin_us_ = chip_.now_us() - wall_us();
-        ahead = 0;
+    for (;;) {
+        double ahead = (chip_.now_us() - sim_origin_us_) - wall_us();
+        if (ahead < -max_lag_us) { // a slow machine: go on from here rather than race to catch up
+            sim_origin_us_ = chip_.now_us() - wall_us();
+            ahead = 0;
+        }
+        const timespec limit =
+            sim::timespec_of_ns(ahead > 0 ? static_cast<long long>(ahead * 1000) : 0);
+        std::string why;
+        switch (
+            sim::wait_line_or_stop(host_open_ ? line_.master_fd() : -1, stop_fd_, &limit, why)) {
+        case sim::LineWait::Stop:
+            return false;
+        case sim::LineWait::Failed:
+            fail(why);
+            return false;
+        case sim::LineWait::Bytes:
+            // Nothing to read: the host closed the port, which the next turn sees.
+            if (ahead <= 0 || !take_host_bytes()) return true;
+            break;
+        case sim::LineWait::Quiet:
+            return true;
+        }
     }
-    const timespec limit =
-        sim::timespec_of_ns(ahead > 0 ? static_cast<long long>(ahead * 1000) : 0);
-    std::string why;
-    switch (sim::wait_line_or_stop(host_open_ ? line_.master_fd() : -1, stop_fd_, &limit, why)) {
-    case sim::LineWait::Stop:
-        return false;
-    case sim::LineWait::Failed:
-        fail(why);
-        return false;
-    case sim::LineWait::Bytes:
-    case sim::LineWait::Quiet:
-        return true;
-    }
-    return true;
 }
 
 } // namespace

@@ -19,8 +19,14 @@ namespace grivo::avr {
 
 namespace {
 
-constexpr std::uint16_t mcusr = 0x54;  // data address of MCUSR
-constexpr std::uint16_t ucsr0b = 0xC1; // data address of UCSR0B
+constexpr std::uint16_t mcusr = 0x54; // data address of MCUSR
+// Data addresses of the UART's registers, and the bits the harness reads.
+constexpr std::uint16_t ucsr0a = 0xC0;
+constexpr std::uint16_t ucsr0b = 0xC1;
+constexpr std::uint16_t ucsr0c = 0xC2;
+constexpr std::uint16_t ubrr0l = 0xC4;
+constexpr std::uint16_t ubrr0h = 0xC5;
+constexpr std::uint8_t u2x0 = 1 << 1;
 constexpr std::uint8_t rxen0 = 1 << 4;
 constexpr std::uint8_t porf = 1 << 0;
 constexpr std::uint8_t extrf = 1 << 1;
@@ -208,8 +214,23 @@ std::size_t Chip::uart_unread() const {
                                     (uart_fifo_fifo_size - 1));
 }
 
-double Chip::uart_byte_us() const {
-    return uart_ ? static_cast<double>(uart_->cycles_per_byte) / (frequency / 1'000'000) : 0;
+std::uint64_t Chip::uart_bit_cycles() const {
+    const std::uint32_t ubrr = avr_->data[ubrr0l] | ((avr_->data[ubrr0h] & 0x0F) << 8);
+    return (ubrr + 1ull) * ((avr_->data[ucsr0a] & u2x0) ? 8 : 16);
+}
+
+double Chip::uart_bit_us() const {
+    return static_cast<double>(uart_bit_cycles()) / (frequency / 1'000'000);
+}
+
+void Chip::follow_uart_settings() {
+    if (!uart_) return;
+    const std::uint8_t b = avr_->data[ucsr0b];
+    const std::uint8_t c = avr_->data[ucsr0c];
+    static const int data_bits[] = {5, 6, 7, 8, 8, 8, 8, 9};
+    const int size = ((b >> 2) & 1) << 2 | ((c >> 1) & 3);
+    const int bits = 1 + data_bits[size] + (((c >> 4) & 3) ? 1 : 0) + ((c >> 3) & 1 ? 2 : 1);
+    uart_->cycles_per_byte = uart_bit_cycles() * static_cast<std::uint64_t>(bits);
 }
 
 void Chip::uart_byte_in(std::uint8_t b) {

@@ -59,8 +59,12 @@ public:
     std::size_t uart_unread() const;
     // A byte whose stop bit has just come in.
     void uart_byte_in(std::uint8_t b);
-    // The time the receiver takes for one byte at the speed the program set, µs.
-    double uart_byte_us() const;
+    // The UART's bit time at the speed the program set (UBRR0, U2X0), µs.
+    double uart_bit_us() const;
+    // simavr's own byte time of the UART, by which it paces what the program receives and
+    // sends, made that of the program's settings (simavr works it out when UBRR0 is written,
+    // before the program sets U2X0, and with a parity bit always): call it now and then.
+    void follow_uart_settings();
 
     // A register (its data address), as the program set it.
     std::uint8_t data(std::uint16_t address) const;
@@ -84,6 +88,7 @@ private:
     static void output_changed(avr_irq_t* irq, std::uint32_t value, void* param);
     static void uart_output(avr_irq_t* irq, std::uint32_t value, void* param);
     void apply_drive(const Drive& d, bool force);
+    std::uint64_t uart_bit_cycles() const;
     void after_reset();
 
     avr_t* avr_ = nullptr;

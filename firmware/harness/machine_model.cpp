@@ -16,6 +16,16 @@ constexpr double rest_zone_share = 0.05; // the rest sensor sees the first 5 % o
 constexpr int bounce_segments = 5;       // new, old, new, old, new: then settled
 constexpr int run_on_half_steps = 8;     // one electrical cycle, four full steps
 
+// The middle value (the mean of the two middle ones for an even count); 0 for none.
+double median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    const std::size_t mid = v.size() / 2;
+    std::nth_element(v.begin(), v.begin() + mid, v.end());
+    if (v.size() % 2) return v[mid];
+    const double upper = v[mid];
+    return (*std::max_element(v.begin(), v.begin() + mid) + upper) / 2;
+}
+
 long long floor_div(long long a, long long b) {
     return a >= 0 ? a / b : -((-a + b - 1) / b);
 }
@@ -30,13 +40,25 @@ void Stepper::enable(bool on, double t) {
     enabled_ = on;
 }
 
+// The start rate, to one edge's jitter: a pulse that comes up to the jitter sooner than the
+// start rate's is all one to a motor starting or stopping at that rate (the first pulse of a
+// train comes a fraction of a µs late behind the interrupt that sets it, other interrupts
+// delay an edge by a few µs).
+double Stepper::start_limit(double length) const {
+    const double step_s = length / o_->start_rate - o_->jitter_us * 1e-6;
+    return step_s > 0 ? length / step_s : std::numeric_limits<double>::max();
+}
+
 // The next pulse, of the length of the one before, keeps the motor only while its rate is no
 // less than the rotor's speed less what it can shed meanwhile: length / dt >= speed - A dt,
 // that is dt up to the smaller root of A dt^2 - speed dt + length = 0, and the jitter. At or
 // below the start rate the motor stops at once whenever the pulses stop.
 double Stepper::deadline() const {
     const ModelOptions& o = *o_;
-    if (!moving_ || rate_ <= o.start_rate) return std::numeric_limits<double>::max();
+    // The scripted run-on comes once the pulses have paused for three of their periods (the
+    // firmware's last readings of the move are over: only its next move can see it).
+    if (moving_ && coast_ == Coast::Running) return last_rise_ + 3 * interval_us_ + o.jitter_us;
+    if (!moving_ || rate_ <= start_limit(length_)) return std::numeric_limits<double>::max();
     double dt_s;
     if (o.acceleration <= 0) {
         dt_s = length_ / rate_;
@@ -49,8 +71,10 @@ double Stepper::deadline() const {
 }
 
 int Stepper::run_on(double t, bool released) {
-    if (!moving_ || rate_ <= o_->start_rate) return 0;
+    const bool coasting = moving_ && coast_ == Coast::Running;
+    if (!coasting && (!moving_ || rate_ <= start_limit(length_))) return 0;
     if (!released && t <= deadline()) return 0;
+    if (coasting) coast_ = Coast::Off;
     moving_ = false;
     stalled_ = true;
     return last_forward_ ? run_on_half_steps : -run_on_half_steps;
@@ -72,17 +96,18 @@ int Stepper::pulse(double rise, double fall) {
 
     const double length = half_ ? 0.5 : 1.0; // in full steps
     const double dt_s = (rise - last_rise_) * 1e-6;
+    interval_us_ = rise - last_rise_;
     const double rate = length / dt_s;
     const bool same_way = forward_ == last_forward_;
     last_rise_ = rise;
     last_forward_ = forward_;
-    // The rotor's speed after this pulse. At or below the start rate it takes the pulses'
-    // rate at once; above it, it changes by A dt at most, whatever the pulses do: a pulse is
-    // followed if it comes no earlier (less the jitter) than the rotor, speeding up as fast as
-    // it can, reaches it. (Too late a pulse is the run-on, seen before this one came.)
+    // The rotor's speed after this pulse. At or below the start rate (to the jitter) it takes
+    // the pulses' rate at once; above it, it changes by A dt at most, whatever the pulses do: a
+    // pulse is followed if it comes no earlier (less the jitter) than the rotor, speeding up as
+    // fast as it can, reaches it. (Too late a pulse is the run-on, seen before this one came.)
     double speed = rate;
     bool follows;
-    if (rate <= o.start_rate && (!moving_ || rate_ <= o.start_rate)) {
+    if (rate <= start_limit(length) && (!moving_ || rate_ <= start_limit(length_))) {
         follows = true; // slow enough to start at: from rest, or out of a stall
     } else if (stalled_ || !moving_ || !same_way) {
         follows = false;
@@ -98,6 +123,7 @@ int Stepper::pulse(double rise, double fall) {
     }
     stalled_ = false;
     moving_ = true;
+    if (coast_ == Coast::Armed) coast_ = Coast::Running;
     rate_ = speed;
     length_ = length;
     return (forward_ ? 1 : -1) * (half_ ? 1 : 2);
@@ -183,6 +209,7 @@ void MachineModel::rise(char axis, bool forward, double t) {
         train_.half = half;
         train_.first_rise = t;
     }
+    if (train_.count > 0) train_.periods.push_back(t - train_.last_rise);
     ++train_.count;
     train_.last_rise = t;
     train_.high = true;
@@ -192,6 +219,7 @@ void MachineModel::rise(char axis, bool forward, double t) {
 void MachineModel::fall(char axis, double t) {
     if (train_.open && train_.high && train_.axis == axis) {
         train_.high_sum += t - train_.last_rise;
+        train_.highs.push_back(t - train_.last_rise);
         train_.high = false;
     }
     double& rise_at = axis == 'X' ? x_rise_ : y_rise_;
@@ -231,17 +259,20 @@ void MachineModel::x_move_frame() {
     ++x_frames_;
     if (x_frames_ == faults_.perte_k) drop_ = faults_.perte_v;
     if (x_frames_ == faults_.glissement_k) slip_ = faults_.glissement_v;
+    if (x_frames_ == faults_.emballement) x_motor_.coast_at_the_end();
 }
 
 void MachineModel::advance(double t) {
     punch_to(t);
     motors_to(t);
+    if (train_.open) {
+        const double period =
+            train_.count > 1 ? (train_.last_rise - train_.first_rise) / double(train_.count - 1)
+                             : 0;
+        const double gap = train_.count > 1 ? 3 * period : single_pulse_gap_us;
+        if (!train_.high && t - train_.last_rise > gap) close_train();
+    }
     update_sensors(t);
-    if (!train_.open) return;
-    const double period =
-        train_.count > 1 ? (train_.last_rise - train_.first_rise) / double(train_.count - 1) : 0;
-    const double gap = train_.count > 1 ? 3 * period : single_pulse_gap_us;
-    if (!train_.high && t - train_.last_rise > gap) close_train();
 }
 
 // The solenoid pulls once it has been driven for the delay.
@@ -337,9 +368,10 @@ void MachineModel::close_train() {
     const double period = t.count > 1 ? (t.last_rise - t.first_rise) / double(t.count - 1) : 0;
     const long long finished = t.high ? t.count - 1 : t.count; // a pulse still high: no width
     const double high = finished > 0 ? t.high_sum / double(finished) : 0;
-    char line[96];
-    std::snprintf(line, sizeof line, "%c %lld %.1f %.1f %s", t.axis, t.forward ? t.count : -t.count,
-                  period, high, t.half ? "demi" : "plein");
+    char line[128];
+    std::snprintf(line, sizeof line, "%c %lld %.1f %.1f %s %.1f %.1f", t.axis,
+                  t.forward ? t.count : -t.count, period, high, t.half ? "demi" : "plein",
+                  median(t.periods), median(t.highs));
     trains_.push_back(line);
 }
 

@@ -18,7 +18,8 @@
 // - Sensors whose edges bounce, and a glitch on every sensor when the solenoid switches.
 //
 // Scripted faults: steps lost on X (the motor stalls), steps slipped on X (the motor turns, the
-// head does not), a punch that stays at the bottom, an origin sensor that never closes.
+// head does not), a run-on on X (the head coasts on past its last pulse), a punch that stays at
+// the bottom, an origin sensor that never closes.
 // Pure logic: pin changes come in with their time in µs.
 
 #include <cstdint>
@@ -36,6 +37,7 @@ struct ModelFaults {
     int glissement_v = 0;
     int poincon_bloque = 0;            // the K-th stroke stays at the bottom
     bool origine_hors_service = false; // the origin sensor never closes
+    int emballement = 0;               // the K-th X move frame's motor runs on past its pulses
 };
 
 // The machine's properties; every default is a plausible machine (see the README).
@@ -46,7 +48,9 @@ struct ModelOptions {
     double acceleration = 20000; // the fastest rise (and, above the start rate, fall) of its
                                  // speed, steps/s²
     // A pulse this much early or late is all one to the rotor, whose mechanical response is
-    // about a millisecond (other interrupts delay an edge by tens of µs on the chip).
+    // about a millisecond (other interrupts delay an edge by tens of µs on the chip): along a
+    // ramp, and at the start rate, which a step time up to this much shorter than the start
+    // rate's still counts as.
     double jitter_us = 50;
     int steps_per_turn = 200;
     int disk_edges = 50; // edges of the X motor's disk per motor turn
@@ -90,8 +94,16 @@ public:
     bool forward() const { return forward_; }
     bool half() const { return half_; }
     bool stalled() const { return stalled_; }
+    // The scripted run-on: from the next pulse it follows, the motor runs on once its pulses
+    // pause for three of their periods, or its driver is switched off, whatever its speed
+    // (once).
+    void coast_at_the_end() { coast_ = Coast::Armed; }
 
 private:
+    // The fastest rate, in full steps a second, of pulses of `length` full steps that the motor
+    // takes from rest and stops from at once.
+    double start_limit(double length) const;
+
     const ModelOptions* o_;
     bool enabled_ = false;
     double enabled_at_ = -1e18;
@@ -102,8 +114,10 @@ private:
     bool moving_ = false; // the pulse before was followed, in the same direction
     bool last_forward_ = false;
     double last_rise_ = -1e18;
-    double rate_ = 0;   // the rotor's speed since the pulse before, steps/s
-    double length_ = 1; // full steps of the pulse before
+    double rate_ = 0;           // the rotor's speed since the pulse before, steps/s
+    double length_ = 1;         // full steps of the pulse before
+    double interval_us_ = 1e18; // from the pulse before the last to the last
+    enum class Coast { Off, Armed, Running } coast_ = Coast::Off;
 };
 
 class MachineModel {
@@ -130,8 +144,10 @@ public:
     const ModelOptions& options() const { return o_; }
 
     std::vector<ModelHole> take_holes();
-    // One line per finished pulse train: "<axis> <signed steps> <period µs> <high µs> <mode>",
-    // mode "plein" or "demi" (the X half-step pin), period 0 for a single pulse.
+    // One line per finished pulse train: "<axis> <signed steps> <period µs> <high µs> <mode>
+    // <median period µs> <median high µs>", mode "plein" or "demi" (the X half-step pin),
+    // periods 0 for a single pulse. The averages show a drift, the medians the train's own
+    // timing whatever one edge late behind an interrupt does.
     std::vector<std::string> take_trains();
 
 private:
@@ -145,6 +161,8 @@ private:
         double last_rise = 0;
         double high_sum = 0;
         bool high = false;
+        std::vector<double> periods; // from each rise to the next
+        std::vector<double> highs;   // of each finished pulse
     };
     // A sensor's true level, and when it last changed (for its bounce).
     struct Sensor {

@@ -9,12 +9,7 @@ void sensor_text(uint8_t inputs, char out[5]) {
 
 void Controller::on_frame(const Frame& f) {
     if (f.lone_lf) {
-        if (owed_count_ == 0) return; // an LF outside an exchange (after "rd", after a value)
-        board_.send(owed_[0].text, 5);
-        if (owed_[0].kind == OwedKind::Count) halted_ = false;
-        for (uint8_t i = 1; i < owed_count_; ++i)
-            owed_[i - 1] = owed_[i];
-        --owed_count_;
+        pay_owed();
         return;
     }
     if (!parameter(f.code, f.number) && !motion(f.code, f.number) && !fast(f.code, f.number))
@@ -140,12 +135,9 @@ void Controller::immediate(uint16_t c, int32_t n) {
     case code('O', 'N'):
         reply(ready() && (board_.inputs() & in_punch_up) ? 'A' : 'B');
         break;
-    case code('V', 'D'): {
-        char text[5];
-        sensor_text(board_.sensors_now(), text);
-        owe(text, OwedKind::Sensors);
+    case code('V', 'D'):
+        owe_sensors();
         break;
-    }
     case code('A', 'G'):
         group_open_ = true;
         break;
@@ -197,11 +189,18 @@ bool Controller::fast(uint16_t c, int32_t n) {
         if (streaming_ && !halted_) halt();
         break;
     case code('Q', 'C'):
-        if (streaming_ && halted_ && !halt_unsaid_) {
+        if (streaming_ && halted_ && !halt_unsaid_ && room_to_owe()) {
             char text[5];
-            value_text(answered_, text);
+            value_text(answered_ % count_modulus, text);
             answered_ = 0;
             owe(text, OwedKind::Count);
+        }
+        break;
+    case code('Q', 'Y'):
+        if (room_to_owe()) {
+            char text[5];
+            value_text(y_made_, text);
+            owe(text, OwedKind::Value);
         }
         break;
     default:
@@ -210,17 +209,23 @@ bool Controller::fast(uint16_t c, int32_t n) {
     return true;
 }
 
-// "ZX" while streaming: the command in progress stops where it is, unanswered and uncounted
-// (a command already over keeps its answer), the queue is flushed, then one "H". Nothing more
-// when the board is already halted.
+// "ZX" while streaming: the command in progress stops (along its ramp when it runs faster than
+// its start speed), unanswered and uncounted (a command already over keeps its answer), the
+// queue is flushed, then one "H" once it has stopped. Nothing more when the board is already
+// halted.
 void Controller::stop_streaming_at_once() {
     collect();
     if (halted_) return;
-    if (running_) {
-        board_.cancel();
-        running_ = false;
-    }
+    stop_running();
     halt();
+}
+
+// The running command is stopped: its end is collected as any command's, but answered as a
+// stopped one (collect()).
+void Controller::stop_running() {
+    if (!running_ || stopping_) return;
+    stopping_ = board_.stop(); // over already: its own answer stands
+    collect();
 }
 
 // The queued commands are dropped; the one in progress, if any, ends as it would have (its
@@ -238,27 +243,74 @@ bool Controller::loss_owed() const {
     return false;
 }
 
-// The running command stops where it is and the queued ones are dropped; each is answered "A"
-// so that no sender waits for a reply that will not come. A command that was already over gets
-// its own reply: a fault it ended on is never turned into "A".
+// The running command stops (along its ramp when it runs faster than its start speed) and the
+// queued ones are dropped; each is answered "A", the running one once it has stopped, the
+// queued ones after it, so that no sender waits for a reply that will not come. "A" says that
+// the command is over, not that it was done. A command that was already over gets its own
+// reply: a fault it ended on is never turned into "A".
 void Controller::cancel_all() {
     collect();
-    if (running_) {
-        board_.cancel();
-        running_ = false;
-        reply('A');
-    }
-    for (; queued_ > 0; --queued_)
-        reply('A');
+    cancelled_ = static_cast<uint16_t>(cancelled_ + queued_);
+    queued_ = 0;
     head_ = 0;
+    stop_running();
+    if (!running_) answer_cancelled();
+}
+
+void Controller::answer_cancelled() {
+    for (; cancelled_ > 0; --cancelled_)
+        reply('A');
+}
+
+// A value asked for ("VD", "QC", "QY") has a place while one more is left for a step-loss value
+// (at most one is owed: no command starts before the host took it). Otherwise it is refused
+// with "B" at once: never dropped without an answer.
+bool Controller::room_to_owe() {
+    if (owed_count_ + 1 < owed_capacity) return true;
+    reply('B');
+    return false;
 }
 
 void Controller::owe(const char text[5], OwedKind kind) {
-    if (owed_count_ == owed_capacity) return; // the host asks for one value at a time
     Owed& o = owed_[owed_count_++];
     for (uint8_t i = 0; i < 5; ++i)
         o.text[i] = text[i];
     o.kind = kind;
+    o.reports = 1;
+}
+
+// Sensor reports asked in a row are one place: each is read when its LF comes.
+void Controller::owe_sensors() {
+    if (owed_count_ > 0) {
+        Owed& last = owed_[owed_count_ - 1];
+        if (last.kind == OwedKind::Sensors && last.reports < 0xFF) {
+            ++last.reports;
+            return;
+        }
+    }
+    if (!room_to_owe()) return;
+    owed_[owed_count_].kind = OwedKind::Sensors;
+    owed_[owed_count_].reports = 1;
+    ++owed_count_;
+}
+
+// A lone LF: the first value owed, if any (an LF outside an exchange, after "rd" or after a
+// value, finds none).
+void Controller::pay_owed() {
+    if (owed_count_ == 0) return;
+    Owed& o = owed_[0];
+    if (o.kind == OwedKind::Sensors) {
+        char text[5];
+        sensor_text(board_.sensors_now(), text);
+        board_.send(text, 5);
+        if (--o.reports > 0) return;
+    } else {
+        board_.send(o.text, 5);
+        if (o.kind == OwedKind::Count) halted_ = false;
+    }
+    for (uint8_t i = 1; i < owed_count_; ++i)
+        owed_[i - 1] = owed_[i];
+    --owed_count_;
 }
 
 // The end of the running command, answered with its letter (and its value owed after "D").
@@ -268,6 +320,18 @@ bool Controller::collect() {
     uint32_t value;
     if (!board_.finished(o, value)) return false;
     running_ = false;
+    if (running_kind_ == Kind::MoveY) y_made_ = value;
+    if (stopping_) {
+        // Stopped by "ZX": the plain mode answers it "A" (the host searches the origin again),
+        // then the queued commands it cancelled; the streamed mode leaves it unanswered and
+        // uncounted.
+        stopping_ = false;
+        if (!streaming_) {
+            reply('A');
+            answer_cancelled();
+        }
+        return true;
+    }
     static const char letters[] = {'A', 'B', 'C', 'D'};
     reply(letters[static_cast<uint8_t>(o)]);
     if (o == Outcome::StepLoss) {
@@ -294,6 +358,7 @@ void Controller::poll() {
     head_ = (head_ + 1) % queue_capacity;
     --queued_;
     running_ = true;
+    running_kind_ = cmd.kind;
     board_.run(cmd, params_);
 }
 

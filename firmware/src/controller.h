@@ -9,13 +9,19 @@
 // (The chopped pulses are off after a reset, which is what a host that sends neither "PW" nor
 // "Pw" means.)
 //
+// "ZX" stops the running command (a ramped move along its ramp, so that the motor stops where
+// the pulses leave it) and drops the queued ones; in the plain mode each is answered "A" (over,
+// not done), the running one once it has stopped. Every value asked for is answered on a lone
+// LF, in order, or refused with "B" at once when no place is left for it.
+//
 // The fast mode, for a host that asked "QV" and had our answer: ramp parameters (HX, HY, KX,
 // KY) and the streamed mode ("QS00001"), where the host keeps several commands queued. There
 // each command is answered in order, as in the plain mode; any answer but "A" stops the board:
 // the queue is flushed, the board is halted and says "H" once no loss value is owed. "QP"
 // (pause) halts it after the command in progress, "ZX" at once. While halted, motion frames
 // are dropped unanswered; "QC" then owes the number of commands answered since the count was
-// last taken, and the lone LF that takes it ends the halt. A reset leaves the fast mode and
+// last taken, and the lone LF that takes it ends the halt. "QY" owes the motor steps of the
+// last Y advance (those it made before "ZX" stopped it). A reset leaves the fast mode and
 // forgets the ramps. firmware/README.md has the whole contract.
 
 #include "motion.h"
@@ -37,8 +43,9 @@ public:
     virtual void run(const Command& c, const Params& p) = 0;
     // True once the command started by run() is over, with its outcome and value.
     virtual bool finished(Outcome& outcome, uint32_t& value) = 0;
-    // Stops the running command at once.
-    virtual void cancel() = 0;
+    // Stops the running command (Motion::stop): at once, or along its ramp; finished() reports
+    // its end either way. False when it was over already (its own end is reported).
+    virtual bool stop() = 0;
     virtual uint8_t eeprom_read(uint16_t address) = 0;
     virtual void eeprom_write(uint16_t address, uint8_t value) = 0;
 
@@ -47,7 +54,12 @@ protected:
 };
 
 constexpr uint16_t eeprom_size = 1024;
+// The count of a halt is counted in 32 bits and answered as its last five digits: the host,
+// which knows how many answers it received, tells 100,005 from 5.
+constexpr uint32_t count_modulus = 100000;
 constexpr uint8_t queue_capacity = 8;
+// Values owed at once, at most (the sensor reports asked in a row count as one); the last
+// place is kept for a step-loss value.
 constexpr uint8_t owed_capacity = 4;
 // The answer to "QV": ours ("#G"), the fast mode's version, then the number of commands a host
 // may keep outstanding in the streamed mode (two digits).
@@ -72,13 +84,15 @@ public:
 
 private:
     enum class OwedKind : uint8_t {
-        Sensors,
-        Loss,  // a step-loss value: no command starts, no "H" is said, before the host took it
-        Count, // the count of a halt: the LF that takes it ends the halt
+        Sensors, // read when the LF that takes them comes; `reports` of them in a row
+        Loss,    // a step-loss value: no command starts, no "H" is said, before the host took it
+        Count,   // the count of a halt: the LF that takes it ends the halt
+        Value,   // any other value ("QY")
     };
     struct Owed {
         char text[5];
         OwedKind kind;
+        uint8_t reports;
     };
 
     // The parameters a reset loses, one bit each.
@@ -97,11 +111,16 @@ private:
     bool fast(uint16_t c, int32_t n);
     void immediate(uint16_t c, int32_t n);
     bool collect();
+    void stop_running();
     void cancel_all();
+    void answer_cancelled();
     void stop_streaming_at_once();
     void halt();
     bool loss_owed() const;
     void owe(const char text[5], OwedKind kind);
+    void owe_sensors();
+    bool room_to_owe();
+    void pay_owed();
     void reply(char letter) { board_.send(&letter, 1); }
 
     Board& board_;
@@ -110,6 +129,13 @@ private:
     uint8_t head_ = 0;
     uint8_t queued_ = 0;
     bool running_ = false;
+    Kind running_kind_ = Kind::MoveX;
+    // "ZX" stopped the running command: it is over, not done, once the board reports its end
+    // (along its ramp, it may take a while); the queued commands it cancelled are answered
+    // after it (the plain mode's "A"s).
+    bool stopping_ = false;
+    uint16_t cancelled_ = 0;
+    uint32_t y_made_ = 0; // the motor steps of the last Y advance, whole or stopped
     Owed owed_[owed_capacity];
     uint8_t owed_count_ = 0;
     bool group_open_ = false;
@@ -121,7 +147,7 @@ private:
     bool streaming_ = false;
     bool halted_ = false;      // stopped: motion frames are dropped until the count is taken
     bool halt_unsaid_ = false; // the "H" of the halt is still to send
-    uint16_t answered_ = 0;    // commands answered since the count was last taken
+    uint32_t answered_ = 0;    // commands answered since the count was last taken
 };
 
 // The five characters of a sensor report: punch down, punch up, linear, rotary, spare; "O"

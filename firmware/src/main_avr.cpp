@@ -133,14 +133,19 @@ public:
         }
         return done;
     }
-    void cancel() override {
+    // Along its ramp, the command goes on under Timer1 to its end; otherwise it is over now.
+    bool stop() override {
+        bool running = false;
         ATOMIC_BLOCK(ATOMIC_RESTORESTATE) {
-            TIMSK1 &= static_cast<uint8_t>(~(1 << OCIE1A));
-            pending_ticks = 0;
-            motion.cancel();
-            write_outputs(motion.edge());
-            motion_over = false;
+            running = TIMSK1 & (1 << OCIE1A);
+            if (running && motion.stop()) {
+                TIMSK1 &= static_cast<uint8_t>(~(1 << OCIE1A));
+                pending_ticks = 0;
+                write_outputs(motion.edge());
+                motion_over = true;
+            }
         }
+        return running;
     }
     uint8_t eeprom_read(uint16_t address) override {
         return eeprom_read_byte(reinterpret_cast<const uint8_t*>(address));
@@ -264,7 +269,10 @@ ISR(TIMER1_COMPA_vect) {
     }
 }
 
-ISR(TIMER0_COMPA_vect) {
+// Interruptible: the motion's edges go first. (Its flag is cleared on entry, and it shares
+// nothing with the Timer1 interrupt.) The UART's interrupts are short and stay as they are: the
+// flag each clears is cleared by reading or writing UDR0, inside.
+ISR(TIMER0_COMPA_vect, ISR_NOBLOCK) {
     believed.read(read_inputs());
     believed_inputs = believed.believed();
     if (++samples == samples_per_ms) {

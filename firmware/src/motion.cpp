@@ -147,6 +147,7 @@ void Motion::begin_train(bool forward, int32_t count, bool ramped) {
     forward_ = forward;
     remaining_ = count;
     made_ = 0;
+    cut_ = 0;
     top_index_ = ramped ? ramp_.top_index() : 0;
     speed_index_ = 0;
     const uint32_t start = ramp_.period(0);
@@ -248,15 +249,16 @@ void Motion::decide() {
 
 void Motion::read_sensors(uint8_t reading) {
     if (watch_disk_) disk_.read(reading & in_rotary);
-    if (stage_ != Stage::Leave && stage_ != Stage::Seek) return;
-    const bool changed = origin_.read(reading & in_linear, travel_);
-    // Off the sensor when leaving it, on it when seeking it.
-    if (changed && origin_.level() == (stage_ == Stage::Leave)) {
-        after_ = After::Turn;
-        return;
+    if (stage_ == Stage::Leave || stage_ == Stage::Seek) {
+        const bool changed = origin_.read(reading & in_linear, travel_);
+        // Off the sensor when leaving it, on it when seeking it.
+        if (changed && origin_.level() == (stage_ == Stage::Leave)) {
+            after_ = After::Turn;
+            return;
+        }
     }
-    // The disk stopped turning: the head is against a stop (the sensor missed) or the motor
-    // stalled.
+    // The disk stopped turning: the head is against a stop (in a search, the sensor missed) or
+    // the motor stalled. No more pulses: they would turn nothing.
     if (watch_disk_ && disk_.stalled()) after_ = After::Stop;
 }
 
@@ -289,8 +291,7 @@ uint32_t Motion::after_fall() {
         turn();
         return low;
     case After::Stop:
-        known_ = false;
-        return finish(Outcome::StepLoss, origin_not_found);
+        return train_over();
     }
     return 0;
 }
@@ -321,18 +322,26 @@ void Motion::turn() {
     edge_ = e;
 }
 
+// The train is over: all its pulses made, or those left not sent (the motor stalled, or the
+// train was stopped). `made` is what the motor turned, in half steps: the pulses sent and what
+// the disk says it made beyond them (negative when it fell behind); `short_by` what it did not
+// make of the train asked, never more than the whole train.
 uint32_t Motion::train_over() {
-    uint32_t lost = 0;
+    int32_t error = 0;
     if (watch_disk_) {
         disk_.end();
-        lost = static_cast<uint32_t>(disk_.lost());
+        error = disk_.error();
     }
+    const int32_t made = moved_units() + error;
+    const int32_t whole = (made_ + remaining_ + cut_) * unit_;
+    int32_t short_by = (remaining_ + cut_) * unit_ - error;
+    if (short_by > whole) short_by = whole;
+    const uint32_t off = magnitude(short_by);
     switch (stage_) {
     case Stage::Move: {
-        if (!x_axis_) return finish(Outcome::Done, 0);
-        const int32_t made = moved_units() - static_cast<int32_t>(lost);
+        if (!x_axis_) return finish(Outcome::Done, static_cast<uint32_t>(made_));
         position_ += forward_ ? made : -made;
-        const uint32_t value = lost / unit_;
+        const uint32_t value = off / unit_;
         return finish(value ? Outcome::StepLoss : Outcome::Done, value);
     }
     case Stage::Leave:
@@ -340,10 +349,9 @@ uint32_t Motion::train_over() {
         known_ = false;
         return finish(Outcome::StepLoss, origin_not_found);
     case Stage::Offset: {
-        const int32_t short_by = static_cast<int32_t>(lost);
         position_ = params_.ox * unit_ + (forward_ ? -short_by : short_by);
         known_ = true;
-        const uint32_t value = (slip_ + lost) / unit_;
+        const uint32_t value = (slip_ + off) / unit_;
         return finish(value ? Outcome::StepLoss : Outcome::Done, value);
     }
     }
@@ -403,19 +411,35 @@ uint32_t Motion::finish(Outcome o, uint32_t value) {
     return 0;
 }
 
-void Motion::cancel() {
-    if (phase_ == Phase::Idle) return;
-    if (cmd_.kind == Kind::MoveX) {
+// A ramped train that has begun slows down along its ramp: it ends at the start speed, as
+// its own end would, within the speed index it has reached and two pulses; cut at speed, the
+// motor would run on past the last pulse. Anything else stops at once.
+bool Motion::stop() {
+    if (phase_ == Phase::Idle) return true;
+    const bool pulsing = phase_ == Phase::Rise || phase_ == Phase::Fall;
+    if (pulsing && top_index_ && made_ > 0) {
+        const int32_t left = static_cast<int32_t>(speed_index_) + 2;
+        if (remaining_ > left) {
+            cut_ += remaining_ - left;
+            remaining_ = left;
+        }
+        return false;
+    }
+    if (cmd_.kind == Kind::MoveX || cmd_.kind == Kind::MoveY) {
         // A pulse still high has made its step: the driver moves on the rising edge.
-        const int32_t made =
-            (made_ + (phase_ == Phase::Fall ? 1 : 0)) * unit_ - (watch_disk_ ? disk_.lost() : 0);
-        position_ += forward_ ? made : -made;
+        const int32_t pulses = made_ + (phase_ == Phase::Fall ? 1 : 0);
+        if (x_axis_) {
+            const int32_t made = pulses * unit_ + (watch_disk_ ? disk_.error() : 0);
+            position_ += forward_ ? made : -made;
+        }
+        value_ = static_cast<uint32_t>(pulses);
     } else if (cmd_.kind == Kind::Origin) {
         known_ = false; // stopped half-way: the origin is not where it was
     }
     edge_ = safe();
     phase_ = Phase::Idle;
     outcome_ = Outcome::Done;
+    return true;
 }
 
 } // namespace fw

@@ -121,13 +121,16 @@ public:
     // edge() was just written; `inputs` read right after. Returns the delay to the next edge in
     // µs, or 0 when the command is over (write edge() at once).
     uint32_t step(uint8_t inputs);
-    // Stops at once where it is; edge() then holds the safe outputs to write.
-    void cancel();
+    // Stops the command: a ramped pulse train along its ramp (it then ends as any command does,
+    // step() returning 0, with the pulses it made), anything else at once. True when it is over
+    // now: edge() then holds the safe outputs to write.
+    bool stop();
 
     bool busy() const { return phase_ != Phase::Idle; }
     uint8_t edge() const { return edge_; }
     Outcome outcome() const { return outcome_; }
-    uint32_t value() const { return value_; } // the value of a step loss, in the frame's units
+    // The value of a step loss, in the frame's units; for a Y move, the steps it made.
+    uint32_t value() const { return value_; }
 
     // The X position in half steps from the origin, valid once an origin search succeeded.
     int32_t position() const { return position_; }
@@ -197,6 +200,7 @@ private:
     uint32_t value_ = 0;
     int32_t overshoot_ = 0;
     uint32_t slip_ = 0;
+    int32_t cut_ = 0; // pulses of the train left out by a stop along its ramp
 
     // Punch stroke.
     uint32_t elapsed_us_ = 0;

@@ -73,7 +73,8 @@ private:
 // of the motor, so it shows at the step that reaches the place beyond it, whichever way the
 // motor turns. The watch follows the motor's turning in half steps past the last edge
 // believed, compares each edge with where the motor should have been, and counts the half
-// steps the motor did not make.
+// steps the motor did not make (an edge late) or made beyond its pulses (an edge early: a
+// run-on). It counts in 32 bits: no move a frame can ask for wraps it.
 constexpr int16_t motor_steps_per_turn = 200;
 constexpr int16_t disk_edges_per_turn = 50;
 constexpr int16_t disk_units = 2 * motor_steps_per_turn / disk_edges_per_turn;
@@ -90,14 +91,17 @@ public:
     // A reading before the next pulse.
     void read(bool level);
     // One more pulse made.
-    void pulse() { since_ = static_cast<int16_t>(since_ + unit_); }
+    void pulse() { since_ += unit_; }
     // The move is over (its last readings taken): an edge that should have come and did not is
     // a loss too.
     void end();
 
     bool edge_pending() const { return level_.pending(); }
-    bool stalled() const { return since_ >= stall_units; }
-    int32_t lost() const { return lost_; } // half steps lost in this move
+    // No edge for stall_units half steps, and none being believed.
+    bool stalled() const { return since_ >= stall_units && !level_.pending(); }
+    // Half steps the motor made beyond its pulses in this move (a run-on), less those it did
+    // not make (a stall, a loss): negative when it fell behind.
+    int32_t error() const { return error_; }
 
 private:
     Believed level_;
@@ -105,8 +109,13 @@ private:
     bool known_ = false; // an edge was believed since power-on: the motor's place is known
     bool forward_ = true;
     uint8_t unit_ = 2;
-    int16_t since_ = 0; // half steps made past the place that showed the last edge, this way
-    int32_t lost_ = 0;
+    int32_t since_ = 0; // half steps made past the place that showed the last edge, this way
+    int32_t error_ = 0;
+    // The move in progress: since_ at the end of the move before and at this one's start, and
+    // whether it turned back.
+    int32_t before_ = 0;
+    int32_t start_ = 0;
+    bool turned_ = false;
 };
 
 } // namespace fw

@@ -64,11 +64,14 @@ public:
         value = motion.value();
         return true;
     }
-    void cancel() override {
-        motion.cancel();
-        apply();
-        running_ = false;
-        over_ = false;
+    bool stop() override {
+        if (!running_) return false;
+        if (motion.stop()) {
+            apply();
+            running_ = false;
+            over_ = true;
+        }
+        return true;
     }
     uint8_t eeprom_read(uint16_t a) override { return eeprom.at(a); }
     void eeprom_write(uint16_t a, uint8_t v) override { eeprom.at(a) = v; }

@@ -115,8 +115,22 @@ TEST(MachineModel, StepsMoveTheHeadInHalfStepsAndTheDiskEveryFourFullSteps) {
     EXPECT_EQ(m.x(), 20);
     EXPECT_EQ(m.inputs(t), 0b01110) << "eight half steps: the next edge";
     m.advance(t + 100000);
-    EXPECT_EQ(m.take_trains(),
-              (std::vector<std::string>{"X 6 2000.0 10.0 plein", "X 8 1000.0 10.0 demi"}));
+    EXPECT_EQ(m.take_trains(), (std::vector<std::string>{"X 6 2000.0 10.0 plein 2000.0 10.0",
+                                                         "X 8 1000.0 10.0 demi 1000.0 10.0"}));
+}
+
+// The last of four pulses comes 12 µs late behind an interrupt (its fall on time): the averages
+// of the train move, its medians do not.
+TEST(MachineModel, TheMediansOfATrainStandOneLateEdge) {
+    MachineModel m;
+    m.pin(Pin::Enable, true, 0);
+    m.pin(Pin::YDir, true, 10);
+    for (const double rise : {100.0, 1900.0, 3700.0, 5512.0}) {
+        m.pin(Pin::YStep, true, rise);
+        m.pin(Pin::YStep, false, (rise > 5500 ? 5500.0 : rise) + 900);
+    }
+    m.advance(100000);
+    EXPECT_EQ(m.take_trains(), std::vector<std::string>{"Y 4 1804.0 897.0 plein 1800.0 900.0"});
 }
 
 struct DriverCase {
@@ -213,7 +227,16 @@ INSTANTIATE_TEST_SUITE_P(
                       RateCase{"rampThenSuddenSlowDown", ramp_then({1000, 1000, 1000, 2000, 2000}),
                                200 + 4 + 2},
                       // Stalled, it follows again once the pulses come slowly enough.
-                      RateCase{"stallThenSlower", {1000, 1000, 1000, 2000, 2000}, 3}),
+                      RateCase{"stallThenSlower", {1000, 1000, 1000, 2000, 2000}, 3},
+                      // At the start rate (1,666.7 µs), an edge up to 50 µs early is all one to
+                      // the motor, starting or stopping; a steady train faster than that stalls.
+                      RateCase{"firstIntervalShortAtTheStartRate",
+                               {1620, 1667, 1667, 1667, 1667, 1667, 1667, 1667, 1667},
+                               10},
+                      RateCase{"lastIntervalShortAtTheStartRate",
+                               {1667, 1667, 1667, 1667, 1667, 1667, 1667, 1667, 1620},
+                               10},
+                      RateCase{"steadilyPastTheJitter", std::vector<double>(9, 1610), 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The cardboard's motor too; and a driver switched off while its motor runs fast lets it run
@@ -235,6 +258,25 @@ TEST(MachineModel, AFastMotorReleasedRunsOn) {
         m.advance(t + 100000);
         EXPECT_EQ(m.y(), 100 + 4) << released;
     }
+}
+
+// The scripted run-on: once the K-th X move's pulses have ended, the head and its disk go on
+// four full steps in the way it went; the other moves stop with their pulses.
+TEST(MachineModel, AScriptedRunOnTakesTheHeadPastItsLastPulse) {
+    ModelFaults f;
+    f.emballement = 2;
+    MachineModel m(f);
+    Pins p = forward_from_rest(m);
+    m.x_move_frame();
+    double t = p.pulses(10, 100 + slow_us, slow_us);
+    m.advance(t + 100000);
+    EXPECT_EQ(m.x(), 2 + 20) << "the first move stops with its pulses";
+    m.x_move_frame();
+    m.pin(Pin::XDir, false, t + 100000);
+    t = p.pulses(5, t + 100100, slow_us);
+    EXPECT_EQ(m.x(), 22 - 10);
+    m.advance(t + 100000);
+    EXPECT_EQ(m.x(), 22 - 10 - 8) << "the second runs on";
 }
 
 TEST(MachineModel, RampBeyondTheTopStallsThere) {

@@ -12,6 +12,12 @@ using grivo::avr::ModelFaults;
 
 namespace {
 
+std::string fw_value(long long v) {
+    char text[5];
+    fw::value_text(static_cast<uint32_t>(v), text);
+    return std::string(text, 5);
+}
+
 class Link {
 public:
     explicit Link(ModelFaults faults = {},
@@ -194,6 +200,46 @@ TEST(Controller, CancelAnswersTheRunningAndQueuedCommandsAtOnce) {
     EXPECT_EQ(link.send("ZXxxxxx\n"), "") << "nothing to cancel";
 }
 
+// Along a ramp "ZX" slows the move down first: its "A" comes once it has stopped (it is over,
+// not done), the queued command's right after it; the head stands where the firmware counts
+// it, and the advance cut the same way reports the motor steps it made ("QY").
+TEST(Controller, CancelAlongARampAnswersOnceTheMoveHasStopped) {
+    Link link;
+    link.send(upload + "PX01700\nHX00560\nKX15000\nPY01700\nHY00560\nKY15000\n", 0);
+    EXPECT_EQ(link.send("MX00600\nMY00010\n", 300), "");
+    EXPECT_EQ(link.send("ZXxxxxx\n", 0), "") << "still slowing down";
+    EXPECT_TRUE(link.bench.running());
+    EXPECT_EQ(link.send("", 300), "AA");
+    const long long x = link.bench.model.x();
+    EXPECT_GT(x, 200);
+    EXPECT_LT(x, 1200);
+    EXPECT_EQ(link.send("", 100), "");
+    EXPECT_EQ(link.bench.model.x(), x) << "no run-on";
+    EXPECT_EQ(link.bench.model.y(), 0) << "the queued advance never ran";
+
+    EXPECT_EQ(link.send("MY00600\n", 300), "");
+    EXPECT_EQ(link.send("ZXxxxxx\n", 300), "A");
+    const long long y = link.bench.model.y();
+    EXPECT_GT(y, 100);
+    EXPECT_LT(y, 600);
+    EXPECT_EQ(link.send("QYxxxxx\n\n"), fw_value(y));
+    EXPECT_EQ(link.send("MY00007\n"), "A");
+    EXPECT_EQ(link.send("QYxxxxx\n\n"), "00007") << "a whole advance";
+}
+
+// Every value asked for is answered, one a lone LF: five sensor reports in a row take one place;
+// a value that would take the place kept for a step-loss value is refused with "B" at once.
+TEST(Controller, EveryValueAskedForIsAnsweredOrRefused) {
+    Link link;
+    link.send(upload, 0);
+    EXPECT_EQ(link.send("VDxxxxx\nVDxxxxx\nVDxxxxx\nVDxxxxx\nVDxxxxx\n"), "");
+    EXPECT_EQ(link.send("\n\n\n\n\n\n"), "xOxxOxOxxOxOxxOxOxxOxOxxO");
+    EXPECT_EQ(link.send("MY00003\n"), "A");
+    EXPECT_EQ(link.send("VDxxxxx\nQYxxxxx\nQYxxxxx\n"), "");
+    EXPECT_EQ(link.send("VDxxxxx\nQYxxxxx\n"), "BB") << "no place left";
+    EXPECT_EQ(link.send("\n\n\n\n"), "xOxxO0000300003");
+}
+
 // A punch stroke over with "C" that the main loop has not collected yet when "ZX" comes: its own
 // reply, never an "A" that would say a hole was made.
 TEST(Controller, CancelKeepsTheReplyOfACommandAlreadyOver) {
@@ -358,6 +404,45 @@ TEST_F(Streamed, CancelStopsAtOnceUnansweredAndUncounted) {
     EXPECT_EQ(link.send("ZXxxxxx\nQPxxxxx\nMY00001\n", 500), "") << "one halt, one H";
     EXPECT_EQ(link.send("QCxxxxx\n\n"), "00001");
     EXPECT_EQ(link.bench.model.y(), y);
+}
+
+// Along a ramp the cut command slows down first: "H" once it has stopped, where the motor
+// stops too; it stays unanswered and uncounted.
+TEST_F(Streamed, CancelAlongARampSaysHaltOnceStopped) {
+    link.send("PY01700\nHY00560\nKY15000\n", 0);
+    EXPECT_EQ(link.send("MY00600\nMY00010\n", 300), "");
+    EXPECT_EQ(link.send("ZXxxxxx\n", 0), "") << "still slowing down";
+    EXPECT_EQ(link.send("", 300), "H");
+    const long long y = link.bench.model.y();
+    EXPECT_GT(y, 100);
+    EXPECT_LT(y, 600);
+    EXPECT_EQ(link.send("QCxxxxx\n\n", 100), "00000");
+    EXPECT_EQ(link.bench.model.y(), y) << "no run-on, and the flushed advance never ran";
+    EXPECT_EQ(link.send("QYxxxxx\n\n"), fw_value(y));
+}
+
+// The count is kept in 32 bits and answered as its last five digits: past 65,535 commands it
+// does not wrap, past 99,999 it gives the host the digits its own count ends with.
+TEST_F(Streamed, TheCountOfALongStreamDoesNotWrap) {
+    fw::FrameReader reader;
+    fw::Frame advance;
+    for (char c : std::string("MY00000\n"))
+        if (reader.feed(static_cast<uint8_t>(c), 0)) advance = reader.frame();
+    for (const auto& [commands, count] : {std::pair{65540, "65540"}, {100005, "00005"}}) {
+        long long answered = 0;
+        for (int i = 0; i < commands; ++i) {
+            link.controller.on_frame(advance);
+            while (link.controller.busy() || link.bench.running()) {
+                link.bench.advance(50);
+                link.controller.poll();
+            }
+            answered += static_cast<long long>(link.bench.out.size());
+            link.bench.out.clear();
+        }
+        EXPECT_EQ(answered, commands);
+        EXPECT_EQ(link.send("QPxxxxx\n"), "H");
+        EXPECT_EQ(link.send("QCxxxxx\n\n"), count);
+    }
 }
 
 // Beyond the depth of the version answer (8): a halt after the command in progress, so that the

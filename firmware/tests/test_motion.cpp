@@ -173,7 +173,8 @@ class Ramps : public ::testing::TestWithParam<RampCase> {};
 TEST_P(Ramps, AreSymmetricTrapezoidsFromTheStartSpeed) {
     const RampCase& c = GetParam();
     ModelOptions o = quiet_sensors();
-    o.x_min = -1000; // room to move back from the origin
+    o.x_min = -1000; // room to move back from the origin, and far ahead
+    o.x_max = 100000;
     Bench b({}, o);
     const Result r = run(b, c.command, c.params);
     EXPECT_EQ(r.outcome, Outcome::Done);
@@ -222,6 +223,10 @@ INSTANTIATE_TEST_SUITE_P(
         // 1,428 full steps a second, 15,000 steps/s²).
         RampCase{"xHalfSteps", ramped(1000, 350, 30000), move_x(500, true), Pin::XStep, 1000, 350,
                  30000, 500},
+        // Long enough for min(i, n - 2 - i) to pass 4,457, where the squared speed of that
+        // index would no longer fit 32 bits: the plateau keeps the top speed's index.
+        RampCase{"xLongPlateau", ramped(1000, 350, 30000), move_x(10000, true), Pin::XStep, 1000,
+                 350, 30000, 10000},
         RampCase{"xChopped", chopped_ramp(30), move_x(300), Pin::XStep, 2000, 700, 15000, 600},
         // Too short to reach the top: up and straight down again.
         RampCase{"xShort", ramped(2000, 700, 15000), move_x(9), Pin::XStep, 2000, 700, 15000, 18},
@@ -268,7 +273,7 @@ struct FastCase {
     Params params;
     ModelFaults faults;
     Outcome outcome;
-    int lost;               // full steps; -1: some, the motor having stalled
+    int lost;               // full steps; -1: the motor stalled, the move stopped
     double top_rate = 3000; // the motor's
 };
 
@@ -276,7 +281,10 @@ class FastMoves : public ::testing::TestWithParam<FastCase> {};
 
 // 1,786 full steps a second: the motor cannot start at it (600) but runs at it along a ramp it
 // can follow (15,000 steps/s² for its 20,000); not along a steeper one, and never past its top.
-// The disk counts what the motor missed during a ramp as it does at a steady speed.
+// The disk counts what the motor missed during a ramp as it does at a steady speed; once it
+// shows a stall the pulses stop, and the value is what the move did not make, to the disk's
+// resolution (the head taken as far as it can be short of the next edge: four full steps at
+// most).
 TEST_P(FastMoves, RunAlongARampOnlyAndTheDiskStillCountsTheLosses) {
     const FastCase& c = GetParam();
     ModelOptions o = quiet_sensors();
@@ -290,17 +298,20 @@ TEST_P(FastMoves, RunAlongARampOnlyAndTheDiskStillCountsTheLosses) {
     b.model.x_move_frame();
     const Result r = run(b, move_x(400), c.params);
     EXPECT_EQ(r.outcome, c.outcome);
-    if (c.lost >= 0)
+    const std::size_t sent = b.times(Pin::XStep, true).size();
+    const long long made = b.model.x() / 2;
+    if (c.lost >= 0) {
         EXPECT_EQ(r.value, uint32_t(c.lost));
-    else
-        EXPECT_GT(r.value, 100u);
-    EXPECT_EQ(b.times(Pin::XStep, true).size(), 400u) << "every pulse is sent";
-    if (c.outcome == Outcome::Done) {
-        EXPECT_EQ(b.model.x(), 800);
-        EXPECT_EQ(b.motion.position(), 800);
-    } else {
-        EXPECT_LT(b.model.x(), 800);
+        EXPECT_EQ(sent, 400u) << "every pulse is sent";
+        EXPECT_EQ(made, 400 - c.lost);
+        EXPECT_EQ(b.motion.position(), b.model.x());
+        return;
     }
+    EXPECT_LT(sent, std::size_t(made + 16)) << "the pulses stop three edges after the last";
+    EXPECT_LE(r.value, uint32_t(400 - made));
+    EXPECT_GE(r.value, uint32_t(400 - made - 4));
+    EXPECT_GE(b.motion.position(), b.model.x());
+    EXPECT_LE(b.motion.position(), b.model.x() + 8);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -310,8 +321,8 @@ INSTANTIATE_TEST_SUITE_P(
         FastCase{"noRampStalls", with(560), {}, Outcome::StepLoss, -1},
         FastCase{"steeperThanTheMotor", ramped(1700, 560, 40000), {}, Outcome::StepLoss, -1},
         FastCase{"pastTheTop", ramped(1700, 560, 15000), {}, Outcome::StepLoss, -1, 1500},
-        // The first 12 pulses lost: counted as on a steady move.
-        FastCase{"lossDuringTheRamp", ramped(1700, 560, 15000), {1, 12}, Outcome::StepLoss, 12}),
+        // The first 6 pulses lost, then the motor takes up again: counted as on a steady move.
+        FastCase{"lossDuringTheRamp", ramped(1700, 560, 15000), {1, 6}, Outcome::StepLoss, 6}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The origin search looks for the sensor at the start speed and ramps on its way to the
@@ -349,8 +360,9 @@ struct LossCase {
     bool half;
     int32_t px;
     Outcome outcome;
-    uint32_t lost; // in the frame's units
-    long long x;   // where the head ends, half steps
+    uint32_t lost;      // in the frame's units
+    long long x;        // where the head ends, half steps
+    std::size_t pulses; // sent
 };
 
 class Losses : public ::testing::TestWithParam<LossCase> {};
@@ -358,6 +370,7 @@ class Losses : public ::testing::TestWithParam<LossCase> {};
 // The disk shows how far the motor turned: one edge every eight half steps (four full steps),
 // so in half steps one edge every eight pulses, in full steps every four. An origin search
 // first, as the host makes it, tells the firmware where the motor stands between two edges.
+// No edge for three edges' worth of pulses is a stall: the move stops there.
 TEST_P(Losses, AreCountedByTheDisk) {
     const LossCase& c = GetParam();
     Bench b(c.faults);
@@ -373,25 +386,71 @@ TEST_P(Losses, AreCountedByTheDisk) {
     EXPECT_EQ(r.outcome, c.outcome);
     EXPECT_EQ(r.value, c.lost);
     EXPECT_EQ(b.model.x(), c.x);
-    EXPECT_EQ(b.times(Pin::XStep, true).size(), 40u) << "every pulse is sent";
+    EXPECT_EQ(b.times(Pin::XStep, true).size(), c.pulses);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Losses,
     ::testing::Values(
-        LossCase{"none", {}, false, false, 2000, Outcome::Done, 0, 80},
-        LossCase{"noneInHalfSteps", {}, false, true, 1000, Outcome::Done, 0, 40},
-        LossCase{"lost12", {1, 12}, false, false, 2000, Outcome::StepLoss, 12, 56},
-        LossCase{"lost12InHalfSteps", {1, 12}, false, true, 1000, Outcome::StepLoss, 12, 28},
-        // Every step lost: the disk never turned; all it can tell is that the motor did not
-        // reach the next edge, two full steps ahead.
-        LossCase{"lostAll", {1, 45}, false, false, 2000, Outcome::StepLoss, 38, 0},
+        LossCase{"none", {}, false, false, 2000, Outcome::Done, 0, 80, 40},
+        LossCase{"noneInHalfSteps", {}, false, true, 1000, Outcome::Done, 0, 40, 40},
+        LossCase{"lost6", {1, 6}, false, false, 2000, Outcome::StepLoss, 6, 68, 40},
+        LossCase{"lost12InHalfSteps", {1, 12}, false, true, 1000, Outcome::StepLoss, 12, 28, 40},
+        // Every step lost: the disk never turned; the move stops after twelve pulses, and
+        // all it can tell is that the motor did not reach the next edge, two full steps ahead.
+        LossCase{"lostAll", {1, 45}, false, false, 2000, Outcome::StepLoss, 38, 0, 11},
+        // Twelve full steps lost in a row: as long without an edge as a stall, though the
+        // motor would have taken up again.
+        LossCase{"lost12", {1, 12}, false, false, 2000, Outcome::StepLoss, 38, 0, 11},
         // Too fast to start at (1000 full steps a second): one step, then a stall.
-        LossCase{"tooFast", {}, false, false, 1000, Outcome::StepLoss, 38, 2},
-        LossCase{"unseenInTwoSensorMode", {1, 12}, true, false, 2000, Outcome::Done, 0, 56},
+        LossCase{"tooFast", {}, false, false, 1000, Outcome::StepLoss, 38, 2, 11},
+        LossCase{"unseenInTwoSensorMode", {1, 12}, true, false, 2000, Outcome::Done, 0, 56, 40},
         // A slipping belt turns the motor: only the origin search sees it.
-        LossCase{"slip", {0, 0, 1, 5}, false, false, 2000, Outcome::Done, 0, 70}),
+        LossCase{"slip", {0, 0, 1, 5}, false, false, 2000, Outcome::Done, 0, 70, 40}),
     [](const auto& info) { return std::string(info.param.name); });
+
+struct RunOnCase {
+    const char* name;
+    bool half;
+    bool back; // the move after the run-on goes the other way
+};
+
+class RunOn : public ::testing::TestWithParam<RunOnCase> {};
+
+// The head coasts on four full steps past the end of a move: the next move meets the disk's
+// edges early (or, turning back, late) and answers "D" with the steps the head was ahead, in the
+// frame's units; counted where the head stands (to a half step when the first pulse back
+// crosses the edge the head coasted past before its reading shows it), the next search finds
+// no slip.
+TEST_P(RunOn, AHeadAheadOfItsPulsesIsReported) {
+    const RunOnCase& c = GetParam();
+    ModelFaults f;
+    f.emballement = 1;
+    Bench b(f);
+    Params p = with(c.half ? 1000 : 2000);
+    p.ox = 30;
+    ASSERT_EQ(run(b, {Kind::Origin, c.half, 0}, p).outcome, Outcome::Done);
+    b.model.x_move_frame();
+    EXPECT_EQ(run(b, move_x(40, c.half), p).outcome, Outcome::Done) << "over before the run-on";
+    b.advance(25000);
+    const long long coasted = b.model.x();
+    EXPECT_EQ(coasted, (c.half ? 30 + 40 : 60 + 80) + 8);
+    b.model.x_move_frame();
+    const Result r = run(b, move_x(c.back ? -40 : 40, c.half), p);
+    EXPECT_EQ(r.outcome, Outcome::StepLoss);
+    EXPECT_EQ(r.value, c.half ? 8u : 4u);
+    EXPECT_NEAR(b.motion.position(), b.model.x(), 1);
+    b.advance(25000);
+    const Result search = run(b, {Kind::Origin, c.half, 0}, p);
+    EXPECT_EQ(search.outcome, Outcome::Done) << search.value;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RunOn,
+                         ::testing::Values(RunOnCase{"fullSteps", false, false},
+                                           RunOnCase{"fullStepsBack", false, true},
+                                           RunOnCase{"halfSteps", true, false},
+                                           RunOnCase{"halfStepsBack", true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Many moves of every length, both ways, in both modes, on sensors that bounce, 25 ms apart as
 // the host sends them: the disk never reports a loss that did not happen, and the position the
@@ -500,6 +559,12 @@ INSTANTIATE_TEST_SUITE_P(
                   Outcome::Done, 0, 5000},
         PunchCase{"twoSensorsAuto", Kind::PunchAuto, 12, 24, true, 0, false, Outcome::Done, 1,
                   12000},
+        // The punch needs 2 ms before it moves and 8 ms down: a pulse of 9 ms moves it most of
+        // the way, back at rest "A", and no hole; 10 ms makes one.
+        PunchCase{"twoSensorsNineMsNoHole", Kind::PunchFixed, 9, 12, true, 0, false, Outcome::Done,
+                  0, 9000},
+        PunchCase{"twoSensorsTenMsAHole", Kind::PunchFixed, 10, 12, true, 0, false, Outcome::Done,
+                  1, 10000},
         PunchCase{"noPulse", Kind::PunchFixed, 0, 12, false, 0, false, Outcome::CycleFailed, 0, -1},
         PunchCase{"noPulseTwoSensors", Kind::PunchFixed, 0, 12, true, 0, false,
                   Outcome::CycleFailed, 0, -1}),
@@ -603,21 +668,87 @@ INSTANTIATE_TEST_SUITE_P(
                       BrokenOriginCase{"boundOfTheWidth", true, fw::origin_travel_limit}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(Motion, CancelStopsAtOnceAndKeepsTheStepsMade) {
+TEST(Motion, AStopWithoutARampIsAtOnceAndKeepsTheStepsMade) {
     Bench b;
     b.run(move_x(100), with(2000));
     b.advance(setup_us + 10 * 2000 + 500); // ten pulses made, the eleventh high
     ASSERT_TRUE(b.running());
-    b.cancel();
+    EXPECT_TRUE(b.stop());
     EXPECT_FALSE(b.motion.busy());
     EXPECT_FALSE(b.motion.edge() & fw::out_x_step);
     EXPECT_EQ(b.model.x(), 22);
     EXPECT_EQ(b.motion.position(), 22);
 
+    b.run({Kind::MoveY, false, 100}, with(2000, 2000));
+    b.advance(setup_us + 4 * 2000 + 500);
+    EXPECT_TRUE(b.stop());
+    Outcome o;
+    uint32_t made = 0;
+    ASSERT_TRUE(b.finished(o, made));
+    EXPECT_EQ(made, 5u) << "the steps the advance made";
+    EXPECT_EQ(b.model.y(), 5);
+
     b.run({Kind::PunchAuto, false, 0}, Params{});
     b.advance(3000);
-    b.cancel();
+    b.stop();
     EXPECT_FALSE(b.motion.edge() & fw::out_punch) << "the punch is released";
 }
+
+struct StopCase {
+    const char* name;
+    Kind kind;
+    std::size_t after; // pulses made when the stop comes
+    bool cut;          // it ends before its 600 steps
+};
+
+class StopAlongTheRamp : public ::testing::TestWithParam<StopCase> {};
+
+// A ramped move of 600 steps stopped while it speeds up, at its top speed, or already slowing
+// down: it slows down along its ramp to the start speed, one speed index a step, and the motor
+// stops where the pulses leave it, without running on.
+TEST_P(StopAlongTheRamp, EndsAtTheStartSpeedWhereThePulsesLeaveIt) {
+    const StopCase& c = GetParam();
+    const bool x = c.kind == Kind::MoveX;
+    const Pin step = x ? Pin::XStep : Pin::YStep;
+    Bench b;
+    b.run({c.kind, false, 600}, ramped(1700, 560, 15000, 1700, 560, 15000));
+    while (b.running() && b.times(step, true).size() < c.after)
+        b.advance(50);
+    ASSERT_TRUE(b.running());
+    EXPECT_TRUE(b.stop());
+    EXPECT_TRUE(b.settle());
+    Outcome o;
+    uint32_t v = 0;
+    ASSERT_TRUE(b.finished(o, v));
+    const std::vector<double> d = intervals(b, step);
+    ASSERT_GE(d.size(), c.after);
+    EXPECT_EQ(d.size() < 599u, c.cut) << d.size() + 1 << " pulses";
+    for (std::size_t i = c.after; i < d.size(); ++i)
+        EXPECT_GE(d[i], d[i - 1]) << "slowing down, " << i;
+    EXPECT_DOUBLE_EQ(d.back(), 1700);
+    const double top = *std::min_element(d.begin(), d.end());
+    const std::size_t down = d.size() - c.after;
+    EXPECT_LE(down,
+              std::size_t(std::ceil((1e12 / (top * top) - 1e12 / (1700.0 * 1700)) / (2 * 15000))) +
+                  3)
+        << "no longer than the ramp down from its speed";
+    b.advance(100000);
+    const long long pulses = static_cast<long long>(d.size() + 1);
+    if (x) {
+        EXPECT_EQ(b.model.x(), 2 * pulses) << "no run-on";
+        EXPECT_EQ(b.motion.position(), b.model.x());
+    } else {
+        EXPECT_EQ(b.model.y(), pulses) << "no run-on";
+        EXPECT_EQ(v, uint32_t(pulses)) << "the steps the advance made";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, StopAlongTheRamp,
+                         ::testing::Values(StopCase{"xSpeedingUp", Kind::MoveX, 30, true},
+                                           StopCase{"xAtTheTop", Kind::MoveX, 300, true},
+                                           StopCase{"xSlowingDown", Kind::MoveX, 560, false},
+                                           StopCase{"ySpeedingUp", Kind::MoveY, 30, true},
+                                           StopCase{"yAtTheTop", Kind::MoveY, 300, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

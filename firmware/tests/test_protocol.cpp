@@ -77,6 +77,10 @@ INSTANTIATE_TEST_SUITE_P(
         FrameCase{"sixBlanks", {{0, "MXxxxxxx\n"}}, {}},
         FrameCase{"twoCr", {{0, "MX00012\r\r\n"}}, {}},
         FrameCase{"tooLong", {{0, "MX0123456789012345\nMX00001\n"}}, {{false, "MX", 1}}},
+        // Nine digits at most, a sign besides: one digit more drops the frame.
+        FrameCase{"tenDigits", {{0, "MX0000000001\nMX00002\n"}}, {{false, "MX", 2}}},
+        FrameCase{"signAndNineDigits", {{0, "MZ-000000003\n"}}, {{false, "MZ", -3}}},
+        FrameCase{"signAndTenDigits", {{0, "MZ-0000000003\nMX00002\n"}}, {{false, "MX", 2}}},
         // Left unfinished a second: dropped; the rest of it is not a frame either.
         FrameCase{"timedOut", {{0, "MX000"}, {1100, "12\n"}}, {}},
         FrameCase{"slowButInTime", {{0, "MX000"}, {900, "12\n"}}, {{false, "MX", 12}}},

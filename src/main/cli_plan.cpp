@@ -3,6 +3,7 @@
 #include "app/numbers.h"
 #include "config/parameter_fields.h"
 #include "config/set_file.h"
+#include "score/arrangement.h"
 #include "score/book_checks.h"
 #include "score/tracks_and_channels.h"
 
@@ -25,13 +26,14 @@ const char* const kUsage =
     "  grivo-cli export FICHIER.mid [--parametres FICHIER.set] [CHOIX] --svg|--pdf|--dxf SORTIE\n"
     "            [--page A4|A3|long] [--saignee MM]\n"
     "  grivo-cli pistes FICHIER.mid\n"
-    "  grivo-cli gamme FICHIER.mid [--parametres FICHIER.set] [--pistes LISTE] "
-    "[--sans-pistes LISTE]\n"
+    "  grivo-cli gamme FICHIER.mid [--parametres FICHIER.set] [CHOIX sans --transposition]\n"
     "  grivo-cli audio FICHIER.mid [--parametres FICHIER.set] [CHOIX] [--wav SORTIE.wav] "
     "[--midi SORTIE.mid] [--source carton|fichier] [--programme 1-128] [--touche MM] "
     "[--soundfont FICHIER.sf2]\n"
     "  grivo-cli --help\n"
     "CHOIX : [--pistes LISTE] [--sans-pistes LISTE] [--transposition DEMI-TONS]\n"
+    "        [--sans-percussion] [--transposition-partie PISTE[:CANAL]=DEMI-TONS]...\n"
+    "        [--replier] [--unissons] [--separer] [--elargir-ponts] [--auto]\n"
     "LISTE : PISTE, PISTE:CANAL ou :CANAL, séparés par des virgules\n";
 
 TempFolder::TempFolder() {
@@ -71,43 +73,115 @@ bool whole_in(const std::string& text, int lowest, int highest, int& out) {
     return true;
 }
 
-// The options of the tracks and channels, the transposition and the sound; false when `args[i]`
-// is none of them or its value is wrong.
-bool choice_option(const std::vector<std::string>& args, std::size_t& i, Arguments& a) {
-    const bool value = i + 1 < args.size();
-    const std::string& o = args[i];
-    const bool choosing = a.command == "plan" || a.command == "export" || a.command == "gamme" ||
-                          a.command == "audio";
-    const bool transposing = choosing && a.command != "gamme";
-    const bool sounding = a.command == "audio";
-    if (!value) return false;
-    const std::string& v = args[i + 1];
-    if (choosing && o == "--pistes" && !a.pistes) {
-        a.pistes = v;
-    } else if (choosing && o == "--sans-pistes" && !a.sans_pistes) {
-        a.sans_pistes = v;
-    } else if (transposing && o == "--transposition") {
-        if (!whole_in(v, -127, 127, a.transposition)) return false;
-    } else if (sounding && o == "--wav" && !a.wav && !v.empty()) {
-        a.wav = v;
-    } else if (sounding && o == "--midi" && !a.midi_out && !v.empty()) {
-        a.midi_out = v;
-    } else if (sounding && o == "--source" && (v == "carton" || v == "fichier")) {
-        a.from_file = v == "fichier";
-    } else if (sounding && o == "--programme") {
-        if (!whole_in(v, 1, 128, a.programme)) return false;
-        a.programme -= 1;
-    } else if (sounding && o == "--touche") {
-        const ScannedNumber n = scan_number(v, {false, '.', false});
-        if (!n.found() || n.length != v.size() || !(n.value >= 0)) return false;
-        a.touche_mm = n.value;
-    } else if (sounding && o == "--soundfont" && !v.empty() && !a.soundfont) {
-        a.soundfont = v;
-    } else {
+// The commands an option of the table below belongs to.
+enum Commands : unsigned { kPlan = 1, kExport = 2, kGamme = 4, kAudio = 8 };
+constexpr unsigned kChoosing = kPlan | kExport | kGamme | kAudio;
+
+unsigned command_bit(const std::string& command) {
+    return command == "plan"     ? kPlan
+           : command == "export" ? kExport
+           : command == "gamme"  ? kGamme
+           : command == "audio"  ? kAudio
+                                 : 0u;
+}
+
+// "PISTE[:CANAL]=N": the part named (a track needed) and its semitones.
+bool part_shift(const std::string& v, std::pair<score::PartPattern, int>& out) {
+    const std::size_t equals = v.rfind('=');
+    if (equals == std::string::npos) return false;
+    std::vector<score::PartPattern> parts;
+    if (!score::motifs_de_parties(std::string_view(v).substr(0, equals), parts) ||
+        parts.size() != 1 || !parts.front().track)
         return false;
+    out.first = parts.front();
+    return whole_in(v.substr(equals + 1), -127, 127, out.second);
+}
+
+// The options of the conversion's choices and of the sound, the commands that take each, and
+// how each takes its value (false: refused, or given twice where it may not be).
+struct ChoiceOption {
+    const char* name;
+    unsigned commands;
+    bool value; // takes the next argument
+    bool (*take)(Arguments& a, const std::string& v);
+};
+const ChoiceOption kChoiceOptions[] = {
+    {"--pistes", kChoosing, true,
+     [](Arguments& a, const std::string& v) { return !a.pistes && (a.pistes = v, true); }},
+    {"--sans-pistes", kChoosing, true,
+     [](Arguments& a, const std::string& v) {
+         return !a.sans_pistes && (a.sans_pistes = v, true);
+     }},
+    {"--transposition", kPlan | kExport | kAudio, true,
+     [](Arguments& a, const std::string& v) {
+         a.transposition_donnee = true;
+         return whole_in(v, -127, 127, a.transposition);
+     }},
+    {"--sans-percussion", kChoosing, false,
+     [](Arguments& a, const std::string&) { return a.sans_percussion = true; }},
+    {"--transposition-partie", kChoosing, true,
+     [](Arguments& a, const std::string& v) {
+         std::pair<score::PartPattern, int> shift;
+         if (!part_shift(v, shift)) return false;
+         a.transpositions_parties.push_back(shift);
+         return true;
+     }},
+    {"--replier", kChoosing, false,
+     [](Arguments& a, const std::string&) { return a.replier = true; }},
+    {"--unissons", kChoosing, false,
+     [](Arguments& a, const std::string&) { return a.unissons = true; }},
+    {"--separer", kChoosing, false,
+     [](Arguments& a, const std::string&) { return a.separer = true; }},
+    {"--elargir-ponts", kChoosing, false,
+     [](Arguments& a, const std::string&) { return a.elargir = true; }},
+    {"--auto", kChoosing, false,
+     [](Arguments& a, const std::string&) { return a.automatique = true; }},
+    {"--wav", kAudio, true,
+     [](Arguments& a, const std::string& v) { return !a.wav && !v.empty() && (a.wav = v, true); }},
+    {"--midi", kAudio, true,
+     [](Arguments& a, const std::string& v) {
+         return !a.midi_out && !v.empty() && (a.midi_out = v, true);
+     }},
+    {"--source", kAudio, true,
+     [](Arguments& a, const std::string& v) {
+         a.from_file = v == "fichier";
+         return v == "carton" || v == "fichier";
+     }},
+    {"--programme", kAudio, true,
+     [](Arguments& a, const std::string& v) {
+         if (!whole_in(v, 1, 128, a.programme)) return false;
+         a.programme -= 1;
+         return true;
+     }},
+    {"--touche", kAudio, true,
+     [](Arguments& a, const std::string& v) {
+         const ScannedNumber n = scan_number(v, {false, '.', false});
+         if (!n.found() || n.length != v.size() || !(n.value >= 0)) return false;
+         a.touche_mm = n.value;
+         return true;
+     }},
+    {"--soundfont", kAudio, true,
+     [](Arguments& a, const std::string& v) {
+         return !v.empty() && !a.soundfont && (a.soundfont = v, true);
+     }},
+};
+
+// One option of the table at `args[i]` for the command; false when it is none of them or its
+// value is refused (then said in `why`).
+bool choice_option(const std::vector<std::string>& args, std::size_t& i, Arguments& a,
+                   std::string* why) {
+    for (const ChoiceOption& o : kChoiceOptions) {
+        if (args[i] != o.name || !(o.commands & command_bit(a.command))) continue;
+        if (o.value && i + 1 >= args.size()) return false;
+        const std::string& v = o.value ? args[i + 1] : args[i];
+        if (!o.take(a, v)) {
+            if (why && o.value) *why = "valeur refusée pour " + args[i] + " : " + v;
+            return false;
+        }
+        i += o.value ? 1 : 0;
+        return true;
     }
-    ++i;
-    return true;
+    return false;
 }
 
 // The parts of the file the options choose: those --pistes names (every one without it) less
@@ -151,7 +225,7 @@ bool chosen_parts(const Arguments& a, const std::vector<score::PartSummary>& par
 
 } // namespace
 
-std::optional<Arguments> parse(const std::vector<std::string>& args) {
+std::optional<Arguments> parse(const std::vector<std::string>& args, std::string* why) {
     if (args.size() < 2) return std::nullopt;
     Arguments a;
     a.command = args[0];
@@ -181,7 +255,7 @@ std::optional<Arguments> parse(const std::vector<std::string>& args) {
             a.page = f;
         } else if (a.midi.empty() && !args[i].empty() && args[i].rfind("--", 0) != 0) {
             a.midi = args[i];
-        } else if (!choice_option(args, i, a)) {
+        } else if (!choice_option(args, i, a, why)) {
             return std::nullopt;
         }
     }
@@ -221,7 +295,62 @@ std::string Fields::operator()(std::string_view name) const {
     return found != given.end() ? found->second : config::default_field_text(name);
 }
 
-std::optional<Plan> make_plan(const Arguments& a, int& status, bool contents, bool convert) {
+double key_width(const Arguments& a, const config::AnnexeInstrument& annexe) {
+    if (a.touche_mm) return *a.touche_mm;
+    return annexe.largeur_touche_mm && *annexe.largeur_touche_mm >= 0
+               ? *annexe.largeur_touche_mm
+               : score::kLargeurToucheParDefaut;
+}
+
+namespace {
+
+// The semitones of each part --transposition-partie names (the last one given for a part), in
+// the order of the parts; false, with the message, for a part the file does not have.
+bool part_transpositions(const Arguments& a, const std::vector<score::PartSummary>& parts,
+                         std::vector<score::PartTransposition>& out, std::string& why) {
+    std::map<score::TrackChannel, int> shifts;
+    for (const auto& [pattern, n] : a.transpositions_parties) {
+        bool found = false;
+        for (const score::PartSummary& part : parts)
+            if (score::motif_couvre(pattern, part.part)) {
+                shifts[part.part] = n;
+                found = true;
+            }
+        if (!found) {
+            why = "aucune piste du fichier ne répond à " + pattern.text;
+            return false;
+        }
+    }
+    out.clear();
+    for (const auto& [part, n] : shifts)
+        if (n != 0) out.push_back({part, n});
+    return true;
+}
+
+// The arrangement the options ask for, with the instrument's values.
+void arrangement_choisi(const Arguments& a, Plan& plan, const score::ConversionSettings& s) {
+    score::Arrangement values;
+    values.percussion = plan.annexe.percussion;
+    values.pont_min_mm = val(plan.fields("Text14"));
+    values.largeur_touche_mm = key_width(a, plan.annexe);
+    score::Arrangement& arr = plan.choix.arrangement;
+    arr.sans_percussion = a.sans_percussion;
+    arr.replier = a.replier;
+    arr.unissons = a.unissons;
+    arr.separer = a.separer;
+    arr.elargir = a.elargir;
+    arr.percussion = values.percussion;
+    arr.pont_min_mm = values.pont_min_mm;
+    arr.largeur_touche_mm = values.largeur_touche_mm;
+    if (a.automatique)
+        plan.choix =
+            score::arrangement_automatique(plan.contents.notes, plan.choix, values,
+                                           score::contexte_arrangement(s), a.transposition_donnee);
+}
+
+} // namespace
+
+std::optional<Plan> make_plan(const Arguments& a, int& status, bool convert) {
     Plan plan;
     if (a.parametres) {
         const std::string error = load_settings(*a.parametres, plan.fields);
@@ -229,6 +358,9 @@ std::optional<Plan> make_plan(const Arguments& a, int& status, bool contents, bo
             status = fail(error, kUsageOrRefused);
             return std::nullopt;
         }
+        // The instrument's side file: its minimum bridge is the bridge planner's "Mini".
+        plan.annexe = config::annexe_instrument(*a.parametres);
+        if (plan.annexe.pont_min_mm) plan.fields.given["Text14"] = *plan.annexe.pont_min_mm;
     }
     score::ConversionInput in;
     in.settings = score::conversion_settings_from(plan.fields);
@@ -243,20 +375,23 @@ std::optional<Plan> make_plan(const Arguments& a, int& status, bool contents, bo
     plan.read = score::lecture_midi(a.midi, listing);
     in.code_lecture = plan.read.code_lecture;
     in.pistes = plan.read.pistes;
-    if (contents || a.pistes || a.sans_pistes) {
-        std::ifstream text(listing, std::ios::binary);
-        plan.contents = score::contenu_du_listing(text, plan.read.pistes);
-    }
+    std::ifstream text(listing, std::ios::binary);
+    const bool listed = static_cast<bool>(text);
+    plan.contents = score::contenu_du_listing(text, plan.read.pistes);
     std::string why;
-    if (!chosen_parts(a, plan.contents.parts, plan.choix.chosen, why)) {
+    if (!chosen_parts(a, plan.contents.parts, plan.choix.chosen, why) ||
+        !part_transpositions(a, plan.contents.parts, plan.choix.arrangement.transpositions, why)) {
         if (!plan.read.ok()) fail(plan.read.message_lecture, kReaderFailed);
         status = fail(why, kUsageOrRefused);
         return std::nullopt;
     }
     plan.choix.transposition = a.transposition;
+    arrangement_choisi(a, plan, in.settings);
     in.choix = plan.choix;
     if (!convert) return plan;
-    plan.result = score::conversion_fichier(in, listing);
+    // The notes read once: the conversion of the listing without reading it again.
+    plan.result = listed ? score::conversion_des_notes(in, plan.contents)
+                         : score::conversion_fichier(in, listing);
     if (plan.result.status != score::PlanStatus::Ok) {
         if (!plan.read.ok()) fail(plan.read.message_lecture, kReaderFailed);
         status = fail(plan.result.message, kUsageOrRefused);
@@ -272,14 +407,14 @@ config::NoteNames note_names(const Fields& fields) {
 }
 
 std::string checks_text(const Plan& plan) {
-    const score::BookChecks c =
-        score::verifications(plan.result.note_events, score::check_settings_from(plan.fields));
+    score::CheckSettings settings = score::check_settings_from(plan.fields);
+    for (const auto& [note, track] : plan.annexe.percussion)
+        settings.pistes_percussion.push_back(track);
+    const score::BookChecks c = score::verifications(plan.result.note_events, settings);
     const config::NoteNames names = note_names(plan.fields);
     const char sep = operator_separator();
     std::string out =
-        "Vérifications du carton : " +
-        score::resume_verifications(c.fusions.size(), c.ponts.size(), c.hors_gamme.size(), 0) +
-        "\n";
+        "Vérifications du carton : " + score::resume_verifications(score::decompte(c)) + "\n";
     auto line = [&](const char* kind, int note, double ms, long step, int track) {
         const std::string& name = names[static_cast<std::size_t>(std::clamp(note, 0, 127))];
         out += std::string("  ") + kind + " : " +
@@ -287,10 +422,14 @@ std::string checks_text(const Plan& plan) {
     };
     for (const score::NoteCheck& k : c.fusions)
         line("Note fusionnée", k.note, k.temps_ms, k.step, k.track);
+    for (const score::NoteCheck& k : c.fusions)
+        if (k.inseparable) line("Paire inséparable", k.note, k.temps_ms, k.step, k.track);
     for (const score::NoteCheck& k : c.ponts)
         line("Pont trop fin", k.note, k.temps_ms, k.step, k.track);
     for (const score::NoteHors& n : c.hors_gamme)
         line("Note hors gamme", n.note, n.temps_ms, n.step, 0);
+    for (const score::NoteCheck& k : c.percussions)
+        line("Percussion sur la mélodie", k.note, k.temps_ms, k.step, k.track);
     return out;
 }
 

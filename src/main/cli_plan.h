@@ -4,6 +4,7 @@
 // report. Plain C++ on the core: `listing` and `plan` load no Qt library.
 
 #include "config/note_names.h"
+#include "config/side_settings.h"
 #include "score/book_pages.h"
 #include "score/book_sound.h"
 #include "score/conversion.h"
@@ -37,6 +38,11 @@ struct Arguments {
     // The conversion's choices, and the sound.
     std::optional<std::string> pistes = {}, sans_pistes = {};
     int transposition = 0;
+    bool transposition_donnee = false; // --transposition given (kept by --auto)
+    // The arrangement: --transposition-partie PISTE[:CANAL]=N as given, each with its N.
+    std::vector<std::pair<score::PartPattern, int>> transpositions_parties = {};
+    bool sans_percussion = false, replier = false, unissons = false, separer = false,
+         elargir = false, automatique = false;
     std::optional<std::string> wav = {}, midi_out = {};
     bool from_file = false; // --source fichier
     int programme = score::kProgrammeParDefaut;
@@ -45,8 +51,9 @@ struct Arguments {
     std::optional<std::string> soundfont = {}; // the system's SoundFont when not given
 };
 
-// The arguments after the program's name; nullopt when they are not a command of grivo-cli.
-std::optional<Arguments> parse(const std::vector<std::string>& args);
+// The arguments after the program's name; nullopt when they are not a command of grivo-cli,
+// with what is wrong in `why` when an option's value is refused.
+std::optional<Arguments> parse(const std::vector<std::string>& args, std::string* why = nullptr);
 
 // "grivo-cli: " + message on standard error (CR LF made LF); returns `status`.
 int fail(const std::string& message, int status);
@@ -74,23 +81,27 @@ struct Fields {
 };
 
 struct Plan {
-    Fields fields;
+    Fields fields;                   // Text14 the side file's minimum bridge when it gives one
+    config::AnnexeInstrument annexe; // the parameter file's side file
     score::ReadStatus read;
     score::ConversionResult result;
-    score::ListingContents contents; // when asked for, or when parts are chosen
+    score::ListingContents contents; // the notes and parts of the file
     score::ConversionChoices choix;
 };
-// The MIDI file read with the settings and the choices of the command line, its parts and notes
-// when `contents` asks for them, and its plan when `convert`; nullopt with the exit status (its
-// message written) when there is none.
-std::optional<Plan> make_plan(const Arguments& a, int& status, bool contents = false,
-                              bool convert = true);
+// The MIDI file read with the settings and the choices of the command line, its parts and
+// notes, and its plan when `convert`; nullopt with the exit status (its message written) when
+// there is none.
+std::optional<Plan> make_plan(const Arguments& a, int& status, bool convert = true);
+
+// The width of the key that reads the cardboard: --touche, else the one the side file of the
+// parameter file gives, else the default.
+double key_width(const Arguments& a, const config::AnnexeInstrument& annexe);
 
 // The note names of the fields' option (Check3).
 config::NoteNames note_names(const Fields& fields);
 
-// The checks of the plan (notes merged, thin bridges, notes outside the scale), in French,
-// one a line, for standard error.
+// The checks of the plan (notes merged, inseparable pairs, thin bridges, notes outside the
+// scale, drums on the melody), in French, one a line, for standard error.
 std::string checks_text(const Plan& plan);
 
 } // namespace grivo::cli

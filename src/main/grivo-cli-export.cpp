@@ -79,8 +79,10 @@ int export_book(const Arguments& a) {
 
 int main(int argc, char** argv) {
     std::ios::sync_with_stdio(false);
-    const std::optional<Arguments> a = parse(std::vector<std::string>(argv + 1, argv + argc));
+    std::string why;
+    const std::optional<Arguments> a = parse(std::vector<std::string>(argv + 1, argv + argc), &why);
     if (!a || a->command != "export") {
+        if (!why.empty()) std::cerr << "grivo-cli: " << why << "\n";
         std::cerr << kUsage;
         return kUsageOrRefused;
     }

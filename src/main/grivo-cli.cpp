@@ -9,7 +9,9 @@
 //   grivo-cli gamme FICHIER.mid [--parametres FICHIER.set] [--pistes L] [--sans-pistes L]
 //   grivo-cli audio FICHIER.mid [--parametres FICHIER.set] [CHOIX] --wav|--midi SORTIE ...
 //   grivo-cli --help
-//   CHOIX: [--pistes L] [--sans-pistes L] [--transposition N]
+//   CHOIX: [--pistes L] [--sans-pistes L] [--transposition N] [--sans-percussion]
+//          [--transposition-partie PISTE[:CANAL]=N]... [--replier] [--unissons] [--separer]
+//          [--elargir-ponts] [--auto]
 //
 // This program loads no Qt library: loading Qt costs more than a whole plan of the largest
 // book. The export, which draws with Qt, is the program grivo-cli-export, run in its place.
@@ -17,7 +19,7 @@
 
 #include "app/files.h"
 #include "cli_plan.h"
-#include "config/side_settings.h"
+#include "score/arrangement.h"
 #include "score/book_geometry.h"
 #include "score/book_sound.h"
 #include "score/sound_files.h"
@@ -78,7 +80,7 @@ std::string cell(std::string text) {
 // The tracks and channels of the file, one a line, tab-separated under a heading.
 int print_tracks(const Arguments& a) {
     int status = 0;
-    const std::optional<Plan> plan = make_plan(a, status, true, false);
+    const std::optional<Plan> plan = make_plan(a, status, false);
     if (!plan) return status;
     std::cout << "piste\tcanal\tnotes\tgrave\taigu\tprogramme\tpercussion\tnom\tinstrument\n";
     for (const score::PartSummary& p : plan->contents.parts)
@@ -94,46 +96,40 @@ int print_tracks(const Arguments& a) {
 // best first.
 int print_fits(const Arguments& a) {
     int status = 0;
-    const std::optional<Plan> plan = make_plan(a, status, true, false);
+    const std::optional<Plan> plan = make_plan(a, status, false);
     if (!plan) return status;
-    const score::TranspositionBasis basis = score::base_des_transpositions(
-        score::notes_choisies(plan->contents.notes, plan->choix.chosen),
-        score::conversion_settings_from(plan->fields), operator_separator());
-    if (!basis.refus.empty()) {
+    std::string refus;
+    const std::vector<score::TranspositionFit> table = score::table_des_transpositions(
+        plan->contents.notes, plan->choix, score::conversion_settings_from(plan->fields),
+        operator_separator(), refus);
+    if (!refus.empty()) {
         if (!plan->read.ok()) fail(plan->read.message_lecture, kReaderFailed);
-        return fail(basis.refus, kUsageOrRefused);
+        return fail(refus, kUsageOrRefused);
     }
     std::cout << "transposition\thors gamme\tfusionnées\n";
-    for (const score::TranspositionFit& f : score::table_des_transpositions(basis))
+    for (const score::TranspositionFit& f : table)
         std::cout << (f.transposition > 0 ? "+" : "") << f.transposition << "\t" << f.hors_gamme
                   << "\t" << f.fusionnees << "\n";
     if (!plan->read.ok()) return fail(plan->read.message_lecture, kReaderFailed);
     return 0;
 }
 
-// The width of the key that reads the cardboard: --touche, else the one the side file of the
-// parameter file gives, else the default.
-double key_width(const Arguments& a) {
-    if (a.touche_mm) return *a.touche_mm;
-    const std::optional<double> side =
-        a.parametres ? config::largeur_touche_annexe(*a.parametres) : std::nullopt;
-    return side && *side >= 0 ? *side : score::kLargeurToucheParDefaut;
-}
-
 // The book's sound (or the file's notes as written) as a WAV file and/or a MIDI file.
 int write_sound(const Arguments& a) {
     int status = 0;
-    const std::optional<Plan> plan = make_plan(a, status, a.from_file, !a.from_file);
+    const std::optional<Plan> plan = make_plan(a, status, !a.from_file);
     if (!plan) return status;
     std::vector<score::SoundNote> notes;
     if (a.from_file) {
-        notes = score::notes_du_fichier(plan->contents.notes, plan->choix);
+        notes = score::notes_du_fichier(
+            plan->contents.notes, plan->choix,
+            score::contexte_arrangement(score::conversion_settings_from(plan->fields)));
     } else {
         const score::BookGeometry g = score::book_geometry(
             plan->result.punch_list,
             score::book_settings_from(plan->fields, plan->result.duree_pas_ms));
         if (!g.ok()) return fail(g.refus, kUsageOrRefused);
-        notes = score::notes_du_carton(g, {key_width(a)});
+        notes = score::notes_du_carton(g, {key_width(a, plan->annexe)});
     }
     // Nothing read, nothing written; a file read in part gives the sound of what was read.
     if (!plan->read.ok() && notes.empty()) return fail(plan->read.message_lecture, kReaderFailed);
@@ -193,8 +189,10 @@ int main(int argc, char** argv) {
         std::cout.flush();
         return std::cout ? 0 : kOutputFailed;
     }
-    const std::optional<Arguments> a = parse(args);
+    std::string why;
+    const std::optional<Arguments> a = parse(args, &why);
     if (!a) {
+        if (!why.empty()) std::cerr << "grivo-cli: " << why << "\n";
         std::cerr << kUsage;
         return kUsageOrRefused;
     }

@@ -154,7 +154,7 @@ TEST_F(BoardFastMode, AStreamedSequenceWithAFaultStopsFlushesAndCounts) {
 // A loss: "D", its value by a value exchange, then the halt. (The harness's loss falls on the
 // X pulses that follow the arrival of its K-th X move frame: here the first streamed move.)
 TEST_F(BoardFastMode, AStreamedLossIsAnsweredWithItsValueThenTheHalt) {
-    ASSERT_NO_FATAL_FAILURE(connectTo({"--perte", "2:12"}));
+    ASSERT_NO_FATAL_FAILURE(connectTo({"--perte", "2:6"}));
     grivo::envoi_rampes(link, {560, 560, 15000, 15000});
     EXPECT_EQ(exchange("OR"), 'A');
     EXPECT_EQ(exchange("MX", 10), 'A') << "the first X move";
@@ -164,7 +164,7 @@ TEST_F(BoardFastMode, AStreamedLossIsAnsweredWithItsValueThenTheHalt) {
     ch.send("MX", 40, 1);
     ch.send("CZ", 2);
     ch.send("MY", 200, 3);
-    EXPECT_EQ(lettersUntilTheHalt(ch), "AD(00012)H");
+    EXPECT_EQ(lettersUntilTheHalt(ch), "AD(00006)H");
     const grivo::link::LedgerReport r = ch.count(board_wait_limit_ms);
     EXPECT_TRUE(r.exact);
     EXPECT_EQ(r.answered(), 2u);
@@ -173,7 +173,7 @@ TEST_F(BoardFastMode, AStreamedLossIsAnsweredWithItsValueThenTheHalt) {
     ASSERT_TRUE(ch.wait_event(board_wait_limit_ms));
     EXPECT_EQ(ch.take_events().at(0).entry.answer, 'A');
     ASSERT_TRUE(board.waitForHoles(1));
-    EXPECT_EQ(board.holes().last(), "136 200") << "where the short move left the head";
+    EXPECT_EQ(board.holes().last(), "148 200") << "where the short move left the head";
 }
 
 // "QP" stops after the command in progress, "ZX" at once; each is followed by one "H".

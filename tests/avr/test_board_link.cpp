@@ -2,10 +2,9 @@
 // over a real pseudo-terminal: the reset when the port opens, the replies of each frame, the
 // value exchanges, the faults on the pins, the EEPROM, what the machine did (pulses, holes),
 // and the UART that loses what a program does not read in time.
+#include "board_link.h"
 #include "link/controller_probe.h"
 #include "link/parameter_upload.h"
-#include "link/serial_line.h"
-#include "window_with_board.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -13,76 +12,11 @@
 #include <QLineEdit>
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <optional>
-#include <poll.h>
-#include <termios.h>
-#include <unistd.h>
-
 using grivo::MachineLink;
 using grivo::Readiness;
 using namespace grivo::test;
 
 namespace {
-
-// Slow enough for the motors to start at (500 full steps a second).
-const std::pair<const char*, int> kUpload[] = {
-    {"PX", 2000}, {"PY", 2000}, {"OX", 30}, {"IZ", 2}, {"MZ", 12}};
-
-class BoardLink : public ::testing::Test {
-protected:
-    // Starts the board with `options`, opens the link (the board restarts), waits for the
-    // controller and uploads the parameters the scenarios use.
-    void connectTo(const QStringList& options) {
-        ASSERT_TRUE(board.start(options)) << board.error().toStdString();
-        ASSERT_NO_FATAL_FAILURE(open());
-        upload();
-    }
-    void open() {
-        ASSERT_TRUE(link.setPortNumber(1));
-        ASSERT_TRUE(link.open()) << link.lastError().toStdString();
-        ASSERT_TRUE(link.configuration_port()) << link.lastError().toStdString();
-        ASSERT_TRUE(grivo::attente_controleur(link)) << "the controller never answered";
-    }
-    void upload() {
-        for (const auto& [code, value] : kUpload)
-            link.envoi_trame(code, value);
-        link.envoi_trame("cp");
-    }
-
-    char exchange(const char* code, std::optional<double> argument = std::nullopt) {
-        return grivo::test::exchange_reply(link, code, argument);
-    }
-    QString readValue() { return read_value(link); }
-    // A "D" to a move: its value, then the host's second LF.
-    QString lossValue() {
-        const QString v = readValue();
-        link.envoi_fin_ligne();
-        return v;
-    }
-
-    // An EEPROM read: the next character is the byte, whatever it is.
-    int readEeprom(int address) {
-        link.envoi_trame("NU");
-        link.envoi_trame("rd", address);
-        link.effacement_reponses(all_replies);
-        Deadline limit(board_wait_limit_ms);
-        if (!link.attente_reponse(all_replies, limit.flag()) || limit.expired()) return -1;
-        const char c = reply_of(link.state());
-        link.envoi_fin_ligne();
-        return static_cast<unsigned char>(c);
-    }
-
-    PulseTrain lastTrain(int count) {
-        EXPECT_TRUE(board.waitForPulseTrains(count))
-            << "pulse trains: " << board.pulseTrains().size();
-        const QStringList t = board.pulseTrains();
-        return t.size() >= count ? pulse_train(t[count - 1]) : PulseTrain{};
-    }
-
-    AvrBoardProcess board;
-    MachineLink link{std::make_unique<grivo::SerialLine>(board.folder())};
-};
 
 TEST_F(BoardLink, MovesFollowTheUploadedParameters) {
     ASSERT_NO_FATAL_FAILURE(connectTo({}));
@@ -92,7 +26,7 @@ TEST_F(BoardLink, MovesFollowTheUploadedParameters) {
     EXPECT_EQ(exchange("mx", 4), 'A');
     link.envoi_trame("Pw");
     link.envoi_trame("PX", 3000);
-    EXPECT_EQ(exchange("Mx", 3), 'A');
+    EXPECT_EQ(exchange("Mx", 4), 'A');
 
     struct Want {
         const char* axis;
@@ -105,15 +39,15 @@ TEST_F(BoardLink, MovesFollowTheUploadedParameters) {
     const Want wanted[] = {{"X", 12, 2000, 1000, "plein"},
                            {"Y", 5, 2000, 1000, "plein"},
                            {"X", -4, 2000, 1400, "demi"},
-                           {"X", -3, 3000, 1500, "plein"}};
+                           {"X", -4, 3000, 1500, "plein"}};
     for (int i = 0; i < 4; ++i) {
         const PulseTrain t = lastTrain(i + 1);
         EXPECT_EQ(t.axis, wanted[i].axis) << i;
         EXPECT_EQ(t.steps, wanted[i].steps) << i;
-        // Averages of the train: an edge now and then comes a few µs late, behind the
-        // interrupt of a received byte or of the sensor readings; none drifts.
-        EXPECT_NEAR(t.period_us, wanted[i].period, 2) << i;
-        EXPECT_NEAR(t.high_us, wanted[i].high, 4) << i;
+        // Medians of the train: an edge now and then comes a few µs late, behind the interrupt
+        // of a received byte, which moves the averages of a short train.
+        EXPECT_NEAR(t.median_period_us, wanted[i].period, 1) << i;
+        EXPECT_NEAR(t.median_high_us, wanted[i].high, 1) << i;
         EXPECT_EQ(t.mode, wanted[i].mode) << i;
     }
     // The query of the connection, answered, then the upload.
@@ -122,9 +56,11 @@ TEST_F(BoardLink, MovesFollowTheUploadedParameters) {
 }
 
 // At the shortest step duration the period stays exact and each part of a chopped pulse is the
-// share asked for (the motor cannot follow that fast: the disk says so).
+// share asked for. (The motor cannot follow that fast: in the two-sensor mode, without the disk
+// to see the stall and stop the move, the whole train is sent.)
 TEST_F(BoardLink, TheShortestPeriodsStayExact) {
     ASSERT_NO_FATAL_FAILURE(connectTo({}));
+    link.envoi_trame("CP");
     link.envoi_trame("PX", 100);
     const double highs[] = {15, 85, 50}; // 10 % (at least 15 µs), 90 %, half
     int i = 0;
@@ -133,8 +69,7 @@ TEST_F(BoardLink, TheShortestPeriodsStayExact) {
             link.envoi_trame(pw, i == 0 ? 90 : 10);
         else
             link.envoi_trame(pw);
-        EXPECT_EQ(exchange("MX", 200), 'D') << "a stall";
-        lossValue();
+        EXPECT_EQ(exchange("MX", 200), 'A') << "no disk: the stall is not seen";
         const PulseTrain t = lastTrain(i + 1);
         EXPECT_EQ(t.steps, 200);
         EXPECT_NEAR(t.period_us, 100, 0.5) << i;
@@ -194,13 +129,14 @@ TEST_F(BoardLink, OriginSearchReportsASlipThroughAValueExchange) {
     EXPECT_EQ(frames.mid(search), QStringList({"ORxxxxx", "LF", "LF", "MY00002", "CZxxxxx"}));
 }
 
-// The K-th X move loses V steps: the disk, one edge every four full steps, counts them in the
-// units of the move's frame (half steps for "mX").
+// The K-th X move loses V steps (fewer than the two edges after which the motor counts as
+// stalled): the disk, one edge every four full steps, counts them in the units of the move's
+// frame (half steps for "mX").
 TEST_F(BoardLink, StepLossOnAnXMoveIsCountedByTheDiskInTheFramesUnits) {
-    ASSERT_NO_FATAL_FAILURE(connectTo({"--perte", "1:12"}));
+    ASSERT_NO_FATAL_FAILURE(connectTo({"--perte", "1:6"}));
     EXPECT_EQ(exchange("OR"), 'A');
     ASSERT_EQ(exchange("MX", 100), 'D');
-    EXPECT_EQ(readValue(), QStringLiteral("00012"));
+    EXPECT_EQ(readValue(), QStringLiteral("00006"));
     EXPECT_FALSE(link.state().DataMode);
     link.envoi_fin_ligne();
     EXPECT_EQ(exchange("MX", 1), 'A');
@@ -299,7 +235,7 @@ TEST_F(BoardLink, CancelStopsAMoveHalfWay) {
 // runs after the reset is lost to it, and the first X move the firmware reads is the one that
 // loses its steps.
 TEST_F(BoardLink, FaultsCountTheFramesTheFirmwareAccepted) {
-    ASSERT_TRUE(board.start({"--amorce", "optiboot", "--perte", "1:12"}))
+    ASSERT_TRUE(board.start({"--amorce", "optiboot", "--perte", "1:6"}))
         << board.error().toStdString();
     ASSERT_TRUE(link.setPortNumber(1));
     ASSERT_TRUE(link.open()) << link.lastError().toStdString();
@@ -309,47 +245,9 @@ TEST_F(BoardLink, FaultsCountTheFramesTheFirmwareAccepted) {
     upload();
     EXPECT_EQ(exchange("OR"), 'A');
     EXPECT_EQ(exchange("MX", 100), 'D');
-    EXPECT_EQ(lossValue(), QStringLiteral("00012"));
+    EXPECT_EQ(lossValue(), QStringLiteral("00006"));
     EXPECT_FALSE(board.frames().contains("MX00010")) << "the bootloader's bytes are no frame";
 }
-
-// The raw line to a board, without the program's link: bytes written, bytes read back.
-class RawPort {
-public:
-    explicit RawPort(const QString& path) {
-        fd_ = ::open(path.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-        termios t{};
-        if (fd_ >= 0 && tcgetattr(fd_, &t) == 0) {
-            cfmakeraw(&t);
-            cfsetispeed(&t, B57600);
-            cfsetospeed(&t, B57600);
-            tcsetattr(fd_, TCSANOW, &t);
-        }
-    }
-    ~RawPort() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    bool ok() const { return fd_ >= 0; }
-    bool write(const QByteArray& b) { return ::write(fd_, b.constData(), b.size()) == b.size(); }
-    // Everything that came within `ms`.
-    QByteArray readFor(int ms) {
-        QByteArray out;
-        Deadline limit(ms);
-        while (!limit.expired()) {
-            pollfd p{fd_, POLLIN, 0};
-            if (::poll(&p, 1, 20) > 0) {
-                char buf[64];
-                const ssize_t n = ::read(fd_, buf, sizeof buf);
-                if (n > 0) out.append(buf, n);
-            }
-            QCoreApplication::processEvents();
-        }
-        return out;
-    }
-
-private:
-    int fd_ = -1;
-};
 
 // The UART keeps two received bytes (and one in its shift register): a program that does not
 // read them in time loses the rest. The Nano's bootloader blinks its LED for 200 ms after the

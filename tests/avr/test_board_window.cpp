@@ -49,13 +49,13 @@ TEST(BoardWindow, ParameterFileUploadDrivesTheFirmware) {
     const PulseTrain x = pulse_train(w.board.pulseTrains()[0]);
     const PulseTrain y = pulse_train(w.board.pulseTrains()[1]);
     EXPECT_EQ(x.steps, 10);
-    // The averages of the train: an edge now and then comes a few µs late, behind the
-    // interrupt of a received byte or of the sensor readings.
-    EXPECT_NEAR(x.period_us, 2000, 2) << "VitesseX";
-    EXPECT_NEAR(x.high_us, 1400, 4) << "30 % of each X pulse held low";
+    // The medians of the train: an edge now and then comes a few µs late, behind the interrupt
+    // of a received byte (as on the chip), which moves the averages of a short train.
+    EXPECT_NEAR(x.median_period_us, 2000, 1) << "VitesseX";
+    EXPECT_NEAR(x.median_high_us, 1400, 1) << "30 % of each X pulse held low";
     EXPECT_EQ(y.axis, "Y");
     EXPECT_EQ(y.steps, 4);
-    EXPECT_NEAR(y.period_us, 1800, 2) << "VitesseY";
+    EXPECT_NEAR(y.median_period_us, 1800, 1) << "VitesseY";
 }
 
 } // namespace

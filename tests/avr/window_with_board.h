@@ -45,24 +45,30 @@ public:
     }
 };
 
-// One step pulse train of the board's log: "<axis> <signed steps> <period µs> <high µs> <mode>".
+// One step pulse train of the board's log: "<axis> <signed steps> <period µs> <high µs> <mode>
+// <median period µs> <median high µs>" (averages, then medians: one edge late behind an
+// interrupt moves the averages of a short train, not its medians).
 struct PulseTrain {
     QString axis;
     int steps = 0;
     double period_us = 0;
     double high_us = 0;
     QString mode;
+    double median_period_us = 0;
+    double median_high_us = 0;
 };
 
 inline PulseTrain pulse_train(const QString& line) {
     const QStringList f = line.split(QLatin1Char(' '));
     PulseTrain t;
-    if (f.size() != 5) return t;
+    if (f.size() != 7) return t;
     t.axis = f[0];
     t.steps = f[1].toInt();
     t.period_us = f[2].toDouble();
     t.high_us = f[3].toDouble();
     t.mode = f[4];
+    t.median_period_us = f[5].toDouble();
+    t.median_high_us = f[6].toDouble();
     return t;
 }
 

@@ -83,20 +83,19 @@ bool PtyLine::host_raw() const {
 unsigned PtyLine::host_baud() const {
     termios t{};
     if (tcgetattr(master_, &t) != 0) return 57600;
-    switch (cfgetospeed(&t)) {
-    case B9600:
-        return 9600;
-    case B19200:
-        return 19200;
-    case B38400:
-        return 38400;
-    case B115200:
-        return 115200;
-    case B230400:
-        return 230400;
-    default:
-        return 57600;
-    }
+    static const struct {
+        speed_t code;
+        unsigned baud;
+    } speeds[] = {{B50, 50},         {B75, 75},         {B110, 110},        {B134, 134},
+                  {B150, 150},       {B200, 200},       {B300, 300},        {B600, 600},
+                  {B1200, 1200},     {B1800, 1800},     {B2400, 2400},      {B4800, 4800},
+                  {B9600, 9600},     {B19200, 19200},   {B38400, 38400},    {B57600, 57600},
+                  {B115200, 115200}, {B230400, 230400}, {B460800, 460800},  {B500000, 500000},
+                  {B576000, 576000}, {B921600, 921600}, {B1000000, 1000000}};
+    const speed_t code = cfgetospeed(&t);
+    for (const auto& s : speeds)
+        if (s.code == code) return s.baud;
+    return 57600;
 }
 
 void PtyLine::close() {

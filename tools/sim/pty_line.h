@@ -29,7 +29,8 @@ public:
     bool host_open() const;
     // The host has set the line up raw (its own bytes are not echoed back).
     bool host_raw() const;
-    // The host's speed, in bauds (57600 when it cannot be read).
+    // The host's speed, in bauds, as its port settings say now (57600 when they cannot be read
+    // or name none).
     unsigned host_baud() const;
 
     int master_fd() const { return master_; }

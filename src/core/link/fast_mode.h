@@ -8,7 +8,8 @@
 // "HY" the shortest µs a step along a ramp (the top speed), "KX", "KY" the acceleration in
 // steps/s²; the start speed stays PX, PY. "QS00001" enters the streamed mode ("A"; "B" when
 // refused), "QS00000" leaves it; "QPxxxxx" halts after the command in progress; "QCxxxxx",
-// once the board said "H", owes the count of the commands it answered, taken with a lone LF.
+// once the board said "H", owes the count of the commands it answered, taken with a lone LF
+// (its last five digits).
 
 #include <optional>
 #include <string>
@@ -31,6 +32,8 @@ inline constexpr int kKeepAliveLimitMs = 1500;
 // What the board says once it has stopped in the streamed mode.
 inline constexpr char kHalt = 'H';
 inline constexpr std::size_t kVersionAnswerLength = 5;
+// The count of a halt comes as its last five digits: the board counts past 99,999.
+inline constexpr long long kCountModulus = 100000;
 
 struct FirmwareVersion {
     int version = 0; // of the fast mode

@@ -58,8 +58,11 @@ LedgerReceived StreamLedger::received(char c) {
     return {LedgerEvent::Fault, &e};
 }
 
+// The board's count is its last five digits; fewer than 100,000 answers are ever lost between
+// two counts (at most the depth outstanding), so that matching them is exact.
 LedgerReport StreamLedger::counted(long long count) {
-    return close(halted_ && count >= 0 && static_cast<std::size_t>(count) == answered_);
+    const long long mine = static_cast<long long>(answered_ % kCountModulus);
+    return close(halted_ && count == mine);
 }
 
 LedgerReport StreamLedger::lost() {

@@ -81,7 +81,8 @@ public:
     // One character from the board, in arrival order (outside the value exchanges).
     LedgerReceived received(char c);
 
-    // The count the board gave after "H". Every entry gets its fate; the book starts afresh.
+    // The count the board gave after "H" (its last five digits). Every entry gets its fate; the
+    // book starts afresh.
     LedgerReport counted(long long count);
     // The line was lost, or the board restarted, before it could report: answered entries
     // keep their fate, the others are unknown. The book starts afresh.

@@ -2,6 +2,7 @@
 
 #include "app/numbers.h"
 #include "score/track_states.h"
+#include "score/tracks_and_channels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -64,6 +65,7 @@ BookChecks verifications(const std::vector<NoteEvent>& events, const CheckSettin
                         e.start_ms,
                         pont_entre_notes_mm(farthest, e.first, s.pas_perfo_mm, s.Poincon)};
             if (notes_fusionnees(farthest, e.first, s.pas_perfo_mm, s.Poincon)) {
+                c.inseparable = e.inseparable;
                 out.fusions.push_back(c);
             } else if (pont_trop_fin(farthest, e.first, s.pas_perfo_mm, s.Poincon, s.Mini)) {
                 c.kind = CheckKind::PontTropFin;
@@ -72,7 +74,45 @@ BookChecks verifications(const std::vector<NoteEvent>& events, const CheckSettin
             farthest = std::max(farthest, e.last);
         }
     }
+    out.percussions = percussions_sur_melodie(events, s);
     return out;
+}
+
+std::vector<NoteCheck> percussions_sur_melodie(const std::vector<NoteEvent>& events,
+                                               const CheckSettings& s) {
+    // The melody tracks of each note number.
+    std::vector<std::vector<int>> melody(128);
+    for (std::size_t j = 1; j <= s.scale.size(); ++j) {
+        const double n = s.scale[j - 1];
+        const int track = static_cast<int>(j);
+        if (n != std::floor(n) || n < 0 || n > 127 ||
+            std::find(s.pistes_percussion.begin(), s.pistes_percussion.end(), track) !=
+                s.pistes_percussion.end())
+            continue;
+        melody[static_cast<std::size_t>(n)].push_back(track);
+    }
+    std::vector<NoteCheck> out;
+    for (const NoteEvent& e : events) {
+        if (e.part.channel != kPercussionChannel || e.note < 0 || e.note > 127) continue;
+        for (int track : melody[static_cast<std::size_t>(e.note)])
+            out.push_back({CheckKind::PercussionMelodie, track, e.note, e.first, 0, e.start_ms, 0});
+    }
+    std::stable_sort(out.begin(), out.end(), [](const NoteCheck& a, const NoteCheck& b) {
+        return a.track != b.track ? a.track < b.track : a.step < b.step;
+    });
+    return out;
+}
+
+Decompte decompte(const BookChecks& c, std::size_t sur_plis) {
+    Decompte d;
+    d.fusions = c.fusions.size();
+    for (const NoteCheck& k : c.fusions)
+        d.inseparables += k.inseparable ? 1 : 0;
+    d.ponts = c.ponts.size();
+    d.hors_gamme = c.hors_gamme.size();
+    d.sur_plis = sur_plis;
+    d.percussions = c.percussions.size();
+    return d;
 }
 
 std::vector<double> plis(double pas_plis_mm, double extent_mm) {
@@ -114,11 +154,29 @@ std::string ligne_verification(const std::string& name, int note, double temps_m
 
 std::string resume_verifications(std::size_t fusions, std::size_t ponts, std::size_t hors_gamme,
                                  std::size_t sur_plis) {
+    Decompte d;
+    d.fusions = fusions;
+    d.ponts = ponts;
+    d.hors_gamme = hors_gamme;
+    d.sur_plis = sur_plis;
+    return resume_verifications(d);
+}
+
+std::string resume_verifications(const Decompte& d) {
     std::vector<std::string> parts;
-    if (fusions) parts.push_back(count_text(fusions, "note fusionnée", "notes fusionnées"));
-    if (ponts) parts.push_back(count_text(ponts, "pont trop fin", "ponts trop fins"));
-    if (hors_gamme) parts.push_back(count_text(hors_gamme, "note hors gamme", "notes hors gamme"));
-    if (sur_plis) parts.push_back(count_text(sur_plis, "trou sur un pli", "trous sur un pli"));
+    if (d.fusions) {
+        parts.push_back(count_text(d.fusions, "note fusionnée", "notes fusionnées"));
+        if (d.inseparables)
+            parts.back() +=
+                " (dont " + count_text(d.inseparables, "inséparable", "inséparables") + ")";
+    }
+    if (d.ponts) parts.push_back(count_text(d.ponts, "pont trop fin", "ponts trop fins"));
+    if (d.hors_gamme)
+        parts.push_back(count_text(d.hors_gamme, "note hors gamme", "notes hors gamme"));
+    if (d.sur_plis) parts.push_back(count_text(d.sur_plis, "trou sur un pli", "trous sur un pli"));
+    if (d.percussions)
+        parts.push_back(
+            count_text(d.percussions, "percussion sur la mélodie", "percussions sur la mélodie"));
     if (parts.empty()) return "aucun défaut";
     std::string out = parts.front();
     for (std::size_t i = 1; i < parts.size(); ++i)

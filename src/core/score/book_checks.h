@@ -17,7 +17,12 @@
 // The notes of a track are taken in the order of their first punch, each against the farthest
 // last punch of the notes before it on that track (a note inside a longer one is merged with
 // it). The bridges the bridge rule (PontY) leaves inside one long note lie between the holes of
-// one note, not between two notes: they are never flagged.
+// one note, not between two notes: they are never flagged. A merged pair the arrangement could
+// not separate (score/arrangement.h) is inseparable.
+//
+// Percussion on the melody: a note of channel 10 (the drums in General MIDI) on a track that is
+// not one of the instrument's drum tracks (the tracks its [percussion] names): a drum punched as
+// a melody note. Counted whatever the choices, as every check.
 
 #include "score/book_geometry.h"
 #include "score/touching_openings.h"
@@ -28,10 +33,11 @@
 namespace grivo::score {
 
 struct CheckSettings {
-    double pas_perfo_mm = 0;   // Val(NbpasY) x Val(PasmotY)
-    double Poincon = 0;        // punch size in mm
-    double Mini = 0;           // Text14, the thinnest bridge wanted, mm
-    std::vector<double> scale; // Val(Note(1..NBTouches))
+    double pas_perfo_mm = 0;                 // Val(NbpasY) x Val(PasmotY)
+    double Poincon = 0;                      // punch size in mm
+    double Mini = 0;                         // Text14, the thinnest bridge wanted, mm
+    std::vector<double> scale;               // Val(Note(1..NBTouches))
+    std::vector<int> pistes_percussion = {}; // the drum tracks (1..NBTouches), the instrument's
 };
 
 // The settings as the fields of that name hold them.
@@ -41,17 +47,18 @@ CheckSettings check_settings_from(const FieldText& field);
 // notes_fusionnees (score/touching_openings.h).
 bool pont_trop_fin(long last, long first, double pas_perfo_mm, double Poincon, double Mini);
 
-enum class CheckKind { NotesFusionnees, PontTropFin };
+enum class CheckKind { NotesFusionnees, PontTropFin, PercussionMelodie };
 
 // The later note of a merged pair or of a thin bridge.
 struct NoteCheck {
     CheckKind kind = CheckKind::NotesFusionnees;
-    int track = 0;          // 1..NBTouches
-    int note = 0;           // MIDI note number
-    long step = 0;          // first punch step of the later note
-    long previous_last = 0; // last punch step of the note before it
-    double temps_ms = 0;    // start of the later note in the piece
-    double pont_mm = 0;     // cardboard left between the two (0 or less when merged)
+    int track = 0;            // 1..NBTouches
+    int note = 0;             // MIDI note number
+    long step = 0;            // first punch step of the later note
+    long previous_last = 0;   // last punch step of the note before it
+    double temps_ms = 0;      // start of the later note in the piece
+    double pont_mm = 0;       // cardboard left between the two (0 or less when merged)
+    bool inseparable = false; // merged, and the arrangement could not separate them
 };
 
 struct NoteHors {
@@ -61,13 +68,26 @@ struct NoteHors {
 };
 
 struct BookChecks {
-    std::vector<NoteCheck> fusions;   // by track, then step
-    std::vector<NoteCheck> ponts;     // by track, then step
-    std::vector<NoteHors> hors_gamme; // notes no track plays, in the order of the listing
+    std::vector<NoteCheck> fusions;     // by track, then step
+    std::vector<NoteCheck> ponts;       // by track, then step
+    std::vector<NoteHors> hors_gamme;   // notes no track plays, in the order of the listing
+    std::vector<NoteCheck> percussions; // drums on a melody track, by track, then step
 };
 
 // Every track plays the events of its note (two tracks of one note both do).
 BookChecks verifications(const std::vector<NoteEvent>& events, const CheckSettings& s);
+
+// The drums on melody tracks alone (part of verifications).
+std::vector<NoteCheck> percussions_sur_melodie(const std::vector<NoteEvent>& events,
+                                               const CheckSettings& s);
+
+// The checks counted.
+struct Decompte {
+    std::size_t fusions = 0, inseparables = 0, ponts = 0, hors_gamme = 0, sur_plis = 0,
+                percussions = 0;
+    bool operator==(const Decompte&) const = default;
+};
+Decompte decompte(const BookChecks& c, std::size_t sur_plis = 0);
 
 // Folds of a book folded in a zig-zag every `pas_plis_mm` from its start: the fold lines down
 // to `extent_mm`, and the openings one of them crosses (a fold through a hole weakens it).
@@ -87,8 +107,10 @@ std::vector<TrouSurPli> trous_sur_plis(const BookGeometry& g, double pas_plis_mm
 std::string ligne_verification(const std::string& name, int note, double temps_ms, long step,
                                int track, char decimal_separator);
 
-// The counts of the checks, in French, for a header or the journal: "2 notes fusionnées, 1 pont
-// trop fin, 12 notes hors gamme, 3 trous sur un pli"; "aucun défaut" when all are 0.
+// The counts of the checks, in French, for a header or the journal: "12 notes fusionnées (dont 3
+// inséparables), 1 pont trop fin, 12 notes hors gamme, 3 trous sur un pli, 40 percussions sur la
+// mélodie"; "aucun défaut" when all are 0.
+std::string resume_verifications(const Decompte& d);
 std::string resume_verifications(std::size_t fusions, std::size_t ponts, std::size_t hors_gamme,
                                  std::size_t sur_plis);
 

@@ -70,14 +70,15 @@ std::vector<SoundNote> notes_du_carton(const BookGeometry& g, const ReglagesLect
 }
 
 std::vector<SoundNote> notes_du_fichier(const std::vector<ListedNote>& notes,
-                                        const ConversionChoices& choix) {
+                                        const ConversionChoices& choix,
+                                        const ContexteArrangement& c) {
+    std::vector<BookNote> moved = notes_du_livre(notes, NoteGeometry{}, choix.chosen);
+    arranger(moved, choix, c, Etape::Octaves);
     std::vector<SoundNote> out;
-    for (const ListedNote& l : notes) {
-        if (!partie_choisie(l.part, choix.chosen)) continue;
-        const int note = l.note + choix.transposition;
-        if (note < 0 || note > 127 || l.part.channel < 1 || l.part.channel > 16) continue;
+    for (const BookNote& l : moved) {
+        if (!l.jouable || l.part.channel < 1 || l.part.channel > 16) continue;
         SoundNote n;
-        n.note = note;
+        n.note = l.note;
         n.start_ms = whole_ms(l.start_ms);
         n.end_ms = std::max(n.start_ms + 1, whole_ms(l.start_ms + l.duration_ms));
         n.channel = l.part.channel;

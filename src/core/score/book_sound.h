@@ -11,6 +11,7 @@
 // sides); as wide as the key or wider, it silences the note. Two tracks of one note number sound
 // as one note where their sounds overlap.
 
+#include "score/arrangement.h"
 #include "score/book_geometry.h"
 #include "score/conversion_choices.h"
 #include "score/tracks_and_channels.h"
@@ -18,9 +19,6 @@
 #include <vector>
 
 namespace grivo::score {
-
-// Width along the cardboard of the key that reads it, in mm, when the instrument names none.
-inline constexpr double kLargeurToucheParDefaut = 2.0;
 
 // How the instrument reads its cardboard (the instrument's side file holds them).
 struct ReglagesLecture {
@@ -42,8 +40,11 @@ std::vector<SoundNote> notes_du_carton(const BookGeometry& g, const ReglagesLect
 // The notes of the listing that the choices take, moved by their transposition (a note moved
 // out of 0..127 is left out), each on its own channel with its velocity, from its start for its
 // duration; by start then note number. Two notes of one number on one channel that overlap
-// sound as one.
+// sound as one. Of the arrangement, the choices of pitch apply (the percussion, the parts'
+// transpositions, the octaves folded on the tracks of `c`); the cardboard's own (unisons,
+// repeated notes, bridges) belong to the book's sound.
 std::vector<SoundNote> notes_du_fichier(const std::vector<ListedNote>& notes,
-                                        const ConversionChoices& choix);
+                                        const ConversionChoices& choix,
+                                        const ContexteArrangement& c = {});
 
 } // namespace grivo::score

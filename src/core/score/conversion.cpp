@@ -1,8 +1,8 @@
 #include "score/conversion.h"
 
 #include "app/numbers.h"
-#include "score/decimal_digits.h"
-#include "score/listing_lines.h"
+#include "score/arrangement.h"
+#include "score/book_notes.h"
 #include "score/note_holes.h"
 #include "score/stops.h"
 
@@ -54,47 +54,14 @@ bool in_scale(const Scale& scale, double note) {
     return std::find(scale.notes.begin(), scale.notes.end(), note) != scale.notes.end();
 }
 
-// A position as the punch list writes it: the nearest whole step, halves away from zero.
-long written_step(double position) {
-    return static_cast<long>(std::clamp(round_half_away(position), -2.0e9, 2.0e9));
-}
-
-// The note event of a record taken by the conversion: its note moved by the transposition (out
-// of 0..127 when it cannot be played), where its openings begin and end.
-NoteEvent note_event(std::string_view line, int transposition, const NoteGeometry& g) {
-    const double start_ms = val(note_start_field(line));
-    const NoteSpan n = note_span(start_ms, val(note_duration_field(line)), g);
-    const double note = val(note_number_field(line)) + transposition;
-    return {static_cast<int>(std::clamp(note, -1.0, 1.0e6)), written_step(n.first),
-            written_step(n.last), start_ms};
-}
-
-// The entries of one "NOTE" record whose note field is `note`; false once the list holds too
-// many entries.
-bool add_note(std::string_view line, std::string_view note, const NoteGeometry& g,
-              EntryTable& entries) {
-    return note_holes(val(note_start_field(line)), val(note_duration_field(line)), g,
-                      [&](double position, double end) {
-                          entries.add_note_start(position, note, end);
-                          entries.add_note_end(end, note);
-                          return entries.size() <= kMaxEntries;
-                      });
-}
-
-// The five-character note field of a record, moved by `transposition` semitones; false when the
-// moved note leaves 0..127. Without transposition the field is kept as it is written, so that a
-// conversion without choices is the conversion of the record itself.
-bool note_text(std::string_view line, int transposition, char (&text)[5]) {
-    std::fill(std::begin(text), std::end(text), ' '); // fixed columns even for a cut record
-    const std::string_view field = note_number_field(line);
-    if (transposition == 0) {
-        std::copy(field.begin(), field.end(), text);
-        return true;
-    }
-    const double moved = val(field) + transposition;
-    if (!(moved >= 0 && moved <= 127)) return false;
-    write_digits<5>(text, static_cast<std::uint32_t>(moved));
-    return true;
+// The entries of one note; false once the list holds too many entries.
+bool add_note(const BookNote& n, const NoteGeometry& g, EntryTable& entries) {
+    const std::string_view note(n.texte.data(), n.texte.size());
+    return span_holes(n.span, g, [&](double position, double end) {
+        entries.add_note_start(position, note, end);
+        entries.add_note_end(end, note);
+        return entries.size() <= kMaxEntries;
+    });
 }
 
 // Bounds of the whole piece from E, the end position of the book.
@@ -166,6 +133,10 @@ std::string refus_conversion(const ConversionSettings& s, char decimal_separator
 }
 
 ConversionResult conversion(const ConversionInput& in, std::istream& listing) {
+    return conversion_des_notes(in, contenu_du_listing(listing, in.pistes));
+}
+
+ConversionResult conversion_des_notes(const ConversionInput& in, const ListingContents& c) {
     ConversionResult r;
     r.fichier_midi = in.fichier_midi;
     r.code_lecture = in.code_lecture;
@@ -178,36 +149,26 @@ ConversionResult conversion(const ConversionInput& in, std::istream& listing) {
         r.status = PlanStatus::Refused;
         return r;
     }
+    r.head_seen = c.head_seen;
     const NoteGeometry g = note_geometry(s, in.decimal_separator);
-    const Scale scale = make_scale(s);
-    const int t = in.choix.transposition;
-    ChoiceFilter chosen(in.choix.chosen, in.pistes);
+    std::vector<BookNote> notes = notes_du_livre(c.notes, g, in.choix.chosen);
+    arranger(notes, in.choix, contexte_arrangement(s));
 
+    const Scale scale = make_scale(s);
     // The notes give at most kMaxEntries + 2 entries (a slot past kMaxEntries ends the
     // conversion): room for them is taken at once, which costs only the pages the entries use.
-    EntryTable notes;
-    notes.reserve(kMaxEntries + 2);
-    r.note_events.clear();
-    ListingLines lines(listing);
-    std::string_view line;
-    while (lines.next(line)) {
-        if (listing_code_is(line, "HEAD")) r.head_seen = true;
-        if (!listing_code_is(line, "NOTE")) continue;
-        if (!chosen.takes_all() &&
-            !chosen.takes(lines.offset(), static_cast<int>(val(note_channel_field(line)))))
-            continue;
-        r.note_events.push_back(note_event(line, t, g));
-        char note[5];
-        const bool playable = note_text(line, t, note);
-        const bool on_a_track = playable && in_scale(scale, val(note_number_field(line)) + t);
+    EntryTable entries;
+    entries.reserve(kMaxEntries + 2);
+    r.note_events = evenements_des_notes(notes);
+    for (const BookNote& n : notes) {
+        const bool on_a_track = n.jouable && in_scale(scale, n.note);
         if (scale.check && !on_a_track) ++r.notes_hors_gamme;
         if (on_a_track) r.trous = true;
-        if (playable && !add_note(line, std::string_view(note, sizeof note), g, notes))
-            return too_many(std::move(r));
+        if (n.jouable && !add_note(n, g, entries)) return too_many(std::move(r));
     }
 
-    notes.sort();
-    const double E = notes.empty() ? 0.0 : notes.position(notes.size() - 1);
+    entries.sort();
+    const double E = entries.empty() ? 0.0 : entries.position(entries.size() - 1);
     if (!(E * r.duree_pas_ms <= kLongestPieceMs)) {
         r.status = PlanStatus::Refused;
         r.message = "Conversion impossible : durée du morceau hors limites (vitesse "
@@ -215,7 +176,7 @@ ConversionResult conversion(const ConversionInput& in, std::istream& listing) {
         return r;
     }
     set_end_values(E, r);
-    StopsResult stops = calcul_pas_y(std::move(notes), g.p);
+    StopsResult stops = calcul_pas_y(std::move(entries), g.p);
     if (stops.status != PlanStatus::Ok) return too_many(std::move(r));
     r.punch_list = std::move(stops.list);
     r.stops = std::move(stops.stops);

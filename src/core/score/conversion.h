@@ -6,6 +6,7 @@
 #include "score/conversion_choices.h"
 #include "score/midi_reader.h"
 #include "score/punch_list.h"
+#include "score/tracks_and_channels.h"
 
 #include <functional>
 #include <istream>
@@ -48,8 +49,9 @@ struct ConversionInput {
     // The tracks of that read (ReadStatus::pistes): which track each record belongs to, needed
     // when only some tracks are chosen.
     std::vector<ListingTrack> pistes = {};
-    // The tracks and channels taken and the transposition; the defaults take every note as it
-    // is written. A note moved out of 0..127 gets no entry and counts as outside the scale.
+    // The tracks and channels taken, the transposition and the arrangement; the defaults take
+    // every note as it is written. A note moved out of 0..127 gets no entry and counts as
+    // outside the scale.
     ConversionChoices choix = {};
 };
 
@@ -60,6 +62,9 @@ struct NoteEvent {
     int note = 0;
     long first = 0, last = 0;
     double start_ms = 0;
+    TrackChannel part = {};   // where it came from
+    bool placee = false;      // a drum put on its track by the arrangement
+    bool inseparable = false; // merged with the note before it, which could not be shortened
 };
 
 struct ConversionResult {
@@ -69,8 +74,8 @@ struct ConversionResult {
     PunchList punch_list;           // notes and stops, sorted (empty unless Ok)
     std::vector<std::string> stops; // the stops alone
     std::string entry_count_text;   // " " + entry count
-    // every "NOTE" record the conversion took (its parts), in the order of the listing, its note
-    // moved by the transposition
+    // every note the conversion took (its parts), in the order of the listing, as the choices
+    // left it
     std::vector<NoteEvent> note_events;
 
     int notes_hors_gamme = 0;
@@ -104,6 +109,9 @@ std::string refus_conversion(const ConversionSettings& s, char decimal_separator
 
 // Converts the listing read from `listing`.
 ConversionResult conversion(const ConversionInput& in, std::istream& listing);
+// Converts the notes of a listing already read (contenu_du_listing of the read of in.pistes):
+// the conversion of the listing without reading it again.
+ConversionResult conversion_des_notes(const ConversionInput& in, const ListingContents& c);
 // Converts the listing file `chemin_midid`; refused when it cannot be opened.
 ConversionResult conversion_fichier(const ConversionInput& in, const std::string& chemin_midid);
 

@@ -8,6 +8,7 @@
 #include "score/conversion.h"
 #include "score/stops.h"
 
+#include <algorithm>
 #include <string>
 
 namespace grivo::score {
@@ -44,9 +45,6 @@ inline NoteGeometry note_geometry(const ConversionSettings& s, char separator) {
     return g;
 }
 
-// Calls hole(position, end) for each hole of a note that starts at `start_ms` and lasts
-// `duration_ms` (the numbers of its record), in order, while it returns true; false when it
-// stopped.
 // Where a note's openings begin and end along the cardboard, in punch steps (not yet rounded),
 // and its duration in whole punch steps.
 struct NoteSpan {
@@ -64,9 +62,14 @@ inline NoteSpan note_span(double start_ms, double duration_ms, const NoteGeometr
     return n;
 }
 
-template <typename Hole>
-bool note_holes(double start_ms, double duration_ms, const NoteGeometry& g, Hole hole) {
-    const NoteSpan n = note_span(start_ms, duration_ms, g);
+// A position as the punch list writes it: the nearest whole step, halves away from zero.
+inline long pas_ecrit(double position) {
+    return static_cast<long>(std::clamp(round_half_away(position), -2.0e9, 2.0e9));
+}
+
+// Calls hole(position, end) for each hole of a note whose openings span `n`, in order, while it
+// returns true; false when it stopped.
+template <typename Hole> bool span_holes(const NoteSpan& n, const NoteGeometry& g, Hole hole) {
     const double first = n.first, last = n.last, d = n.d;
 
     if (!g.bridges || d < g.bridge_from) return hole(first, last);
@@ -78,6 +81,13 @@ bool note_holes(double start_ms, double duration_ms, const NoteGeometry& g, Hole
         pos = gate;
     }
     return hole(pos, last);
+}
+
+// The same for a note that starts at `start_ms` and lasts `duration_ms` (the numbers of its
+// record).
+template <typename Hole>
+bool note_holes(double start_ms, double duration_ms, const NoteGeometry& g, Hole hole) {
+    return span_holes(note_span(start_ms, duration_ms, g), g, hole);
 }
 
 } // namespace grivo::score

@@ -21,15 +21,30 @@ void note_off(TrackStates& pistes, int j, const EntryFields& e) {
     t.fin_note.clear();
 }
 
+// The note numbers of the first `n` tracks, read again only when the scale's texts changed: a
+// walk asks for the scale at every step (the run reads the fields as they are then) and a book
+// of 30,000 entries would read it 20,000 times. One copy a thread: the books still to come are
+// measured on threads of their own.
+const std::vector<double>& scale_of(const std::vector<std::string>& notes, int n) {
+    thread_local std::vector<std::string> texts;
+    thread_local std::vector<double> numbers;
+    const auto count = static_cast<std::size_t>(n);
+    if (texts.size() != count || !std::equal(texts.begin(), texts.end(), notes.begin())) {
+        texts.assign(notes.begin(), notes.begin() + n);
+        numbers.resize(count);
+        for (std::size_t j = 0; j < count; ++j)
+            numbers[j] = val(texts[j]);
+    }
+    return numbers;
+}
+
 } // namespace
 
 std::size_t evenements_du_pas(const std::vector<std::string>& list, std::size_t k,
                               const std::vector<std::string>& notes, TrackStates& pistes) {
     const double step = read_entry(list, k).step;
     const int n = std::min(static_cast<int>(notes.size()), kMaxTracks);
-    std::vector<double> scale(static_cast<std::size_t>(n));
-    for (int j = 1; j <= n; ++j)
-        scale[static_cast<std::size_t>(j - 1)] = val(notes[j - 1]);
+    const std::vector<double>& scale = scale_of(notes, n);
 
     std::size_t m = k;
     for (; m <= list.size(); ++m) {

@@ -29,7 +29,9 @@ ListingContents contenu_du_listing(std::istream& listing, const std::vector<List
     TrackCursor cursor(pistes);
     ListingLines lines(listing);
     std::string_view line;
+    PartSummary* last = nullptr; // the part of the note before: notes of one part come together
     while (lines.next(line)) {
+        if (listing_code_is(line, "HEAD")) c.head_seen = true;
         const bool note = listing_code_is(line, "NOTE");
         const bool program = listing_code_is(line, "PRGC");
         const bool name = listing_code_is(line, "TNAM");
@@ -57,9 +59,12 @@ ListingContents contenu_du_listing(std::istream& listing, const std::vector<List
         n.note = static_cast<int>(val(note_number_field(line)));
         n.velocity = static_cast<int>(val(note_velocity_field(line)));
         n.part = {track, channel};
+        const std::string_view text = note_number_field(line);
+        std::copy(text.begin(), text.end(), n.texte.begin());
         c.notes.push_back(n);
 
-        PartSummary& p = parts[n.part];
+        if (last == nullptr || last->part != n.part) last = &parts[n.part];
+        PartSummary& p = *last;
         if (p.notes == 0) {
             p.part = n.part;
             p.percussion = channel == kPercussionChannel;

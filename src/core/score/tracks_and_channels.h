@@ -6,6 +6,7 @@
 #include "score/conversion_choices.h"
 #include "score/midi_reader.h"
 
+#include <array>
 #include <istream>
 #include <optional>
 #include <string>
@@ -23,6 +24,9 @@ struct ListedNote {
     int note = 0;           // 0..127
     int velocity = 0;
     TrackChannel part; // its track (-1 when the record lies in no known track) and channel
+    // The note field as it is written (columns 27 to 31, blanks where a cut record ends): the
+    // text the punch list writes for a note no choice moved.
+    std::array<char, 5> texte{' ', ' ', ' ', ' ', ' '};
 };
 
 // One line of the list of tracks and channels.
@@ -41,6 +45,7 @@ struct PartSummary {
 struct ListingContents {
     std::vector<ListedNote> notes;  // in listing order
     std::vector<PartSummary> parts; // by track, then channel; only parts that hold notes
+    bool head_seen = false;         // the listing has its HEAD record (the reader reached the end)
 };
 
 // Reads a listing written by a read whose tracks are `pistes` (ReadStatus::pistes).

@@ -1,6 +1,8 @@
 #include "score/transposition.h"
 
 #include "app/numbers.h"
+#include "score/arrangement.h"
+#include "score/book_notes.h"
 #include "score/note_holes.h"
 #include "score/touching_openings.h"
 #include "score/track_states.h"
@@ -119,11 +121,8 @@ TranspositionFit ajustement(const TranspositionBasis& b, int t) {
     return fit;
 }
 
-std::vector<TranspositionFit> table_des_transpositions(const TranspositionBasis& basis, int lowest,
-                                                       int highest) {
-    std::vector<TranspositionFit> rows;
-    for (int t = lowest; t <= highest; ++t)
-        rows.push_back(ajustement(basis, t));
+namespace {
+void best_first(std::vector<TranspositionFit>& rows) {
     std::stable_sort(rows.begin(), rows.end(),
                      [](const TranspositionFit& a, const TranspositionFit& b) {
                          if (a.hors_gamme != b.hors_gamme) return a.hors_gamme < b.hors_gamme;
@@ -132,6 +131,50 @@ std::vector<TranspositionFit> table_des_transpositions(const TranspositionBasis&
                              return std::abs(a.transposition) < std::abs(b.transposition);
                          return a.transposition < b.transposition;
                      });
+}
+} // namespace
+
+std::vector<TranspositionFit> table_des_transpositions(const TranspositionBasis& basis, int lowest,
+                                                       int highest) {
+    std::vector<TranspositionFit> rows;
+    for (int t = lowest; t <= highest; ++t)
+        rows.push_back(ajustement(basis, t));
+    best_first(rows);
+    return rows;
+}
+
+std::vector<TranspositionFit> table_des_transpositions(const std::vector<ListedNote>& notes,
+                                                       const ConversionChoices& choix,
+                                                       const ConversionSettings& s,
+                                                       char decimal_separator, std::string& refus) {
+    if (choix.arrangement.aucun()) {
+        const TranspositionBasis basis =
+            base_des_transpositions(notes_choisies(notes, choix.chosen), s, decimal_separator);
+        refus = basis.refus;
+        if (!refus.empty()) return {};
+        return table_des_transpositions(basis);
+    }
+    refus = refus_conversion(s, decimal_separator);
+    if (!refus.empty()) return {};
+    const NoteGeometry g = note_geometry(s, decimal_separator);
+    const ContexteArrangement c = contexte_arrangement(s);
+    CheckSettings checks;
+    checks.pas_perfo_mm = c.pas_perfo_mm;
+    checks.Poincon = c.Poincon;
+    for (int p : c.pistes)
+        checks.scale.push_back(p);
+    const std::vector<BookNote> read = notes_du_livre(notes, g, choix.chosen);
+    std::vector<TranspositionFit> rows;
+    for (int t = -24; t <= 24; ++t) {
+        ConversionChoices moved = choix;
+        moved.transposition = t;
+        std::vector<BookNote> arranged = read;
+        arranger(arranged, moved, c);
+        const BookChecks k = verifications(evenements_des_notes(arranged), checks);
+        rows.push_back(
+            {t, static_cast<int>(k.hors_gamme.size()), static_cast<int>(k.fusions.size())});
+    }
+    best_first(rows);
     return rows;
 }
 

@@ -62,4 +62,13 @@ TranspositionFit ajustement(const TranspositionBasis& basis, int transposition);
 std::vector<TranspositionFit> table_des_transpositions(const TranspositionBasis& basis,
                                                        int lowest = -24, int highest = 24);
 
+// The same table for the notes of the listing (contenu_du_listing) with the parts and the
+// arrangement of `choix`: without arrangement the table above; with one, each transposition
+// applied with the whole arrangement, and its notes outside the scale and merged counted by the
+// checks. `refus` tells why the settings give no plan (nothing then).
+std::vector<TranspositionFit> table_des_transpositions(const std::vector<ListedNote>& notes,
+                                                       const ConversionChoices& choix,
+                                                       const ConversionSettings& s,
+                                                       char decimal_separator, std::string& refus);
+
 } // namespace grivo::score

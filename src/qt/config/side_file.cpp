@@ -20,6 +20,7 @@ constexpr const char* kAccelerationX = "mode_rapide/acceleration_x";
 constexpr const char* kAccelerationY = "mode_rapide/acceleration_y";
 const QString kLargeurTouche =
     QString("%1/%2").arg(config::kLectureGroup, config::kLargeurToucheKey);
+const QString kPontMin = QString("%1/%2").arg(config::kArrangementGroup, config::kPontMinKey);
 
 QString shown(const std::string& path) {
     return QFile::decodeName(QByteArray(path.data(), static_cast<qsizetype>(path.size())));
@@ -44,6 +45,13 @@ SideSettings read_side_file(const std::string& setPath) {
     s.duree_pas_min_y_us = ini.value(kDureeMinY).toString().trimmed();
     s.acceleration_x = ini.value(kAccelerationX).toString().trimmed();
     s.acceleration_y = ini.value(kAccelerationY).toString().trimmed();
+    s.pont_min = ini.value(kPontMin).toString().trimmed();
+    std::vector<std::pair<std::string, std::string>> drums;
+    ini.beginGroup(config::kPercussionGroup);
+    for (const QString& key : ini.childKeys())
+        drums.emplace_back(key.toStdString(), ini.value(key).toString().trimmed().toStdString());
+    ini.endGroup();
+    s.percussion = config::carte_percussion(drums);
     return s;
 }
 

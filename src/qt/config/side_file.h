@@ -5,6 +5,7 @@
 // every setting of the side file at its default.
 
 #include <QString>
+#include <map>
 #include <string>
 
 namespace grivo {
@@ -29,6 +30,11 @@ struct SideSettings {
     QString duree_pas_min_y_us;
     QString acceleration_x;
     QString acceleration_y;
+    // The thinnest bridge the arrangement leaves between two notes (mm), as typed; "" for the
+    // bridge planner's "Mini" as it is. Read only, like the machine's width.
+    QString pont_min;
+    // The drum tracks: General MIDI note -> track index ([percussion] 36=5). Read only.
+    std::map<int, int> percussion;
 };
 
 // NAME.set.grivo for the parameter file at `setPath` (the file system's bytes).

@@ -18,6 +18,7 @@ namespace {
 constexpr const char* kFichierParametres = "parametres/fichier";
 constexpr const char* kTransposition = "conversion/transposition";
 constexpr const char* kPistes = "conversion/pistes";
+constexpr const char* kConversion = "conversion";
 constexpr const char* kAvance = "avance_en_cours";
 constexpr const char* kPasA = "avance_en_cours/pas_a";
 constexpr const char* kPasB = "avance_en_cours/pas_b";
@@ -53,6 +54,13 @@ std::optional<score::ConversionChoices> choices_of(const QSettings& ini) {
         if (!score::parties_du_texte(parts, chosen)) return std::nullopt;
         c.chosen = chosen;
     }
+    // The arrangement with the values it was made with; none when the file has none of it.
+    const auto value = [&ini](const std::string& key) -> std::optional<std::string> {
+        const QString k = QString("%1/%2").arg(kConversion, QString::fromStdString(key));
+        if (!ini.contains(k)) return std::nullopt;
+        return ini.value(k).toString().trimmed().toStdString();
+    };
+    if (!score::arrangement_des_cles(value, c.arrangement)) return std::nullopt;
     return c;
 }
 
@@ -95,6 +103,12 @@ bool write_context_side(const std::string& savPath, const ContextSide& c) {
         ini.setValue(kPistes, c.choix->chosen ? QString::fromStdString(
                                                     score::texte_des_parties(*c.choix->chosen))
                                               : QString());
+        ini.beginGroup(kConversion);
+        for (const std::string& key : score::toutes_les_cles_de_l_arrangement())
+            ini.remove(QString::fromStdString(key));
+        for (const auto& [key, value] : score::cles_de_l_arrangement(c.choix->arrangement, true))
+            ini.setValue(QString::fromStdString(key), QString::fromStdString(value));
+        ini.endGroup();
     } else {
         ini.remove("conversion");
     }

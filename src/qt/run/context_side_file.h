@@ -8,6 +8,11 @@
 //   [conversion]
 //   transposition=-2
 //   pistes=1:1,2:2                         (the parts taken, TRACK:CHANNEL; empty: every part)
+//   sans_percussion=1, percussion=36:5     (the arrangement, score/conversion_choices.h: the
+//   transpositions_parties=1:1=+2          choices made, with the drums' map and the values
+//   replier=1, unissons=1, separer=1       they were made with; none of these keys: no
+//   elargir_ponts=1, pont_min_mm=1,        arrangement)
+//   largeur_touche_mm=2.5
 //   [avance_en_cours]                      (an advance sent and not yet answered: the cardboard
 //   pas_a=16                                stands at step a, at step b, or between them)
 //   pas_b=31

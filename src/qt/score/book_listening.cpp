@@ -60,7 +60,8 @@ sound::SynthSettings BookListening::reglagesSon() const {
 
 std::vector<score::SoundNote> BookListening::notes() {
     if (source_ == Source::Fichier)
-        return score::notes_du_fichier(score_.valeurs.contenu.notes, score_.valeurs.choix);
+        return score::notes_du_fichier(score_.valeurs.contenu.notes, score_.valeurs.choix,
+                                       score_.valeurs.contexte);
     const score::BookGeometry& g = model_.geometrie();
     if (!g.ok()) return {};
     return score::notes_du_carton(g, {model_.largeurToucheMm()});

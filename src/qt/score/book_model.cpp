@@ -49,6 +49,10 @@ BookModel::BookModel(SettingsFields& fields, ScoreImport& scoreImport, Perforati
             [this](const SideSettings& side) {
                 setPasPlis(side.pas_plis);
                 setLargeurTouche(side.largeur_touche);
+                setPercussion(side.percussion);
+                // The instrument's minimum bridge is the bridge planner's "Mini".
+                if (QLineEdit* mini = fields_.edit("Text14"); mini && !side.pont_min.isEmpty())
+                    mini->setText(side.pont_min);
             });
     connect(&services.parameters, &ParameterFile::fichierSauve, this,
             [this](const std::string& path) {
@@ -131,6 +135,11 @@ void BookModel::noterVerifications() {
         line("Note fusionnée", c.fusions[i].note, c.fusions[i].temps_ms, c.fusions[i].step,
              c.fusions[i].track);
     rest(c.fusions.size());
+    std::size_t inseparables = 0;
+    for (const score::NoteCheck& k : c.fusions)
+        if (k.inseparable && ++inseparables <= kMost)
+            line("Paire inséparable", k.note, k.temps_ms, k.step, k.track);
+    rest(inseparables);
     for (std::size_t i = 0; i < c.ponts.size() && i < kMost; ++i)
         line("Pont trop fin", c.ponts[i].note, c.ponts[i].temps_ms, c.ponts[i].step,
              c.ponts[i].track);
@@ -139,6 +148,10 @@ void BookModel::noterVerifications() {
         line("Note hors gamme", c.hors_gamme[i].note, c.hors_gamme[i].temps_ms,
              c.hors_gamme[i].step, 0);
     rest(c.hors_gamme.size());
+    for (std::size_t i = 0; i < c.percussions.size() && i < kMost; ++i)
+        line("Percussion sur la mélodie", c.percussions[i].note, c.percussions[i].temps_ms,
+             c.percussions[i].step, c.percussions[i].track);
+    rest(c.percussions.size());
 }
 
 void BookModel::setPasPlis(const QString& text) {
@@ -154,6 +167,12 @@ void BookModel::setLargeurTouche(const QString& text) {
     emit largeurToucheChange(text);
 }
 
+void BookModel::setPercussion(const std::map<int, int>& carte) {
+    if (carte == percussion_) return;
+    percussion_ = carte;
+    changement();
+}
+
 double BookModel::largeurToucheMm() const {
     if (largeurTouche_.trimmed().isEmpty()) return score::kLargeurToucheParDefaut;
     return std::max(0.0, val(largeurTouche_.toStdString()));
@@ -161,10 +180,11 @@ double BookModel::largeurToucheMm() const {
 
 const score::BookChecks& BookModel::verifications() {
     if (checksAJour_) return checks_;
-    checks_ = score::verifications(scoreImport_.valeurs.evenements,
-                                   score::check_settings_from([this](std::string_view name) {
-                                       return fields_.text(std::string(name));
-                                   }));
+    score::CheckSettings s = score::check_settings_from(
+        [this](std::string_view name) { return fields_.text(std::string(name)); });
+    for (const auto& [note, track] : percussion_)
+        s.pistes_percussion.push_back(track);
+    checks_ = score::verifications(scoreImport_.valeurs.evenements, s);
     checksAJour_ = true;
     return checks_;
 }
@@ -178,9 +198,8 @@ const std::vector<score::TrouSurPli>& BookModel::trousSurPlis() {
 }
 
 QString BookModel::resumeVerifications() {
-    const score::BookChecks& c = verifications();
-    return QString::fromStdString(score::resume_verifications(
-        c.fusions.size(), c.ponts.size(), c.hors_gamme.size(), trousSurPlis().size()));
+    return QString::fromStdString(
+        score::resume_verifications(score::decompte(verifications(), trousSurPlis().size())));
 }
 
 std::optional<double> BookModel::baseVoulue() {

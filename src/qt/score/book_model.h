@@ -19,6 +19,7 @@
 #include <QPointF>
 #include <QString>
 #include <functional>
+#include <map>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -64,6 +65,9 @@ public:
     void setLargeurTouche(const QString& text);
     // That width as the sound takes it: the default when empty, never below 0.
     double largeurToucheMm() const;
+    // The instrument's drum tracks (General MIDI note -> track index), from its side file.
+    const std::map<int, int>& percussion() const { return percussion_; }
+    void setPercussion(const std::map<int, int>& carte);
     const config::NoteNames& nomNote() const { return nom_note_; }
     // The book's name: the MIDI file's name without folder and extension; "carton" before any
     // conversion.
@@ -114,6 +118,7 @@ private:
     bool checksAJour_ = false, plisAJour_ = false;
     QString pasPlis_;
     QString largeurTouche_;
+    std::map<int, int> percussion_;
     // Punched before the run: every punch before this step (a restored context's).
     std::optional<double> base_;
     bool restitue_ = false; // the plan of a restored context, no run since

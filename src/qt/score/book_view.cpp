@@ -3,6 +3,7 @@
 #include "app/dialogs.h"
 #include "app/file_names.h"
 #include "book/book_export.h"
+#include "score/arrangement_dialog.h"
 #include "score/book_canvas.h"
 #include "score/book_listening.h"
 #include "score/book_model.h"
@@ -26,6 +27,7 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QUndoStack>
 #include <QVBoxLayout>
 
 namespace grivo {
@@ -51,8 +53,12 @@ BookView::BookView(BookModel& model, RunFollow& follow, BookListening& listening
     Suivi = new SuiviPanel(follow, this);
     Fenetre_transposition = new TranspositionDialog(choices, this);
     Fenetre_pistes = new PartsDialog(choices, model.nomNote(), this);
+    Fenetre_arrangement = new ArrangementDialog(choices, this);
+    Pile_annulation = new QUndoStack(this);
+    choices.setPile(Pile_annulation);
     buildSide();
     buildMenus();
+    buildEditMenu();
     buildSoundMenu();
     connect(Carton, &BookCanvas::trouClique, this, [this](std::size_t i) {
         // Looking at a hole during a run: the view no longer runs after the head.
@@ -70,6 +76,7 @@ BookView::BookView(BookModel& model, RunFollow& follow, BookListening& listening
         trouChoisi_.reset();
         if (Fenetre_transposition->isVisible()) Fenetre_transposition->remplir();
         if (Fenetre_pistes->isVisible()) Fenetre_pistes->remplir();
+        if (Fenetre_arrangement->isVisible()) Fenetre_arrangement->remplir();
     });
     connect(&model, &BookModel::largeurToucheChange, this, [this](const QString& text) {
         if (Largeur_touche->text() != text) Largeur_touche->setText(text);
@@ -137,6 +144,69 @@ void BookView::buildMenus() {
     connect(Suivre_tete, &QAction::toggled, Carton, &BookCanvas::setSuivre);
 }
 
+void BookView::buildEditMenu() {
+    // After "Fichier": the menus of an editor.
+    QMenu* edition = new QMenu("Édition", this);
+    menuBar()->insertMenu(menuBar()->actions().value(1), edition);
+    Annuler = edition->addAction("Annuler");
+    Annuler->setObjectName("Annuler");
+    Annuler->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    Retablir = edition->addAction("Rétablir");
+    Retablir->setObjectName("Retablir");
+    Retablir->setShortcuts(
+        {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
+    // This window's own and its dialogs': the main window's keys keep their meaning there.
+    for (QAction* a : {Annuler, Retablir}) {
+        a->setShortcutContext(Qt::WindowShortcut);
+        for (QWidget* w : std::initializer_list<QWidget*>{Fenetre_transposition, Fenetre_pistes,
+                                                          Fenetre_arrangement})
+            w->addAction(a);
+    }
+    connect(Annuler, &QAction::triggered, this, [this] { annuler(); });
+    connect(Retablir, &QAction::triggered, this, [this] { retablir(); });
+    connect(Pile_annulation, &QUndoStack::indexChanged, this, &BookView::majEdition);
+    connect(Pile_annulation, &QUndoStack::cleanChanged, this, &BookView::majEdition);
+    connect(&choices_, &TuneChoices::figeChange, this, &BookView::majEdition);
+    connect(edition, &QMenu::aboutToShow, this, &BookView::majEdition);
+    majEdition();
+}
+
+void BookView::majEdition() {
+    const bool libre = choices_.fige().isEmpty();
+    Annuler->setEnabled(libre && Pile_annulation->canUndo());
+    Retablir->setEnabled(libre && Pile_annulation->canRedo());
+    Annuler->setText(Pile_annulation->canUndo() ? "Annuler : " + Pile_annulation->undoText()
+                                                : QString("Annuler"));
+    Retablir->setText(Pile_annulation->canRedo() ? "Rétablir : " + Pile_annulation->redoText()
+                                                 : QString("Rétablir"));
+}
+
+bool BookView::annuler() {
+    const QString why = choices_.fige();
+    if (!why.isEmpty() || !Pile_annulation->canUndo()) {
+        if (!why.isEmpty()) statusBar()->showMessage(why, 10000);
+        return false;
+    }
+    Pile_annulation->undo();
+    return true;
+}
+
+bool BookView::retablir() {
+    const QString why = choices_.fige();
+    if (!why.isEmpty() || !Pile_annulation->canRedo()) {
+        if (!why.isEmpty()) statusBar()->showMessage(why, 10000);
+        return false;
+    }
+    Pile_annulation->redo();
+    return true;
+}
+
+bool BookView::arrangerAutomatiquement() {
+    const QString why = choices_.appliquer(choices_.automatique(), "Arrangement automatique");
+    if (!why.isEmpty()) statusBar()->showMessage(why, 10000);
+    return why.isEmpty();
+}
+
 void BookView::buildSide() {
     auto* side = new QWidget(this);
     auto* v = new QVBoxLayout(side);
@@ -185,7 +255,9 @@ void BookView::buildSide() {
     Liste_fusions = list("Liste_fusions");
     Liste_ponts_fins = list("Liste_ponts_fins");
     Liste_plis = list("Liste_plis");
-    for (QListWidget* l : {Liste_hors_gamme, Liste_fusions, Liste_ponts_fins, Liste_plis})
+    Liste_percussions = list("Liste_percussions");
+    for (QListWidget* l :
+         {Liste_hors_gamme, Liste_fusions, Liste_ponts_fins, Liste_plis, Liste_percussions})
         Verifications->addTab(l, QString());
 
     v->addWidget(Resume_carton);
@@ -215,7 +287,8 @@ void BookView::rafraichir() {
     if (isHidden()) return; // drawn again when it is opened
     const score::BookGeometry& g = model_.geometrie();
     if (!g.ok()) {
-        for (QListWidget* l : {Liste_hors_gamme, Liste_fusions, Liste_ponts_fins, Liste_plis})
+        for (QListWidget* l :
+             {Liste_hors_gamme, Liste_fusions, Liste_ponts_fins, Liste_plis, Liste_percussions})
             l->clear();
         Resume_carton->setText(QString::fromStdString(g.refus));
         return;
@@ -244,9 +317,11 @@ void BookView::remplirVerifications(const score::BookGeometry& g) {
     auto name = [this](int note) {
         return model_.nomNote()[static_cast<std::size_t>(std::clamp(note, 0, 127))];
     };
-    auto item = [&](QListWidget* l, int note, double ms, long step, int track, QPointF at) {
+    auto item = [&](QListWidget* l, int note, double ms, long step, int track, QPointF at,
+                    const QString& more = {}) {
         auto* i = new QListWidgetItem(QString::fromStdString(score::ligne_verification(
-                                          name(note), note, ms, step, track, sep)),
+                                          name(note), note, ms, step, track, sep)) +
+                                          more,
                                       l);
         i->setData(kPlaceRole, at);
     };
@@ -255,7 +330,8 @@ void BookView::remplirVerifications(const score::BookGeometry& g) {
                    ? g.tracks[static_cast<std::size_t>(track - 1)].x_mm
                    : 0.0;
     };
-    for (QListWidget* l : {Liste_hors_gamme, Liste_fusions, Liste_ponts_fins, Liste_plis}) {
+    for (QListWidget* l :
+         {Liste_hors_gamme, Liste_fusions, Liste_ponts_fins, Liste_plis, Liste_percussions}) {
         l->setUpdatesEnabled(false);
         l->clear();
     }
@@ -263,17 +339,20 @@ void BookView::remplirVerifications(const score::BookGeometry& g) {
         item(Liste_hors_gamme, n.note, n.temps_ms, n.step, 0,
              QPointF(0, score::punch_centre_mm(g, static_cast<double>(n.step))));
     for (const auto& [list, checks] :
-         {std::pair{Liste_fusions, &c.fusions}, std::pair{Liste_ponts_fins, &c.ponts}})
+         {std::pair{Liste_fusions, &c.fusions}, std::pair{Liste_ponts_fins, &c.ponts},
+          std::pair{Liste_percussions, &c.percussions}})
         for (const score::NoteCheck& k : *checks)
             item(list, k.note, k.temps_ms, k.step, k.track,
-                 QPointF(x_of(k.track), score::punch_centre_mm(g, static_cast<double>(k.step))));
+                 QPointF(x_of(k.track), score::punch_centre_mm(g, static_cast<double>(k.step))),
+                 k.inseparable ? QString(" — inséparable") : QString());
     for (const score::TrouSurPli& t : model_.trousSurPlis())
         item(Liste_plis, std::max(t.note, 0), t.temps_ms, t.step, t.track,
              QPointF(x_of(t.track), t.pli_mm));
     const std::pair<QListWidget*, QString> titles[] = {{Liste_hors_gamme, "Hors gamme"},
                                                        {Liste_fusions, "Fusions"},
                                                        {Liste_ponts_fins, "Ponts fins"},
-                                                       {Liste_plis, "Plis"}};
+                                                       {Liste_plis, "Plis"},
+                                                       {Liste_percussions, "Percussions"}};
     for (const auto& [l, title] : titles) {
         Verifications->setTabText(Verifications->indexOf(l),
                                   QString("%1 (%2)").arg(title).arg(l->count()));
@@ -416,6 +495,17 @@ void BookView::buildSoundMenu() {
     Transposer->setObjectName("Transposer");
     Pistes_canaux = morceau->addAction("Pistes et canaux...");
     Pistes_canaux->setObjectName("Pistes_canaux");
+    morceau->addSeparator();
+    Arranger = morceau->addAction("Arranger...");
+    Arranger->setObjectName("Arranger");
+    Arrangement_auto = morceau->addAction("Arrangement automatique");
+    Arrangement_auto->setObjectName("Arrangement_auto");
+    connect(Arranger, &QAction::triggered, this, [this] {
+        Fenetre_arrangement->remplir();
+        Fenetre_arrangement->show();
+        Fenetre_arrangement->raise();
+    });
+    connect(Arrangement_auto, &QAction::triggered, this, [this] { arrangerAutomatiquement(); });
     connect(Transposer, &QAction::triggered, this, [this] {
         Fenetre_transposition->remplir();
         Fenetre_transposition->show();

@@ -6,7 +6,8 @@
 // SVG, PDF or DXF at 1:1; its sound ("Son": heard from the start or from the hole clicked, the
 // cursor following it; the cardboard or the MIDI file as written; the preset), exported as WAV
 // or MIDI; and the tune fitted to the instrument ("Morceau": "Transposer...", "Pistes et
-// canaux...").
+// canaux...", "Arranger...", "Arrangement automatique"), each choice applied one step of the
+// view's undo stack ("Édition": "Annuler", "Rétablir", shortcuts of this window only).
 
 #include "book/book_export.h"
 #include "score/book_pages.h"
@@ -21,9 +22,11 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QTabWidget;
+class QUndoStack;
 
 namespace grivo {
 
+class ArrangementDialog;
 class BookCanvas;
 class BookListening;
 class BookModel;
@@ -48,6 +51,7 @@ public:
     QListWidget* Liste_fusions = nullptr;
     QListWidget* Liste_ponts_fins = nullptr;
     QListWidget* Liste_plis = nullptr;
+    QListWidget* Liste_percussions = nullptr;
     QLineEdit* Pas_plis = nullptr; // folds every so many mm, the instrument's
     QLineEdit* Saignee = nullptr;  // kerf of the laser cutter, mm
     QLineEdit* Largeur_touche =
@@ -66,8 +70,15 @@ public:
     std::vector<QAction*> Programmes; // the presets, checkable
     QAction* Transposer = nullptr;
     QAction* Pistes_canaux = nullptr;
+    QAction* Arranger = nullptr;
+    QAction* Arrangement_auto = nullptr;
     TranspositionDialog* Fenetre_transposition = nullptr;
     PartsDialog* Fenetre_pistes = nullptr;
+    ArrangementDialog* Fenetre_arrangement = nullptr;
+    // The book's edits, the conversion's choices first: Ctrl+Z, Ctrl+Y and Ctrl+Maj+Z.
+    QUndoStack* Pile_annulation = nullptr;
+    QAction* Annuler = nullptr;
+    QAction* Retablir = nullptr;
     QAction* Page_A4 = nullptr;
     QAction* Page_A3 = nullptr;
     QAction* Page_long = nullptr;
@@ -89,12 +100,20 @@ public:
     void basculerEcoute();
     void ecouterDepuis(double ms);
     std::optional<std::size_t> trouChoisi() const { return trouChoisi_; }
+    // A step of the stack undone or done again; false, with why shown, when the choices cannot
+    // change now.
+    bool annuler();
+    bool retablir();
+    // The automatic arrangement applied (one step of the stack).
+    bool arrangerAutomatiquement();
 
 protected:
     void hideEvent(QHideEvent* e) override;
 
 private:
     void buildMenus();
+    void buildEditMenu();
+    void majEdition();
     void buildSide();
     void rafraichir();
     void remplirVerifications(const score::BookGeometry& g);

@@ -27,8 +27,6 @@
 #include <algorithm>
 #include <climits>
 #include <fstream>
-#include <iterator>
-#include <sstream>
 
 namespace grivo {
 
@@ -175,17 +173,15 @@ OpenResult ScoreImport::lecture(Source source, std::int16_t index) {
     attente_ms(kAttenteAnalyseMs);
     if (!alive) return {};
 
-    // The listing is kept: the choices of the conversion can change without reading again.
-    listing_.clear();
+    // The notes are kept: the choices of the conversion can change without reading again.
     {
         std::ifstream file(v.chemin_midid, std::ios::binary);
         listingLu_ = static_cast<bool>(file);
-        listing_.assign(std::istreambuf_iterator<char>(file), {});
-        std::istringstream text(listing_);
-        valeurs_.contenu = score::contenu_du_listing(text, lu.pistes);
+        valeurs_.contenu = score::contenu_du_listing(file, lu.pistes);
     }
     QFile::remove(q(v.chemin_midid));
     valeurs_.pistes = lu.pistes;
+    emit fichierLu();
     score::ConversionChoices choix = choixRestitues_  ? *choixRestitues_
                                      : choixDuFichier ? choixDuFichier(valeurs_.fichier_midi)
                                                       : score::ConversionChoices{};
@@ -211,12 +207,14 @@ OpenResult ScoreImport::conversion(const score::ConversionChoices& choix) {
     in.settings.simulation_code = frame3_.Frame6->Text9->text().toStdString();
     in.pistes = valeurs_.pistes;
     in.choix = choix;
-    std::istringstream listing(listing_);
     // A listing that could not be opened is refused as the conversion of its file refuses it.
-    const score::ConversionResult r =
-        listingLu_ ? score::conversion(in, listing) : score::conversion_fichier(in, v.chemin_midid);
+    const score::ConversionResult r = listingLu_ ? score::conversion_des_notes(in, valeurs_.contenu)
+                                                 : score::conversion_fichier(in, v.chemin_midid);
     // Refused settings leave the plan before, and its choices.
-    if (r.status != score::PlanStatus::Refused) valeurs_.choix = choix;
+    if (r.status != score::PlanStatus::Refused) {
+        valeurs_.choix = choix;
+        valeurs_.contexte = score::contexte_arrangement(in.settings);
+    }
 
     switch (r.status) {
     case score::PlanStatus::Refused:

@@ -4,6 +4,7 @@
 // punch list and the displays that follow it (List3, List5, Label9, the bounds, the service
 // message, "Perforer").
 
+#include "score/arrangement.h"
 #include "score/conversion.h"
 #include "score/midi_reader.h"
 #include "score/punch_list.h"
@@ -45,6 +46,7 @@ struct ScoreValues {
     std::vector<score::ListingTrack> pistes;
     score::ListingContents contenu;
     score::ConversionChoices choix;
+    score::ContexteArrangement contexte; // the instrument's tracks the plan was made for
 };
 
 // The conversion settings as the window's fields hold them.
@@ -121,6 +123,8 @@ signals:
     void planPret(bool trous);
     // The bounds of the whole piece were just written (not an edit of the operator).
     void bornesDuMorceau();
+    // A MIDI file was read (not the file in hand converted again with other choices).
+    void fichierLu();
 
 private:
     enum class Source { Dialogue, Liste, Restitution };
@@ -146,8 +150,7 @@ private:
     Sequence sequence_;
     std::string restitue_;                                   // the file a restore opens
     std::optional<score::ConversionChoices> choixRestitues_; // and the choices it was punched with
-    std::string listing_; // of the file in hand, read at its open
-    bool listingLu_ = false;
+    bool listingLu_ = false; // the listing of the file in hand could be read at its open
 };
 
 } // namespace grivo

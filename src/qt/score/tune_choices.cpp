@@ -1,10 +1,16 @@
 #include "score/tune_choices.h"
 
+#include "app/numbers.h"
 #include "app/run_progress.h"
 #include "app/shared_values.h"
+#include "config/settings_fields.h"
+#include "score/arrangement.h"
+#include "score/book_model.h"
 #include "score/score_import.h"
 
 #include <QSettings>
+#include <QUndoCommand>
+#include <QUndoStack>
 #include <filesystem>
 
 namespace grivo {
@@ -13,6 +19,32 @@ namespace {
 constexpr const char* kGroupe = "morceaux";
 constexpr const char* kTransposition = "transposition";
 constexpr const char* kPistes = "pistes";
+
+// One change of the choices: done when it is pushed (the choice is applied first), undone and
+// done again by converting the notes kept with the choices before or after it.
+class ChoiceCommand : public QUndoCommand {
+public:
+    ChoiceCommand(TuneChoices& choices, score::ConversionChoices avant,
+                  score::ConversionChoices apres, const QString& nom)
+        : QUndoCommand(nom), choices_(choices), avant_(std::move(avant)), apres_(std::move(apres)) {
+    }
+    void undo() override { choices_.reappliquer(avant_); }
+    void redo() override {
+        if (fait_) choices_.reappliquer(apres_);
+        fait_ = true;
+    }
+
+private:
+    TuneChoices& choices_;
+    score::ConversionChoices avant_, apres_;
+    bool fait_ = false; // applied before it was pushed
+};
+
+QString name_of_change(const score::ConversionChoices& avant,
+                       const score::ConversionChoices& apres) {
+    const std::vector<std::string> names = score::choix_changes(avant, apres);
+    return names.size() == 1 ? QString::fromStdString(names.front()) : QStringLiteral("Arranger");
+}
 } // namespace
 
 QString cle_du_morceau(const std::string& fichier_midi) {
@@ -24,11 +56,24 @@ QString cle_du_morceau(const std::string& fichier_midi) {
 }
 
 TuneChoices::TuneChoices(ScoreImport& score, SettingsFields& fields, SharedValues& v,
-                         RunProgress& progress, QSettings& preferences, QObject* parent)
-    : QObject(parent), score_(score), fields_(fields), v_(v), preferences_(preferences) {
+                         RunProgress& progress, QSettings& preferences, BookModel& model,
+                         QObject* parent)
+    : QObject(parent), score_(score), fields_(fields), v_(v), preferences_(preferences),
+      model_(model) {
     score.choixDuFichier = [this](const std::string& fichier) { return retenus(fichier); };
-    connect(&progress, &RunProgress::runStarted, this, [this] { enCours_ = true; });
-    connect(&progress, &RunProgress::runEnded, this, [this] { enCours_ = false; });
+    connect(&progress, &RunProgress::runStarted, this, [this] {
+        enCours_ = true;
+        emit figeChange();
+    });
+    connect(&progress, &RunProgress::runEnded, this, [this] {
+        enCours_ = false;
+        emit figeChange();
+    });
+    // Another tune (or a restored context): its choices start a history of their own.
+    connect(&score, &ScoreImport::fichierLu, this, [this] {
+        if (pile_) pile_->clear();
+    });
+    connect(&score, &ScoreImport::planMontre, this, &TuneChoices::figeChange);
 }
 
 score::ConversionChoices TuneChoices::retenus(const std::string& fichier_midi) const {
@@ -40,6 +85,20 @@ score::ConversionChoices TuneChoices::retenus(const std::string& fichier_midi) c
     std::vector<score::TrackChannel> parts;
     const std::string text = preferences_.value(key + kPistes).toString().toStdString();
     if (!text.empty() && score::parties_du_texte(text, parts)) c.chosen = parts;
+    score::Arrangement a;
+    const auto value = [&](const std::string& name) -> std::optional<std::string> {
+        const QString k = key + QString::fromStdString(name);
+        if (!preferences_.contains(k)) return std::nullopt;
+        return preferences_.value(k).toString().toStdString();
+    };
+    if (score::arrangement_des_cles(value, a)) {
+        // Made again with the instrument's values of now.
+        const score::Arrangement now = valeursInstrument();
+        a.percussion = now.percussion;
+        a.pont_min_mm = now.pont_min_mm;
+        a.largeur_touche_mm = now.largeur_touche_mm;
+        c.arrangement = a;
+    }
     return c;
 }
 
@@ -50,6 +109,9 @@ void TuneChoices::retenir(const std::string& fichier_midi, const score::Conversi
     if (c.chosen)
         preferences_.setValue(group + "/" + kPistes,
                               QString::fromStdString(score::texte_des_parties(*c.chosen)));
+    for (const auto& [key, value] : score::cles_de_l_arrangement(c.arrangement, false))
+        preferences_.setValue(group + "/" + QString::fromStdString(key),
+                              QString::fromStdString(value));
     preferences_.sync();
 }
 
@@ -63,12 +125,40 @@ const std::vector<score::PartSummary>& TuneChoices::parties() const {
 
 std::vector<score::TranspositionFit> TuneChoices::table(QString& refus) const {
     const ScoreValues& sv = score_.valeurs;
-    const score::TranspositionBasis basis =
-        score::base_des_transpositions(score::notes_choisies(sv.contenu.notes, sv.choix.chosen),
-                                       conversion_settings(fields_), decimal_separator());
-    refus = QString::fromStdString(basis.refus);
-    if (!basis.refus.empty()) return {};
-    return score::table_des_transpositions(basis);
+    std::string why;
+    const auto rows = score::table_des_transpositions(
+        sv.contenu.notes, sv.choix, conversion_settings(fields_), decimal_separator(), why);
+    refus = QString::fromStdString(why);
+    return rows;
+}
+
+score::Arrangement TuneChoices::valeursInstrument() const {
+    score::Arrangement a;
+    a.percussion = model_.percussion();
+    a.pont_min_mm = val(fields_.text("Text14"));
+    a.largeur_touche_mm = model_.largeurToucheMm();
+    return a;
+}
+
+std::array<score::Decompte, score::kEtapes>
+TuneChoices::decomptes(const score::ConversionChoices& choix, QString& refus) const {
+    const score::ConversionSettings s = conversion_settings(fields_);
+    refus = QString::fromStdString(score::refus_conversion(s, decimal_separator()));
+    if (!refus.isEmpty()) return {};
+    score::CheckSettings checks = score::check_settings_from(
+        [this](std::string_view name) { return fields_.text(std::string(name)); });
+    checks.Mini = choix.arrangement.pont_min_mm;
+    for (const auto& [note, track] : model_.percussion())
+        checks.pistes_percussion.push_back(track);
+    return score::decomptes_des_etapes(score_.valeurs.contenu.notes, choix,
+                                       score::note_geometry(s, decimal_separator()),
+                                       score::contexte_arrangement(s), checks);
+}
+
+score::ConversionChoices TuneChoices::automatique() const {
+    return score::arrangement_automatique(
+        score_.valeurs.contenu.notes, actuels(), valeursInstrument(),
+        score::contexte_arrangement(conversion_settings(fields_)));
 }
 
 QString TuneChoices::fige() const {
@@ -80,7 +170,16 @@ QString TuneChoices::fige() const {
     return {};
 }
 
-QString TuneChoices::appliquer(const score::ConversionChoices& choix) {
+QString TuneChoices::appliquer(const score::ConversionChoices& choix, const QString& nom) {
+    const score::ConversionChoices avant = actuels();
+    const QString why = reappliquer(choix);
+    if (!why.isEmpty() || !pile_ || actuels() == avant) return why;
+    pile_->push(new ChoiceCommand(*this, avant, actuels(),
+                                  nom.isEmpty() ? name_of_change(avant, actuels()) : nom));
+    return why;
+}
+
+QString TuneChoices::reappliquer(const score::ConversionChoices& choix) {
     const QString why = fige();
     if (!why.isEmpty()) return why;
     if (choix.chosen && choix.chosen->empty()) return "Choisir au moins une piste";

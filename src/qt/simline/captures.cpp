@@ -12,6 +12,7 @@
 #include "link/machine_link.h"
 #include "manual/manual_panels.h"
 #include "run/punching_run.h"
+#include "score/arrangement_dialog.h"
 #include "score/book_canvas.h"
 #include "score/book_model.h"
 #include "score/book_view.h"
@@ -23,6 +24,7 @@
 #include "window/form1.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -301,6 +303,17 @@ void captures_morceau(Form1& f, const QString& folder, ScriptedDialogs& answers,
         p.fail("la table des transpositions n'a pas ses 49 lignes");
     p.take(view->Fenetre_transposition, "transposer.png");
     view->Fenetre_transposition->close();
+    // The drums back (the choice of the parts undone), then the arrangement: the drums out, the
+    // octaves folded, the repeated notes separated, the counts of every step beside them.
+    if (!view->annuler()) p.fail("le choix des pistes n'a pas été annulé");
+    view->Arranger->trigger();
+    ArrangementDialog* arrange = view->Fenetre_arrangement;
+    for (QCheckBox* b :
+         {arrange->Sans_percussion, arrange->Replier_octaves, arrange->Separer_repetees})
+        b->setChecked(true);
+    p.take(arrange, "arranger.png");
+    if (!arrange->appliquer()) p.fail("l'arrangement n'a pas été appliqué");
+    arrange->close();
     view->close();
 }
 

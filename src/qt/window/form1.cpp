@@ -245,7 +245,8 @@ void Form1::attachFollowers() {
     bookModel = new BookModel(
         *fields, *scoreImport, *Frame3, v, *progress, optionReactions->nom_note(),
         {*parameterFile, *journal, [this] { return contextFiles->pasRestitue(); }}, this);
-    tuneChoices = new TuneChoices(*scoreImport, *fields, v, *progress, *preferences_, this);
+    tuneChoices =
+        new TuneChoices(*scoreImport, *fields, v, *progress, *preferences_, *bookModel, this);
     bookListening = new BookListening(*bookModel, *scoreImport, *preferences_, this);
     runFollow = new RunFollow(*progress, *bookModel, *fields, *Frame3, this);
     runFollow->choixDuFichier = [this](const std::string& f) { return tuneChoices->retenus(f); };

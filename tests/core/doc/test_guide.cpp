@@ -57,7 +57,10 @@ const std::set<std::string> kCaptionCalls = {"make_button",
                                              "app/menus.cpp:menu",
                                              "score/run_follow.cpp:row",
                                              "score/book_view.cpp:format",
-                                             "score/book_view.cpp:addRow"};
+                                             "score/book_view.cpp:addRow",
+                                             "score/book_view.cpp:QMenu",
+                                             "score/arrangement_dialog.cpp:box",
+                                             "score/arrangement_dialog.cpp:QTableWidgetItem"};
 // Wrappers that only make a string: the call around them decides.
 const std::set<std::string> kWrappers = {"QStringLiteral", "QString",       "fromUtf8",
                                          "string",         "QLatin1String", "q"};
@@ -134,6 +137,26 @@ const NotAMessage kNotMessages[] = {
     {"%1 (percussion)", "channel 10 in the list of parts"},
     {"Transposition du carton : %1 demi-tons", "the plan's transposition, under its table"},
     {"Programme %1", "a preset the list of presets does not name"},
+    // The arrangement's window and the steps of the book view's undo stack, named in its menu.
+    {"Pistes et canaux", "name of a step of the undo stack"},
+    {"Sans percussion", "name of a step of the undo stack"},
+    {"Transposer les parties", "name of a step of the undo stack"},
+    {"Replier les octaves", "name of a step of the undo stack"},
+    {"Joindre les unissons", "name of a step of the undo stack"},
+    {"Séparer les notes répétées", "name of a step of the undo stack"},
+    {"Élargir les ponts", "name of a step of the undo stack"},
+    {"Arrangement automatique", "name of a step of the undo stack"},
+    {"Annuler : ", "menu entry of the undo stack"},
+    {"Rétablir : ", "menu entry of the undo stack"},
+    {"Rétablir", "menu entry of the undo stack"},
+    {" — inséparable", "a merged pair the arrangement could not separate, in the list"},
+    {"Inséparables", "column heading of the arrangement's table"},
+    {"Percussions sur la mélodie", "column heading of the arrangement's table"},
+    {"Piste %1, canal %2", "a part in the arrangement's window"},
+    {"%1%2 → piste %3", "a drum track in the arrangement's window"},
+    {"Transposition du morceau : %1 demi-tons — pont minimum : %2 mm — largeur de touche : %3 "
+     "mm — percussion de l'instrument : %4",
+     "the values of the arrangement, under its table"},
     {"Écoute : %1", "the time in the piece heard while the sound plays"},
     // Parts of the checks' summary and lines ("Vérifications du carton : ..." is a message).
     {"note fusionnée", "count in the summary of the checks"},
@@ -145,6 +168,8 @@ const NotAMessage kNotMessages[] = {
     {"trou sur un pli", "count in the summary of the checks"},
     {"trous sur un pli", "count in the summary of the checks"},
     {"aucun défaut", "summary of the checks when there is nothing to say"},
+    {"inséparables", "count in the summary of the checks"},
+    {"percussion sur la mélodie", "count in the summary of the checks"},
     {", piste ", "track of a line of the checks"},
     {"(ligne des défauts effacée)", "journal entry of the fault line emptied"},
     // Reasons inside the sleep inhibitor's note "Mise en veille non bloquée : ... (...)".
@@ -178,11 +203,13 @@ const NotAMessage kNotMessages[] = {
     {"Utilisation : grivo-cli listing FICHIER.mid grivo-cli plan FICHIER.mid [--parametres "
      "FICHIER.set] [CHOIX] grivo-cli export FICHIER.mid [--parametres FICHIER.set] [CHOIX] "
      "--svg|--pdf|--dxf SORTIE [--page A4|A3|long] [--saignee MM] grivo-cli pistes FICHIER.mid "
-     "grivo-cli gamme FICHIER.mid [--parametres FICHIER.set] [--pistes LISTE] [--sans-pistes "
-     "LISTE] grivo-cli audio FICHIER.mid [--parametres FICHIER.set] [CHOIX] [--wav SORTIE.wav] "
+     "grivo-cli gamme FICHIER.mid [--parametres FICHIER.set] [CHOIX sans --transposition] "
+     "grivo-cli audio FICHIER.mid [--parametres FICHIER.set] [CHOIX] [--wav SORTIE.wav] "
      "[--midi SORTIE.mid] [--source carton|fichier] [--programme 1-128] [--touche MM] "
      "[--soundfont FICHIER.sf2] grivo-cli --help CHOIX : [--pistes LISTE] [--sans-pistes LISTE] "
-     "[--transposition DEMI-TONS] LISTE : PISTE, PISTE:CANAL ou :CANAL, séparés par des virgules",
+     "[--transposition DEMI-TONS] [--sans-percussion] [--transposition-partie "
+     "PISTE[:CANAL]=DEMI-TONS]... [--replier] [--unissons] [--separer] [--elargir-ponts] [--auto] "
+     "LISTE : PISTE, PISTE:CANAL ou :CANAL, séparés par des virgules",
      "usage of grivo-cli"},
     // Column heads of the tables grivo-cli prints (the guide shows them in its examples).
     {"piste\tcanal\tnotes\tgrave\taigu\tprogramme\tpercussion\tnom\tinstrument\n",

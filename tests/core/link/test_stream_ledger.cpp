@@ -150,4 +150,21 @@ TEST(Ledger, SendsWithinTheDepthAndNeverDuringAStop) {
     EXPECT_FALSE(ledger.can_send());
 }
 
+// Past 99,999 commands between two counts the board gives the count's last five digits: the
+// book matches them with its own count, and one answer missing is still seen.
+TEST(Ledger, ALongStreamIsCountedByItsLastFiveDigits) {
+    for (const long long given : {3LL, 2LL}) {
+        StreamLedger ledger(8);
+        for (long long tag = 0; tag < 100003; ++tag) {
+            ledger.sent("MY00000", tag);
+            ASSERT_EQ(ledger.received('A').event, LedgerEvent::Answer);
+        }
+        ledger.pause();
+        ASSERT_EQ(ledger.received('H').event, LedgerEvent::Halt);
+        const LedgerReport r = ledger.counted(given);
+        EXPECT_EQ(r.exact, given == 3) << given;
+        EXPECT_EQ(r.answered(), 100003u);
+    }
+}
+
 } // namespace

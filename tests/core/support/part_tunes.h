@@ -9,6 +9,7 @@
 #include "score/midi_reader.h"
 #include "score/smf_builder.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <sstream>
@@ -54,6 +55,51 @@ inline std::string part_tune() {
     for (int k = 0; k < 6; ++k)
         b.noteOn(k == 0 ? 480 : 280, 1, melody[k], 70).noteOff(k == 2 ? 720 : 200, 1, melody[k]);
     b.endOfTrack();
+    return b.bytes();
+}
+
+// One note of a small tune: its track (1 up), channel, start and length (ms) and number.
+struct TuneNote {
+    int track = 1, channel = 1;
+    std::uint32_t start_ms = 0, length_ms = 0;
+    int note = 60;
+};
+
+// A format 1 file at one tick a millisecond (division 500, the start tempo), an empty tempo
+// track 0 and the tracks of `notes` from 1 up, each note where and as long as it says.
+inline std::string tune_of(const std::vector<TuneNote>& notes) {
+    int tracks = 0;
+    for (const TuneNote& n : notes)
+        tracks = std::max(tracks, n.track);
+    score::SmfBuilder b(1, 500);
+    b.track().endOfTrack();
+    for (int t = 1; t <= tracks; ++t) {
+        struct Event {
+            std::uint32_t at;
+            bool on;
+            const TuneNote* n;
+        };
+        std::vector<Event> events;
+        for (const TuneNote& n : notes)
+            if (n.track == t) {
+                events.push_back({n.start_ms, true, &n});
+                events.push_back({n.start_ms + n.length_ms, false, &n});
+            }
+        // In time, a note ending before one starting at the same time.
+        std::stable_sort(events.begin(), events.end(), [](const Event& a, const Event& b) {
+            return a.at != b.at ? a.at < b.at : (!a.on && b.on);
+        });
+        b.track();
+        std::uint32_t now = 0;
+        for (const Event& e : events) {
+            if (e.on)
+                b.noteOn(e.at - now, e.n->channel, e.n->note, 100);
+            else
+                b.noteOff(e.at - now, e.n->channel, e.n->note);
+            now = e.at;
+        }
+        b.endOfTrack();
+    }
     return b.bytes();
 }
 
