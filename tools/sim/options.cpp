@@ -217,7 +217,9 @@ sinon un nombre "00000", plus long au-delà de 99999, "-" devant un négatif) :
   d'un "D") ; QP arrête après la commande en cours, ZX aussitôt (celle-ci sans réponse),
   chacun suivi de "H" ; après "H", QC puis un LF seul donnent en cinq chiffres le nombre
   de commandes répondues depuis le dernier compte, et ce LF lève l'arrêt. Une commande
-  sans réponse (--muet-poincon) bloque la file jusqu'à ZX.
+  sans réponse (--muet-poincon) bloque la file jusqu'à ZX. Sans aucune trame de l'hôte
+  pendant 1,5 s (QL, sans réponse, les entretient) alors que des commandes attendent,
+  arrêt après la commande en cours, puis "H", comme après QP.
   Les trames continuent d'être lues et journalisées pendant une commande : un mouvement
   ou un coup de poinçon arrivé pendant une commande attend son tour (premier arrivé,
   premier servi) ; ZX, AG, ZG et les paramètres agissent aussitôt. Un LF seul hors

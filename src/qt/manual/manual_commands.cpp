@@ -13,6 +13,7 @@
 #include "manual/manual_panels.h"
 #include "run/axes_panel.h"
 #include "run/axis_primitives.h"
+#include "run/counters.h"
 #include "run/head_moves.h"
 #include "run/run_state_keeper.h"
 #include "score/perforation_panel.h"
@@ -66,8 +67,18 @@ void ManualCommands::CommandeX_M_Click() {
 void ManualCommands::CommandeY_M_Click() {
     // With NbpasY at 1 the frame asks for nb_PasY motor steps, not punch steps.
     link_.debut_commande();
-    axes_.deplacement_Y(c_.axe.nb_PasY->text(), QStringLiteral("1"));
+    deplacement_Y(c_.axe.nb_PasY->text(), QStringLiteral("1"));
     link_.fin_commande();
+}
+
+void ManualCommands::deplacement_Y(const QString& nb_PasY, const QString& NbpasY) {
+    // While a run is stopped the cardboard's step stays the run's: the jog is counted in motor
+    // steps beside it, and "Continuer" tells it before anything is punched.
+    const bool pendantArret = etat_.jogCompte();
+    const Mouvement m = axes_.deplacement_Y(nb_PasY, NbpasY, !pendantArret);
+    if (pendantArret && m != Mouvement::Aucun)
+        etat_.cartonDeplace(
+            static_cast<long long>(run::pas_moteur_y(nb_PasY.toStdString(), NbpasY.toStdString())));
 }
 
 void ManualCommands::OrigineX_M_Click() {
@@ -103,7 +114,7 @@ void ManualCommands::Avance_Click() {
     // Each move waits for its reply, so the stop click runs inside this loop. A machine that is
     // gone stops the advance.
     while (AvanceContinue && link_.isOpen())
-        axes_.deplacement_Y(pas, c_.Frame4.NbpasY->text());
+        deplacement_Y(pas, c_.Frame4.NbpasY->text());
     if (AvanceContinue) {
         AvanceContinue = false;
         messages_.setServiceTip(QString());

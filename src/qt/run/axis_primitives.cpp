@@ -139,6 +139,9 @@ void AxisPrimitives::compteAvance(const std::string& nb_PasY) {
 
 void AxisPrimitives::arret_sur_defaut(const QString& defaut, const QString& service) {
     ++arrets_;
+    // A stop while an advance is in flight (the line lost during its wait): its answer will not
+    // come, the cardboard is for the operator to check, and the context says so.
+    if (avanceEnCours_) avanceSansReponse();
     etat_.defaut();
     if (!etat_.enCours()) {
         // Outside a run there is no book to resume: the context file is left as it is.

@@ -4,6 +4,7 @@
 #include "app/message_lines.h"
 #include "app/run_progress.h"
 #include "config/parameter_file.h"
+#include "run/advance_record.h"
 #include "run/context_files.h"
 #include "run/punching_run.h"
 #include "run/run_messages.h"
@@ -16,6 +17,7 @@
 #include <QCoreApplication>
 #include <QPushButton>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -27,6 +29,10 @@ StartupOptions take_startup_options(std::vector<std::string>& args) {
     o.parametres = take_option(args, "--parametres");
     o.midi = take_option(args, "--midi");
     o.restituer = take_option(args, "--restituer");
+    if (std::find(args.begin(), args.end(), "--position-carton") != args.end()) {
+        o.position_carton = take_option(args, "--position-carton");
+        take_flag(args, "--position-carton"); // one left without its value
+    }
     o.perforer = take_flag(args, "--perforer");
     o.quitter = take_flag(args, "--quitter");
     return o;
@@ -82,8 +88,11 @@ void apply_startup_options(Form1& window, const StartupOptions& options) {
             ouvert = window.scoreImport->ouvre_fichier(options.midi);
         }
         if (!options.restituer.empty()) {
+            window.contextFiles->positionCarton = options.position_carton;
             if (!window.contextFiles->restituer(options.restituer)) return refus(kStatutRefus);
             ouvert = {true, true};
+        } else if (options.position_carton) {
+            window.messages->service(run::kPositionCartonIgnoree);
         }
         if (!options.perforer) return;
         if (window.runState->activation().Perforer)

@@ -4,7 +4,9 @@
 //   --midi FILE.mid         the file opened as "Ouvrir Fichier Midi..." opens one, without the
 //                           dialog;
 //   --restituer FILE.sav    the context restored as "Restituer Contexte" does, without the
-//                           dialog;
+//                           dialog; --position-carton N answers its question when the context
+//                           recorded an advance in flight (N: one of its two steps; without the
+//                           answer, and nobody to ask, the restore is refused);
 //   --perforer              "Perforer" pressed once the file is converted (or restored);
 //   --quitter               the exit sequence once the run ends or stops on a fault (or when
 //                           --perforer finds nothing to punch), which ends this process alone
@@ -12,6 +14,7 @@
 // Paths keep the bytes of the command line (a name need not be valid UTF-8).
 
 #include <QString>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,6 +32,7 @@ struct StartupOptions {
     std::string parametres;
     std::string midi;
     std::string restituer;
+    std::optional<std::string> position_carton; // --position-carton N
     bool perforer = false;
     bool quitter = false;
 };
