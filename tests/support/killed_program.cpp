@@ -124,16 +124,34 @@ QString GrivoProcess::out() {
     return out_;
 }
 
-void write_book_files(const QString& folder, const SetValues& set, const std::string& midi,
-                      bool rapide) {
-    const QDir d(folder);
+void make_killed_book(KilledBook& b, const SetValues& set, const std::string& midi,
+                      const QByteArray& sideFile) {
+    const QDir d(b.folder.path());
     write_file(d.filePath("Orgue.set"), set_file_bytes(set));
     write_file(d.filePath("morceau.mid"),
                QByteArray(midi.data(), static_cast<qsizetype>(midi.size())));
-    if (rapide)
-        write_file(d.filePath("Orgue.set.grivo"),
-                   "[mode_rapide]\nchoisi=1\nduree_pas_min_x_us=500\nduree_pas_min_y_us=500\n"
-                   "acceleration_x=15000\nacceleration_y=15000\n");
+    if (!sideFile.isEmpty()) write_file(d.filePath("Orgue.set.grivo"), sideFile);
+    b.plan = cli_plan(d.filePath("morceau.mid"), d.filePath("Orgue.set"));
+    b.whole = expected_punches(b.plan, default_scale(), 0, 1 << 30, kKilledDebutY, kKilledNbpasY);
+    for (const QString& f :
+         expected_run_frames(b.plan, default_scale(), kKilledDebutY, kKilledNbpasY, 220))
+        if (is_motion_frame(f)) b.motions << f;
+}
+
+long context_step(const QString& sav) {
+    QFile f(sav);
+    if (!f.open(QIODevice::ReadOnly)) return -1;
+    return f.readAll().split('\n').value(1).trimmed().toLong();
+}
+
+QString book_difference(const QStringList& whole, const QStringList& physical) {
+    QStringList missing = whole, wrong;
+    for (const QString& h : physical)
+        if (!missing.removeOne(h) && !whole.contains(h)) wrong << h;
+    return QStringLiteral("%1 holes in a wrong place, %2 missing (of %3)")
+        .arg(wrong.size())
+        .arg(missing.size())
+        .arg(whole.size());
 }
 
 std::optional<std::pair<long, long>> recorded_advance(const QString& sav) {

@@ -17,6 +17,7 @@
 #include <QSettings>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <functional>
 #include <optional>
 
@@ -82,10 +83,33 @@ private:
     QString out_;
 };
 
-// The book of `midi` for `set` written in `folder` as Orgue.set and morceau.mid, with the side
-// file's "Mode rapide" and its ramps when `rapide`.
-void write_book_files(const QString& folder, const SetValues& set, const std::string& midi,
-                      bool rapide);
+// The book a killed run punches: Orgue.set and morceau.mid in its folder (with the side file
+// Orgue.set.grivo when one is given), its plan as grivo-cli makes it, its holes in the order
+// punched, the motion frames of its plain run.
+struct KilledBook {
+    QTemporaryDir folder;
+    score::PunchList plan;
+    QStringList whole;
+    QStringList motions;
+};
+inline constexpr long kKilledDebutY = 2; // the design defaults' first step (P / 2)
+inline constexpr int kKilledNbpasY = 10;
+void make_killed_book(KilledBook& b, const SetValues& set, const std::string& midi,
+                      const QByteArray& sideFile = {});
+// The side file choosing "Mode rapide", with ramps the simulated board's motors follow.
+inline constexpr const char* kFastModeSide =
+    "[mode_rapide]\nchoisi=1\nduree_pas_min_x_us=333\nduree_pas_min_y_us=667\n"
+    "acceleration_x=30000\nacceleration_y=15000\n";
+
+// The Y motor steps of punch step `step`, Y 0 at the first step.
+inline long killed_y_of(long step) {
+    return (step - kKilledDebutY) * kKilledNbpasY;
+}
+// Line 2 of a context file: the step it resumes at.
+long context_step(const QString& sav);
+// How a physical book differs from the whole book, for the record of a case: the holes in no
+// place of the book, and the holes of the book never made.
+QString book_difference(const QStringList& whole, const QStringList& physical);
 
 // The advance recorded in flight in the side file of `sav`: its steps a and b.
 std::optional<std::pair<long, long>> recorded_advance(const QString& sav);
