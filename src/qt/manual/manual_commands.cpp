@@ -13,7 +13,6 @@
 #include "manual/manual_panels.h"
 #include "run/axes_panel.h"
 #include "run/axis_primitives.h"
-#include "run/counters.h"
 #include "run/head_moves.h"
 #include "run/run_state_keeper.h"
 #include "score/perforation_panel.h"
@@ -67,18 +66,8 @@ void ManualCommands::CommandeX_M_Click() {
 void ManualCommands::CommandeY_M_Click() {
     // With NbpasY at 1 the frame asks for nb_PasY motor steps, not punch steps.
     link_.debut_commande();
-    deplacement_Y(c_.axe.nb_PasY->text(), QStringLiteral("1"));
+    axes_.deplacement_Y_a_la_main(c_.axe.nb_PasY->text(), QStringLiteral("1"));
     link_.fin_commande();
-}
-
-void ManualCommands::deplacement_Y(const QString& nb_PasY, const QString& NbpasY) {
-    // While a run is stopped the cardboard's step stays the run's: the jog is counted in motor
-    // steps beside it, and "Continuer" tells it before anything is punched.
-    const bool pendantArret = etat_.jogCompte();
-    const Mouvement m = axes_.deplacement_Y(nb_PasY, NbpasY, !pendantArret);
-    if (pendantArret && m != Mouvement::Aucun)
-        etat_.cartonDeplace(
-            static_cast<long long>(run::pas_moteur_y(nb_PasY.toStdString(), NbpasY.toStdString())));
 }
 
 void ManualCommands::OrigineX_M_Click() {
@@ -114,7 +103,7 @@ void ManualCommands::Avance_Click() {
     // Each move waits for its reply, so the stop click runs inside this loop. A machine that is
     // gone stops the advance.
     while (AvanceContinue && link_.isOpen())
-        deplacement_Y(pas, c_.Frame4.NbpasY->text());
+        axes_.deplacement_Y_a_la_main(pas, c_.Frame4.NbpasY->text());
     if (AvanceContinue) {
         AvanceContinue = false;
         messages_.setServiceTip(QString());

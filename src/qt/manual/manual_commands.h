@@ -54,9 +54,6 @@ public:
     bool AvanceContinue = false;
 
 private:
-    // A Y move by hand (a jog, the continuous advance).
-    void deplacement_Y(const QString& nb_PasY, const QString& NbpasY);
-
     AxisPrimitives& axes_;
     RunStateKeeper& etat_;
     MachineLink& link_;

@@ -305,6 +305,15 @@ Mouvement AxisPrimitives::deplacement_Y(const QString& nb_PasY, const QString& N
     return m;
 }
 
+Mouvement AxisPrimitives::deplacement_Y_a_la_main(const QString& nb_PasY, const QString& NbpasY) {
+    const bool pendantArret = etat_.jogCompte();
+    const Mouvement m = deplacement_Y(nb_PasY, NbpasY, !pendantArret);
+    if (pendantArret && m != Mouvement::Aucun)
+        etat_.cartonDeplace(
+            static_cast<long long>(run::pas_moteur_y(nb_PasY.toStdString(), NbpasY.toStdString())));
+    return m;
+}
+
 void AxisPrimitives::compteY(const QString& nb_PasY) {
     const run::CounterUpdate u = run::compteur_y_apres(valeurs_.compteur_Y, nb_PasY.toStdString());
     if (u.ok)

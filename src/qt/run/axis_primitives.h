@@ -96,6 +96,10 @@ public:
     // Val(nb_PasY) punch steps of Val(NbpasY) motor steps, added to compteur_Y once made
     // unless `compter` is false (a jog during a stop, counted by the run's state instead).
     Mouvement deplacement_Y(const QString& nb_PasY, const QString& NbpasY, bool compter = true);
+    // A Y move by hand (a jog, the continuous advance, the calibration of Y): the same frame, but
+    // while a run is stopped the cardboard's step stays the run's (compteur_Y) and the motor
+    // steps are counted by the run's state beside it, for "Continuer" to tell.
+    Mouvement deplacement_Y_a_la_main(const QString& nb_PasY, const QString& NbpasY);
     // One stroke; none sent in simulation mode. During the calibration of Z a failed cycle is
     // only reported (the calibration counts it), otherwise it is a fault stop.
     Coup cycle_poincon(bool calibrationZ = false);

@@ -17,6 +17,7 @@
 #include "window_with_machine.h"
 
 #include "app/clock.h"
+#include "app/menus.h"
 #include "run/advance_record.h"
 #include "run/axes_panel.h"
 #include "run/axis_primitives.h"
@@ -89,18 +90,20 @@ sim::MachineSettings fast_machine(double vitesse) {
 
 struct JogCase {
     const char* name;
-    bool pause; // the operator's "Pause", else a failed stroke
-    int jogY;   // motor steps of the Y jog during the stop (0: none)
-    int jogX;   // X steps of an X jog (0: none)
+    bool pause;  // the operator's "Pause", else a failed stroke
+    int jogY;    // motor steps of the Y jog during the stop (0: none)
+    int jogX;    // X steps of an X jog (0: none)
+    bool avance; // the continuous advance during the stop (one move or more)
 };
 
 } // namespace
 
 TEST(JogDuringAStop, IsCountedAndTheBookStaysExact) {
     const JogCase cases[] = {
-        {"Y jog during a fault stop", false, 3, 0},
-        {"X jog during a fault stop", false, 0, 200},
-        {"X and Y jogs during a pause", true, 7, 150},
+        {"Y jog during a fault stop", false, 3, 0, false},
+        {"X jog during a fault stop", false, 0, 200, false},
+        {"X and Y jogs during a pause", true, 7, 150, false},
+        {"the continuous advance during a fault stop", false, 0, 0, true},
     };
     for (const JogCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -110,7 +113,9 @@ TEST(JogDuringAStop, IsCountedAndTheBookStaysExact) {
         const QStringList whole = whole_book(w.f->scoreImport->valeurs.PunchList);
         RunWatch watch(*w.f);
         int holesAtStop = -1;
-        QString told; // what "Continuer" said after the jog
+        long moved = 0; // Y motor steps the cardboard was moved by hand
+        long step = 0;  // the run's step at the stop
+        QString told;   // what "Continuer" said after the move
         if (c.pause) {
             QObject::connect(w.f->progress, &RunProgress::holePunched, w.f.get(), [&] {
                 if (w.holes().size() == 40 && watch.paused == 0) w.f->Frame3->Command12->click();
@@ -122,6 +127,7 @@ TEST(JogDuringAStop, IsCountedAndTheBookStaysExact) {
                 return;
             }
             holesAtStop = static_cast<int>(w.holes().size());
+            step = w.f->axisPrimitives->valeurs.compteur_Y;
             const long y = w.machine().y();
             w.f->pages->fenetre_moteurs_Click();
             if (c.jogX) {
@@ -131,10 +137,21 @@ TEST(JogDuringAStop, IsCountedAndTheBookStaysExact) {
             if (c.jogY) {
                 w.f->axe->nb_PasY->setText(QString::number(c.jogY));
                 w.f->axe->CommandeY_M->click();
-                EXPECT_EQ(w.machine().y(), y + c.jogY) << "the jog moved the cardboard";
             }
+            if (c.avance) {
+                // "Avance" is offered once a context was saved from the menu; its second click,
+                // inside its loop, stops it.
+                w.dialogs.saveAnswers.push_back(w.path("arret.sav"));
+                w.f->menus->Sauve_contexte->trigger();
+                ASSERT_TRUE(w.f->Frame3->Avance->isEnabled());
+                w.after(400, [&] { w.f->Frame3->Avance->click(); }); // past AG's 250 ms
+                w.f->Frame3->Avance->click();
+            }
+            moved = w.machine().y() - y;
+            EXPECT_EQ(w.f->axisPrimitives->valeurs.compteur_Y, step)
+                << "the run's step stays where the run left the cardboard";
             w.f->Frame3->Command12->click();
-            if (c.jogY && w.f->Frame3->Command12->text() == "Continuer") {
+            if (moved && w.f->Frame3->Command12->text() == "Continuer") {
                 told = w.f->Frame3->Label_defautP->text();
                 // The operator brings the cardboard back to the mark, then clicks again.
                 w.line->machine().carton_a_la_main(y);
@@ -143,13 +160,11 @@ TEST(JogDuringAStop, IsCountedAndTheBookStaysExact) {
         };
         w.perforer();
         EXPECT_EQ(watch.ended, QStringList({"1 Perforation terminée"}));
-        if (c.jogY) {
-            EXPECT_TRUE(told.startsWith(
-                QString::fromStdString(run::carton_deplace(c.jogY, 0).substr(0, 26))))
-                << told.toStdString();
-            EXPECT_TRUE(told.contains(QStringLiteral("avancé de %1 pas moteur").arg(c.jogY)))
-                << told.toStdString();
+        EXPECT_EQ(moved, c.avance ? moved : c.jogY);
+        if (c.avance) {
+            EXPECT_GT(moved, 0);
         }
+        EXPECT_EQ(told, moved ? QString::fromStdString(run::carton_deplace(moved, step)) : "");
         QStringList expected = whole;
         if (c.pause) expected.insert(holesAtStop, whole.value(holesAtStop - 1)); // struck again
         EXPECT_EQ(w.holes(), expected) << difference(expected, w.holes()).toStdString();
