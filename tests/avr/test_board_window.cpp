@@ -34,7 +34,7 @@ TEST(BoardWindow, ParameterFileUploadDrivesTheFirmware) {
                               "IZ00003", "MZ00015", "cpxxxxx"};
     const QStringList upload{"NUxxxxx", "PX02000", "PY01800", "OX00025",
                              "IZ00003", "MZ00015", "PW00030", "cpxxxxx"};
-    EXPECT_EQ(w.journal(), kProbe + kVersion + partial + upload);
+    EXPECT_EQ(w.journal(), kProbe + partial + upload);
 
     MachineLink& link = *w.f->SComm1;
     EXPECT_EQ(exchange_reply(link, "MX", 10), 'A');

@@ -24,12 +24,9 @@ inline const QStringList kDefaultUpload{"NUxxxxx", "PX05000", "PY07500", "OX0022
 // The readiness query a connection asks until the controller answers, before anything else: a
 // board restarts when its port is opened, and its bootloader would take the first frames.
 inline const QStringList kProbe{"ONxxxxx"};
-// Then the version query of our firmware's fast mode (a controller that is not ours does not
-// answer it, and is not asked again on that connection).
-inline const QStringList kVersion{"QVxxxxx"};
-// The frames of a connection with the design defaults: the query answered, the version asked,
-// then the upload.
-inline const QStringList kConnection = kProbe + kVersion + kDefaultUpload;
+// The frames of a connection with the design defaults: the query answered, then the upload
+// ("Mode rapide" unticked: nothing of our firmware's fast mode).
+inline const QStringList kConnection = kProbe + kDefaultUpload;
 
 // The link open and both lamps green, or closed and both red.
 inline bool window_connected(Form1& f) {

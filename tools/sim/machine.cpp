@@ -79,6 +79,42 @@ void Machine::redemarre() {
     hung_ = false;
 }
 
+Machine::FaultCounts Machine::counts() const {
+    return {frames_, motions_, punches_, x_moves_, moves_, on_queries_};
+}
+
+void Machine::script_from_now(const FaultScript& f) {
+    const auto from_now = [](int k, int done) { return k > 0 ? k + done : 0; };
+    FaultScript& s = settings_.faults;
+    s = f;
+    s.b_mouvement = from_now(f.b_mouvement, motions_);
+    s.c_poincon = from_now(f.c_poincon, punches_);
+    s.muet_poincon = from_now(f.muet_poincon, punches_);
+    s.perte_k = from_now(f.perte_k, x_moves_);
+    s.b_on = from_now(f.b_on, on_queries_);
+    s.coupure = from_now(f.coupure, frames_);
+    s.muet_mouvement = from_now(f.muet_mouvement, moves_);
+    s.redemarrage = from_now(f.redemarrage, frames_);
+}
+
+FaultScript Machine::faults_to_come() const {
+    const auto to_come = [](int k, int done) { return k > done ? k - done : 0; };
+    const FaultScript& s = settings_.faults;
+    FaultScript f = s;
+    f.b_mouvement = to_come(s.b_mouvement, motions_);
+    // A run of "C" under way keeps the strokes it has left.
+    const int last_c = s.c_poincon + s.c_suite - 1;
+    f.c_poincon = s.c_poincon > 0 && last_c > punches_ ? std::max(s.c_poincon - punches_, 1) : 0;
+    f.c_suite = f.c_poincon > 0 ? last_c - punches_ - f.c_poincon + 1 : s.c_suite;
+    f.muet_poincon = to_come(s.muet_poincon, punches_);
+    f.perte_k = to_come(s.perte_k, x_moves_);
+    f.b_on = to_come(s.b_on, on_queries_);
+    f.coupure = to_come(s.coupure, frames_);
+    f.muet_mouvement = to_come(s.muet_mouvement, moves_);
+    f.redemarrage = to_come(s.redemarrage, frames_);
+    return f;
+}
+
 bool Machine::motion(std::string_view code, long long n) {
     static constexpr std::string_view kMotions[] = {"MX", "mX", "Mx", "mx", "MY",
                                                     "CZ", "cZ", "OR", "oR"};

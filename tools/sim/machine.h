@@ -112,6 +112,22 @@ public:
     // False after a restart until its parameters have come again.
     bool pret() const { return pret_; }
 
+    // What the fault script's indices count, since the machine was made.
+    struct FaultCounts {
+        int frames = 0;     // frames and lone LFs (coupure, redemarrage)
+        int motions = 0;    // moves and punches (b_mouvement)
+        int punches = 0;    // punches (c_poincon, muet_poincon)
+        int x_moves = 0;    // X moves (perte_k)
+        int moves = 0;      // X and Y moves, origin searches (muet_mouvement)
+        int on_queries = 0; // readiness queries (b_on)
+    };
+    FaultCounts counts() const;
+    // The fault script becomes `f` counted from now: each index counts what comes after this
+    // call (b_on: "B" to the next b_on readiness queries).
+    void script_from_now(const FaultScript& f);
+    // The faults of the script not reached yet, counted from now as script_from_now takes them.
+    FaultScript faults_to_come() const;
+
     long long x() const { return x_; }
     long long y() const { return y_; }
     // The operator moves the cardboard by hand to the Y motor position `y` (it has no sensor:

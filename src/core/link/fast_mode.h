@@ -35,6 +35,10 @@ inline constexpr std::size_t kVersionAnswerLength = 5;
 // The count of a halt comes as its last five digits: the board counts past 99,999.
 inline constexpr long long kCountModulus = 100000;
 
+// The service line's text when the controller did not answer the version query: "Mode rapide"
+// is unticked.
+inline constexpr const char* kModeRapideInconnu = "Le contrôleur ne connaît pas le mode rapide";
+
 struct FirmwareVersion {
     int version = 0; // of the fast mode
     int depth = 0;   // commands the host may keep outstanding in the streamed mode

@@ -13,7 +13,8 @@ namespace grivo::run {
 struct CardboardAdvance {
     long long delta = 0;   // step - compteur_Y
     std::string texte;     // delta for Text4 and nb_PasY, a leading blank when not negative
-    bool deplacer = false; // inside the bounds and AvanceSuspendue false: deplacement_Y;
+    bool deplacer = false; // inside the bounds: deplacement_Y, but for the advance to the
+                           // restored step while AvanceSuspendue (the cardboard stands there);
                            // otherwise only counted (compteur_Y + delta, LabelY unchanged)
 };
 CardboardAdvance avance_carton(double step, std::int32_t compteur_Y, const StepBounds& bornes,

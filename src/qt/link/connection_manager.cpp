@@ -103,6 +103,7 @@ void ConnectionManager::connexion_off() {
     link_.close();
     couleur_indicateurs(couleurDeconnecte());
     pointeur_normal();
+    emit deconnecte();
 }
 
 void ConnectionManager::AdressePort_Change() {

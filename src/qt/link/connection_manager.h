@@ -59,6 +59,8 @@ signals:
     void controleurPresent();
     // The link was set up and the machine parameters sent: the machine is there again.
     void connecte();
+    // The link is closed (connexion_off: a removal, a failed open, a lost line).
+    void deconnecte();
 
 private:
     // Port number := AdressePort, open, connexion_on; false at the first step that fails.

@@ -64,6 +64,9 @@ public:
 
     void mode_donnee();
     void mode_caractere();
+    // A sender waits for a reply or a value now (a handler running nested inside that wait must
+    // not start an exchange of its own).
+    bool echangeEnCours() const { return awaited_ != 0 || state_.DataMode; }
     // One value exchange: data mode, lone LF, wait for five characters, character mode. Empty
     // when the line is closed or lost before the value came, or `limiteMs` (not negative)
     // passed first.

@@ -57,7 +57,8 @@ ContextFiles::ContextFiles(SharedValues& v, SettingsFields& fields, TrackBoard& 
 }
 
 std::string ContextFiles::position_y() const {
-    if (etat_.avanceSuspendue() && pasRestitue_)
+    // Right after a restore the cardboard stands at the restored step, until it moves beyond.
+    if (etat_.avanceSuspendue() && pasRestitue_ && axes_.valeurs.compteur_Y < *pasRestitue_)
         return std::to_string(static_cast<long long>(*pasRestitue_));
     return std::to_string(axes_.valeurs.compteur_Y);
 }

@@ -1,5 +1,6 @@
 #include "run/fast_mode_control.h"
 
+#include "app/message_lines.h"
 #include "app/numbers.h"
 #include "config/parameter_file.h"
 #include "config/side_file.h"
@@ -16,11 +17,13 @@ namespace grivo {
 
 FastModeControl::FastModeControl(MachineLink& link, QCheckBox& Mode_rapide, const Services& s,
                                  QObject* parent)
-    : QObject(parent), link_(link), box_(Mode_rapide) {
+    : QObject(parent), link_(link), box_(Mode_rapide), messages_(s.messages),
+      runEnCours_(s.runEnCours) {
     box_.setEnabled(false);
     connect(&box_, &QCheckBox::clicked, this, [this] { Mode_rapide_Click(); });
     connect(&s.connection, &ConnectionManager::connexionCommencee, this,
             &FastModeControl::connexionCommencee);
+    connect(&s.connection, &ConnectionManager::deconnecte, this, &FastModeControl::deconnecte);
     connect(&s.connection, &ConnectionManager::controleurPresent, this,
             &FastModeControl::controleurPresent);
     connect(&s.upload, &ParameterUpload::televerse, this, &FastModeControl::apres_parametres);
@@ -32,36 +35,61 @@ FastModeControl::FastModeControl(MachineLink& link, QCheckBox& Mode_rapide, cons
 void FastModeControl::connexionCommencee() {
     connu_ = false;
     rampesEnvoyees_ = false;
+    enAttente_ = false;
+    version_.reset();
+    box_.setEnabled(link_.isOpen());
+}
+
+void FastModeControl::deconnecte() {
     version_.reset();
     box_.setEnabled(false);
 }
 
 void FastModeControl::controleurPresent() {
-    version_ = interrogation_version(link_);
     connu_ = true;
-    box_.setEnabled(version_.has_value());
+    if (box_.isChecked()) demande_version();
 }
 
 void FastModeControl::apres_parametres() {
+    // Our firmware forgets the version asked when it restarts: asked again, unless the
+    // connection just asked it.
     const bool connu = std::exchange(connu_, false);
-    if (!link_.isOpen() || !version_) return;
+    enAttente_ = false;
+    applique_choix(!connu);
+}
+
+bool FastModeControl::depart() {
+    if (std::exchange(enAttente_, false)) applique_choix(false);
+    return actif();
+}
+
+void FastModeControl::Mode_rapide_Click() {
+    if (!link_.isOpen()) return;
+    // Nothing goes between a run's commands, nor inside another sender's exchange.
+    if ((runEnCours_ && runEnCours_()) || link_.echangeEnCours()) {
+        enAttente_ = true;
+        return;
+    }
+    applique_choix(true);
+}
+
+void FastModeControl::applique_choix(bool demander) {
+    if (!link_.isOpen()) return;
     if (!box_.isChecked()) {
         if (rampesEnvoyees_) envoi_rampes_choisies(); // none any more
         return;
     }
-    // Our firmware forgets the version asked when it restarts: asked again, unless the
-    // connection just asked it.
-    if (!connu) {
-        version_ = interrogation_version(link_);
-        box_.setEnabled(version_.has_value());
-        if (!version_) return;
-    }
+    if ((demander || !version_) && !demande_version()) return;
     envoi_rampes_choisies();
 }
 
-void FastModeControl::Mode_rapide_Click() {
-    if (!version_ || !link_.isOpen()) return;
-    envoi_rampes_choisies();
+bool FastModeControl::demande_version() {
+    version_ = interrogation_version(link_);
+    if (!version_ && link_.isOpen()) {
+        box_.setChecked(false);
+        messages_.service(QString::fromUtf8(link::kModeRapideInconnu));
+    }
+    return version_.has_value();
 }
 
 // Ticked: the ramps of the side file; unticked: none, every step at the speeds set.

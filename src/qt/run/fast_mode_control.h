@@ -1,18 +1,21 @@
 #pragma once
 // The "Mode rapide" box (Mode_rapide) and what the link must know of the fast mode of our own
-// firmware: whether the controller answered the version query (the box is enabled only then),
-// the operator's choice and the ramps, kept in the instrument's side file (NAME.set.grivo).
+// firmware: whether the controller answered the version query, the operator's choice and the
+// ramps, kept in the instrument's side file (NAME.set.grivo).
 //
-// The version is asked once the controller of a new connection has answered, before its
-// parameters (a controller that does not answer within 300 ms is not ours, and is not asked
-// again until the next connection); the ramps follow the parameters. Our firmware forgets the
-// version asked and the ramps when it restarts, so every later upload of the parameters to it
-// (a parameter file loaded, a resume) asks the version again and sends the ramps, while the box
-// is ticked.
+// Nothing of the fast mode goes on the line unless the box is ticked: with it unticked a
+// controller receives only the frames of the wire contract. The box is enabled while the port
+// is open. Ticked, the version is asked once the controller of a new connection has answered
+// (before its parameters), at a tick outside a run, and at every later upload of the
+// parameters (a parameter file loaded, a resume: our firmware forgets the version and the ramps
+// when it restarts); the ramps follow. A tick or an untick during a run (or while the link
+// awaits a reply) takes effect at the next upload or start. A controller that does not answer
+// the version query is not ours: the box is unticked, with a message.
 
 #include "link/fast_mode.h"
 
 #include <QObject>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -22,6 +25,7 @@ namespace grivo {
 
 class ConnectionManager;
 class MachineLink;
+class MessageLines;
 class ParameterFile;
 class ParameterUpload;
 struct SideSettings;
@@ -29,24 +33,34 @@ struct SideSettings;
 class FastModeControl : public QObject {
     Q_OBJECT
 public:
-    // What tells it of a connection, an upload, a parameter file loaded or saved.
+    // What tells it of a connection, an upload, a parameter file loaded or saved; where it
+    // says that the controller is not ours; whether a run is under way (paused or stopped
+    // included).
     struct Services {
         ConnectionManager& connection;
         ParameterUpload& upload;
         ParameterFile& parameters;
+        MessageLines& messages;
+        std::function<bool()> runEnCours;
     };
 
     // Connects the box and the services' signals to the operations below.
     FastModeControl(MachineLink& link, QCheckBox& Mode_rapide, const Services& s,
                     QObject* parent = nullptr);
 
-    // A connection begins: the controller is not known yet.
+    // A connection begins (the port is open): the controller is not known yet.
     void connexionCommencee();
-    // The controller of the new connection has answered: the version query.
+    // The port was closed or lost.
+    void deconnecte();
+    // The controller of the new connection has answered: with the box ticked, the version.
     void controleurPresent();
-    // The parameters were uploaded (param_arduino): to our firmware with the box ticked, the
-    // version query again (unless the connection just asked it), then the ramps.
+    // The parameters were uploaded (param_arduino): with the box ticked, the version query
+    // again (unless the connection just asked it), then the ramps; unticked, the ramps taken
+    // back from a board that has them.
     void apres_parametres();
+    // A run starts: a choice made during the run before is applied. True when it streams its
+    // commands (actif()).
+    bool depart();
     // The choice and the ramps of the side file of the parameter file loaded.
     void charge(const SideSettings& cote);
     // The choice written into that side file; false when it could not be.
@@ -59,13 +73,21 @@ public:
 
 private:
     void Mode_rapide_Click();
+    // The box's choice on the line: ticked, the version (asked when `demander` or not known),
+    // then the ramps; unticked, the ramps taken back if the board has them.
+    void applique_choix(bool demander);
+    // The version query; no answer: the box unticked, with the message.
+    bool demande_version();
     void envoi_rampes_choisies();
 
     MachineLink& link_;
     QCheckBox& box_;
+    MessageLines& messages_;
+    std::function<bool()> runEnCours_;
     std::optional<link::FirmwareVersion> version_;
     bool connu_ = false;          // the version was just asked, before the parameters
     bool rampesEnvoyees_ = false; // the controller has the ramps of the side file
+    bool enAttente_ = false;      // a choice made during a run, for the next upload or start
     link::RampSettings rampes_;
 };
 

@@ -81,7 +81,7 @@ void PunchingRun::Command11_Click() {
         sauvegarde_du_pas(r);
         // The list as it is now: a file opened during a pause does not change the book under way.
         const std::vector<std::string> list = s_.score.valeurs.PunchList.entries();
-        if (s_.rapide.actif() && !v_.ModeSimulation)
+        if (s_.rapide.depart() && !v_.ModeSimulation)
             marche_en_flux(r, list);
         else
             marche(r, list);

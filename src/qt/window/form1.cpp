@@ -170,7 +170,9 @@ void Form1::attachSubsystems(Platform platform) {
                                       {Frame3->Frame6->File1, menus->Sauve_param}, *optionReactions,
                                       *connectionManager, *parameterUpload, *SComm1, this);
     fastMode = new FastModeControl(*SComm1, *Frame7->Mode_rapide,
-                                   {*connectionManager, *parameterUpload, *parameterFile}, this);
+                                   {*connectionManager, *parameterUpload, *parameterFile, *messages,
+                                    [this] { return runState && runState->enCours(); }},
+                                   this);
     trackCalculator = new TrackCalculator(*Calcul_X, *Frame2, *Frame7, *Frame1, v, dialogs(), this);
     bridgePlanner = new BridgePlanner(*Frame8, *Calc_ponts, *Frame4, *pages, dialogs(), this);
     eepromUtility = new EepromUtility(*this, *SComm1, dialogs(), this);

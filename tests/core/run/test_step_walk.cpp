@@ -215,8 +215,16 @@ TEST(CardboardAdvance, DeltaTextAndWhetherItMoves) {
         bool moves;
     };
     const Case cases[] = {
-        {2, 2, false, " 0", false},   {10, 2, false, " 8", true},  {20, 10, false, " 10", true},
-        {21, 20, false, " 1", false}, {15, 10, true, " 5", false}, {12, 15, false, "-3", true},
+        {2, 2, false, " 0", false},
+        {10, 2, false, " 8", true},
+        {20, 10, false, " 10", true},
+        {21, 20, false, " 1", false},
+        {12, 15, false, "-3", true},
+        // Right after a restore: the advance to the restored step (the start) is only counted,
+        // one beyond it moves from there.
+        {10, 2, true, " 8", false},
+        {15, 10, true, " 5", true},
+        {21, 10, true, " 11", false},
     };
     for (const Case& c : cases) {
         const CardboardAdvance a = avance_carton(c.step, c.y, b, c.suspended);
@@ -267,6 +275,11 @@ TEST(RunWalk, BackAndForthWithinTheBounds) {
     }
     EXPECT_EQ(walk(list, kThree, {0, 12, 12}, 2).advances,
               (std::vector<std::string>{" 0", " 3", " 1", " 3", " 3"}));
+    // Resumed at a step without a hole (a context saved before the first advance, the
+    // cardboard on P / 2): the first advance moves from there.
+    const Walk before = walk(book({{5, "00062", 5}}, 3), kThree, {2, 5, 5}, 2, true);
+    EXPECT_EQ(before.holes, (std::vector<Hole>{{5, 2}}));
+    EXPECT_EQ(before.moves, (std::vector<int>{5}));
 }
 
 TEST(RunWalk, OverlappingNotesOfOnePitchAndANoteOnTwoTracks) {

@@ -202,6 +202,40 @@ TEST(MachineFaults, LineDropsAfterTheKthFrame) {
     EXPECT_EQ(send(m, "ONxxxxx"), "") << "nothing is served after the drop";
 }
 
+// A script given later counts from then; what is left of it carries to another machine.
+TEST(MachineFaults, AScriptFromNowCountsWhatComesAfterAndWhatIsLeftCarriesOver) {
+    Machine m(settings(0));
+    for (const char* f : {"MX00004", "CZxxxxx", "MY00002", "ONxxxxx", "CZxxxxx"})
+        send(m, f);
+    EXPECT_EQ(m.counts().motions, 4);
+    EXPECT_EQ(m.counts().punches, 2);
+    EXPECT_EQ(m.counts().frames, 5);
+    FaultScript later;
+    later.b_mouvement = 2; // the second motion from now
+    later.c_poincon = 1;   // the next stroke and the one after
+    later.c_suite = 2;
+    later.b_on = 1;         // the next readiness query
+    later.redemarrage = 40; // far on
+    m.script_from_now(later);
+    EXPECT_EQ(send(m, "ONxxxxx"), "B");
+    EXPECT_EQ(send(m, "ONxxxxx"), "A");
+    EXPECT_EQ(send(m, "CZxxxxx"), "C");
+    EXPECT_EQ(send(m, "MX00001"), "B");
+    const FaultScript left = m.faults_to_come();
+    EXPECT_EQ(left.b_mouvement, 0);
+    EXPECT_EQ(left.b_on, 0);
+    EXPECT_EQ(left.c_poincon, 1) << "one stroke of the run of two is left";
+    EXPECT_EQ(left.c_suite, 1);
+    EXPECT_EQ(left.redemarrage, 36);
+
+    Machine next(settings(0));
+    send(next, "MX00001");
+    next.script_from_now(left);
+    EXPECT_EQ(send(next, "CZxxxxx"), "C");
+    EXPECT_EQ(send(next, "CZxxxxx"), "A");
+    EXPECT_EQ(next.faults_to_come().redemarrage, 34);
+}
+
 TEST(MachineEeprom, ReadsAndWritesAtTheLastAddress) {
     MachineSettings s = settings(0);
     s.eeprom[5] = 'Q';

@@ -137,7 +137,7 @@ TEST(ParameterFile, SaveThenLoadGivesBackEveryStoredField) {
     EXPECT_TRUE(g.menus->Ouvre_midi->isEnabled());
     EXPECT_TRUE(g.Frame3->Avance->isEnabled());
     EXPECT_TRUE(g.Frame7->Mode_rapide->isChecked());
-    EXPECT_FALSE(g.Frame7->Mode_rapide->isEnabled()) << "no controller answered the version";
+    EXPECT_FALSE(g.Frame7->Mode_rapide->isEnabled()) << "no port open";
 }
 
 TEST(ParameterFile, ASaveThatCannotBeWrittenSaysSoAndRestoresThePointer) {

@@ -121,7 +121,7 @@ TEST(RestartingBoard, TheUploadWaitsForTheControllersAnswer) {
     EXPECT_FALSE(greenBefore);
     EXPECT_TRUE(green());
     EXPECT_TRUE(f.SComm1->isOpen());
-    EXPECT_EQ(frames(), QStringList({"ONxxxxx", "ONxxxxx", "ONxxxxx"}) + kVersion + kDefaultUpload);
+    EXPECT_EQ(frames(), QStringList({"ONxxxxx", "ONxxxxx", "ONxxxxx"}) + kDefaultUpload);
 }
 
 } // namespace

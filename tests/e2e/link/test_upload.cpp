@@ -84,7 +84,7 @@ TEST_F(Uploads, EachSentBoxUsesItsOwnCodeAndNothingGoesOutWhileDisconnected) {
     f.connectionManager->ouverture_port();
     ASSERT_TRUE(w.connected());
     // Only the upload of the new connection, which carries the value typed meanwhile.
-    const QStringList reconnection{"ONxxxxx", "QVxxxxx", "NUxxxxx", "PX00007", "PY00008",
+    const QStringList reconnection{"ONxxxxx", "NUxxxxx", "PX00007", "PY00008",
                                    "OX00009", "IZ00003", "MZ00012", "cpxxxxx"};
     EXPECT_EQ(w.frames(), kConnection + live + reconnection);
 }
@@ -171,11 +171,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // The same port number: the link opens after the last line; the connection uploads the
         // parameters and the load uploads them once more.
-        LoadCase{"samePort", 10, kProbe + kVersion + kFileUpload + kFileUpload},
+        LoadCase{"samePort", 10, kProbe + kFileUpload + kFileUpload},
         // Another number: line 16 reopens the link in the middle of the load, with the
         // values read so far; the upload after the load carries every value.
         LoadCase{"otherPort", 7,
-                 kProbe + kVersion +
+                 kProbe +
                      QStringList{"NUxxxxx", "PX05200", "PY07000", "OX00230", "IZ00003", "MZ00015",
                                  "cpxxxxx"} +
                      kFileUpload}),

@@ -2,8 +2,8 @@
 // speaking that mode (MachineSettings::mode_rapide): "Mode rapide" ticked in the instrument's
 // side file, the commands streamed ahead of the machine. A whole book gives the plan's holes in
 // order, and the same motion frames as the plain run; every fault of the matrix gives the same
-// physical book as the plain run with the same fault; a controller that is not ours leaves the
-// box disabled and the run as it was, frame for frame.
+// physical book as the plain run with the same fault (the box's own rules:
+// test_fast_mode_choice.cpp).
 
 #include "book_plan.h"
 #include "window_with_machine.h"
@@ -147,21 +147,6 @@ TEST(FastModeRun, AWholeBookGivesThePlansHolesInOrderAndThePlainRunsMotions) {
     EXPECT_EQ(fast.w.f->axe->LabelX->text(), plain.w.f->axe->LabelX->text());
     EXPECT_EQ(fast.w.f->Frame3->Frame6->compteurXY[1]->text(),
               plain.w.f->Frame3->Frame6->compteurXY[1]->text());
-}
-
-TEST(FastModeRun, APlainControllerLeavesTheBoxDisabledAndTheRunFrameForFrame) {
-    FastBook chosen(false, true);
-    ASSERT_TRUE(chosen.ready());
-    EXPECT_FALSE(chosen.box()->isEnabled());
-    const Outcome c = punch(chosen);
-    FastBook none(false, false);
-    ASSERT_TRUE(none.ready());
-    EXPECT_FALSE(none.box()->isEnabled());
-    const Outcome n = punch(none);
-    EXPECT_EQ(chosen.w.frames(), none.w.frames());
-    EXPECT_EQ(c.frames, n.frames);
-    EXPECT_FALSE(c.frames.join(' ').contains("QS")) << "no fast-mode frame to a plain controller";
-    EXPECT_EQ(c.holes, whole_book(chosen.plan));
 }
 
 // The side file's choice, at each load of the parameter file on our firmware: the ramps follow

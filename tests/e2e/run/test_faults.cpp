@@ -53,9 +53,9 @@ sim::FaultScript script(int sim::FaultScript::*field, int k, int v = 0) {
 
 // The holes of the whole short tune, in the order punched.
 // The short tune's run on a clean machine (the motion frames counted from 1; the connection
-// and the parameter load were 16 frames before it, the run's own frames start at 17):
-//   AG(17) ON(18) oR(19) MY00140(20) mx00112(21) CZ(22) mX00033(23) CZ(24) MY00150(25)
-//   mx00016(26) CZ(27) MY00140 ...
+// and the parameter load were 15 frames before it, the run's own frames start at 16):
+//   AG(16) ON(17) oR(18) MY00140(19) mx00112(20) CZ(21) mX00033(22) CZ(23) MY00150(24)
+//   mx00016(25) CZ(26) MY00140 ...
 // Track positions: 60 -> 108, 64 -> 141, 62 -> 125; the origin gives X 220. The Y counter
 // starts at 2 and stands at 16 after the first advance, 31 after the second.
 struct FaultCase {
@@ -282,14 +282,14 @@ const std::vector<FaultCase> kCases = {
               QString("Non réponse machine"), "Non réponse machine - Contexte sauvegardé", "31"},
     // The controller restarts during a head move: the move is never answered, and the
     // controller has lost its parameters; "Continuer" sends them before its question.
-    FaultCase{"controllerRestartsMidMove", script(&sim::FaultScript::redemarrage, 26), "mx00016", 1,
+    FaultCase{"controllerRestartsMidMove", script(&sim::FaultScript::redemarrage, 25), "mx00016", 1,
               QStringList{"mx00016"} + kResume + QStringList{"mx00095", "CZxxxxx", "MY00140"}, true,
               QString("Non réponse machine"), "Non réponse machine - Contexte sauvegardé", "31"},
     // The line lost on an advance: once the machine is plugged in again (the connection's
     // queries and upload), "Continuer" sends the parameters, asks, and the advance is made
     // again from the origin.
-    FaultCase{"lineLostOnAnAdvance", script(&sim::FaultScript::coupure, 25), "MY00150", 1,
-              QStringList{"MY00150", "ONxxxxx", "QVxxxxx"} + kUpload + kUpload +
+    FaultCase{"lineLostOnAnAdvance", script(&sim::FaultScript::coupure, 24), "MY00150", 1,
+              QStringList{"MY00150", "ONxxxxx"} + kUpload + kUpload +
                   QStringList{"ONxxxxx", "AGxxxxx", "oRxxxxx", "MY00150", "mx00095", "CZxxxxx"},
               true, QString("Liaison perdue avec la machine (port COM7)"),
               "Liaison perdue avec la machine (port COM7) - Contexte sauvegardé - Vérifier "
@@ -322,9 +322,9 @@ INSTANTIATE_TEST_SUITE_P(Run, FaultMatrix, ::testing::ValuesIn(kCases), case_nam
 INSTANTIATE_TEST_SUITE_P(Run, FaultRestore, ::testing::ValuesIn(stopping()), case_name);
 
 TEST(LineLost, MidRunIsAFaultStopAndNeverTheEnd) {
-    // The machine goes away on the 26th frame (the X move to the third hole); the connection's
-    // queries and the upload were 16.
-    WindowWithMachine w(instant_machine(script(&sim::FaultScript::coupure, 26)));
+    // The machine goes away on the 25th frame (the X move to the third hole); the connection's
+    // query and the uploads were 15.
+    WindowWithMachine w(instant_machine(script(&sim::FaultScript::coupure, 25)));
     ASSERT_TRUE(w.loadSet(run_set(WindowWithMachine::kPort)));
     ASSERT_TRUE(w.openMidi(tune_file(short_tune())));
     RunWatch watch(*w.f);
@@ -352,7 +352,7 @@ TEST(LineLost, MidRunIsAFaultStopAndNeverTheEnd) {
     EXPECT_EQ(saved.context.position_y, "31") << "the cardboard stood at the third hole's step";
     EXPECT_FALSE(watch.service.contains("Perforation terminée"));
     EXPECT_EQ(watch.ended, QStringList({"0 Perforation interrompue"}));
-    EXPECT_EQ(w.frames().size(), 26);
+    EXPECT_EQ(w.frames().size(), 25);
     EXPECT_EQ(w.holes().size(), 2);
 }
 
@@ -425,6 +425,45 @@ TEST(NoAnswerToTheOriginSearch, IsAwaitedForTheWidthOfTheSideFileOrTheTracks) {
         EXPECT_GE(stopped - t0, bound);
         EXPECT_LT(stopped - t0, bound + run::kMargeReponseMs);
     }
+}
+
+} // namespace
+
+namespace {
+
+// A context saved before the first advance (the first origin search unanswered) is restored in
+// a new window: the cardboard stands on P / 2, where nothing is punched, so the first advance
+// moves it to the first step; a fault before the first stroke then saves the step it moved to.
+TEST(RestoreBeforeAnyHole, TheFirstAdvanceMovesAndTheContextFollowsTheCardboard) {
+    auto first = std::make_unique<Book>(script(&sim::FaultScript::muet_mouvement, 1));
+    ASSERT_TRUE(first->ready());
+    RunWatch watch1(*first->w.f);
+    watch1.onPause = [&](bool, const QString&) { first->w.quitLater(); };
+    first->w.perforer();
+    ASSERT_EQ(watch1.paused, 1);
+    const QString sav = first->w.path("Perfo_en_cours.sav");
+    ASSERT_EQ(run::lecture_contexte(file_bytes(sav).toStdString(), 29).context.position_y, "2");
+    const score::PunchList plan = first->plan;
+
+    // The second machine: "B" to its third motion, the head's move to the first hole.
+    WindowWithMachine second(instant_machine(script(&sim::FaultScript::b_mouvement, 3)),
+                             first->w.folder(), first->w.clock);
+    second.dialogs.openAnswers.push_back({sav});
+    second.f->menus->Restitue_contexte->trigger();
+    ASSERT_TRUE(second.f->Frame3->Command11->isEnabled());
+    const int before = static_cast<int>(second.frames().size());
+    RunWatch watch2(*second.f);
+    std::string saved;
+    watch2.onPause = [&](bool, const QString&) {
+        saved = run::lecture_contexte(file_bytes(sav).toStdString(), 29).context.position_y;
+    };
+    watch2.continueAtEachPause();
+    second.perforer();
+    EXPECT_EQ(second.framesSince(before).mid(0, 5),
+              QStringList({"AGxxxxx", "ONxxxxx", "oRxxxxx", "MY00140", "mx00112"}));
+    EXPECT_EQ(saved, "16") << "the cardboard moved to the first step";
+    EXPECT_EQ(watch2.ended, QStringList({"1 Perforation terminée"}));
+    EXPECT_EQ(second.holes(), whole_book(plan));
 }
 
 } // namespace

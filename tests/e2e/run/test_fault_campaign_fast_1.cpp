@@ -1,0 +1,27 @@
+// Random fault schedules on a whole book in the fast mode, seeds 1 to 56
+// (tests/support/fault_campaign.h): the physical book exact after every one. Each schedule is
+// printed with its seed; GRIVO_FAULT_SEEDS=SEED[,SEED...] plays only those.
+// Row kept: 105, a context saved before the first advance, restored (as plain 177).
+
+#include "fault_campaign.h"
+
+#include <gtest/gtest.h>
+#include <iostream>
+
+using namespace grivo::test;
+
+namespace {
+
+class CampaignFast1 : public ::testing::TestWithParam<unsigned> {};
+
+TEST_P(CampaignFast1, ThePhysicalBookIsExact) {
+    const CampaignResult r = play_schedule(GetParam(), CampaignMode::Fast);
+    std::cout << "[ schedule ] " << r.schedule << std::endl;
+    EXPECT_EQ(r.failure, "") << r.schedule << "\n  replay: GRIVO_FAULT_SEEDS=" << GetParam()
+                             << " e2e_test_fault_campaign_fast_1";
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, CampaignFast1, ::testing::ValuesIn(campaign_seeds(1, 56, {105})),
+                         [](const auto& info) { return "seed" + std::to_string(info.param); });
+
+} // namespace

@@ -1,0 +1,26 @@
+// Random fault schedules on a whole book in the plain mode, seeds 57 to 112
+// (tests/support/fault_campaign.h): the physical book exact after every one. Each schedule is
+// printed with its seed; GRIVO_FAULT_SEEDS=SEED[,SEED...] plays only those.
+
+#include "fault_campaign.h"
+
+#include <gtest/gtest.h>
+#include <iostream>
+
+using namespace grivo::test;
+
+namespace {
+
+class CampaignPlain2 : public ::testing::TestWithParam<unsigned> {};
+
+TEST_P(CampaignPlain2, ThePhysicalBookIsExact) {
+    const CampaignResult r = play_schedule(GetParam(), CampaignMode::Plain);
+    std::cout << "[ schedule ] " << r.schedule << std::endl;
+    EXPECT_EQ(r.failure, "") << r.schedule << "\n  replay: GRIVO_FAULT_SEEDS=" << GetParam()
+                             << " e2e_test_fault_campaign_plain_2";
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, CampaignPlain2, ::testing::ValuesIn(campaign_seeds(57, 56, {})),
+                         [](const auto& info) { return "seed" + std::to_string(info.param); });
+
+} // namespace
