@@ -3,9 +3,9 @@
 // arrangement and for the automatic arrangement, prints the time to apply it from the book
 // view (the notes already read: arranged, planned, the punch list shown, the book's geometry
 // and checks made again, the view's lists filled and a screenful drawn) and the time of the
-// conversion alone; then Ctrl+Z, the counts of every step in "Arranger", and the table of
-// transpositions with the octaves folded. Goal: under 50 ms on two cores, 16 ms (one frame)
-// wanted.
+// conversion alone; then Ctrl+Z, the counts of every step in "Arranger", the table of
+// transpositions with the octaves folded, and the arranged book saved as a book file
+// ("Enregistrer le carton sous..."). Goal: under 50 ms on two cores, 16 ms (one frame) wanted.
 //
 //   taskset -c 0,1 build/bench/arrangement
 
@@ -165,5 +165,13 @@ int main(int argc, char** argv) {
         [&] { score::table_des_transpositions(contents.notes, folded, in.settings, '.', why); });
     std::printf("  %s %8.1f ms %6.1f\n", padded("the 49 transpositions, folded", 36).c_str(),
                 table.median, table.worst);
+    // The arranged book as a book file: its notes, placed, the file written.
+    apply(automatic);
+    const QString book = dir.filePath("grand-livre.mid");
+    const Timing save = time_runs([&] {
+        if (!view.enregistrerCarton(book)) std::fprintf(stderr, "arrangement: not saved\n");
+    });
+    std::printf("  %s %8.1f ms %6.1f\n", padded("the book file saved", 36).c_str(), save.median,
+                save.worst);
     return 0;
 }

@@ -1,9 +1,12 @@
 // Feeds arbitrary bytes to the MIDI reader and converts the listing it wrote with the default
 // settings, bridges on and off, then with the first part of the file alone and a transposition,
 // then with the whole arrangement (a drum mapped, the part moved), and reads its parts and its
-// tables of transpositions: nothing may crash or hang.
+// tables of transpositions: nothing may crash or hang. The arranged book of a file read whole,
+// written as a book file and read back, re-plans to the same entries unless it is refused.
 #include "byte_source.h"
 #include "score/arrangement.h"
+#include "score/book_file.h"
+#include "score/book_notes.h"
 #include "score/book_sound.h"
 #include "score/conversion.h"
 #include "score/midi_reader.h"
@@ -65,7 +68,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                        contexte_arrangement(in.settings), size % 2 == 0);
     if (in.choix.chosen)
         in.choix.arrangement.transpositions = {{in.choix.chosen->front(), in.choix.transposition}};
-    if (!plan_is_sound(conversion_des_notes(in, parts))) __builtin_trap();
+    const ConversionResult arranged = conversion_des_notes(in, parts);
+    if (!plan_is_sound(arranged)) __builtin_trap();
+    if (read.ok()) {
+        const LivreMidi livre =
+            fichier_midi_du_livre(notes_du_plan(in, parts), in.settings, '.', {}, "");
+        if (livre.ok()) {
+            const auto* bytes = reinterpret_cast<const std::uint8_t*>(livre.octets.data());
+            std::ostringstream back;
+            const ReadStatus again_read = lecture_midi_stream(
+                byte_source(bytes, livre.octets.size()),
+                static_cast<long long>(livre.octets.size()), "/fuzz/l.mid", back);
+            ConversionInput plain;
+            plain.settings = in.settings;
+            plain.pistes = again_read.pistes;
+            std::istringstream t(back.str());
+            const ConversionResult replan = conversion(plain, t);
+            if (!again_read.ok() || replan.status != arranged.status ||
+                replan.punch_list.entries() != arranged.punch_list.entries())
+                __builtin_trap();
+        }
+    }
     std::string refus;
     if (table_des_transpositions(parts.notes, in.choix, in.settings, '.', refus).size() != 49)
         __builtin_trap();

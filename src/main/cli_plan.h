@@ -3,6 +3,7 @@
 // the design defaults, the plan of a MIDI file made as the window makes it, and the way they
 // report. Plain C++ on the core: `listing` and `plan` load no Qt library.
 
+#include "cli_arguments.h"
 #include "config/note_names.h"
 #include "config/side_settings.h"
 #include "score/book_pages.h"
@@ -26,37 +27,14 @@ inline constexpr int kUsageOrRefused = 2;
 inline constexpr int kOutputFailed = 3;
 inline constexpr int kNoSound = 4;
 
-extern const char* const kUsage;
-
-struct Arguments {
-    std::string command;
-    std::string midi;
-    std::optional<std::string> parametres;
-    std::optional<std::string> svg, pdf, dxf;
-    std::optional<score::PageFormat> page;
-    std::optional<double> saignee; // kerf of the cut lines, mm
-    // The conversion's choices, and the sound.
-    std::optional<std::string> pistes = {}, sans_pistes = {};
-    int transposition = 0;
-    bool transposition_donnee = false; // --transposition given (kept by --auto)
-    // The arrangement: --transposition-partie PISTE[:CANAL]=N as given, each with its N.
-    std::vector<std::pair<score::PartPattern, int>> transpositions_parties = {};
-    bool sans_percussion = false, replier = false, unissons = false, separer = false,
-         elargir = false, automatique = false;
-    std::optional<std::string> wav = {}, midi_out = {};
-    bool from_file = false; // --source fichier
-    int programme = score::kProgrammeParDefaut;
-    // The key width; not given: the parameter file's side file's, else the default.
-    std::optional<double> touche_mm = {};
-    std::optional<std::string> soundfont = {}; // the system's SoundFont when not given
-};
-
-// The arguments after the program's name; nullopt when they are not a command of grivo-cli,
-// with what is wrong in `why` when an option's value is refused.
-std::optional<Arguments> parse(const std::vector<std::string>& args, std::string* why = nullptr);
-
 // "grivo-cli: " + message on standard error (CR LF made LF); returns `status`.
 int fail(const std::string& message, int status);
+// A failed read of `midi`: what it means in French, then the reader's own text; returns the
+// status of a reader failure.
+int fail_reading(const score::ReadStatus& read, const std::string& midi);
+// Arguments that make no command: why, then the help of the command (or of every command) on
+// standard error; returns the status of refused arguments.
+int refuse_arguments(const Parsed& p);
 
 // The operator's decimal separator (the environment's locale), the C locale kept.
 char operator_separator();
@@ -101,7 +79,8 @@ double key_width(const Arguments& a, const config::AnnexeInstrument& annexe);
 config::NoteNames note_names(const Fields& fields);
 
 // The checks of the plan (notes merged, inseparable pairs, thin bridges, notes outside the
-// scale, drums on the melody), in French, one a line, for standard error.
-std::string checks_text(const Plan& plan);
+// scale, drums on the melody), in French, one a line, for standard error. With `say_none` false
+// (a file read in part) nothing is said when there is nothing to list.
+std::string checks_text(const Plan& plan, bool say_none = true);
 
 } // namespace grivo::cli

@@ -8,6 +8,7 @@
 // It starts Qt (a QGuiApplication on the offscreen platform, for the fonts). The folds of the
 // book come from the parameter file's side file, as in the window.
 
+#include "app/text_bytes.h"
 #include "book/book_export.h"
 #include "cli_plan.h"
 #include "config/side_file.h"
@@ -39,8 +40,7 @@ int export_book(const Arguments& a) {
     const std::optional<Plan> plan = make_plan(a, status);
     if (!plan) return status;
     // Nothing read, nothing drawn; a file read in part gives the book of what was read.
-    if (!plan->read.ok() && plan->result.plan_empty())
-        return fail(plan->read.message_lecture, kReaderFailed);
+    if (!plan->read.ok() && plan->result.plan_empty()) return fail_reading(plan->read, a.midi);
     score::BookSettings settings =
         score::book_settings_from(plan->fields, plan->result.duree_pas_ms);
     if (a.parametres)
@@ -62,16 +62,19 @@ int export_book(const Arguments& a) {
     const std::string& out = a.svg ? *a.svg : a.pdf ? *a.pdf : *a.dxf;
     request.path = QFile::decodeName(QByteArray(out.data(), static_cast<qsizetype>(out.size())));
     request.kind = a.svg ? ExportKind::Svg : a.pdf ? ExportKind::Pdf : ExportKind::Dxf;
-    request.format = a.dxf
-                         ? score::PageFormat::Long
-                         : a.page.value_or(a.svg ? score::PageFormat::Long : score::PageFormat::A4);
-    request.title = QFile::decodeName(score::nom_livre(a.midi).c_str());
+    // SVG alone is the long sheet of the cutter; a template is pages.
+    request.format = a.dxf ? score::PageFormat::Long
+                           : a.page.value_or(a.svg && !a.gabarit ? score::PageFormat::Long
+                                                                 : score::PageFormat::A4);
+    request.gabarit = a.gabarit;
+    request.longueur_max_mm = a.longueur_max.value_or(0);
+    request.title = QString::fromStdString(texte_affichable(score::nom_livre(a.midi)));
     request.kerf_mm = a.saignee.value_or(0);
     const ExportResult r = exporter_carton(g, request, nom_note);
     if (!r.ok) return fail(r.message.toStdString(), kOutputFailed);
     for (const QString& f : r.files)
         std::cout << QFile::encodeName(f).toStdString() << "\n";
-    if (!plan->read.ok()) return fail(plan->read.message_lecture, kReaderFailed);
+    if (!plan->read.ok()) return fail_reading(plan->read, a.midi);
     return 0;
 }
 
@@ -79,13 +82,9 @@ int export_book(const Arguments& a) {
 
 int main(int argc, char** argv) {
     std::ios::sync_with_stdio(false);
-    std::string why;
-    const std::optional<Arguments> a = parse(std::vector<std::string>(argv + 1, argv + argc), &why);
-    if (!a || a->command != "export") {
-        if (!why.empty()) std::cerr << "grivo-cli: " << why << "\n";
-        std::cerr << kUsage;
-        return kUsageOrRefused;
-    }
+    const Parsed parsed = parse_arguments(std::vector<std::string>(argv + 1, argv + argc));
+    const std::optional<Arguments>& a = parsed.args;
+    if (!a || a->command != "export") return refuse_arguments(parsed);
     try {
         const int status = export_book(*a);
         std::cout.flush();

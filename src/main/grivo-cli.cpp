@@ -4,11 +4,12 @@
 //   grivo-cli listing FICHIER.mid
 //   grivo-cli plan FICHIER.mid [--parametres FICHIER.set] [CHOIX]
 //   grivo-cli export FICHIER.mid [--parametres FICHIER.set] [CHOIX] --svg|--pdf|--dxf SORTIE
-//             [--page A4|A3|long] [--saignee MM]
+//             [--page A4|A3|long] [--saignee MM] [--gabarit] [--longueur-max MM]
 //   grivo-cli pistes FICHIER.mid
-//   grivo-cli gamme FICHIER.mid [--parametres FICHIER.set] [--pistes L] [--sans-pistes L]
+//   grivo-cli gamme FICHIER.mid [--parametres FICHIER.set] [CHOIX without --transposition]
 //   grivo-cli audio FICHIER.mid [--parametres FICHIER.set] [CHOIX] --wav|--midi SORTIE ...
-//   grivo-cli --help
+//   grivo-cli livre FICHIER.mid [--parametres FICHIER.set] [CHOIX] --midi SORTIE.mid
+//   grivo-cli --help, grivo-cli COMMANDE --help (the options of each: cli_help.cpp)
 //   CHOIX: [--pistes L] [--sans-pistes L] [--transposition N] [--sans-percussion]
 //          [--transposition-partie PISTE[:CANAL]=N]... [--replier] [--unissons] [--separer]
 //          [--elargir-ponts] [--auto]
@@ -18,9 +19,13 @@
 // FluidSynth is loaded only when a WAV file is made.
 
 #include "app/files.h"
+#include "app/text_bytes.h"
+#include "cli_help.h"
 #include "cli_plan.h"
 #include "score/arrangement.h"
+#include "score/book_file.h"
 #include "score/book_geometry.h"
+#include "score/book_notes.h"
 #include "score/book_sound.h"
 #include "score/sound_files.h"
 #include "score/tracks_and_channels.h"
@@ -46,7 +51,7 @@ int print_listing(const Arguments& a) {
     const score::ReadStatus read = score::lecture_midi_into(a.midi, std::cout);
     if (read.code_lecture == score::ReadCode::CannotWriteListing)
         return fail("impossible d'écrire sur la sortie standard", kOutputFailed);
-    if (!read.ok()) return fail(read.message_lecture, kReaderFailed);
+    if (!read.ok()) return fail_reading(read, a.midi);
     return 0;
 }
 
@@ -59,10 +64,15 @@ int print_plan(const Arguments& a) {
     for (const auto& e : r.punch_list.entries())
         std::cout << e << "\n";
     std::cout << r.service_message << "\n" << r.texte_duree << "\n" << r.texte_longueur << "\n";
-    std::cerr << checks_text(*plan);
-    // The plan of what was read is printed; the failure is still the command's outcome.
-    if (!plan->read.ok()) return fail(plan->read.message_lecture, kReaderFailed);
-    return 0;
+    if (plan->read.ok()) {
+        std::cerr << checks_text(*plan);
+        return 0;
+    }
+    // The plan of what was read is printed; the failure is still the command's outcome, told
+    // first, and the checks of what was read never say "nothing to report".
+    status = fail_reading(plan->read, a.midi);
+    std::cerr << checks_text(*plan, false);
+    return status;
 }
 
 // A program number as the General MIDI lists write it (1 to 128); "-" for none.
@@ -70,8 +80,9 @@ std::string program_text(int program) {
     return program < 0 ? std::string("-") : std::to_string(program + 1);
 }
 
-// A text of the file on one line of a table: its tabs and line ends as blanks.
-std::string cell(std::string text) {
+// A text of the file on one line of a table, as UTF-8: its tabs and line ends as blanks.
+std::string cell(const std::string& bytes) {
+    std::string text = texte_affichable(bytes);
     for (char& c : text)
         if (c == '\t' || c == '\r' || c == '\n') c = ' ';
     return text;
@@ -88,7 +99,7 @@ int print_tracks(const Arguments& a) {
                   << "\t" << p.highest << "\t" << program_text(p.program) << "\t"
                   << (p.percussion ? "oui" : "non") << "\t" << cell(p.name) << "\t"
                   << cell(p.instrument) << "\n";
-    if (!plan->read.ok()) return fail(plan->read.message_lecture, kReaderFailed);
+    if (!plan->read.ok()) return fail_reading(plan->read, a.midi);
     return 0;
 }
 
@@ -103,14 +114,14 @@ int print_fits(const Arguments& a) {
         plan->contents.notes, plan->choix, score::conversion_settings_from(plan->fields),
         operator_separator(), refus);
     if (!refus.empty()) {
-        if (!plan->read.ok()) fail(plan->read.message_lecture, kReaderFailed);
+        if (!plan->read.ok()) fail_reading(plan->read, a.midi);
         return fail(refus, kUsageOrRefused);
     }
     std::cout << "transposition\thors gamme\tfusionnées\n";
     for (const score::TranspositionFit& f : table)
         std::cout << (f.transposition > 0 ? "+" : "") << f.transposition << "\t" << f.hors_gamme
                   << "\t" << f.fusionnees << "\n";
-    if (!plan->read.ok()) return fail(plan->read.message_lecture, kReaderFailed);
+    if (!plan->read.ok()) return fail_reading(plan->read, a.midi);
     return 0;
 }
 
@@ -132,7 +143,7 @@ int write_sound(const Arguments& a) {
         notes = score::notes_du_carton(g, {key_width(a, plan->annexe)});
     }
     // Nothing read, nothing written; a file read in part gives the sound of what was read.
-    if (!plan->read.ok() && notes.empty()) return fail(plan->read.message_lecture, kReaderFailed);
+    if (!plan->read.ok() && notes.empty()) return fail_reading(plan->read, a.midi);
     if (a.midi_out) {
         if (!write_file_atomically(*a.midi_out, score::fichier_midi_des_notes(notes, a.programme)))
             return fail("impossible d'écrire le fichier " + *a.midi_out, kOutputFailed);
@@ -146,7 +157,32 @@ int write_sound(const Arguments& a) {
         if (!w.ok) return fail(w.message, w.unavailable ? kNoSound : kOutputFailed);
         std::cout << *a.wav << "\n";
     }
-    if (!plan->read.ok()) return fail(plan->read.message_lecture, kReaderFailed);
+    if (!plan->read.ok()) return fail_reading(plan->read, a.midi);
+    return 0;
+}
+
+// The book as a MIDI file that re-plans to it with no choice: the notes of its plan, with the
+// settings and the choices of the command line, as the book view's "Enregistrer le carton sous..."
+// writes them.
+int write_book(const Arguments& a) {
+    int status = 0;
+    const std::optional<Plan> plan = make_plan(a, status);
+    if (!plan) return status;
+    // A file read in part would give the book of what was read: nothing is written.
+    if (!plan->read.ok()) return fail_reading(plan->read, a.midi);
+    score::ConversionInput in;
+    in.settings = score::conversion_settings_from(plan->fields);
+    in.decimal_separator = operator_separator();
+    in.choix = plan->choix;
+    const std::string instrument =
+        a.parametres ? fs::path(*a.parametres).filename().string() : std::string();
+    const score::LivreMidi livre = score::fichier_midi_du_livre(
+        score::notes_du_plan(in, plan->contents), in.settings, in.decimal_separator,
+        note_names(plan->fields), score::description_du_livre(instrument, in.settings, in.choix));
+    if (!livre.ok()) return fail(livre.refus, kUsageOrRefused);
+    if (!write_file_atomically(*a.midi_out, livre.octets))
+        return fail("impossible d'écrire le fichier " + *a.midi_out, kOutputFailed);
+    std::cout << *a.midi_out << "\n";
     return 0;
 }
 
@@ -176,7 +212,7 @@ struct Command {
 // The commands run here; "export" runs grivo-cli-export.
 const Command kCommands[] = {
     {"listing", print_listing}, {"plan", print_plan},   {"pistes", print_tracks},
-    {"gamme", print_fits},      {"audio", write_sound},
+    {"gamme", print_fits},      {"audio", write_sound}, {"livre", write_book},
 };
 
 } // namespace
@@ -184,18 +220,15 @@ const Command kCommands[] = {
 int main(int argc, char** argv) {
     std::ios::sync_with_stdio(false);
     const std::vector<std::string> args(argv + 1, argv + argc);
-    if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
-        std::cout << kUsage;
+    const Parsed parsed = parse_arguments(args);
+    if (parsed.help) {
+        const CommandHelp* c = command_named(parsed.command);
+        std::cout << (c ? command_help(*c) : summary());
         std::cout.flush();
         return std::cout ? 0 : kOutputFailed;
     }
-    std::string why;
-    const std::optional<Arguments> a = parse(args, &why);
-    if (!a) {
-        if (!why.empty()) std::cerr << "grivo-cli: " << why << "\n";
-        std::cerr << kUsage;
-        return kUsageOrRefused;
-    }
+    const std::optional<Arguments>& a = parsed.args;
+    if (!a) return refuse_arguments(parsed);
     if (a->command == "export") return run_export(argv);
     try {
         for (const Command& c : kCommands) {
@@ -209,6 +242,5 @@ int main(int argc, char** argv) {
     } catch (const std::exception& e) {
         return fail(std::string("erreur inattendue : ") + e.what(), kReaderFailed);
     }
-    std::cerr << kUsage;
-    return kUsageOrRefused;
+    return refuse_arguments(parsed);
 }

@@ -3,8 +3,9 @@
 //         [--quitter]
 //     DIR is the program folder (parameter files, Temp/, contexts); the other options load,
 //     open, restore, punch and leave at start (see window/startup_options.h).
-//   grivo FILE.set | FILE.sav
-//     as --parametres FILE.set or --restituer FILE.sav (how a file manager opens a file).
+//   grivo FILE.set | FILE.sav | FILE.mid
+//     as --parametres FILE.set, --restituer FILE.sav or --ouvrir FILE.mid (how a file manager
+//     opens a file).
 //   grivo --demo [--garder]
 //     the whole job against a simulated machine: the bundled instrument and tune, punched;
 //     without a display the program then leaves. Its temporary folder is removed when it
@@ -75,11 +76,12 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "grivo: %s\n", error.c_str());
     }
     grivo::Platform platform;
-    // Leaving the program ends every process of it, this one last (the demo's folder and
-    // simulator first: nothing runs after this).
+    // Leaving the program ends every other process of it (the demo's folder and simulator
+    // first), then this one leaves its event loop and ends with status 0.
     platform.terminator = [&demo, demoMode] {
         if (demoMode) demo.nettoyer();
-        grivo::arret_processus("grivo");
+        grivo::arret_autres_processus("grivo");
+        QCoreApplication::exit(0);
     };
     // The simulator's ports folder, read once here and passed on.
     platform.portsFolder =
@@ -93,11 +95,10 @@ int main(int argc, char** argv) {
     const grivo::StartupOptions options = grivo::take_startup_options(args);
     // Nobody answers a box in a window without a display or a run left to itself: what it would
     // say goes to standard output and the journal, and the program goes on.
-    grivo::UnattendedDialogs unattended([&window](const QString& text) {
-        grivo::print_line(text);
-        window.journal->note(text);
-    });
-    if (offscreen || options.quitter) window.setDialogs(&unattended);
+    const std::unique_ptr<grivo::UnattendedDialogs> unattended =
+        grivo::dialogues_sans_personne(window);
+    if (offscreen || options.quitter) window.setDialogs(unattended.get());
+    grivo::garder_dernier_parametres(window);
     // Without a display nobody can close the demo's window: it leaves once the book is punched.
     if (demoMode)
         QTimer::singleShot(0, &window,

@@ -116,7 +116,8 @@ note "package installed"
 firmware=Grivo_uploader/Binaire/Grivo.cpp.hex
 for f in /usr/bin/grivo /usr/bin/grivo-cli /usr/bin/grivo-sim /usr/share/grivo/Grivo.htm \
     /usr/libexec/grivo/grivo-cli-export /usr/share/doc/grivo/copyright \
-    /usr/share/doc/grivo/changelog.gz "/usr/share/grivo/$firmware" \
+    /usr/share/doc/grivo/changelog.gz /usr/share/doc/grivo/README.Debian \
+    "/usr/share/grivo/$firmware" \
     /usr/share/grivo/guide/perforation.png \
     /usr/share/grivo/Demo.set /usr/share/grivo/Demo.mid /usr/share/applications/grivo.desktop \
     /usr/share/icons/hicolor/scalable/apps/grivo.svg /usr/share/mime/packages/grivo.xml \
@@ -129,9 +130,10 @@ registered() {
     grep -qx 'application/x-grivo-parametres:\*.set' <(cut -d: -f2- "$root/usr/share/mime/globs2") &&
         grep -qx 'application/x-grivo-contexte:\*.sav' <(cut -d: -f2- "$root/usr/share/mime/globs2") &&
         grep -q '^application/x-grivo-parametres=.*grivo.desktop' "$root/usr/share/applications/mimeinfo.cache" &&
-        grep -q '^application/x-grivo-contexte=.*grivo.desktop' "$root/usr/share/applications/mimeinfo.cache"
+        grep -q '^application/x-grivo-contexte=.*grivo.desktop' "$root/usr/share/applications/mimeinfo.cache" &&
+        grep -q '^audio/midi=.*grivo.desktop' "$root/usr/share/applications/mimeinfo.cache"
 }
-registered || fail "the .set and .sav types are not registered with grivo.desktop"
+registered || fail "the .set, .sav and MIDI types are not registered with grivo.desktop"
 
 # The command line tool on the installed example files.
 "${in_root[@]}" grivo-cli plan /usr/share/grivo/Demo.mid --parametres /usr/share/grivo/Demo.set \

@@ -20,6 +20,7 @@ cmake --install "$build" --prefix "$prefix" >"$work/install.log" || fail "cmake 
 expected=(
     bin/grivo bin/grivo-cli bin/grivo-sim libexec/grivo/grivo-cli-export
     share/applications/grivo.desktop share/doc/grivo/copyright share/doc/grivo/changelog.gz
+    share/doc/grivo/README.Debian
     share/grivo/Demo.mid share/grivo/Demo.set share/grivo/Grivo.htm
     share/icons/hicolor/scalable/apps/grivo.svg
     share/man/man1/grivo-cli.1.gz share/man/man1/grivo-sim.1.gz share/man/man1/grivo.1.gz
@@ -39,8 +40,8 @@ cmp -s "$prefix/share/grivo/Demo.set" "$here/../../share/Demo.set" || fail "Demo
 # Desktop entry, icon, MIME types.
 desktop=$prefix/share/applications/grivo.desktop
 desktop-file-validate "$desktop" || fail "desktop-file-validate"
-grep -qx 'MimeType=application/x-grivo-parametres;application/x-grivo-contexte;' "$desktop" ||
-    fail "the desktop entry does not open both file types"
+grep -qx 'MimeType=application/x-grivo-parametres;application/x-grivo-contexte;audio/midi;audio/x-midi;' "$desktop" ||
+    fail "the desktop entry does not open its file types and MIDI files"
 xmllint --noout "$prefix/share/icons/hicolor/scalable/apps/grivo.svg" || fail "icon is not XML"
 mkdir -p "$work/mime/packages"
 cp "$prefix/share/mime/packages/grivo.xml" "$work/mime/packages/"
@@ -64,10 +65,18 @@ documents() { # documents PAGE OPTION...
 mapfile -t sim_options < <("$prefix/bin/grivo-sim" --help | grep -oE '^  --[a-z-]+' | sed 's/^ *//')
 [ "${#sim_options[@]}" -ge 10 ] || fail "grivo-sim --help lists only ${#sim_options[@]} options"
 documents grivo-sim "${sim_options[@]}"
-mapfile -t cli_words < <("$prefix/bin/grivo-cli" 2>&1 | grep -oE 'grivo-cli [a-z]+|--[a-z]+' |
-    sed 's/^grivo-cli //' | sort -u)
+# Every command of the summary, and every option each command's own help lists.
+mapfile -t cli_commands < <("$prefix/bin/grivo-cli" --help | grep -oE '^  grivo-cli [a-z]+' |
+    sed 's/^  grivo-cli //' | sort -u)
+[ "${#cli_commands[@]}" -ge 6 ] || fail "grivo-cli --help lists only ${#cli_commands[@]} commands"
+cli_words=("${cli_commands[@]}" --help)
+for c in "${cli_commands[@]}"; do
+    mapfile -t -O "${#cli_words[@]}" cli_words < <("$prefix/bin/grivo-cli" "$c" --help |
+        grep -oE '^  --[a-z-]+' | sed 's/^ *//')
+done
 documents grivo-cli "${cli_words[@]}"
-documents grivo --dossier --parametres --demo --garder --midi --restituer --perforer --quitter
+documents grivo --dossier --parametres --demo --garder --midi --ouvrir --restituer --perforer \
+    --quitter
 note "tree, desktop entry, MIME types and man pages checked"
 
 # grivo-cli of the installed tree: its export runs the drawing program of libexec/grivo.

@@ -88,8 +88,8 @@ bool seed_program_folder(const std::string& folder, const std::string& data_dir,
 }
 
 std::vector<std::string> expand_file_arguments(const std::vector<std::string>& args) {
-    static const char* const kValueOptions[] = {"--dossier", "--parametres", "--midi",
-                                                "--restituer", "--captures"};
+    static const char* const kValueOptions[] = {"--dossier",   "--parametres", "--midi",
+                                                "--restituer", "--ouvrir",     "--captures"};
     std::vector<std::string> out;
     bool value_next = false;
     for (const std::string& arg : args) {
@@ -102,6 +102,7 @@ std::vector<std::string> expand_file_arguments(const std::vector<std::string>& a
                            [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
             if (ext == ".set") out.push_back("--parametres");
             if (ext == ".sav") out.push_back("--restituer");
+            if (ext == ".mid" || ext == ".midi" || ext == ".kar") out.push_back("--ouvrir");
         }
         out.push_back(arg);
     }

@@ -51,8 +51,9 @@ bool seed_program_folder(const std::string& folder, const std::string& data_dir,
                          std::string* error);
 
 // A bare file argument ("grivo FILE", as a file manager opens a file) becomes the option that
-// opens it: "*.set" gives "--parametres FILE", "*.sav" gives "--restituer FILE" (extension in
-// any letter case). Values of options and other arguments are left as they are.
+// opens it: "*.set" gives "--parametres FILE", "*.sav" gives "--restituer FILE", "*.mid",
+// "*.midi" and "*.kar" give "--ouvrir FILE" (extension in any letter case). Values of options
+// and other arguments are left as they are.
 std::vector<std::string> expand_file_arguments(const std::vector<std::string>& args);
 
 // Builds both paths for `folder` and creates its Temp folder when missing.

@@ -78,10 +78,16 @@ bool holds_serial_port(pid_t pid) {
     return holds;
 }
 
-void arret_processus(const std::string& name) {
+void arret_autres_processus(const std::string& name) {
     const pid_t self = getpid();
     for (pid_t pid : processes_named(name))
-        if (pid == self || !holds_serial_port(pid)) kill(pid, SIGTERM);
+        if (pid != self && !holds_serial_port(pid)) kill(pid, SIGTERM);
+}
+
+void arret_processus(const std::string& name) {
+    arret_autres_processus(name);
+    const std::vector<pid_t> self = processes_named(name);
+    if (!self.empty() && self.back() == getpid()) kill(getpid(), SIGTERM);
 }
 
 } // namespace grivo

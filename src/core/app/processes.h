@@ -20,5 +20,8 @@ bool holds_serial_port(pid_t pid);
 // Terminates each of them in that order (SIGTERM), except the other processes that hold a
 // serial port open (a second machine's run in a workshop); reports nothing.
 void arret_processus(const std::string& name);
+// The same for every one of them but the calling process, which is left to end by itself (so
+// that it leaves with its own exit status).
+void arret_autres_processus(const std::string& name);
 
 } // namespace grivo

@@ -20,11 +20,13 @@ std::string reprise_sans_reponse(int port) {
            ") : vérifier la machine avant de Continuer";
 }
 
-std::string commande_non_envoyee(int port) {
+std::string commande_non_envoyee(int port, std::string_view cause) {
+    if (!cause.empty()) return std::string(cause) + " : commande non envoyée";
     return "Machine non connectée (port COM" + std::to_string(port) + ") : commande non envoyée";
 }
 
-std::string perforation_sans_liaison(int port) {
+std::string perforation_sans_liaison(int port, std::string_view cause) {
+    if (!cause.empty()) return "Perforation impossible : " + std::string(cause);
     return "Perforation impossible : machine non connectée (port COM" + std::to_string(port) + ")";
 }
 

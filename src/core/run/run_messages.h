@@ -53,10 +53,12 @@ std::string liaison_perdue(int port);
 std::string reprise_sans_liaison(int port);
 // "Continuer" whose readiness query got no reply.
 std::string reprise_sans_reponse(int port);
-// A command of the operator on a port that is not open: nothing was sent.
-std::string commande_non_envoyee(int port);
+// A command of the operator on a port that is not open: nothing was sent. `cause`, when known,
+// is why the port did not open (another program holds it, no rights on it), said instead of
+// "machine non connectée".
+std::string commande_non_envoyee(int port, std::string_view cause = {});
 // "Perforer" without a machine: the run does not start.
-std::string perforation_sans_liaison(int port);
+std::string perforation_sans_liaison(int port, std::string_view cause = {});
 
 // The cardboard has no sensor: after a cardboard advance that got no reply, the operator puts
 // it back at the last step the machine confirmed before "Continuer".

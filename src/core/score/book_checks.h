@@ -17,8 +17,9 @@
 // The notes of a track are taken in the order of their first punch, each against the farthest
 // last punch of the notes before it on that track (a note inside a longer one is merged with
 // it). The bridges the bridge rule (PontY) leaves inside one long note lie between the holes of
-// one note, not between two notes: they are never flagged. A merged pair the arrangement could
-// not separate (score/arrangement.h) is inseparable.
+// one note, not between two notes: they are never flagged. A note that several tracks play
+// gives one check naming them all. A merged pair the arrangement could not separate
+// (score/arrangement.h) is inseparable.
 //
 // Percussion on the melody: a note of channel 10 (the drums in General MIDI) on a track that is
 // not one of the instrument's drum tracks (the tracks its [percussion] names): a drum punched as
@@ -26,7 +27,9 @@
 
 #include "score/book_geometry.h"
 #include "score/touching_openings.h"
+#include "score/tracks_and_channels.h"
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -52,12 +55,14 @@ enum class CheckKind { NotesFusionnees, PontTropFin, PercussionMelodie };
 // The later note of a merged pair or of a thin bridge.
 struct NoteCheck {
     CheckKind kind = CheckKind::NotesFusionnees;
-    int track = 0;            // 1..NBTouches
+    int track = 0;            // 1..NBTouches, the first of `tracks`
+    std::vector<int> tracks;  // every track that plays the note, ascending
     int note = 0;             // MIDI note number
     long step = 0;            // first punch step of the later note
     long previous_last = 0;   // last punch step of the note before it
     double temps_ms = 0;      // start of the later note in the piece
     double pont_mm = 0;       // cardboard left between the two (0 or less when merged)
+    TrackChannel part;        // where the later note comes from in the MIDI file
     bool inseparable = false; // merged, and the arrangement could not separate them
 };
 
@@ -65,13 +70,15 @@ struct NoteHors {
     int note = 0;
     long step = 0;
     double temps_ms = 0;
+    TrackChannel part;
 };
 
+// Every list in time order (then by step, track and part); no check is listed twice.
 struct BookChecks {
-    std::vector<NoteCheck> fusions;     // by track, then step
-    std::vector<NoteCheck> ponts;       // by track, then step
-    std::vector<NoteHors> hors_gamme;   // notes no track plays, in the order of the listing
-    std::vector<NoteCheck> percussions; // drums on a melody track, by track, then step
+    std::vector<NoteCheck> fusions;
+    std::vector<NoteCheck> ponts;
+    std::vector<NoteHors> hors_gamme;   // notes no track plays
+    std::vector<NoteCheck> percussions; // drums on melody tracks, one check a note
 };
 
 // Every track plays the events of its note (two tracks of one note both do).
@@ -102,10 +109,35 @@ struct TrouSurPli {
 };
 std::vector<TrouSurPli> trous_sur_plis(const BookGeometry& g, double pas_plis_mm);
 
-// One line of a list of checks, in French: "Do 60 à 0 mn 02,345 s (pas 172, piste 12)"; no
-// track for 0. `name` is nom_note of the note ("" while it has none).
+// One line of a list of checks, in French: "Do 60 à 0 mn 02,345 s (pas 172, piste 12)",
+// "(pas 172, pistes 3 et 12)"; no track for an empty list. `name` is nom_note of the note (""
+// while it has none); `partie`, when given, follows: "... ; piste Midi 2, canal 1 « Mélodie »".
 std::string ligne_verification(const std::string& name, int note, double temps_ms, long step,
-                               int track, char decimal_separator);
+                               const std::vector<int>& tracks, char decimal_separator,
+                               const std::string& partie = {});
+
+// The part a note comes from, for the lines of the checks: "piste Midi 2, canal 1 « Mélodie »"
+// (its name as UTF-8, from `parts`), "piste Midi 2, canal 1" without a name, "canal 1" when the
+// track is unknown.
+std::string partie_texte(const TrackChannel& part, const std::vector<PartSummary>& parts);
+
+// The lines of every list, as the journal, the book view and grivo-cli write them: the merged
+// notes, the inseparable pairs among them, the thin bridges, the notes outside the scale, then
+// the drums on melody tracks, each list in time order.
+enum class CheckList { Fusions, Inseparables, Ponts, HorsGamme, Percussions };
+struct CheckLine {
+    CheckList list;
+    const char* kind; // "Note fusionnée", "Paire inséparable", "Pont trop fin"...
+    std::string text; // ligne_verification of the check
+    int note = 0;
+    long step = 0;
+    int track = 0;            // the first track, 0 for a note outside the scale
+    bool inseparable = false; // the line of an inseparable pair, or of its merged note
+};
+using NoteNameTable = std::array<std::string, 128>; // nom_note
+std::vector<CheckLine> lignes_verifications(const BookChecks& c, const NoteNameTable& nom_note,
+                                            const std::vector<PartSummary>& parts,
+                                            char decimal_separator);
 
 // The counts of the checks, in French, for a header or the journal: "12 notes fusionnées (dont 3
 // inséparables), 1 pont trop fin, 12 notes hors gamme, 3 trous sur un pli, 40 percussions sur la
@@ -113,5 +145,17 @@ std::string ligne_verification(const std::string& name, int note, double temps_m
 std::string resume_verifications(const Decompte& d);
 std::string resume_verifications(std::size_t fusions, std::size_t ponts, std::size_t hors_gamme,
                                  std::size_t sur_plis);
+
+// Whether the book holds what the operator is asked about before punching it: notes outside
+// the scale, merged notes, thin bridges or drums on melody tracks (the holes on folds are not).
+bool a_signaler_avant_perforation(const Decompte& d);
+// "Le carton comporte 2 notes hors gamme, 1 note fusionnée (dont 1 inséparable), 0 ponts trop
+// fins." (with ", 3 percussions sur la mélodie" before the full stop when there are any).
+std::string constat_avant_perforation(const Decompte& d);
+// The same followed by " Perforer quand même ?": the question of the box.
+std::string question_avant_perforation(const Decompte& d);
+// The counts that are not 0, short, for the page beside the service line: "À vérifier : 2 hors
+// gamme, 1 fusionnée, 3 percussions"; "" when there is nothing.
+std::string resume_avant_perforation(const Decompte& d);
 
 } // namespace grivo::score

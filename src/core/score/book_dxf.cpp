@@ -1,5 +1,7 @@
 #include "score/book_dxf.h"
 
+#include "score/book_pieces.h"
+
 #include <cstdio>
 
 namespace grivo::score {
@@ -54,6 +56,45 @@ void layer(Dxf& d, const char* name, int colour) {
     d.pair(6, "CONTINUOUS");
 }
 
+void line(Dxf& d, const char* layer, const CutLine& l, double top) {
+    d.pair(0, "LINE");
+    d.pair(8, layer);
+    d.point(l.x0, top - l.y0);
+    d.point(l.x1, top - l.y1, 11);
+}
+
+// Everything before the entities: the header with the drawing's extent and the layers.
+void head(Dxf& d, const CutRect& outline, double top, bool reperes) {
+    d.pair(0, "SECTION");
+    d.pair(2, "HEADER");
+    d.pair(9, "$ACADVER");
+    d.pair(1, "AC1009");
+    d.pair(9, "$INSUNITS");
+    d.pair(70, "4"); // millimetres
+    d.pair(9, "$EXTMIN");
+    d.point(outline.x0, top - outline.y1);
+    d.pair(9, "$EXTMAX");
+    d.point(outline.x1, top - outline.y0);
+    d.pair(0, "ENDSEC");
+    d.pair(0, "SECTION");
+    d.pair(2, "TABLES");
+    d.pair(0, "TABLE");
+    d.pair(2, "LAYER");
+    d.pair(70, reperes ? "3" : "2");
+    layer(d, "CONTOUR", 5);              // blue
+    layer(d, "DECOUPE", 1);              // red
+    if (reperes) layer(d, "REPERES", 3); // green: marked, not cut
+    d.pair(0, "ENDTAB");
+    d.pair(0, "ENDSEC");
+    d.pair(0, "SECTION");
+    d.pair(2, "ENTITIES");
+}
+
+void tail(Dxf& d) {
+    d.pair(0, "ENDSEC");
+    d.pair(0, "EOF");
+}
+
 } // namespace
 
 CutRect opening_cut(const BookGeometry& g, const Opening& o, double kerf_mm) {
@@ -71,33 +112,24 @@ std::string book_dxf(const BookGeometry& g, double kerf_mm) {
     const CutRect outline = outline_cut(g, kerf_mm);
     const double top = g.extent_mm;
     Dxf d;
-    d.pair(0, "SECTION");
-    d.pair(2, "HEADER");
-    d.pair(9, "$ACADVER");
-    d.pair(1, "AC1009");
-    d.pair(9, "$INSUNITS");
-    d.pair(70, "4"); // millimetres
-    d.pair(9, "$EXTMIN");
-    d.point(outline.x0, top - outline.y1);
-    d.pair(9, "$EXTMAX");
-    d.point(outline.x1, top - outline.y0);
-    d.pair(0, "ENDSEC");
-    d.pair(0, "SECTION");
-    d.pair(2, "TABLES");
-    d.pair(0, "TABLE");
-    d.pair(2, "LAYER");
-    d.pair(70, "2");
-    layer(d, "CONTOUR", 5); // blue
-    layer(d, "DECOUPE", 1); // red
-    d.pair(0, "ENDTAB");
-    d.pair(0, "ENDSEC");
-    d.pair(0, "SECTION");
-    d.pair(2, "ENTITIES");
+    head(d, outline, top, false);
     rectangle(d, "CONTOUR", outline, top);
     for (const Opening& o : g.openings)
         rectangle(d, "DECOUPE", opening_cut(g, o, kerf_mm), top);
-    d.pair(0, "ENDSEC");
-    d.pair(0, "EOF");
+    tail(d);
+    return std::move(d.text());
+}
+
+std::string piece_dxf(const PieceCuts& c) {
+    const double top = c.length_mm;
+    Dxf d;
+    head(d, c.outline, top, !c.reperes.empty());
+    rectangle(d, "CONTOUR", c.outline, top);
+    for (const CutRect& r : c.openings)
+        rectangle(d, "DECOUPE", r, top);
+    for (const CutLine& l : c.reperes)
+        line(d, "REPERES", l, top);
+    tail(d);
     return std::move(d.text());
 }
 

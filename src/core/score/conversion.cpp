@@ -137,6 +137,11 @@ ConversionResult conversion(const ConversionInput& in, std::istream& listing) {
 }
 
 ConversionResult conversion_des_notes(const ConversionInput& in, const ListingContents& c) {
+    return plan_des_notes(in, notes_du_plan(in, c), c.head_seen);
+}
+
+ConversionResult plan_des_notes(const ConversionInput& in, const std::vector<BookNote>& notes,
+                                bool head_seen) {
     ConversionResult r;
     r.fichier_midi = in.fichier_midi;
     r.code_lecture = in.code_lecture;
@@ -149,10 +154,8 @@ ConversionResult conversion_des_notes(const ConversionInput& in, const ListingCo
         r.status = PlanStatus::Refused;
         return r;
     }
-    r.head_seen = c.head_seen;
+    r.head_seen = head_seen;
     const NoteGeometry g = note_geometry(s, in.decimal_separator);
-    std::vector<BookNote> notes = notes_du_livre(c.notes, g, in.choix.chosen);
-    arranger(notes, in.choix, contexte_arrangement(s));
 
     const Scale scale = make_scale(s);
     // The notes give at most kMaxEntries + 2 entries (a slot past kMaxEntries ends the
@@ -183,6 +186,14 @@ ConversionResult conversion_des_notes(const ConversionInput& in, const ListingCo
     r.entry_count_text = std::move(stops.entry_count_text);
     set_texts(E, in.decimal_separator, r);
     return r;
+}
+
+std::vector<BookNote> notes_du_plan(const ConversionInput& in, const ListingContents& c) {
+    if (!refus_conversion(in.settings, in.decimal_separator).empty()) return {};
+    std::vector<BookNote> notes =
+        notes_du_livre(c.notes, note_geometry(in.settings, in.decimal_separator), in.choix.chosen);
+    arranger(notes, in.choix, contexte_arrangement(in.settings));
+    return notes;
 }
 
 ConversionResult conversion_fichier(const ConversionInput& in, const std::string& chemin_midid) {

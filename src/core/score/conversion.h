@@ -17,6 +17,8 @@
 
 namespace grivo::score {
 
+struct BookNote;
+
 // The settings the conversion reads, as the fields hold them (texts read leniently).
 struct ConversionSettings {
     std::string NbpasY, PasmotY, vitesse, Poincon;
@@ -112,6 +114,14 @@ ConversionResult conversion(const ConversionInput& in, std::istream& listing);
 // Converts the notes of a listing already read (contenu_du_listing of the read of in.pistes):
 // the conversion of the listing without reading it again.
 ConversionResult conversion_des_notes(const ConversionInput& in, const ListingContents& c);
+// The book's notes as the plan is made from them: those of the parts chosen, their openings
+// placed, arranged with the choices; none for settings that refus_conversion refuses.
+std::vector<BookNote> notes_du_plan(const ConversionInput& in, const ListingContents& c);
+// The planner: the book's notes (notes_du_plan's, or notes edited) into the punch list, with the
+// bounds and the texts; the choices of `in` are not applied again. `head_seen` as the listing
+// the notes come from says.
+ConversionResult plan_des_notes(const ConversionInput& in, const std::vector<BookNote>& notes,
+                                bool head_seen = true);
 // Converts the listing file `chemin_midid`; refused when it cannot be opened.
 ConversionResult conversion_fichier(const ConversionInput& in, const std::string& chemin_midid);
 

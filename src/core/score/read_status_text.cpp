@@ -43,6 +43,32 @@ std::string reading_fault_text(ReadCode code, long long location, unsigned divis
     return {};
 }
 
+std::string lecture_en_francais(ReadCode code, bool missing, const std::string& path) {
+    switch (code) {
+    case ReadCode::CannotOpen:
+        return missing ? "Fichier Midi introuvable : " + path : std::string();
+    case ReadCode::NoMThd:
+        return "Ce fichier n'est pas un fichier Midi (en-tête MThd absent)";
+    case ReadCode::UnexpectedEof:
+        return "Fichier Midi tronqué : il s'arrête au milieu d'une piste";
+    case ReadCode::BadDeltaTime:
+        return "Fichier Midi abîmé : un délai entre deux évènements est illisible";
+    case ReadCode::RunningStatusError:
+        return "Fichier Midi abîmé : un évènement sans octet d'état";
+    case ReadCode::NoMTrk:
+        return "Fichier Midi abîmé : une piste sans son en-tête MTrk";
+    case ReadCode::TooManyTempoChanges:
+        return "Fichier Midi refusé : plus de 998 changements de tempo";
+    case ReadCode::UnsupportedDivision:
+        return "Fichier Midi non pris en charge : sa division du temps est en images SMPTE ou "
+               "nulle";
+    case ReadCode::Ok:
+    case ReadCode::CannotWriteListing:
+        break;
+    }
+    return {};
+}
+
 std::ostream& operator<<(std::ostream& os, ReadCode code) {
     static constexpr const char* kNames[] = {"Ok",
                                              "UnexpectedEof",

@@ -12,4 +12,10 @@ namespace grivo::score {
 // file (CannotOpen, CannotWriteListing) and for Ok.
 std::string reading_fault_text(ReadCode code, long long location, unsigned division);
 
+// What a failed read means, in French, said by the command line before the reader's own text:
+// a file that is no MIDI file is told apart from a missing one. "" for Ok and where the
+// reader's text is French already (a file it could not open for the reason it gives, a listing
+// it could not write). `missing`: no file at `path`.
+std::string lecture_en_francais(ReadCode code, bool missing, const std::string& path);
+
 } // namespace grivo::score

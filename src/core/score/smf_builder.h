@@ -1,6 +1,7 @@
 #pragma once
-// Builds Standard MIDI Files in memory (tests, benches, fuzz seeds, the demo tune). Raw enough
-// to write broken files too.
+// Builds Standard MIDI Files in memory: the one writer of their bytes (the book's sound, the book
+// file, and the tests, benches, fuzz seeds and the demo tune). Raw enough to write broken files
+// too.
 
 #include <cstdint>
 #include <initializer_list>

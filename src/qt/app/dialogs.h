@@ -8,6 +8,8 @@
 #include <functional>
 #include <optional>
 
+class QFileDialog;
+class QMessageBox;
 class QWidget;
 
 namespace grivo {
@@ -19,6 +21,10 @@ public:
     virtual void message(const QString& text, const QString& title = {}) = 0;
     // A Yes/No box; `defaultYes` chooses the default button. True for Yes.
     virtual bool yesNo(const QString& text, bool defaultYes) = 0;
+    // A warning before a job the operator may still call off: a Yes/No box, No by default
+    // (`question`). Nobody to answer (a window left to itself): `note` is told and the job goes
+    // on. True to go on.
+    virtual bool avertissement(const QString& question, const QString& note) = 0;
     // An input box; nullopt when cancelled.
     virtual std::optional<QString> input(const QString& prompt, const QString& defaultAnswer) = 0;
     // A question with buttons of its own: the index of the one clicked, nullopt when closed.
@@ -33,6 +39,13 @@ public:
 // "Fichiers (*.set)|*.set|Tous (*.*)|*.*|" -> "Fichiers (*.set);;Tous (*.*)".
 QString qtFilter(const QString& pipeFilter);
 
+// The boxes as Qt's dialogs show them (also taken as pictures for the guide): the warning box,
+// and the file dialog set up with `filter`, opening in the folder of `initialPath` (or in the
+// folder last used with that filter).
+QMessageBox* boite_avertissement(QWidget* parent, const QString& question);
+QFileDialog* dialogue_fichier(QWidget* parent, const QString& initialPath, const QString& filter,
+                              bool save, bool multiple);
+
 // The real dialogs of Qt, over `parent`.
 class QtDialogs final : public Dialogs {
 public:
@@ -40,6 +53,7 @@ public:
 
     void message(const QString& text, const QString& title) override;
     bool yesNo(const QString& text, bool defaultYes) override;
+    bool avertissement(const QString& question, const QString& note) override;
     std::optional<QString> input(const QString& prompt, const QString& defaultAnswer) override;
     std::optional<int> choice(const QString& text, const QStringList& buttons) override;
     QStringList openFiles(const QString& initialPath, const QString& filter,
@@ -51,10 +65,12 @@ private:
 };
 
 // Answers queued in advance; every question is recorded. With no queued answer a Yes/No box
-// answers No, an input box and the file dialogs are cancelled.
+// answers No, an input box and the file dialogs are cancelled, and a warning goes on as it does
+// with nobody to answer.
 class ScriptedDialogs final : public Dialogs {
 public:
     std::deque<bool> yesNoAnswers;
+    std::deque<bool> warningAnswers;
     std::deque<std::optional<QString>> inputAnswers;
     std::deque<std::optional<int>> choiceAnswers;
     std::deque<QStringList> openAnswers;
@@ -62,11 +78,13 @@ public:
 
     QStringList messages;  // texts of the message boxes shown, in order
     QStringList questions; // texts of Yes/No, input and choice boxes, in order
+    QStringList warnings;  // questions of the warnings, in order
     QStringList filters;   // filters of the file dialogs, in order
     QStringList initialPaths;
 
     void message(const QString& text, const QString& title) override;
     bool yesNo(const QString& text, bool defaultYes) override;
+    bool avertissement(const QString& question, const QString& note) override;
     std::optional<QString> input(const QString& prompt, const QString& defaultAnswer) override;
     std::optional<int> choice(const QString& text, const QStringList& buttons) override;
     QStringList openFiles(const QString& initialPath, const QString& filter,
@@ -77,13 +95,15 @@ public:
 // The dialogs of a window that nobody watches (no display, or a run left to itself): no box
 // opens. A message box's text, a question's and a prompt's go to `tell` (standard output and
 // the journal); a Yes/No box takes its default answer, an input box, a choice and the file
-// dialogs are cancelled, so that the program goes on to its end.
+// dialogs are cancelled, so that the program goes on to its end. A warning tells its note and
+// goes on.
 class UnattendedDialogs final : public Dialogs {
 public:
     explicit UnattendedDialogs(std::function<void(const QString&)> tell) : tell_(std::move(tell)) {}
 
     void message(const QString& text, const QString& title) override;
     bool yesNo(const QString& text, bool defaultYes) override;
+    bool avertissement(const QString& question, const QString& note) override;
     std::optional<QString> input(const QString& prompt, const QString& defaultAnswer) override;
     std::optional<int> choice(const QString& text, const QStringList& buttons) override;
     QStringList openFiles(const QString& initialPath, const QString& filter,
@@ -106,6 +126,9 @@ public:
     }
     bool yesNo(const QString& text, bool defaultYes) override {
         return current_->yesNo(text, defaultYes);
+    }
+    bool avertissement(const QString& question, const QString& note) override {
+        return current_->avertissement(question, note);
     }
     std::optional<QString> input(const QString& prompt, const QString& defaultAnswer) override {
         return current_->input(prompt, defaultAnswer);

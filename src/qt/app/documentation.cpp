@@ -1,5 +1,6 @@
 #include "app/documentation.h"
 
+#include "app/dialogs.h"
 #include "app/paths.h"
 
 #include <QCoreApplication>
@@ -16,10 +17,14 @@ QString documentation_file(const QString& programFolder, const QString& shippedF
     return QDir(shippedFolder).filePath("Grivo.htm");
 }
 
-void affiche_documentation(const QString& programFolder) {
+void affiche_documentation(const QString& programFolder, Dialogs& dialogs) {
     const QString shipped = QString::fromStdString(
         shipped_data_folder(QCoreApplication::applicationDirPath().toStdString()));
-    QDesktopServices::openUrl(QUrl::fromLocalFile(documentation_file(programFolder, shipped)));
+    const QString file = documentation_file(programFolder, shipped);
+    if (QDesktopServices::openUrl(QUrl::fromLocalFile(file))) return;
+    dialogs.message(
+        QStringLiteral("Aucun programme pour ouvrir le guide (xdg-open et un navigateur) :\r\n%1")
+            .arg(file));
 }
 
 } // namespace grivo

@@ -10,9 +10,12 @@ namespace grivo {
 // share/grivo for an installed copy), with its pictures beside it.
 QString documentation_file(const QString& programFolder, const QString& shippedFolder);
 
-// The menu entry "Aide": that file opened with the desktop's program for HTML, the shipped
-// files being those of the running executable. Failures are not reported: without a program
-// for HTML files nothing happens.
-void affiche_documentation(const QString& programFolder);
+class Dialogs;
+
+// The menu entry "Aide": that guide opened with the desktop's program for it, the shipped files
+// being those of the running executable; when no program can open it (none to start, or the
+// desktop refused), a message box says so with the guide's path, so that the operator can open
+// it by hand.
+void affiche_documentation(const QString& programFolder, Dialogs& dialogs);
 
 } // namespace grivo

@@ -59,6 +59,9 @@ Menus::Menus(QMenuBar* bar) : QObject(bar) {
         entry(fenetre, "suivi_perforation", "Suivi de la perforation", QKeySequence("F5"), true);
     journal_messages =
         entry(fenetre, "journal_messages", "Journal des messages", QKeySequence("F6"), true);
+    // These windows open from each other as from the main window.
+    for (QAction* a : {apercu_carton, suivi_perforation, journal_messages})
+        a->setShortcutContext(Qt::ApplicationShortcut);
 
     Programmation = menu(bar, "Programmation", "Outils");
     Atmega328 = Programmation->addMenu("Programmation Atmega");

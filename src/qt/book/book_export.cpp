@@ -1,6 +1,8 @@
 #include "book/book_export.h"
 
+#include "score/book_checks.h"
 #include "score/book_dxf.h"
+#include "score/book_pieces.h"
 
 #include <QFileInfo>
 #include <QPageSize>
@@ -39,9 +41,8 @@ struct Sheets {
     }
 };
 
-bool write_dxf(const QString& path, const score::BookGeometry& g, double kerf_mm, QString* why) {
+bool write_text(const QString& path, const std::string& text, QString* why) {
     QSaveFile file(path);
-    const std::string text = score::book_dxf(g, kerf_mm);
     if (!file.open(QIODevice::WriteOnly) ||
         file.write(text.data(), static_cast<qint64>(text.size())) !=
             static_cast<qint64>(text.size())) {
@@ -56,7 +57,10 @@ bool write_dxf(const QString& path, const score::BookGeometry& g, double kerf_mm
     return true;
 }
 
-bool write_svg(const QString& path, const Sheets& s, const score::BookPage& page, QString* why) {
+// One SVG file of a sheet `w` x `h` mm, drawn in mm by `paint`.
+template <class Paint>
+bool write_svg(const QString& path, double w, double h, const QString& title, Paint paint,
+               QString* why) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         *why = file.errorString();
@@ -65,11 +69,11 @@ bool write_svg(const QString& path, const Sheets& s, const score::BookPage& page
     QSvgGenerator svg;
     svg.setOutputDevice(&file);
     svg.setResolution(kDpi);
-    const QSize size(static_cast<int>(std::ceil(s.plan.sheet_w * kUnitsPerMm)),
-                     static_cast<int>(std::ceil(s.plan.sheet_h * kUnitsPerMm)));
+    const QSize size(static_cast<int>(std::ceil(w * kUnitsPerMm)),
+                     static_cast<int>(std::ceil(h * kUnitsPerMm)));
     svg.setSize(size);
     svg.setViewBox(QRect(QPoint(0, 0), size)); // units of a tenth of a millimetre
-    svg.setTitle(s.title);
+    svg.setTitle(title);
     svg.setDescription("Carton perforé, échelle 1:1");
     {
         QPainter p;
@@ -78,7 +82,7 @@ bool write_svg(const QString& path, const Sheets& s, const score::BookPage& page
             file.cancelWriting();
             return false;
         }
-        s.paint(p, page);
+        paint(p);
     }
     if (!file.commit()) {
         *why = file.errorString();
@@ -138,8 +142,42 @@ ExportResult exporter_carton(const score::BookGeometry& g, const ExportRequest& 
         return r;
     }
     QString why;
+    const bool sheet = request.kind == ExportKind::Dxf || request.format == score::PageFormat::Long;
+    const bool cuts = sheet && request.kind != ExportKind::Pdf;
+    const std::vector<score::BookPiece> pieces =
+        cuts ? score::morceaux_du_carton(g.extent_mm, request.longueur_max_mm,
+                                         score::plis(g.pas_plis_mm, g.extent_mm))
+             : std::vector<score::BookPiece>{};
+    if (pieces.size() > 1) {
+        // The cut lines in pieces the cutter's bed takes, one file each.
+        const int n = static_cast<int>(pieces.size());
+        for (const score::BookPiece& piece : pieces) {
+            const QString path = page_file(request.path, piece.number, n);
+            const score::PieceCuts c =
+                score::decoupe_du_morceau(g, piece, pieces.size(), request.kerf_mm);
+            const double m = score::kPageMargin;
+            const bool written =
+                request.kind == ExportKind::Dxf
+                    ? write_text(path, score::piece_dxf(c), &why)
+                    : write_svg(
+                          path, c.width_mm + 2 * m, c.length_mm + 2 * m, request.title,
+                          [&](QPainter& p) {
+                              p.scale(kUnitsPerMm, kUnitsPerMm);
+                              paint_piece(p, c, m);
+                          },
+                          &why);
+            if (!written) {
+                r.message = failed(path, why);
+                return r;
+            }
+            r.files << path;
+        }
+        r.ok = true;
+        r.message = QString("Carton exporté : %1 morceaux, %2 ...").arg(n).arg(r.files.front());
+        return r;
+    }
     if (request.kind == ExportKind::Dxf) {
-        if (!write_dxf(request.path, g, request.kerf_mm, &why)) {
+        if (!write_text(request.path, score::book_dxf(g, request.kerf_mm), &why)) {
             r.message = failed(request.path, why);
             return r;
         }
@@ -149,16 +187,17 @@ ExportResult exporter_carton(const score::BookGeometry& g, const ExportRequest& 
         return r;
     }
     const score::PagePlan plan = score::book_pages(g.width_mm, g.extent_mm, request.format);
-    const bool sheet = request.format == score::PageFormat::Long;
     if (request.kind == ExportKind::Pdf && sheet && plan.sheet_h > kPdfLongestMm) {
         r.message = QString("Export impossible : une page PDF ne peut dépasser %1 m ; choisir "
                             "des pages A4 ou A3, ou le format SVG")
                         .arg(kPdfLongestMm / 1000, 0, 'f', 2);
         return r;
     }
-    // A laser cutter wants the cuts alone; printed pages get every mark.
-    const BookLayers layers =
-        sheet && request.kind == ExportKind::Svg ? BookLayers::Cut : BookLayers::Full;
+    // A laser cutter wants the cuts alone; printed pages get every mark, or the lines alone of
+    // a template for punching by hand.
+    const BookLayers layers = sheet && request.kind == ExportKind::Svg ? BookLayers::Cut
+                              : request.gabarit && !sheet              ? BookLayers::Gabarit
+                                                                       : BookLayers::Full;
     const Sheets s{g, plan, run, layers, request.title, nom_note, request.kerf_mm};
     if (request.kind == ExportKind::Pdf) {
         if (!write_pdf(request.path, s, &why)) {
@@ -170,7 +209,8 @@ ExportResult exporter_carton(const score::BookGeometry& g, const ExportRequest& 
         const int n = static_cast<int>(plan.pages.size());
         for (const score::BookPage& page : plan.pages) {
             const QString path = sheet ? request.path : page_file(request.path, page.number, n);
-            if (!write_svg(path, s, page, &why)) {
+            const auto paint = [&](QPainter& p) { s.paint(p, page); };
+            if (!write_svg(path, plan.sheet_w, plan.sheet_h, s.title, paint, &why)) {
                 r.message = failed(path, why);
                 return r;
             }

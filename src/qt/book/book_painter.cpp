@@ -5,6 +5,7 @@
 
 #include <QFont>
 #include <QFontMetricsF>
+#include <QLineF>
 #include <QPainter>
 #include <QPen>
 #include <algorithm>
@@ -32,6 +33,27 @@ void hline(QPainter& p, double x0, double x1, double y, const QRectF& area) {
     x0 = std::max(x0, area.left());
     x1 = std::min(x1, area.right());
     if (x0 < x1) p.drawLine(QPointF(x0, y), QPointF(x1, y));
+}
+
+void vline(QPainter& p, double x, double y0, double y1, const QRectF& area) {
+    if (x < area.left() || x > area.right()) return;
+    y0 = std::max(y0, area.top());
+    y1 = std::min(y1, area.bottom());
+    if (y0 < y1) p.drawLine(QPointF(x, y0), QPointF(x, y1));
+}
+
+// The edges of `r` that lie in the area: a page shows no edge where it cuts a rectangle.
+void outline(QPainter& p, const QRectF& r, const QRectF& area) {
+    hline(p, r.left(), r.right(), r.top(), area);
+    hline(p, r.left(), r.right(), r.bottom(), area);
+    vline(p, r.left(), r.top(), r.bottom(), area);
+    vline(p, r.right(), r.top(), r.bottom(), area);
+}
+
+// A cross centred on `at`, arms `arm` long, where it lies in the area.
+void cross(QPainter& p, QPointF at, double arm, const QRectF& area) {
+    hline(p, at.x() - arm, at.x() + arm, at.y(), area);
+    vline(p, at.x(), at.y() - arm, at.y() + arm, area);
 }
 
 QRectF punch_square(const score::BookGeometry& g, double x, double y) {
@@ -124,13 +146,62 @@ void text_mm(QPainter& p, QPointF at, const QString& text, double size_mm, bool 
     p.restore();
 }
 
+// The template for punching by hand: lines only.
+void paint_template(QPainter& p, const score::BookGeometry& g, const QRectF& area) {
+    const double length = g.extent_mm;
+    p.setBrush(Qt::NoBrush);
+    p.setPen(thin(QColor(170, 170, 170), kTraitGabaritMm / 2));
+    const double top = std::max(0.0, area.top()), bottom = std::min(length, area.bottom());
+    for (const score::BookTrack& t : g.tracks)
+        if (top < bottom) vline(p, t.x_mm, top, bottom, area);
+    p.setPen(thin(Qt::black, kTraitGabaritMm));
+    outline(p, QRectF(0, 0, g.width_mm, length), area);
+    const double half = g.punch_mm / 2;
+    const score::IndexRange o = score::openings_between(g, area.top(), area.bottom());
+    for (std::size_t i = o.begin; i < o.end; ++i) {
+        const score::Opening& k = g.openings[i];
+        outline(p, QRectF(k.x_mm - half, k.y0, g.punch_mm, k.y1 - k.y0), area);
+    }
+    const score::IndexRange r = score::punches_between(g, area.top(), area.bottom());
+    for (std::size_t i = r.begin; i < r.end; ++i)
+        cross(p, QPointF(g.punches[i].x_mm, g.punches[i].y_mm), kCentreGabaritMm, area);
+    p.setPen(thin(c::pli, kTraitGabaritMm, Qt::DashDotLine));
+    for (double y : score::plis(g.pas_plis_mm, length))
+        across(p, g, y, area);
+    p.setPen(thin(c::longueur, kTraitGabaritMm));
+    across(p, g, g.length_mm, area);
+}
+
 } // namespace
+
+void paint_piece(QPainter& p, const score::PieceCuts& cuts, double margin) {
+    p.save();
+    p.translate(margin, margin);
+    p.setBrush(Qt::NoBrush);
+    const auto rect = [](const score::CutRect& r) {
+        return QRectF(QPointF(r.x0, r.y0), QPointF(r.x1, r.y1));
+    };
+    p.setPen(QPen(c::contour, kHairlineMm));
+    p.drawRect(rect(cuts.outline));
+    p.setPen(QPen(c::coupe, kHairlineMm));
+    for (const score::CutRect& r : cuts.openings)
+        p.drawRect(rect(r));
+    p.setPen(QPen(c::repere, kHairlineMm));
+    for (const score::CutLine& l : cuts.reperes)
+        p.drawLine(QPointF(l.x0, l.y0), QPointF(l.x1, l.y1));
+    p.restore();
+}
 
 void paint_book(QPainter& p, const score::BookGeometry& g, const QRectF& area,
                 const BookRunState& run, BookLayers layers, double pen_mm, double kerf_mm) {
     if (!g.ok()) return;
     p.save();
     const double length = g.extent_mm;
+    if (layers == BookLayers::Gabarit) {
+        paint_template(p, g, area);
+        p.restore();
+        return;
+    }
     if (layers == BookLayers::Cut) {
         p.setBrush(Qt::NoBrush);
         p.setPen(QPen(c::contour, kHairlineMm));
@@ -199,13 +270,28 @@ void paint_sheet(QPainter& p, const score::BookGeometry& g, const score::PagePla
         return;
     }
     // The bands shared with the neighbouring pages, tinted, their inner edge dashed out into
-    // the margins, short of the edge where printers cut.
+    // the margins, short of the edge where printers cut. A template is not tinted: its joins
+    // are marked by a cross at each end of the dashed line.
+    const bool gabarit = layers == BookLayers::Gabarit;
     const QColor band(21, 101, 192, 40);
     p.setPen(thin(c::bornes, 0.2, Qt::DashLine));
     const double out = std::max(0.0, m - score::kPrintSafe - 1);
     auto mark_band = [&](const QRectF& r, QPointF a, QPointF b) {
-        p.fillRect(r, band);
+        if (!gabarit) {
+            p.fillRect(r, band);
+            p.drawLine(a, b);
+            return;
+        }
         p.drawLine(a, b);
+        p.save();
+        p.setPen(thin(Qt::black, kTraitGabaritMm));
+        const QRectF everywhere(-1e6, -1e6, 2e6, 2e6);
+        // Inside the dashed line's ends, so that nothing nears the sheet's edge.
+        const double arm = std::min(1.5, out / 2);
+        const QPointF along = (b - a) / std::max(1e-9, QLineF(a, b).length()) * arm;
+        for (const QPointF at : {a + along, b - along})
+            cross(p, at, arm, everywhere);
+        p.restore();
     };
     const double ov = plan.overlap;
     if (page.overlap_y > 0)

@@ -6,6 +6,7 @@
 #include "config/note_names.h"
 #include "score/book_geometry.h"
 #include "score/book_pages.h"
+#include "score/book_pieces.h"
 
 #include <QColor>
 #include <QPointF>
@@ -28,6 +29,10 @@ struct BookRunState {
 enum class BookLayers {
     Cut,  // the cut lines only, a laser cutter's file: outline and openings, hairline, no fill
     Full, // filled, with tracks, stops, bridges, folds, bounds, length and head
+    // A template for punching by hand: white, nothing filled; each opening a thin outline, each
+    // punch its centre marked, the tracks, folds and the book's end as lines; on pages, marks
+    // where the sheets join.
+    Gabarit,
 };
 
 // The stroke a laser cutter takes for a cut line (0.001 inch), and the colours of the cuts.
@@ -48,6 +53,11 @@ inline const QColor tete{211, 47, 47};
 inline const QColor pli{106, 27, 154};
 inline const QColor coupe{255, 0, 0};   // the openings' cut lines
 inline const QColor contour{0, 0, 255}; // the outline's cut line
+// Marks of the book view: where two notes merge or leave too thin a bridge, and the sound.
+inline const QColor fusion{216, 27, 96};
+inline const QColor pont_fin{229, 57, 53};
+inline const QColor ecoute{0, 137, 123};
+inline const QColor repere{0, 160, 0}; // the alignment marks of the pieces of a cut file
 } // namespace book_colours
 
 // Draws the part of the book inside `area` (mm). `pen_mm` is the width of thin lines in mm
@@ -61,6 +71,14 @@ void paint_head(QPainter& p, const score::BookGeometry& g, QPointF head, double 
 
 // "Do 60", "La# 70": the name of a track's note (nom_note) and its MIDI number; "—" for none.
 QString track_label(const score::BookTrack& t, const config::NoteNames& nom_note);
+
+// The stroke of a template's outlines and centre marks, and the half length of a mark's arm.
+inline constexpr double kTraitGabaritMm = 0.15;
+inline constexpr double kCentreGabaritMm = 0.8;
+
+// The cut lines of one piece of a book cut to the cutter's bed (1 unit = 1 mm, the piece's near
+// corner at (margin, margin)): outline, openings and alignment marks, hairline, no fill.
+void paint_piece(QPainter& p, const score::PieceCuts& cuts, double margin);
 
 // One printed sheet (1 unit = 1 mm, origin at the sheet's corner): the cardboard rectangle of
 // `page` inside the margins, the shared bands marked, the track labels above, the page number,

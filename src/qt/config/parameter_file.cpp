@@ -145,6 +145,7 @@ void ParameterFile::request(const Request& r) {
     for (std::optional<Request> current = r; current; current = std::exchange(next_, std::nullopt))
         run(*current);
     loading_ = false;
+    emit chargementTermine();
 }
 
 void ParameterFile::run(const Request& r) {

@@ -79,6 +79,8 @@ signals:
     void fichierCharge(const SideSettings& cote);
     // The set was written whole to `path`.
     void fichierSauve(const std::string& path);
+    // A load is over, whatever it gave (the port opened and the parameters sent, or not).
+    void chargementTermine();
 
 private:
     struct Request {

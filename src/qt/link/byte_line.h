@@ -14,7 +14,8 @@ namespace grivo {
 class ByteLine : public QObject {
     Q_OBJECT
 public:
-    enum class OpenResult { Opened, Missing, Busy, Failed };
+    // Busy: another program holds the port; Denied: the user may not open it.
+    enum class OpenResult { Opened, Missing, Busy, Denied, Failed };
 
     using QObject::QObject;
 

@@ -69,7 +69,13 @@ bool ConnectionManager::ouvrir_sur_adresse() {
 
 void ConnectionManager::ouverture_port() {
     ouvrir_sur_adresse();
-    if (!link_.isOpen()) connexion_off();
+    if (!link_.isOpen()) echec_ouverture();
+}
+
+void ConnectionManager::echec_ouverture() {
+    connexion_off();
+    // Why, when the operator can fix it (the rights on the device, another program on it).
+    if (!link_.echecOuverture().isEmpty()) messages_.service(link_.echecOuverture());
 }
 
 void ConnectionManager::connexion_on() {
@@ -110,6 +116,7 @@ void ConnectionManager::AdressePort_Change() {
     if (!RechercheEnCours) {
         if (link_.isOpen()) link_.close();
         ouvrir_sur_adresse();
+        if (!link_.isOpen()) echec_ouverture();
     }
     if (!link_.isOpen()) connexion_off();
 }
@@ -121,7 +128,7 @@ void ConnectionManager::arrivee_peripherique(int type, int identifiant, const QS
     frame5_.AdressePort->setText(nom.mid(3)); // a change reopens the link on that number
     if (!link_.isOpen()) ouvrir_sur_adresse();
     // An open that failed here leaves the link marked disconnected, as every open path does.
-    if (!link_.isOpen()) connexion_off();
+    if (!link_.isOpen()) echec_ouverture();
 }
 
 void ConnectionManager::retrait_peripherique() {

@@ -63,6 +63,9 @@ signals:
     void deconnecte();
 
 private:
+    // connexion_off after an open of the operator's that failed, and why on the service line
+    // when it is something to fix.
+    void echec_ouverture();
     // Port number := AdressePort, open, connexion_on; false at the first step that fails.
     bool ouvrir_sur_adresse();
     void couleur_indicateurs(const QColor& c);

@@ -3,9 +3,11 @@
 #include "app/clock.h"
 #include "app/wait.h"
 #include "link/frame.h"
+#include "link/port_lock.h"
 #include "link/port_names.h"
 #include "link/serial_line.h"
 
+#include <QFile>
 #include <algorithm>
 #include <utility>
 
@@ -74,21 +76,31 @@ bool MachineLink::open() {
     }
     close(); // a lost line whose port is not closed yet
     const QString path = portPath();
+    using link::EchecOuverture;
+    EchecOuverture why = EchecOuverture::Impossible;
     switch (line_->open(portNumber_)) {
     case ByteLine::OpenResult::Opened:
         state_.discard_queued();
+        echecOuverture_.clear();
         return true;
     case ByteLine::OpenResult::Missing:
-        lastError_ = QStringLiteral("Port COM%1 introuvable (%2)");
+        why = EchecOuverture::Introuvable;
         break;
     case ByteLine::OpenResult::Busy:
-        lastError_ = QStringLiteral("Port COM%1 occupé ou accès refusé (%2)");
+        why = EchecOuverture::Utilise;
+        break;
+    case ByteLine::OpenResult::Denied:
+        why = EchecOuverture::AccesRefuse;
         break;
     case ByteLine::OpenResult::Failed:
-        lastError_ = QStringLiteral("Ouverture du port COM%1 impossible (%2)");
         break;
     }
-    lastError_ = lastError_.arg(portNumber_).arg(path);
+    lastError_ = QString::fromStdString(
+        link::texte_echec_ouverture(why, portNumber_, QFile::encodeName(path).toStdString()));
+    // What the operator can do something about is told where a command finds no machine.
+    const bool toldToOperator =
+        why == EchecOuverture::AccesRefuse || why == EchecOuverture::Utilise;
+    echecOuverture_ = toldToOperator ? lastError_ : QString();
     return false;
 }
 
@@ -105,6 +117,10 @@ bool MachineLink::isOpen() const {
 
 QString MachineLink::lastError() const {
     return lastError_;
+}
+
+QString MachineLink::echecOuverture() const {
+    return echecOuverture_;
 }
 
 bool MachineLink::configuration_port() {

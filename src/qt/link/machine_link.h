@@ -42,6 +42,9 @@ public:
     void close();
     bool isOpen() const;       // false once the line was lost, even before the port closes
     QString lastError() const; // French text of the last failure, for service messages
+    // Why the last open failed when the operator can do something about it (no rights on the
+    // device, a port another program holds); "" when it opened or nothing was to be done.
+    QString echecOuverture() const;
 
     // Line set-up of a freshly opened port: 57,600 8N1, no flow control, 400 ms DTR/RTS pulse,
     // 500 ms settle. False (and no wait) when the port is not open, or when the line was lost
@@ -112,6 +115,7 @@ private:
     quint64 ignores_ = 0, perdus_ = 0;
     ClockTimer* noiseReport_;
     QString lastError_;
+    QString echecOuverture_;
     link::ReceiveState state_;
 };
 

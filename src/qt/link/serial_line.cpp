@@ -2,8 +2,13 @@
 
 #include "link/port_names.h"
 
+#include "link/port_lock.h"
+
+#include <QFile>
 #include <QFileInfo>
 #include <QSerialPort>
+#include <cerrno>
+#include <unistd.h>
 
 namespace grivo {
 
@@ -36,12 +41,23 @@ QString SerialLine::devicePath(int n) const {
 ByteLine::OpenResult SerialLine::open(int n) {
     const QString path = devicePath(n);
     if (!QFileInfo::exists(path)) return OpenResult::Missing;
+    // The lock file of a program that is gone holds nothing: it goes, and the port opens. One of
+    // a program that runs means the port is that program's.
+    const std::string device = QFile::encodeName(path).toStdString();
+    const std::string lock = link::chemin_verrou(device);
+    if (!lock.empty()) {
+        if (link::etat_verrou(lock, ::getpid()) == link::Verrou::Tenu) return OpenResult::Busy;
+        link::retirer_verrou_perime(lock, ::getpid());
+    }
     port_->setPortName(path);
     applyLineSettings();
     if (port_->open(QIODevice::ReadWrite)) return OpenResult::Opened;
-    const bool busy = port_->error() == QSerialPort::PermissionError;
+    const bool refused = port_->error() == QSerialPort::PermissionError;
     port_->clearError();
-    return busy ? OpenResult::Busy : OpenResult::Failed;
+    if (!refused) return OpenResult::Failed;
+    // Refused: for want of the rights on the device, or because it is held (TIOCEXCL, a lock).
+    const bool denied = ::access(device.c_str(), R_OK | W_OK) != 0 && errno == EACCES;
+    return denied ? OpenResult::Denied : OpenResult::Busy;
 }
 
 void SerialLine::close() {

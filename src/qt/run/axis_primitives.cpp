@@ -186,7 +186,8 @@ void AxisPrimitives::sans_reponse(Echange e) {
         if (etat_.enCours())
             defaut_liaison();
         else
-            messages_.service(q(run::commande_non_envoyee(link_.portNumber())));
+            messages_.service(q(run::commande_non_envoyee(link_.portNumber(),
+                                                          link_.echecOuverture().toStdString())));
         return;
     case Echange::Perdue:
         defaut_liaison();

@@ -39,7 +39,6 @@ namespace grivo {
 PunchingRun::PunchingRun(SharedValues& v, SettingsFields& fields, const Controls& c,
                          const Services& s, QObject* parent)
     : QObject(parent), v_(v), fields_(fields), c_(c), s_(s) {
-    connect(c.Frame3.Command11, &QPushButton::clicked, this, [this] { Command11_Click(); });
     // RAZ stops streamed commands at once (the manual commands' RAZ does nothing during a run).
     connect(c.axe.RAZ, &QPushButton::clicked, this, [this] {
         if (enFlux_) razDemande_ = true;
@@ -117,7 +116,8 @@ bool PunchingRun::preparation(Run& r) {
 
     // Without a machine nothing can be punched (in simulation mode the axes still move).
     if (!s_.link.isOpen()) {
-        refus(run::perforation_sans_liaison(s_.link.portNumber()));
+        refus(run::perforation_sans_liaison(s_.link.portNumber(),
+                                            s_.link.echecOuverture().toStdString()));
         return false;
     }
     const run::PunchLength P = run::longueur_poincon(fields_.text("Poincon"), v_.pas_perfo_mm);

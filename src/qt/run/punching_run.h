@@ -74,7 +74,7 @@ public:
         FastModeControl& rapide;         // the fast mode of our firmware, chosen or not
     };
 
-    // Connects Command11.
+    // The click of Command11 goes through the warning before punching (run/punch_warning.h).
     PunchingRun(SharedValues& v, SettingsFields& fields, const Controls& c, const Services& s,
                 QObject* parent = nullptr);
 

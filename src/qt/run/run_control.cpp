@@ -123,6 +123,7 @@ void RunControl::machine_revenue() {
 // ---- Delayed start ----
 
 void RunControl::perfo_retard_Click() {
+    if (avantDepart && !avantDepart()) return;
     s_.etat.differeDemande();
     const int maintenant = horloge();
     const std::optional<QString> answer = s_.dialogs.input(

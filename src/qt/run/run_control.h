@@ -67,6 +67,9 @@ public:
     int heure_depart = 0; // seconds since midnight
     // The time of day in seconds since midnight (the system's clock unless a test gives one).
     std::function<int()> horloge;
+    // Asked when a delayed start is chosen, before its time is: false schedules nothing. Not
+    // given: nothing is asked. The start itself, when its time comes, asks nothing.
+    std::function<bool()> avantDepart;
 
 private:
     void pause();

@@ -1,5 +1,6 @@
 #include "score/arrangement_dialog.h"
 
+#include "app/text_bytes.h"
 #include "score/score_import.h"
 #include "score/tune_choices.h"
 
@@ -153,7 +154,7 @@ void ArrangementDialog::remplir() {
         const int r = Transpositions_parties->rowCount();
         Transpositions_parties->insertRow(r);
         QString name = QString("Piste %1, canal %2").arg(p.part.track).arg(p.part.channel);
-        if (!p.name.empty()) name += " — " + QString::fromStdString(p.name);
+        if (!p.name.empty()) name += " — " + QString::fromStdString(texte_affichable(p.name));
         Transpositions_parties->setItem(r, 0, new QTableWidgetItem(name));
         auto* spin = new QSpinBox(Transpositions_parties);
         spin->setObjectName(

@@ -163,7 +163,7 @@ void BookCanvas::paintEvent(QPaintEvent*) {
     paintChecks(p);
     if (cursor_) {
         // Across the whole cardboard, where the key reads it now.
-        QPen pen(QColor(0, 137, 123), 2);
+        QPen pen(book_colours::ecoute, 2);
         pen.setCosmetic(true);
         p.setPen(pen);
         p.drawLine(QPointF(0, *cursor_), QPointF(g.width_mm, *cursor_));
@@ -179,18 +179,20 @@ void BookCanvas::paintChecks(QPainter& p) {
     const score::BookGeometry& g = model_.geometrie();
     const score::BookChecks& c = model_.verifications();
     const QRectF seen = zoneVisible();
-    for (const auto& [list, colour] :
-         {std::pair{&c.fusions, QColor(216, 27, 96)}, std::pair{&c.ponts, QColor(229, 57, 53)}}) {
+    for (const auto& [list, colour] : {std::pair{&c.fusions, book_colours::fusion},
+                                       std::pair{&c.ponts, book_colours::pont_fin}}) {
         QPen pen(colour, 3);
         pen.setCosmetic(true);
         p.setPen(pen);
         for (const score::NoteCheck& k : *list) {
-            if (k.track < 1 || static_cast<std::size_t>(k.track) > g.tracks.size()) continue;
             const double y =
                 score::punch_centre_mm(g, static_cast<double>(k.step)) - g.punch_mm / 2;
             if (y < seen.top() - g.punch_mm || y > seen.bottom() + g.punch_mm) continue;
-            const double x = g.tracks[static_cast<std::size_t>(k.track - 1)].x_mm;
-            p.drawLine(QPointF(x - g.punch_mm, y), QPointF(x + g.punch_mm, y));
+            for (const int track : k.tracks) {
+                if (track < 1 || static_cast<std::size_t>(track) > g.tracks.size()) continue;
+                const double x = g.tracks[static_cast<std::size_t>(track - 1)].x_mm;
+                p.drawLine(QPointF(x - g.punch_mm, y), QPointF(x + g.punch_mm, y));
+            }
         }
     }
 }

@@ -5,6 +5,7 @@
 #include "app/numbers.h"
 #include "app/run_progress.h"
 #include "app/shared_values.h"
+#include "app/text_bytes.h"
 #include "config/parameter_fields.h"
 #include "config/parameter_file.h"
 #include "config/settings_fields.h"
@@ -120,38 +121,24 @@ void BookModel::noterVerifications() {
     if (scoreImport_.valeurs.PunchList.empty()) return;
     const score::BookChecks& c = verifications();
     services_.journal.note("Vérifications du carton : " + resumeVerifications());
-    const char sep = decimal_separator();
-    auto line = [&](const char* kind, int note, double ms, long step, int track) {
-        const std::string& name = nom_note_[static_cast<std::size_t>(std::clamp(note, 0, 127))];
-        services_.journal.note(QString("%1 : %2").arg(kind).arg(
-            QString::fromStdString(score::ligne_verification(name, note, ms, step, track, sep))));
-    };
     // The first ones of each kind; the view lists them all.
     constexpr std::size_t kMost = 50;
-    auto rest = [&](std::size_t n) {
-        if (n > kMost) services_.journal.note(QString("… et %1 autres").arg(n - kMost));
+    std::size_t shown = 0, left = 0;
+    const char* kind = nullptr;
+    const auto rest = [&] {
+        if (left) services_.journal.note(QString("… et %1 autres").arg(left));
+        shown = left = 0;
     };
-    for (std::size_t i = 0; i < c.fusions.size() && i < kMost; ++i)
-        line("Note fusionnée", c.fusions[i].note, c.fusions[i].temps_ms, c.fusions[i].step,
-             c.fusions[i].track);
-    rest(c.fusions.size());
-    std::size_t inseparables = 0;
-    for (const score::NoteCheck& k : c.fusions)
-        if (k.inseparable && ++inseparables <= kMost)
-            line("Paire inséparable", k.note, k.temps_ms, k.step, k.track);
-    rest(inseparables);
-    for (std::size_t i = 0; i < c.ponts.size() && i < kMost; ++i)
-        line("Pont trop fin", c.ponts[i].note, c.ponts[i].temps_ms, c.ponts[i].step,
-             c.ponts[i].track);
-    rest(c.ponts.size());
-    for (std::size_t i = 0; i < c.hors_gamme.size() && i < kMost; ++i)
-        line("Note hors gamme", c.hors_gamme[i].note, c.hors_gamme[i].temps_ms,
-             c.hors_gamme[i].step, 0);
-    rest(c.hors_gamme.size());
-    for (std::size_t i = 0; i < c.percussions.size() && i < kMost; ++i)
-        line("Percussion sur la mélodie", c.percussions[i].note, c.percussions[i].temps_ms,
-             c.percussions[i].step, c.percussions[i].track);
-    rest(c.percussions.size());
+    for (const score::CheckLine& l : score::lignes_verifications(
+             c, nom_note_, scoreImport_.valeurs.contenu.parts, decimal_separator())) {
+        if (l.kind != kind) rest();
+        kind = l.kind;
+        if (shown++ < kMost)
+            services_.journal.note(QString("%1 : %2").arg(l.kind, QString::fromStdString(l.text)));
+        else
+            ++left;
+    }
+    rest();
 }
 
 void BookModel::setPasPlis(const QString& text) {
@@ -176,6 +163,10 @@ void BookModel::setPercussion(const std::map<int, int>& carte) {
 double BookModel::largeurToucheMm() const {
     if (largeurTouche_.trimmed().isEmpty()) return score::kLargeurToucheParDefaut;
     return std::max(0.0, val(largeurTouche_.toStdString()));
+}
+
+const std::vector<score::PartSummary>& BookModel::parties() const {
+    return scoreImport_.valeurs.contenu.parts;
 }
 
 const score::BookChecks& BookModel::verifications() {
@@ -250,6 +241,11 @@ QString BookModel::titre() const {
     return name.empty() ? QStringLiteral("carton") : QFile::decodeName(name.c_str());
 }
 
+QString BookModel::titreAffiche() const {
+    const std::string name = score::nom_livre(scoreImport_.valeurs.fichier_midi);
+    return name.empty() ? QStringLiteral("carton") : QString::fromStdString(texte_affichable(name));
+}
+
 QString BookModel::fichierMidi() const {
     return QFile::decodeName(scoreImport_.valeurs.fichier_midi.c_str());
 }
@@ -260,6 +256,17 @@ QString BookModel::dossierProgramme() const {
 
 bool BookModel::planVide() const {
     return scoreImport_.valeurs.PunchList.empty();
+}
+
+score::LivreMidi BookModel::fichierDuLivre() const {
+    const ScoreValues& plan = scoreImport_.valeurs;
+    score::ConversionInput in;
+    in.settings = plan.reglages;
+    in.decimal_separator = plan.separateur;
+    in.choix = plan.choix;
+    return score::fichier_midi_du_livre(
+        score::notes_du_plan(in, plan.contenu), plan.reglages, plan.separateur, nom_note_,
+        score::description_du_livre(v_.fichier_param, plan.reglages, plan.choix));
 }
 
 std::optional<std::pair<double, double>> BookModel::bornes() {

@@ -13,6 +13,7 @@
 #include "book/book_painter.h"
 #include "config/note_names.h"
 #include "score/book_checks.h"
+#include "score/book_file.h"
 #include "score/book_geometry.h"
 
 #include <QObject>
@@ -69,12 +70,20 @@ public:
     const std::map<int, int>& percussion() const { return percussion_; }
     void setPercussion(const std::map<int, int>& carte);
     const config::NoteNames& nomNote() const { return nom_note_; }
+    // The parts of the file in hand (their names, for the checks' lines).
+    const std::vector<score::PartSummary>& parties() const;
     // The book's name: the MIDI file's name without folder and extension; "carton" before any
     // conversion.
     QString titre() const;
+    // The same as the pages and the view show it: a name that is not UTF-8 read as
+    // Windows-1252 (app/text_bytes.h).
+    QString titreAffiche() const;
     QString fichierMidi() const; // as shown, "" before any conversion
     QString dossierProgramme() const;
     bool planVide() const;
+    // The book shown as a book file (score/book_file.h): the notes of its plan with the settings
+    // and the choices it was made with, the instrument named by its parameter file.
+    score::LivreMidi fichierDuLivre() const;
 
     // The bounds of the run under way, or those the run would take from the bound boxes.
     std::optional<std::pair<double, double>> bornes();

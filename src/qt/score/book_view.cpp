@@ -5,16 +5,20 @@
 #include "book/book_export.h"
 #include "score/arrangement_dialog.h"
 #include "score/book_canvas.h"
+#include "score/book_legend.h"
 #include "score/book_listening.h"
 #include "score/book_model.h"
+#include "score/book_pieces.h"
 #include "score/choice_dialogs.h"
 #include "score/run_follow.h"
 #include "score/score_import.h"
 #include "score/sound_presets.h"
 #include "score/tune_choices.h"
 
+#include "app/files.h"
 #include "app/numbers.h"
 #include "app/shared_values.h"
+#include "app/texts.h"
 
 #include <QActionGroup>
 #include <QFileInfo>
@@ -24,6 +28,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QSettings>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -44,9 +49,9 @@ constexpr int kPlaceRole = Qt::UserRole; // where an entry of a list lies on the
 } // namespace
 
 BookView::BookView(BookModel& model, RunFollow& follow, BookListening& listening,
-                   TuneChoices& choices, Dialogs& dialogs, QWidget* parent)
+                   TuneChoices& choices, Dialogs& dialogs, QSettings& preferences, QWidget* parent)
     : QMainWindow(parent, Qt::Window), model_(model), listening_(listening), choices_(choices),
-      dialogs_(dialogs) {
+      dialogs_(dialogs), preferences_(preferences) {
     setObjectName("Apercu_carton");
     setWindowTitle("Aperçu du carton");
     Carton = new BookCanvas(model, this);
@@ -73,6 +78,8 @@ BookView::BookView(BookModel& model, RunFollow& follow, BookListening& listening
     connect(&model, &BookModel::aChange, this, &BookView::rafraichir);
     connect(&model, &BookModel::nouveauPlan, this, [this] {
         Info_trou->setText(kInfoTrou);
+        // What was said of the sound of the tune before goes with it.
+        if (!listening_.joue()) Etat_son->clear();
         trouChoisi_.reset();
         if (Fenetre_transposition->isVisible()) Fenetre_transposition->remplir();
         if (Fenetre_pistes->isVisible()) Fenetre_pistes->remplir();
@@ -89,8 +96,20 @@ BookView::BookView(BookModel& model, RunFollow& follow, BookListening& listening
     resize(1040, 720);
 }
 
+BookView::~BookView() {
+    // The stack is emptied after this body, when the window's children go, and says so: the
+    // choices it would ask may be gone by then (the main window ends its children in order).
+    disconnect(Pile_annulation, nullptr, this, nullptr);
+}
+
 void BookView::buildMenus() {
     QMenu* fichier = menuBar()->addMenu("Fichier");
+    Enregistrer_carton = fichier->addAction("Enregistrer le carton sous...");
+    Enregistrer_carton->setObjectName("Enregistrer_carton");
+    Enregistrer_carton->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    // This window's: the main window's Ctrl+S and Ctrl+C keep their meaning there.
+    Enregistrer_carton->setShortcutContext(Qt::WindowShortcut);
+    fichier->addSeparator();
     Exporter_svg = fichier->addAction("Exporter en SVG...");
     Exporter_svg->setObjectName("Exporter_svg");
     Exporter_pdf = fichier->addAction("Exporter en PDF...");
@@ -114,9 +133,31 @@ void BookView::buildMenus() {
     Page_A3 = format("Page_A3", "A3");
     Page_long = format("Page_long", "Une seule bande (SVG pour découpe laser)");
     Page_A4->setChecked(true);
+    pages->addSeparator();
+    Gabarit = pages->addAction("Gabarit à perforer à la main");
+    Gabarit->setObjectName("Gabarit");
+    Gabarit->setCheckable(true);
+    Gabarit->setToolTip("Pages blanches : chaque trou en contour fin avec son centre, les pistes "
+                        "et les repères de raccord, pour perforer à la main");
+    Longueur_table = pages->addAction("Longueur de la table de découpe...");
+    Longueur_table->setObjectName("Longueur_table");
+    Longueur_table->setToolTip("Les fichiers de découpe plus longs sont coupés en morceaux, aux "
+                               "plis, pour la table de la découpeuse");
+    connect(Longueur_table, &QAction::triggered, this, [this] {
+        const auto answer = dialogs_.input("Longueur de la table de découpe (mm) :",
+                                           QString::number(longueurTable()));
+        if (!answer) return;
+        double mm = 0;
+        if (score::locale_number(answer->toStdString(), '.', mm) && mm > 0)
+            setLongueurTable(mm);
+        else
+            dialogs_.message(
+                QString("Longueur de table non valide : « %1 » (en mm, plus de 0)").arg(*answer));
+    });
     fichier->addSeparator();
     QAction* fermer = fichier->addAction("Fermer");
     fermer->setShortcut(QKeySequence::Close);
+    connect(Enregistrer_carton, &QAction::triggered, this, &BookView::demanderEnregistrement);
     connect(Exporter_svg, &QAction::triggered, this, [this] { demanderExport(ExportKind::Svg); });
     connect(Exporter_pdf, &QAction::triggered, this, [this] { demanderExport(ExportKind::Pdf); });
     connect(Exporter_dxf, &QAction::triggered, this, [this] { demanderExport(ExportKind::Dxf); });
@@ -142,6 +183,15 @@ void BookView::buildMenus() {
     connect(Zoom_arriere, &QAction::triggered, Carton, &BookCanvas::zoomArriere);
     connect(Ajuster_largeur, &QAction::triggered, Carton, &BookCanvas::ajusterLargeur);
     connect(Suivre_tete, &QAction::toggled, Carton, &BookCanvas::setSuivre);
+
+    QMenu* aide = menuBar()->addMenu("Aide");
+    Legende = aide->addAction("Légende");
+    Legende->setObjectName("Legende_carton");
+    Fenetre_legende = new BookLegend(this);
+    connect(Legende, &QAction::triggered, this, [this] {
+        Fenetre_legende->show();
+        Fenetre_legende->raise();
+    });
 }
 
 void BookView::buildEditMenu() {
@@ -243,6 +293,9 @@ void BookView::buildSide() {
 
     Verifications = new QTabWidget(side);
     Verifications->setObjectName("Verifications");
+    // Every tab in view: the side is as wide as its tabs need, none behind a scroll arrow.
+    Verifications->setUsesScrollButtons(false);
+    Verifications->setElideMode(Qt::ElideNone);
     auto list = [&](const char* name) {
         auto* l = new QListWidget(Verifications);
         l->setObjectName(name);
@@ -266,7 +319,7 @@ void BookView::buildSide() {
     v->addWidget(Suivi);
     v->addLayout(reglages);
     v->addWidget(Verifications, 1);
-    side->setMinimumWidth(440);
+    // No fixed width: the side takes what its tabs need, all five in view, as their counts grow.
 
     auto* split = new QSplitter(this);
     split->addWidget(Carton);
@@ -314,15 +367,8 @@ void BookView::rafraichir() {
 void BookView::remplirVerifications(const score::BookGeometry& g) {
     const score::BookChecks& c = model_.verifications();
     const char sep = decimal_separator();
-    auto name = [this](int note) {
-        return model_.nomNote()[static_cast<std::size_t>(std::clamp(note, 0, 127))];
-    };
-    auto item = [&](QListWidget* l, int note, double ms, long step, int track, QPointF at,
-                    const QString& more = {}) {
-        auto* i = new QListWidgetItem(QString::fromStdString(score::ligne_verification(
-                                          name(note), note, ms, step, track, sep)) +
-                                          more,
-                                      l);
+    auto item = [&](QListWidget* l, const std::string& text, QPointF at) {
+        auto* i = new QListWidgetItem(QString::fromStdString(text), l);
         i->setData(kPlaceRole, at);
     };
     auto x_of = [&g](int track) {
@@ -335,19 +381,25 @@ void BookView::remplirVerifications(const score::BookGeometry& g) {
         l->setUpdatesEnabled(false);
         l->clear();
     }
-    for (const score::NoteHors& n : c.hors_gamme)
-        item(Liste_hors_gamme, n.note, n.temps_ms, n.step, 0,
-             QPointF(0, score::punch_centre_mm(g, static_cast<double>(n.step))));
-    for (const auto& [list, checks] :
-         {std::pair{Liste_fusions, &c.fusions}, std::pair{Liste_ponts_fins, &c.ponts},
-          std::pair{Liste_percussions, &c.percussions}})
-        for (const score::NoteCheck& k : *checks)
-            item(list, k.note, k.temps_ms, k.step, k.track,
-                 QPointF(x_of(k.track), score::punch_centre_mm(g, static_cast<double>(k.step))),
-                 k.inseparable ? QString(" — inséparable") : QString());
-    for (const score::TrouSurPli& t : model_.trousSurPlis())
-        item(Liste_plis, std::max(t.note, 0), t.temps_ms, t.step, t.track,
+    for (const score::CheckLine& l :
+         score::lignes_verifications(c, model_.nomNote(), model_.parties(), sep)) {
+        // An inseparable pair is its merged note's line, marked.
+        if (l.list == score::CheckList::Inseparables) continue;
+        QListWidget* list = l.list == score::CheckList::HorsGamme     ? Liste_hors_gamme
+                            : l.list == score::CheckList::Ponts       ? Liste_ponts_fins
+                            : l.list == score::CheckList::Percussions ? Liste_percussions
+                                                                      : Liste_fusions;
+        item(list, l.text + (l.inseparable ? " — inséparable" : ""),
+             QPointF(x_of(l.track), score::punch_centre_mm(g, static_cast<double>(l.step))));
+    }
+    for (const score::TrouSurPli& t : model_.trousSurPlis()) {
+        const int note = std::max(t.note, 0);
+        item(Liste_plis,
+             score::ligne_verification(
+                 model_.nomNote()[static_cast<std::size_t>(std::clamp(note, 0, 127))], note,
+                 t.temps_ms, t.step, {t.track}, sep),
              QPointF(x_of(t.track), t.pli_mm));
+    }
     const std::pair<QListWidget*, QString> titles[] = {{Liste_hors_gamme, "Hors gamme"},
                                                        {Liste_fusions, "Fusions"},
                                                        {Liste_ponts_fins, "Ponts fins"},
@@ -381,6 +433,20 @@ void BookView::montrerTrou(std::size_t i) {
     Info_trou->setText(text);
 }
 
+namespace {
+constexpr const char* kLongueurTable = "decoupe/longueur_table_mm";
+} // namespace
+
+double BookView::longueurTable() const {
+    bool ok = false;
+    const double mm = preferences_.value(kLongueurTable).toDouble(&ok);
+    return ok && mm > 0 ? mm : score::kLongueurTableParDefaut;
+}
+
+void BookView::setLongueurTable(double mm) {
+    preferences_.setValue(kLongueurTable, mm);
+}
+
 score::PageFormat BookView::formatPages() const {
     if (Page_A3->isChecked()) return score::PageFormat::A3;
     if (Page_long->isChecked()) return score::PageFormat::Long;
@@ -405,13 +471,44 @@ void BookView::demanderExport(ExportKind kind) {
     if (path) exporter(kind, *path);
 }
 
+void BookView::demanderEnregistrement() {
+    // "air-livre.mid" beside "air.mid"; a book file keeps its own name.
+    const QString titre = model_.titre();
+    const QString name =
+        dossierExport() + "/" + (titre.endsWith("-livre") ? titre : titre + "-livre") + ".mid";
+    const auto path = dialogs_.saveFile(name, "Fichiers (*.mid)|*.mid|Tous (*.*)|*.*|");
+    if (path) enregistrerCarton(*path);
+}
+
+bool BookView::enregistrerCarton(const QString& path) {
+    QString message;
+    bool ok = false;
+    if (model_.planVide()) {
+        message = "Rien à enregistrer : aucun carton";
+    } else if (const score::LivreMidi f = model_.fichierDuLivre(); !f.ok()) {
+        message = q(f.refus);
+    } else if (!write_file_atomically(path_bytes(path), f.octets)) {
+        message = QString("Carton non enregistré : écriture impossible de %1").arg(path);
+    } else {
+        // Opened again, the file is the book: no choice of another file of that name applies.
+        choices_.retenir(path_bytes(path), {});
+        message = QString("Carton enregistré : %1").arg(path);
+        ok = true;
+    }
+    statusBar()->showMessage(message, 10000);
+    if (!ok) dialogs_.message(message);
+    return ok;
+}
+
 bool BookView::exporter(ExportKind kind, const QString& path) {
     ExportRequest request;
     request.path = path;
     request.kind = kind;
     request.format = kind == ExportKind::Dxf ? score::PageFormat::Long : formatPages();
-    request.title = model_.titre();
+    request.title = model_.titreAffiche();
     request.kerf_mm = std::max(0.0, val(Saignee->text().toStdString()));
+    request.gabarit = Gabarit->isChecked();
+    request.longueur_max_mm = longueurTable();
     BookRunState bounds;
     if (const auto b = model_.bornes()) {
         bounds.start_step = b->first;

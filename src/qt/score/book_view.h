@@ -18,6 +18,7 @@
 #include <vector>
 
 class QAction;
+class QSettings;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -28,6 +29,7 @@ namespace grivo {
 
 class ArrangementDialog;
 class BookCanvas;
+class BookLegend;
 class BookListening;
 class BookModel;
 class Dialogs;
@@ -40,8 +42,10 @@ class TuneChoices;
 class BookView : public QMainWindow {
     Q_OBJECT
 public:
+    // `preferences`: the program's, where the cutter's bed length is kept.
     BookView(BookModel& model, RunFollow& follow, BookListening& listening, TuneChoices& choices,
-             Dialogs& dialogs, QWidget* parent);
+             Dialogs& dialogs, QSettings& preferences, QWidget* parent);
+    ~BookView() override;
 
     BookCanvas* Carton = nullptr;
     QLabel* Info_trou = nullptr;     // the hole clicked
@@ -58,6 +62,8 @@ public:
         nullptr;                // width of the key that reads the cardboard, the instrument's
     QLabel* Etat_son = nullptr; // what the sound does, or why there is none
     SuiviPanel* Suivi = nullptr;
+    // The book as a MIDI file that re-plans to it (Ctrl+Maj+S, this window's own key).
+    QAction* Enregistrer_carton = nullptr;
     QAction* Exporter_svg = nullptr;
     QAction* Exporter_pdf = nullptr;
     QAction* Exporter_dxf = nullptr;
@@ -86,6 +92,13 @@ public:
     QAction* Zoom_arriere = nullptr;
     QAction* Ajuster_largeur = nullptr;
     QAction* Suivre_tete = nullptr;
+    QAction* Legende = nullptr; // "Aide > Légende"
+    BookLegend* Fenetre_legende = nullptr;
+    QAction* Gabarit = nullptr;        // printed pages as a template for punching by hand
+    QAction* Longueur_table = nullptr; // asks the cutter's bed length, kept in the preferences
+    // The cutter's bed length (mm) the cut files are cut to, 600 until the operator gives one.
+    double longueurTable() const;
+    void setLongueurTable(double mm);
 
     void ouvrir(); // shows the window in front, its book up to date
     void montrerTrou(std::size_t punch);
@@ -94,6 +107,9 @@ public:
     bool exporter(ExportKind kind, const QString& path);
     // The folder an export dialog opens in: that of the MIDI file, else the program folder's.
     QString dossierExport() const;
+    // The book on screen written to `path` as a book file, the choices remembered for that path
+    // forgotten (its notes are the book); false with the reason shown.
+    bool enregistrerCarton(const QString& path);
     // The sound as a MIDI file (at once) or a WAV file (in the background, told in Etat_son).
     bool exporterSon(bool wav, const QString& path);
     // Starts or stops the sound (Space): from the hole clicked last, else from the start.
@@ -118,6 +134,7 @@ private:
     void rafraichir();
     void remplirVerifications(const score::BookGeometry& g);
     void demanderExport(ExportKind kind);
+    void demanderEnregistrement();
     void buildSoundMenu();
     void soundState(bool playing);
     void demanderExportSon(bool wav);
@@ -126,6 +143,7 @@ private:
     BookListening& listening_;
     TuneChoices& choices_;
     Dialogs& dialogs_;
+    QSettings& preferences_;
     std::optional<std::size_t> trouChoisi_;
 };
 

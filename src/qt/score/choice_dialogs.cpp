@@ -1,5 +1,7 @@
 #include "score/choice_dialogs.h"
 
+#include "app/text_bytes.h"
+
 #include "score/tune_choices.h"
 
 #include <QDialogButtonBox>
@@ -164,11 +166,13 @@ void PartsDialog::remplir() {
         const QString channel = p.percussion ? QString("%1 (percussion)").arg(p.part.channel)
                                              : QString::number(p.part.channel);
         const QString program = p.program < 0 ? QString("—") : QString::number(p.program + 1);
-        auto* item = new QTreeWidgetItem(
-            Liste_pistes, {QString::number(p.part.track), channel, QString::fromStdString(p.name),
-                           QString::fromStdString(p.instrument), program, QString::number(p.notes),
-                           QString("%1 – %2").arg(note_text(nom_note_, p.lowest),
-                                                  note_text(nom_note_, p.highest))});
+        auto* item = new QTreeWidgetItem(Liste_pistes,
+                                         {QString::number(p.part.track), channel,
+                                          QString::fromStdString(texte_affichable(p.name)),
+                                          QString::fromStdString(texte_affichable(p.instrument)),
+                                          program, QString::number(p.notes),
+                                          QString("%1 – %2").arg(note_text(nom_note_, p.lowest),
+                                                                 note_text(nom_note_, p.highest))});
         item->setData(0, kPartRole, QPoint(p.part.track, p.part.channel));
         item->setCheckState(0,
                             score::partie_choisie(p.part, c.chosen) ? Qt::Checked : Qt::Unchecked);

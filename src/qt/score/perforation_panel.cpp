@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPalette>
 #include <QProgressBar>
 #include <QPushButton>
 
@@ -104,6 +105,18 @@ void PerforationPanel::buildBounds(QGridLayout* outer) {
         if (e == Deb_perf_sec) row->addWidget(make_label("   à", p));
     }
     row->addStretch();
+    Verifications_carton = new QLabel(p);
+    Verifications_carton->setObjectName("Verifications_carton");
+    Verifications_carton->setWordWrap(true);
+    Verifications_carton->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    Verifications_carton->setMaximumWidth(200);
+    QPalette warn = Verifications_carton->palette();
+    warn.setColor(QPalette::WindowText, QColor(176, 72, 0));
+    Verifications_carton->setPalette(warn);
+    QFont small = Verifications_carton->font();
+    small.setPointSizeF(small.pointSizeF() * 0.9);
+    Verifications_carton->setFont(small);
+    row->addWidget(Verifications_carton);
     outer->addLayout(row, 2, 0, 1, 3);
 }
 
@@ -125,12 +138,16 @@ void PerforationPanel::buildRunButtons(QGridLayout* outer) {
     gauge1->setTextVisible(false);
     Label9 = new DoubleClickLabel(p);
     Label9->setObjectName("Label9");
-    Label9->setToolTip("Double-clic : aperçu du carton");
+    Label9->setToolTip("Nombre d'entrées du plan de perforation (notes, fins de notes et arrêts) "
+                       "- double-clic : aperçu du carton");
     Label9->setMinimumWidth(50);
     Label9->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    Label9_legende = make_label("entrées", p, "Label9_legende");
+    Label9_legende->setToolTip(Label9->toolTip());
     auto* row = new QHBoxLayout;
     row->addWidget(gauge1, 1);
     row->addWidget(Label9);
+    row->addWidget(Label9_legende);
     outer->addLayout(row, 4, 0, 1, 3);
 }
 
@@ -139,8 +156,7 @@ void PerforationPanel::buildMessageLine(QGridLayout* outer) {
     auto* caption = make_label("Messages utilisateur", p);
     caption->setAlignment(Qt::AlignCenter);
     outer->addWidget(caption, 5, 0, 1, 3);
-    Label_defautP =
-        edit("Label_defautP", "Sélectionner un fichier de paramètres (*.set) ou menu  Fenêtre ", p);
+    Label_defautP = edit("Label_defautP", QString::fromUtf8(kInviteParametres), p);
     Label_defautP->setReadOnly(true);
     Label_defautP->setAlignment(Qt::AlignCenter);
     Label_defautP->setToolTip("Messages de service ");

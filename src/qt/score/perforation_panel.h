@@ -18,6 +18,10 @@ class QPushButton;
 
 namespace grivo {
 
+// The service line at start-up: it asks for a parameter file.
+inline constexpr const char* kInviteParametres =
+    "Sélectionner un fichier de paramètres (*.set) ou menu  Fenêtre ";
+
 class FileList;
 class Indicator;
 
@@ -57,6 +61,9 @@ public:
     QPushButton* Avance = nullptr;
     QProgressBar* gauge1 = nullptr;
     DoubleClickLabel* Label9 = nullptr; // number of entries; a double-click opens the book view
+    QLabel* Label9_legende = nullptr;   // what that number counts
+    // What the checks found in the book in hand, beside the bounds; empty when nothing.
+    QLabel* Verifications_carton = nullptr;
     QLineEdit* Label_defautP = nullptr; // service message line (read-only)
     // Kept off screen.
     QLineEdit* Text7 = nullptr;            // start of punching in ms

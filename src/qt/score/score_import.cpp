@@ -32,7 +32,8 @@ namespace grivo {
 
 namespace {
 
-constexpr const char* kFiltreMidi = "Fichiers (*.mid)|*.mid|Tous (*.*)|*.*|";
+constexpr const char* kFiltreMidi =
+    "Fichiers Midi (*.mid *.midi *.kar)|*.mid;*.midi;*.kar|Tous (*.*)|*.*|";
 constexpr const char* kAnalyse = "Analyse et conversion du fichier Midi";
 constexpr const char* kAbandon = "Conversion abandonnée : trop d'évènements";
 constexpr double kAttenteAnalyseMs = 2000;
@@ -214,6 +215,8 @@ OpenResult ScoreImport::conversion(const score::ConversionChoices& choix) {
     if (r.status != score::PlanStatus::Refused) {
         valeurs_.choix = choix;
         valeurs_.contexte = score::contexte_arrangement(in.settings);
+        valeurs_.reglages = in.settings;
+        valeurs_.separateur = in.decimal_separator;
     }
 
     switch (r.status) {

@@ -47,6 +47,10 @@ struct ScoreValues {
     score::ListingContents contenu;
     score::ConversionChoices choix;
     score::ContexteArrangement contexte; // the instrument's tracks the plan was made for
+    // The settings the plan was made with, and the decimal separator of then: with the notes and
+    // the choices, the book's notes as planned (score::notes_du_plan).
+    score::ConversionSettings reglages;
+    char separateur = '.';
 };
 
 // The conversion settings as the window's fields hold them.

@@ -6,6 +6,7 @@
 #include "app/menus.h"
 #include "app/run_progress.h"
 #include "app/wait.h"
+#include "book/book_export.h"
 #include "config/axis_settings_panels.h"
 #include "config/parameter_file.h"
 #include "link/eeprom_utility.h"
@@ -14,6 +15,7 @@
 #include "run/punching_run.h"
 #include "score/arrangement_dialog.h"
 #include "score/book_canvas.h"
+#include "score/book_checks.h"
 #include "score/book_model.h"
 #include "score/book_view.h"
 #include "score/choice_dialogs.h"
@@ -28,11 +30,15 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
+#include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
+#include <QSvgRenderer>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
@@ -317,6 +323,58 @@ void captures_morceau(Form1& f, const QString& folder, ScriptedDialogs& answers,
     view->close();
 }
 
+// What a newcomer meets: the warning before punching the tune of the checks, a page of its
+// template for punching by hand (the exported file itself, drawn), and the MIDI file dialog.
+void captures_nouveautes(Form1& f, const QString& folder, ScriptedDialogs& answers, Pictures& p) {
+    if (!ouvrir_air(f, folder, answers, "Legato.mid", air_a_verifier())) {
+        p.fail("second morceau impossible à écrire");
+        return;
+    }
+    const score::Decompte d = score::decompte(f.bookModel->verifications());
+    if (!score::a_signaler_avant_perforation(d))
+        p.fail("le morceau à vérifier ne fait pas avertir");
+    {
+        std::unique_ptr<QMessageBox> box(
+            boite_avertissement(&f, QString::fromStdString(score::question_avant_perforation(d))));
+        box->show();
+        p.take(box.get(), "avertissement.png");
+    }
+
+    BookView* view = f.Apercu_carton;
+    ExportRequest request;
+    request.path = QDir(folder).filePath("gabarit.svg");
+    request.kind = ExportKind::Svg;
+    request.format = score::PageFormat::A4;
+    request.title = f.bookModel->titreAffiche();
+    request.gabarit = true;
+    const ExportResult r =
+        exporter_carton(f.bookModel->geometrie(), request, f.bookModel->nomNote());
+    if (!r.ok || r.files.isEmpty()) {
+        p.fail("le gabarit à perforer à la main n'a pas été écrit");
+    } else {
+        QSvgRenderer svg(r.files.front());
+        // 4 pixels a millimetre: the file is in tenths of a millimetre.
+        QImage page(svg.viewBox().size() * 0.4, QImage::Format_RGB32);
+        page.fill(Qt::white);
+        QPainter painter(&page);
+        svg.render(&painter);
+        painter.end();
+        const QString file = p.path("gabarit.png");
+        const bool saved = page.save(file, "PNG", 0);
+        std::fprintf(stderr, "%s %s\n", saved ? "grivo: capture" : "grivo: capture impossible :",
+                     file.toLocal8Bit().constData());
+        if (!saved) p.fail("image du gabarit impossible à écrire");
+    }
+    view->close();
+
+    std::unique_ptr<QFileDialog> open(dialogue_fichier(
+        &f, folder + "/", "Fichiers Midi (*.mid *.midi *.kar)|*.mid;*.midi;*.kar|Tous (*.*)|*.*|",
+        false, true));
+    open->show();
+    attente_ms(500); // the folder read
+    p.take(open.get(), "dialogue_midi.png");
+}
+
 bool copie_exemples(const QString& shippedDir, const QString& folder) {
     if (QDir(shippedDir).canonicalPath() == QDir(folder).canonicalPath()) return true;
     for (const char* name : {"Demo.set", "Demo.mid"}) {
@@ -354,6 +412,7 @@ int captures_ecran(const std::string& programFolder, const QString& shippedDir,
     captures_carton(f, program, answers, p);
     captures_second_air(f, program, answers, p);
     captures_morceau(f, program, answers, p);
+    captures_nouveautes(f, program, answers, p);
     f.setDialogs(nullptr);
     return p.ok() ? 0 : 1;
 }

@@ -2,7 +2,7 @@
 
 #include "app/run_progress.h"
 #include "config/parameter_file.h"
-#include "run/punching_run.h"
+#include "run/punch_warning.h"
 #include "score/perforation_panel.h"
 #include "score/score_import.h"
 #include "window/exit_sequence.h"
@@ -90,7 +90,7 @@ void Demo::run(Form1& window, bool leave) {
         QFile::encodeName(QDir(dir_.path()).filePath("Demo.mid")).toStdString());
     // The whole job: the book punched on the simulated machine.
     if (ouvert.trous)
-        window.punchingRun->Command11_Click();
+        window.avertissement->perforer();
     else if (leave)
         QCoreApplication::exit(1); // nothing to punch: nothing will end
 }

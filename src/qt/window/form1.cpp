@@ -38,6 +38,7 @@
 #include "run/axis_primitives.h"
 #include "run/context_files.h"
 #include "run/fast_mode_control.h"
+#include "run/punch_warning.h"
 #include "run/punching_run.h"
 #include "run/run_control.h"
 #include "run/run_state_keeper.h"
@@ -250,10 +251,12 @@ void Form1::attachFollowers() {
     tuneChoices =
         new TuneChoices(*scoreImport, *fields, v, *progress, *preferences_, *bookModel, this);
     bookListening = new BookListening(*bookModel, *scoreImport, *preferences_, this);
+    avertissement = new PunchWarning(*bookModel, *scoreImport, *punchingRun, *runControl, *Frame3,
+                                     *journal, dialogs(), this);
     runFollow = new RunFollow(*progress, *bookModel, *fields, *Frame3, this);
     runFollow->choixDuFichier = [this](const std::string& f) { return tuneChoices->retenus(f); };
-    Apercu_carton =
-        new BookView(*bookModel, *runFollow, *bookListening, *tuneChoices, dialogs(), this);
+    Apercu_carton = new BookView(*bookModel, *runFollow, *bookListening, *tuneChoices, dialogs(),
+                                 *preferences_, this);
     Suivi_perforation = new SuiviWindow(*runFollow, this);
     Journal = new JournalWindow(*journal, dialogs(), this);
     notifications = new DesktopNotifier(*progress, this);
@@ -270,7 +273,7 @@ void Form1::connectMenus() {
     connect(eeprom, &QShortcut::activated, eepromUtility, &EepromUtility::affichage);
     connect(menus->quitter, &QAction::triggered, this, [this] { exitSequence->run(); });
     connect(menus->affiche_doc, &QAction::triggered, this,
-            [this] { affiche_documentation(QString::fromStdString(v.chemin_appli)); });
+            [this] { affiche_documentation(QString::fromStdString(v.chemin_appli), dialogs()); });
     connect(menus->apropos, &QAction::triggered, this, [this] { form3()->montre(); });
 }
 

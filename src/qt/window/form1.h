@@ -58,6 +58,7 @@ class ParameterUpload;
 class PerforationPanel;
 class RunFollow;
 class PunchingRun;
+class PunchWarning;
 class RunControl;
 class RunProgress;
 class RunStateKeeper;
@@ -159,6 +160,7 @@ public:
     AxisPrimitives* axisPrimitives = nullptr;
     ManualCommands* manualCommands = nullptr;
     PunchingRun* punchingRun = nullptr;
+    PunchWarning* avertissement = nullptr; // asked before punching a book with defects
     RunControl* runControl = nullptr;
     Calibration* calibration = nullptr;
 

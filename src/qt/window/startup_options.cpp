@@ -1,12 +1,14 @@
 #include "window/startup_options.h"
 
 #include "app/command_line.h"
+#include "app/dialogs.h"
+#include "app/message_journal.h"
 #include "app/message_lines.h"
 #include "app/run_progress.h"
 #include "config/parameter_file.h"
 #include "run/advance_record.h"
 #include "run/context_files.h"
-#include "run/punching_run.h"
+#include "run/punch_warning.h"
 #include "run/run_messages.h"
 #include "run/run_state_keeper.h"
 #include "score/perforation_panel.h"
@@ -15,7 +17,10 @@
 #include "window/form1.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QPushButton>
+#include <QSettings>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
@@ -28,6 +33,7 @@ StartupOptions take_startup_options(std::vector<std::string>& args) {
     StartupOptions o;
     o.parametres = take_option(args, "--parametres");
     o.midi = take_option(args, "--midi");
+    o.ouvrir = take_option(args, "--ouvrir");
     o.restituer = take_option(args, "--restituer");
     if (std::find(args.begin(), args.end(), "--position-carton") != args.end()) {
         o.position_carton = take_option(args, "--position-carton");
@@ -87,6 +93,29 @@ void apply_startup_options(Form1& window, const StartupOptions& options) {
             }
             ouvert = window.scoreImport->ouvre_fichier(options.midi);
         }
+        if (!options.ouvrir.empty()) {
+            if (options.parametres.empty()) {
+                const std::string dernier = dernier_parametres(window);
+                if (!dernier.empty()) window.parameterFile->loadFile(dernier);
+            }
+            if (!window.runState->etat().parametres) {
+                // No instrument yet: the tune waits for the operator's parameter file.
+                window.messages->service(QString::fromUtf8(kInviteParametres));
+                if (options.quitter) return refus(kStatutRefus);
+                auto attente = std::make_shared<QMetaObject::Connection>();
+                *attente = QObject::connect(
+                    window.parameterFile, &ParameterFile::chargementTermine, &window,
+                    [&window, options, attente] {
+                        if (!window.runState->etat().parametres) return;
+                        QObject::disconnect(*attente);
+                        const OpenResult o = window.scoreImport->ouvre_fichier(options.ouvrir);
+                        if (options.perforer && o.trous && window.runState->activation().Perforer)
+                            window.avertissement->perforer();
+                    });
+                return;
+            }
+            ouvert = window.scoreImport->ouvre_fichier(options.ouvrir);
+        }
         if (!options.restituer.empty()) {
             window.contextFiles->positionCarton = options.position_carton;
             if (!window.contextFiles->restituer(options.restituer)) return refus(kStatutRefus);
@@ -96,11 +125,36 @@ void apply_startup_options(Form1& window, const StartupOptions& options) {
         }
         if (!options.perforer) return;
         if (window.runState->activation().Perforer)
-            window.punchingRun->Command11_Click();
+            window.avertissement->perforer();
         else if (ouvert.lu && window.scoreImport->valeurs.code_lecture == score::ReadCode::Ok)
             refus(kStatutRien); // read whole, nothing to punch
         else
             refus(kStatutRefus); // not read, or not whole
+    });
+}
+
+namespace {
+constexpr const char* kDernierParametres = "parametres/dernier";
+} // namespace
+
+void garder_dernier_parametres(Form1& window) {
+    QObject::connect(window.parameterFile, &ParameterFile::fichierCharge, &window, [&window] {
+        const std::string& path = window.parameterFile->cheminCharge();
+        const QString full =
+            QFileInfo(QFile::decodeName(QByteArray::fromStdString(path))).absoluteFilePath();
+        window.preferences().setValue(kDernierParametres, full);
+    });
+}
+
+std::string dernier_parametres(Form1& window) {
+    const QString path = window.preferences().value(kDernierParametres).toString();
+    return path.isEmpty() ? std::string() : QFile::encodeName(path).toStdString();
+}
+
+std::unique_ptr<UnattendedDialogs> dialogues_sans_personne(Form1& window) {
+    return std::make_unique<UnattendedDialogs>([&window](const QString& text) {
+        print_line(text);
+        window.journal->note(text);
     });
 }
 

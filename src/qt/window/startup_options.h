@@ -7,6 +7,10 @@
 //                           dialog; --position-carton N answers its question when the context
 //                           recorded an advance in flight (N: one of its two steps; without the
 //                           answer, and nobody to ask, the restore is refused);
+//   --ouvrir FILE.mid       (grivo FILE.mid) the file opened as --midi opens it, the last
+//                           parameter file loaded first (kept in the preferences); without
+//                           one, the service line asks for a parameter file and the file
+//                           opens once one is loaded;
 //   --perforer              "Perforer" pressed once the file is converted (or restored);
 //   --quitter               the exit sequence once the run ends or stops on a fault (or when
 //                           --perforer finds nothing to punch), which ends this process alone
@@ -14,6 +18,7 @@
 // Paths keep the bytes of the command line (a name need not be valid UTF-8).
 
 #include <QString>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,6 +26,7 @@
 namespace grivo {
 
 class Form1;
+class UnattendedDialogs;
 
 // The exit status of a program left to itself (--quitter).
 inline constexpr int kStatutTermine = 0; // "Perforation terminée" (the last book of a sequence)
@@ -31,6 +37,7 @@ inline constexpr int kStatutRien = 3;    // nothing to punch (a plan without a h
 struct StartupOptions {
     std::string parametres;
     std::string midi;
+    std::string ouvrir;
     std::string restituer;
     std::optional<std::string> position_carton; // --position-carton N
     bool perforer = false;
@@ -43,6 +50,15 @@ StartupOptions take_startup_options(std::vector<std::string>& args);
 // Runs them on `window` once the event loop runs, in the order listed above. With --quitter the
 // last step of the exit sequence ends this process with its status (the event loop's exit).
 void apply_startup_options(Form1& window, const StartupOptions& options);
+
+// The parameter file loaded last, kept in the window's preferences at each load for the next
+// `grivo FILE.mid`; "" for none.
+void garder_dernier_parametres(Form1& window);
+std::string dernier_parametres(Form1& window);
+
+// The dialogs of a window nobody watches (no display, or --quitter): what a box would say goes
+// to standard output and to the journal, and the program goes on.
+std::unique_ptr<UnattendedDialogs> dialogues_sans_personne(Form1& window);
 
 // Every service message also written to standard output, one a line (a window without a
 // display shows nothing).

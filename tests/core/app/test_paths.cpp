@@ -175,8 +175,13 @@ TEST(FileArguments, BareFilesBecomeTheirOptions) {
         {{"--parametres", "a.set"}, {"--parametres", "a.set"}},
         {{"--restituer", "a.sav"}, {"--restituer", "a.sav"}},
         {{"--dossier", "d.set", "--midi", "x.sav"}, {"--dossier", "d.set", "--midi", "x.sav"}},
+        // a tune, whatever the letter case of its extension
+        {{"tune.mid", "--demo", "notes.txt"}, {"--ouvrir", "tune.mid", "--demo", "notes.txt"}},
+        {{"/m/Air.MIDI"}, {"--ouvrir", "/m/Air.MIDI"}},
+        {{"chant.Kar"}, {"--ouvrir", "chant.Kar"}},
+        {{"--ouvrir", "a.set"}, {"--ouvrir", "a.set"}},
         // other files and options untouched
-        {{"tune.mid", "--demo", "notes.txt"}, {"tune.mid", "--demo", "notes.txt"}},
+        {{"notes.txt", "--demo"}, {"notes.txt", "--demo"}},
         {{"/dir.set/file"}, {"/dir.set/file"}},
         {{"--demo", "a.set"}, {"--demo", "--parametres", "a.set"}},
         {{}, {}},

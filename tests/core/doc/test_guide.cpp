@@ -70,6 +70,8 @@ const std::set<std::string> kCaptionFiles = {
     "core/config/note_names.cpp",       // "Do", "Ré" ...: the names of the notes
     "qt/simline/captures.cpp",          // the picture tool's report to the developer
     "qt/score/sound_presets.cpp",       // "Orgue d'église" ...: the presets of the book's sound
+    "qt/score/book_legend.cpp",         // the colours of the book view and what each shows
+    "main/cli_help.cpp",                // the help of grivo-cli, shown whole by the program
 };
 
 struct NotAMessage {
@@ -80,12 +82,17 @@ const NotAMessage kNotMessages[] = {
     // File dialog filters and formats.
     {"Fichiers (*.set)|*.set|Tous (*.*)|*.*|", "filter of the parameter file dialogs"},
     {"Fichiers (*.sav)|*.sav|Tous (*.*)|*.*|", "filter of the context file dialogs"},
-    {"Fichiers (*.mid)|*.mid|Tous (*.*)|*.*|", "filter of the MIDI file dialog"},
+    {"Fichiers Midi (*.mid *.midi *.kar)|*.mid;*.midi;*.kar|Tous (*.*)|*.*|",
+     "filter of the MIDI file dialog"},
+    {"Fichiers (*.mid)|*.mid|Tous (*.*)|*.*|", "filter of the sound's MIDI export dialog"},
     {"PDF (*.pdf)|*.pdf|Tous (*.*)|*.*|", "filter of the PDF export dialog"},
     {"SVG (*.svg)|*.svg|Tous (*.*)|*.*|", "filter of the SVG export dialog"},
     {"DXF (*.dxf)|*.dxf|Tous (*.*)|*.*|", "filter of the DXF export dialog"},
     {"WAV (*.wav)|*.wav|Tous (*.*)|*.*|", "filter of the WAV export dialog"},
     {"Texte (*.txt)|*.txt|Tous (*.*)|*.*|", "filter of the journal dialog"},
+    {"Modifié le", "column heading of the file dialogs"},
+    {"Paramètres de l'instrument", "kind of a .set file in the file dialogs"},
+    {"Contexte de perforation", "kind of a .sav file in the file dialogs"},
     {"yyyy-MM-dd hh:mm:ss.zzz", "time format of the journal"},
     {"Défaut", "kind column of the journal lines"},
     {"HEAD ##10000", "record of the event listing"},
@@ -101,6 +108,10 @@ const NotAMessage kNotMessages[] = {
     {"&& read -r reponse", "shell command of the upload script"},
     {"DejaVu Sans", "font of the book drawing"},
     {"Carton perforé, échelle 1:1", "description written inside the SVG files"},
+    {"Carton de Grivo pour l'instrument ", "text event written inside the book's MIDI file"},
+    {"par défaut", "text event written inside the book's MIDI file"},
+    {", vitesse ", "text event written inside the book's MIDI file"},
+    {" mm/s, choix : ", "text event written inside the book's MIDI file"},
     {"%1 mm", "ruler label of the book drawing"},
     {"pas\nmm", "ruler heading of the book view"},
     {"%1 à %2 mm", "page label of the book drawing"},
@@ -171,6 +182,14 @@ const NotAMessage kNotMessages[] = {
     {"inséparables", "count in the summary of the checks"},
     {"percussion sur la mélodie", "count in the summary of the checks"},
     {", piste ", "track of a line of the checks"},
+    {", pistes ", "tracks of a line of the checks"},
+    {"piste Midi ", "part of the MIDI file a line of the checks comes from"},
+    {"hors gamme", "count beside the bounds of the page Perforation"},
+    {"fusionnée", "count beside the bounds of the page Perforation"},
+    {"fusionnées", "count beside the bounds of the page Perforation"},
+    {"pont fin", "count beside the bounds of the page Perforation"},
+    {"ponts fins", "count beside the bounds of the page Perforation"},
+    {"entrées", "caption beside the entry count of the page Perforation"},
     {"(ligne des défauts effacée)", "journal entry of the fault line emptied"},
     // Reasons inside the sleep inhibitor's note "Mise en veille non bloquée : ... (...)".
     {"pas de bus (aucun serveur D-Bus à l'adresse prévue)", "reason of a D-Bus failure"},
@@ -193,24 +212,9 @@ const NotAMessage kNotMessages[] = {
     {"Liaison perdue avec le port COM%1", "reason kept by the link"},
     {"Port COM%1 ouvert : numéro de port inchangé", "reason kept by the link"},
     {"Port COM%1 déjà ouvert", "reason kept by the link"},
-    {"Port COM%1 introuvable (%2)", "reason kept by the link"},
-    {"Port COM%1 occupé ou accès refusé (%2)", "reason kept by the link"},
-    {"Ouverture du port COM%1 impossible (%2)", "reason kept by the link"},
     {"Port série fermé : configuration impossible", "reason kept by the link"},
     {"Port série fermé : trame non envoyée", "reason kept by the link"},
     {"Écriture impossible sur le port COM%1", "reason kept by the link"},
-    // The summary of grivo-cli, shown whole by the program itself.
-    {"Utilisation : grivo-cli listing FICHIER.mid grivo-cli plan FICHIER.mid [--parametres "
-     "FICHIER.set] [CHOIX] grivo-cli export FICHIER.mid [--parametres FICHIER.set] [CHOIX] "
-     "--svg|--pdf|--dxf SORTIE [--page A4|A3|long] [--saignee MM] grivo-cli pistes FICHIER.mid "
-     "grivo-cli gamme FICHIER.mid [--parametres FICHIER.set] [CHOIX sans --transposition] "
-     "grivo-cli audio FICHIER.mid [--parametres FICHIER.set] [CHOIX] [--wav SORTIE.wav] "
-     "[--midi SORTIE.mid] [--source carton|fichier] [--programme 1-128] [--touche MM] "
-     "[--soundfont FICHIER.sf2] grivo-cli --help CHOIX : [--pistes LISTE] [--sans-pistes LISTE] "
-     "[--transposition DEMI-TONS] [--sans-percussion] [--transposition-partie "
-     "PISTE[:CANAL]=DEMI-TONS]... [--replier] [--unissons] [--separer] [--elargir-ponts] [--auto] "
-     "LISTE : PISTE, PISTE:CANAL ou :CANAL, séparés par des virgules",
-     "usage of grivo-cli"},
     // Column heads of the tables grivo-cli prints (the guide shows them in its examples).
     {"piste\tcanal\tnotes\tgrave\taigu\tprogramme\tpercussion\tnom\tinstrument\n",
      "column heads of grivo-cli pistes"},

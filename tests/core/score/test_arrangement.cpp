@@ -397,8 +397,10 @@ TEST(PercussionOnTheMelody, CountedWithoutAnyChoiceNotOnTheDrumsOwnTracks) {
     s.scale = {48, 60, 48};
     NoteEvent drum{48, 10, 10, 100, {1, 10}};
     NoteEvent melody{60, 20, 20, 200, {1, 1}};
-    // Two tracks play 48: a drum there lands on both.
-    EXPECT_EQ(percussions_sur_melodie({drum, melody}, s).size(), 2u);
+    // Two tracks play 48: a drum there lands on both, one check naming them.
+    const std::vector<NoteCheck> both = percussions_sur_melodie({drum, melody}, s);
+    ASSERT_EQ(both.size(), 1u);
+    EXPECT_EQ(both[0].tracks, (std::vector<int>{1, 3}));
     s.pistes_percussion = {3};
     const std::vector<NoteCheck> left = percussions_sur_melodie({drum, melody}, s);
     ASSERT_EQ(left.size(), 1u);

@@ -85,12 +85,11 @@ TEST(BookChecks, ANoteInsideALongerOneAndTracksSharingANote) {
                                         {61, 40, 40, 5},
                                         {60, 210, 210, 0}},
                                        s);
-    // Both tracks of note 60 merge, each against the far end of the long note.
-    EXPECT_EQ(steps_of(r.fusions),
-              (std::vector<std::pair<long, long>>{{200, 120}, {200, 150}, {200, 120}, {200, 150}}));
-    ASSERT_EQ(r.fusions.size(), 4u);
+    // Both tracks of note 60 merge against the far end of the long note: one check for both.
+    EXPECT_EQ(steps_of(r.fusions), (std::vector<std::pair<long, long>>{{200, 120}, {200, 150}}));
+    ASSERT_EQ(r.fusions.size(), 2u);
     EXPECT_EQ(r.fusions[0].track, 1);
-    EXPECT_EQ(r.fusions[2].track, 3);
+    EXPECT_EQ(r.fusions[0].tracks, (std::vector<int>{1, 3}));
     EXPECT_TRUE(r.ponts.empty()); // 210 - 200 = 10 steps: 7 mm of cardboard
     ASSERT_EQ(r.hors_gamme.size(), 1u);
     EXPECT_EQ(r.hors_gamme[0].note, 61);
@@ -176,9 +175,13 @@ TEST(BookChecks, HolesOnTheFoldsOfTheBook) {
 }
 
 TEST(BookChecks, TextsOfTheLists) {
-    EXPECT_EQ(ligne_verification("Do", 60, 2345, 172, 12, ','),
+    EXPECT_EQ(ligne_verification("Do", 60, 2345, 172, {12}, ','),
               "Do 60 à 0 mn 02,345 s (pas 172, piste 12)");
-    EXPECT_EQ(ligne_verification("", 61, 61000, 4, 0, '.'), "61 à 1 mn 01.000 s (pas 4)");
+    EXPECT_EQ(ligne_verification("", 61, 61000, 4, {}, '.'), "61 à 1 mn 01.000 s (pas 4)");
+    EXPECT_EQ(ligne_verification("Do", 60, 0, 5, {3, 12}, '.', "canal 1"),
+              "Do 60 à 0 mn 00.000 s (pas 5, pistes 3 et 12) ; canal 1");
+    EXPECT_EQ(ligne_verification("Do", 60, 0, 5, {1, 3, 12}, '.'),
+              "Do 60 à 0 mn 00.000 s (pas 5, pistes 1, 3 et 12)");
     EXPECT_EQ(resume_verifications(0, 0, 0, 0), "aucun défaut");
     // The name of a book for titles, with or without a folder.
     EXPECT_EQ(nom_livre("/m/Valse.mid"), "Valse");
@@ -189,4 +192,120 @@ TEST(BookChecks, TextsOfTheLists) {
               "2 notes fusionnées, 1 pont trop fin, 12 notes hors gamme, 3 trous sur un pli");
     EXPECT_EQ(resume_verifications(1, 0, 1, 1),
               "1 note fusionnée, 1 note hors gamme, 1 trou sur un pli");
+}
+
+TEST(BookChecks, ListsInTimeOrderWithTheirPartsAndTheCountsBeforePunching) {
+    CheckSettings s;
+    s.pas_perfo_mm = 1;
+    s.Poincon = 3;
+    s.Mini = 1;
+    s.scale = {60, 64, 60};
+    const TrackChannel melodie{1, 1}, basse{2, 2}, batterie{3, 10};
+    // Two parts, listed one after the other as the reader writes them: a later note of the
+    // first part comes before an earlier one of the second. The melody's repeat could not be
+    // separated by the arrangement.
+    const std::vector<NoteEvent> events = {
+        {60, 100, 110, 500, melodie},     {60, 111, 120, 900, melodie, false, true},
+        {61, 50, 50, 300, melodie},       {60, 300, 310, 2000, basse},
+        {60, 310, 320, 2100, basse},      {61, 20, 20, 100, basse},
+        {60, 1000, 1000, 5000, batterie}, {64, 400, 400, 2500, batterie},
+        {35, 410, 410, 2600, batterie}};
+    const BookChecks r = verifications(events, s);
+    ASSERT_EQ(r.fusions.size(), 2u);
+    EXPECT_EQ(r.fusions[0].temps_ms, 900);
+    EXPECT_EQ(r.fusions[0].part, melodie);
+    EXPECT_EQ(r.fusions[0].tracks, (std::vector<int>{1, 3}));
+    EXPECT_TRUE(r.fusions[0].inseparable);
+    EXPECT_EQ(r.fusions[1].temps_ms, 2100);
+    EXPECT_EQ(r.fusions[1].part, basse);
+    EXPECT_FALSE(r.fusions[1].inseparable);
+    ASSERT_EQ(r.hors_gamme.size(), 3u);
+    EXPECT_EQ(r.hors_gamme[0].temps_ms, 100);
+    EXPECT_EQ(r.hors_gamme[1].temps_ms, 300);
+    EXPECT_EQ(r.hors_gamme[2].note, 35);
+    // The drums on tracks of the scale, in time order, one check a hit naming its tracks; the
+    // hit no track plays is outside the scale only.
+    ASSERT_EQ(r.percussions.size(), 2u);
+    EXPECT_EQ(r.percussions[0].note, 64);
+    EXPECT_EQ(r.percussions[0].tracks, (std::vector<int>{2}));
+    EXPECT_EQ(r.percussions[1].note, 60);
+    EXPECT_EQ(r.percussions[1].tracks, (std::vector<int>{1, 3}));
+    EXPECT_EQ(decompte(r), (Decompte{.fusions = 2,
+                                     .inseparables = 1,
+                                     .ponts = 0,
+                                     .hors_gamme = 3,
+                                     .sur_plis = 0,
+                                     .percussions = 2}));
+    // The instrument's drum tracks are no melody.
+    CheckSettings drums = s;
+    drums.pistes_percussion = {3, 2};
+    const std::vector<NoteCheck> on_melody = percussions_sur_melodie(events, drums);
+    ASSERT_EQ(on_melody.size(), 1u);
+    EXPECT_EQ(on_melody[0].tracks, (std::vector<int>{1}));
+
+    // One line a note, with its part and its name; the inseparable pairs and the drums after.
+    std::vector<PartSummary> parts(2);
+    parts[0].part = melodie;
+    parts[0].name = "M\xe9lodie";
+    parts[1].part = basse;
+    parts[1].name = "Basse";
+    NoteNameTable names{};
+    names[60] = "Do";
+    const std::vector<CheckLine> lines = lignes_verifications(r, names, parts, '.');
+    std::vector<std::string> kinds;
+    for (const CheckLine& l : lines)
+        kinds.push_back(l.kind);
+    EXPECT_EQ(kinds,
+              (std::vector<std::string>{"Note fusionnée", "Note fusionnée", "Paire inséparable",
+                                        "Note hors gamme", "Note hors gamme", "Note hors gamme",
+                                        "Percussion sur la mélodie", "Percussion sur la mélodie"}));
+    ASSERT_EQ(lines.size(), 8u);
+    EXPECT_EQ(lines[0].text,
+              "Do 60 à 0 mn 00.900 s (pas 111, pistes 1 et 3) ; piste Midi 1, canal 1 « Mélodie »");
+    EXPECT_TRUE(lines[0].inseparable);
+    EXPECT_EQ(lines[1].text, "Do 60 à 0 mn 02.100 s (pas 310, pistes 1 et 3) ; piste Midi 2, "
+                             "canal 2 « Basse »");
+    EXPECT_FALSE(lines[1].inseparable);
+    EXPECT_EQ(lines[2].text, lines[0].text);
+    EXPECT_EQ(lines[5].text, "35 à 0 mn 02.600 s (pas 410) ; piste Midi 3, canal 10");
+    EXPECT_EQ(lines[6].text, "64 à 0 mn 02.500 s (pas 400, piste 2) ; piste Midi 3, canal 10");
+    EXPECT_EQ(lines[7].text,
+              "Do 60 à 0 mn 05.000 s (pas 1000, pistes 1 et 3) ; piste Midi 3, canal 10");
+    EXPECT_EQ(partie_texte({-1, 4}, parts), "canal 4");
+
+    // The same events given twice (a file read twice into one list) are listed once.
+    const BookChecks twice = verifications({{61, 20, 20, 100, basse}, {61, 20, 20, 100, basse}}, s);
+    EXPECT_EQ(twice.hors_gamme.size(), 1u);
+
+    // The counts before punching: the checks' own.
+    const Decompte d = decompte(r);
+    EXPECT_TRUE(a_signaler_avant_perforation(d));
+    EXPECT_EQ(question_avant_perforation(d),
+              "Le carton comporte 3 notes hors gamme, 2 notes fusionnées (dont 1 inséparable), 0 "
+              "ponts trop fins, 2 percussions sur la mélodie. Perforer quand même ?");
+    EXPECT_EQ(constat_avant_perforation({.fusions = 1, .ponts = 1, .hors_gamme = 1}),
+              "Le carton comporte 1 note hors gamme, 1 note fusionnée, 1 pont trop fin.");
+    EXPECT_EQ(resume_avant_perforation(d),
+              "À vérifier : 3 hors gamme, 2 fusionnées, 2 percussions");
+    EXPECT_FALSE(a_signaler_avant_perforation({}));
+    EXPECT_FALSE(a_signaler_avant_perforation({.sur_plis = 4})) << "folds are not asked about";
+    EXPECT_TRUE(a_signaler_avant_perforation({.percussions = 1}));
+    EXPECT_EQ(resume_avant_perforation({}), "");
+}
+
+TEST(BookChecks, EachNoteOfTheConversionKnowsItsPart) {
+    // A format 1 file's listing: the tempo track 0, then tracks 1 and 2.
+    const std::string listing = "TEMP 0000000 000000 0500000\r\n" + note_record(1000, 60, 100) +
+                                "TNAM 0000000 000000 Basse\r\n" + note_record(500, 48, 100);
+    ConversionInput in;
+    in.settings = default_conversion_settings();
+    const std::size_t second = listing.find("TNAM");
+    in.pistes = {{0, 0},
+                 {1, static_cast<long long>(listing.find("NOTE"))},
+                 {2, static_cast<long long>(second)}};
+    std::istringstream text(listing + kEnd);
+    const ConversionResult r = conversion(in, text);
+    ASSERT_EQ(r.note_events.size(), 2u);
+    EXPECT_EQ(r.note_events[0].part, (TrackChannel{1, 1}));
+    EXPECT_EQ(r.note_events[1].part, (TrackChannel{2, 1}));
 }

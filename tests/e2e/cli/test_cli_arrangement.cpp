@@ -135,7 +135,7 @@ TEST_F(CliArrangement, TheChecksCountDrumsOnTheMelodyAndInseparablePairs) {
               "4 percussions sur la mélodie");
     // The first drum comes after the bass, at 5.5 s (the tempo 150 from 4 s on).
     EXPECT_NE(plain.err.find("\n  Percussion sur la mélodie : Do 36 à 0 mn 05.500 s (pas 400, "
-                             "piste 29)\n"),
+                             "piste 29) ; piste Midi 2, canal 10 « Basse »\n"),
               std::string::npos)
         << plain.err;
     // Named as the instrument's drum track, it is no fault.
@@ -151,7 +151,7 @@ TEST_F(CliArrangement, TheChecksCountDrumsOnTheMelodyAndInseparablePairs) {
         separated.err.substr(0, separated.err.find('\n')),
         "Vérifications du carton : 1 note fusionnée (dont 1 inséparable), 6 notes hors gamme");
     EXPECT_NE(separated.err.find("\n  Paire inséparable : Sol 79 à 0 mn 03.042 s (pas 222, piste "
-                                 "22)\n"),
+                                 "22) ; piste Midi 3, canal 1\n"),
               std::string::npos)
         << separated.err;
 }
@@ -174,35 +174,24 @@ TEST_F(CliArrangement, GammeTakesTheArrangement) {
     EXPECT_NE(r.out, run_cli({"gamme", q(midi), "--parametres", q(set)}).out);
 }
 
-TEST_F(CliArrangement, WrongValuesAreRefusedAndNamed) {
+// The values themselves are refused with every other argument (test_cli_arguments.cpp); a part
+// the file does not have is refused once the file is read.
+TEST_F(CliArrangement, APartTheFileDoesNotHaveIsRefusedAndNamed) {
     struct Case {
         QStringList args;
-        const char* said; // in the message, "" for the usage alone
+        const char* said;
     };
     const Case cases[] = {
-        {{"plan", q(midi), "--transposition-partie", "1:x=3"},
-         "valeur refusée pour --transposition-partie : 1:x=3"},
-        {{"plan", q(midi), "--transposition-partie", ":10=3"},
-         "valeur refusée pour --transposition-partie : :10=3"},
-        {{"plan", q(midi), "--transposition-partie", "1=128"},
-         "valeur refusée pour --transposition-partie : 1=128"},
-        {{"plan", q(midi), "--transposition-partie", "1"},
-         "valeur refusée pour --transposition-partie : 1"},
         {{"plan", q(midi), "--transposition-partie", "7=2"},
          "aucune piste du fichier ne répond à 7"},
         {{"export", q(midi), "--transposition-partie", "2:3=1", "--svg", dir.filePath("a.svg")},
          "aucune piste du fichier ne répond à 2:3"},
-        {{"gamme", q(midi), "--transposition", "2"}, ""},
-        {{"pistes", q(midi), "--replier"}, ""},
-        {{"listing", q(midi), "--auto"}, ""},
-        {{"plan", q(midi), "--transposition-partie"}, ""},
     };
     for (const Case& k : cases) {
         const CliRun r = run_cli(k.args);
         const std::string what = k.args.join(' ').toStdString();
         EXPECT_EQ(r.code, 2) << what;
         EXPECT_EQ(r.out, "") << what;
-        const std::string said = *k.said ? std::string("grivo-cli: ") + k.said : "Utilisation :";
-        EXPECT_NE(r.err.find(said), std::string::npos) << what << "\n" << r.err;
+        EXPECT_EQ(r.err, std::string("grivo-cli: ") + k.said + "\n") << what;
     }
 }

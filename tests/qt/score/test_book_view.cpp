@@ -89,7 +89,8 @@ TEST(BookView, TheConvertedBookWithItsHolesAndTheNotesOutsideTheScale) {
     EXPECT_NE(s.view()->Resume_carton->text().indexOf("Bornes : pas 0 à 107"), -1);
     ASSERT_EQ(s.view()->Liste_hors_gamme->count(), 1);
     // Note 61 starts at 1000 ms; its first punch is at step 74.
-    EXPECT_EQ(s.view()->Liste_hors_gamme->item(0)->text(), "Do# 61 à 0 mn 01.000 s (pas 74)");
+    EXPECT_EQ(s.view()->Liste_hors_gamme->item(0)->text(),
+              "Do# 61 à 0 mn 01.000 s (pas 74) ; piste Midi 1, canal 1");
 
     // A click on the slot tells its note, track, step and time.
     QTest::mouseClick(s.canvas()->viewport(), Qt::LeftButton, {}, s.on_screen(g.punches[0]));
@@ -301,7 +302,8 @@ TEST(BookView, ChecksListedAndFoldsKeptWithTheParameterFile) {
     EXPECT_EQ(s.view()->Liste_fusions->count(), 1);
     EXPECT_EQ(s.view()->Liste_ponts_fins->count(), 1);
     EXPECT_EQ(s.view()->Liste_hors_gamme->count(), 1);
-    EXPECT_EQ(s.view()->Liste_fusions->item(0)->text(), "Do 60 à 0 mn 01.500 s (pas 110, piste 6)");
+    EXPECT_EQ(s.view()->Liste_fusions->item(0)->text(),
+              "Do 60 à 0 mn 01.500 s (pas 110, piste 6) ; piste Midi 1, canal 1");
     const QString resume = s.view()->Resume_carton->text();
     EXPECT_NE(
         resume.indexOf("Vérifications : 1 note fusionnée, 1 pont trop fin, 1 note hors gamme"), -1)
@@ -310,7 +312,8 @@ TEST(BookView, ChecksListedAndFoldsKeptWithTheParameterFile) {
     bool noted = false;
     for (const JournalEntry& e : s.f.journal->entries())
         noted = noted || (e.kind == JournalKind::Note &&
-                          e.text == "Note fusionnée : Do 60 à 0 mn 01.500 s (pas 110, piste 6)");
+                          e.text == "Note fusionnée : Do 60 à 0 mn 01.500 s (pas 110, piste 6) ; "
+                                    "piste Midi 1, canal 1");
     EXPECT_TRUE(noted);
 
     // Folds every 80 mm: the slot of the first note crosses the first one.

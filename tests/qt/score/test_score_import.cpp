@@ -15,7 +15,7 @@ using namespace grivo;
 using namespace grivo::test;
 
 namespace {
-const QString kFilter = "Fichiers (*.mid)|*.mid|Tous (*.*)|*.*|";
+const QString kFilter = "Fichiers Midi (*.mid *.midi *.kar)|*.mid;*.midi;*.kar|Tous (*.*)|*.*|";
 
 bool holds_note(const QListWidget* list, const QString& note) {
     return items(list).contains("0000074 " + note + " NOTE 0000107");
