@@ -27,6 +27,8 @@ public:
     virtual bool avertissement(const QString& question, const QString& note) = 0;
     // An input box; nullopt when cancelled.
     virtual std::optional<QString> input(const QString& prompt, const QString& defaultAnswer) = 0;
+    // A question with buttons of its own: the index of the one clicked, nullopt when closed.
+    virtual std::optional<int> choice(const QString& text, const QStringList& buttons) = 0;
     // Open dialog; `filter` in the "Label (*.x)|*.x|..." form. Empty list when cancelled.
     virtual QStringList openFiles(const QString& initialPath, const QString& filter,
                                   bool multiple) = 0;
@@ -53,6 +55,7 @@ public:
     bool yesNo(const QString& text, bool defaultYes) override;
     bool avertissement(const QString& question, const QString& note) override;
     std::optional<QString> input(const QString& prompt, const QString& defaultAnswer) override;
+    std::optional<int> choice(const QString& text, const QStringList& buttons) override;
     QStringList openFiles(const QString& initialPath, const QString& filter,
                           bool multiple) override;
     std::optional<QString> saveFile(const QString& initialPath, const QString& filter) override;
@@ -69,11 +72,12 @@ public:
     std::deque<bool> yesNoAnswers;
     std::deque<bool> warningAnswers;
     std::deque<std::optional<QString>> inputAnswers;
+    std::deque<std::optional<int>> choiceAnswers;
     std::deque<QStringList> openAnswers;
     std::deque<std::optional<QString>> saveAnswers;
 
     QStringList messages;  // texts of the message boxes shown, in order
-    QStringList questions; // texts of Yes/No and input boxes, in order
+    QStringList questions; // texts of Yes/No, input and choice boxes, in order
     QStringList warnings;  // questions of the warnings, in order
     QStringList filters;   // filters of the file dialogs, in order
     QStringList initialPaths;
@@ -82,6 +86,7 @@ public:
     bool yesNo(const QString& text, bool defaultYes) override;
     bool avertissement(const QString& question, const QString& note) override;
     std::optional<QString> input(const QString& prompt, const QString& defaultAnswer) override;
+    std::optional<int> choice(const QString& text, const QStringList& buttons) override;
     QStringList openFiles(const QString& initialPath, const QString& filter,
                           bool multiple) override;
     std::optional<QString> saveFile(const QString& initialPath, const QString& filter) override;
@@ -89,8 +94,9 @@ public:
 
 // The dialogs of a window that nobody watches (no display, or a run left to itself): no box
 // opens. A message box's text, a question's and a prompt's go to `tell` (standard output and
-// the journal); a Yes/No box takes its default answer, an input box and the file dialogs are
-// cancelled, so that the program goes on to its end. A warning tells its note and goes on.
+// the journal); a Yes/No box takes its default answer, an input box, a choice and the file
+// dialogs are cancelled, so that the program goes on to its end. A warning tells its note and
+// goes on.
 class UnattendedDialogs final : public Dialogs {
 public:
     explicit UnattendedDialogs(std::function<void(const QString&)> tell) : tell_(std::move(tell)) {}
@@ -99,6 +105,7 @@ public:
     bool yesNo(const QString& text, bool defaultYes) override;
     bool avertissement(const QString& question, const QString& note) override;
     std::optional<QString> input(const QString& prompt, const QString& defaultAnswer) override;
+    std::optional<int> choice(const QString& text, const QStringList& buttons) override;
     QStringList openFiles(const QString& initialPath, const QString& filter,
                           bool multiple) override;
     std::optional<QString> saveFile(const QString& initialPath, const QString& filter) override;
@@ -125,6 +132,9 @@ public:
     }
     std::optional<QString> input(const QString& prompt, const QString& defaultAnswer) override {
         return current_->input(prompt, defaultAnswer);
+    }
+    std::optional<int> choice(const QString& text, const QStringList& buttons) override {
+        return current_->choice(text, buttons);
     }
     QStringList openFiles(const QString& initialPath, const QString& filter,
                           bool multiple) override {
