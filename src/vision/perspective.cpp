@@ -184,7 +184,9 @@ std::optional<BowSeen> bow_of(const Cardboard& card) {
     // fitted where they are straight, may lean a little with the bow); the same of the middle.
     const std::size_t tenth = std::max<std::size_t>(1, g.size() / 10);
     std::vector<double> g_base(g.size()), m_base(g.size());
-    for (auto [v, base] : {std::pair{&g, &g_base}, std::pair{&m, &m_base}}) {
+    for (auto pair : {std::pair{&g, &g_base}, std::pair{&m, &m_base}}) {
+        std::vector<double>* v = pair.first;
+        std::vector<double>* base = pair.second;
         auto level = [&](std::size_t a, std::size_t b) {
             std::vector<double> w(v->begin() + static_cast<long>(a),
                                   v->begin() + static_cast<long>(b));
