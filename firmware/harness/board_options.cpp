@@ -70,6 +70,8 @@ bool apply(std::string_view name, const std::string& value, BoardOptions& o, std
         o.port = static_cast<int>(n);
     } else if (name == "--journal")
         o.journal = value;
+    else if (name == "--reponses")
+        o.reponses = value;
     else if (name == "--livre")
         o.livre = value;
     else if (name == "--impulsions")
@@ -120,6 +122,7 @@ bool apply(std::string_view name, const std::string& value, BoardOptions& o, std
 const std::set<std::string_view> valued_options = {"--dossier",
                                                    "--port",
                                                    "--journal",
+                                                   "--reponses",
                                                    "--livre",
                                                    "--impulsions",
                                                    "--eeprom",
@@ -212,6 +215,8 @@ Options :
   --journal FICHIER    journal des trames que le programme a acceptées, une ligne
                        "<ms> <trame>" ("LF" pour un LF seul), comme grivo-sim ; ni les octets
                        reçus par le chargeur ni ceux que l'UART a perdus n'y sont
+  --reponses FICHIER   ce que la puce envoie par son UART, une ligne "<ms> <octet>" par
+                       octet, <ms> comme au journal (aussi port fermé)
   --livre FICHIER      livre virtuel : une ligne "X Y" par trou (X en demi-pas, Y en pas
                        moteur), écrite quand le poinçon atteint le bas de sa course
   --impulsions FICHIER une ligne par train d'impulsions de pas terminé : "<axe> <pas signés>

@@ -11,6 +11,7 @@ struct BoardOptions {
     std::string dossier;       // folder of the port link
     int port = -1;             // N of COM<N>
     std::string journal;       // frame log (empty: none)
+    std::string reponses;      // log of the bytes the chip sends (empty: none)
     std::string livre;         // virtual book (empty: none)
     std::string impulsions;    // pulse-train log (empty: none)
     std::string eeprom;        // EEPROM image (empty: in memory only)

@@ -83,6 +83,7 @@ private:
     sim::PtyLine line_;
     sim::PortLink link_;
     LineFile journal_;
+    LineFile replies_;
     LineFile book_;
     LineFile trains_;
     bool has_bootloader_ = false;
@@ -172,6 +173,7 @@ void BoardServer::wire_pins() {
     // What the chip sends reaches the host as sent when their speeds agree, else as the host's
     // converter reads it at its own speed.
     chip_.on_uart_byte = [this](std::uint8_t b) {
+        replies_.write_line(sim::journal_line(wall_us() / 1000.0, std::string(1, char(b))));
         if (speeds_agree(chip_bit_us_, host_bit_us_))
             to_host_ += static_cast<char>(b);
         else
@@ -186,6 +188,8 @@ bool BoardServer::prepare() {
     wire_pins();
     if (!journal_.open(options_.journal, LineFile::Mode::Truncate))
         return fail("journal " + options_.journal + " : " + std::strerror(errno)), false;
+    if (!replies_.open(options_.reponses, LineFile::Mode::Truncate))
+        return fail("reponses " + options_.reponses + " : " + std::strerror(errno)), false;
     if (!book_.open(options_.livre, LineFile::Mode::Append))
         return fail("livre " + options_.livre + " : " + std::strerror(errno)), false;
     if (!trains_.open(options_.impulsions, LineFile::Mode::Truncate))

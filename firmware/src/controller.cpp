@@ -196,6 +196,8 @@ bool Controller::fast(uint16_t c, int32_t n) {
             owe(text, OwedKind::Count);
         }
         break;
+    case code('Q', 'L'):
+        break; // the host's keep-alive: its bytes are what counts (heard)
     case code('Q', 'Y'):
         if (room_to_owe()) {
             char text[5];
@@ -344,6 +346,16 @@ bool Controller::collect() {
         if (o != Outcome::Done) halt();
     }
     return true;
+}
+
+// Nothing from the host for too long while commands are queued: it may have died, so nothing
+// more starts; the command in progress ends and is answered, then "H", and the count is owed as
+// after any halt.
+void Controller::watch_line(uint16_t now_ms) {
+    if (!streaming_ || halted_ || queued_ == 0) return;
+    if (static_cast<uint16_t>(now_ms - heard_ms_) < silence_limit_ms) return;
+    halt();
+    poll();
 }
 
 void Controller::poll() {

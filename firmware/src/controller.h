@@ -21,8 +21,11 @@
 // (pause) halts it after the command in progress, "ZX" at once. While halted, motion frames
 // are dropped unanswered; "QC" then owes the number of commands answered since the count was
 // last taken, and the lone LF that takes it ends the halt. "QY" owes the motor steps of the
-// last Y advance (those it made before "ZX" stopped it). A reset leaves the fast mode and
-// forgets the ramps. firmware/README.md has the whole contract.
+// last Y advance (those it made before "ZX" stopped it). A stream that has heard no byte from
+// the host for silence_limit_ms while commands are queued halts after the command in progress,
+// as after "QP" (the host keeps it going with its keep-alive, "QL"): a host that died leaves the
+// machine within what it last knew. A reset leaves the fast mode and forgets the ramps.
+// firmware/README.md has the whole contract.
 
 #include "motion.h"
 #include "protocol.h"
@@ -54,6 +57,9 @@ protected:
 };
 
 constexpr uint16_t eeprom_size = 1024;
+// A stream halts after the command in progress when no byte came from the host for this long
+// while commands are queued (the host's keep-alive comes every 200 ms).
+constexpr uint16_t silence_limit_ms = 1500;
 // The count of a halt is counted in 32 bits and answered as its last five digits: the host,
 // which knows how many answers it received, tells 100,005 from 5.
 constexpr uint32_t count_modulus = 100000;
@@ -73,6 +79,10 @@ public:
     void on_frame(const Frame& f);
     // Collects the end of the running command and starts the next one; call it often.
     void poll();
+    // A byte came from the host at `now_ms` (the board's millisecond clock).
+    void heard(uint16_t now_ms) { heard_ms_ = now_ms; }
+    // The stream's watch of the line, with the clock: call it often (after poll).
+    void watch_line(uint16_t now_ms);
 
     bool busy() const { return running_ || queued_ > 0; }
     bool group_open() const { return group_open_; }
@@ -148,6 +158,7 @@ private:
     bool halted_ = false;      // stopped: motion frames are dropped until the count is taken
     bool halt_unsaid_ = false; // the "H" of the halt is still to send
     uint32_t answered_ = 0;    // commands answered since the count was last taken
+    uint16_t heard_ms_ = 0;    // when the last byte came from the host
 };
 
 // The five characters of a sensor report: punch down, punch up, linear, rotary, spare; "O"

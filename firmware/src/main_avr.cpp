@@ -300,10 +300,13 @@ int main() {
     for (;;) {
         wdt_reset();
         const uint16_t now = now_ms();
-        while (!received.empty())
+        while (!received.empty()) {
+            controller.heard(now);
             if (reader.feed(received.pop(), now)) controller.on_frame(reader.frame());
+        }
         reader.expire(now);
         controller.poll();
+        controller.watch_line(now);
         show_state();
         sleep_until_event();
     }

@@ -29,20 +29,25 @@ public:
     // controller sent meanwhile.
     std::string send(const std::string& bytes, double ms = 200) {
         for (char c : bytes) {
-            if (!reader.feed(static_cast<uint8_t>(c), static_cast<uint16_t>(bench.t / 1000)))
-                continue;
+            controller.heard(now());
+            if (!reader.feed(static_cast<uint8_t>(c), now())) continue;
             if (is_x_move(reader.frame().code)) bench.model.x_move_frame();
             controller.on_frame(reader.frame());
         }
         for (double t = 0; t < ms * 20; ++t) {
             controller.poll();
+            controller.watch_line(now());
             bench.advance(50);
         }
         controller.poll();
+        controller.watch_line(now());
         std::string out;
         out.swap(bench.out);
         return out;
     }
+
+    // The board's millisecond clock.
+    uint16_t now() const { return static_cast<uint16_t>(bench.t / 1000); }
 
     static bool is_x_move(uint16_t code) {
         return code == fw::code('M', 'X') || code == fw::code('M', 'x') ||
@@ -443,6 +448,25 @@ TEST_F(Streamed, TheCountOfALongStreamDoesNotWrap) {
         EXPECT_EQ(link.send("QPxxxxx\n"), "H");
         EXPECT_EQ(link.send("QCxxxxx\n\n"), count);
     }
+}
+
+// A stream that hears no byte from the host for 1.5 s while commands are queued halts after the
+// command in progress, as after "QP", and the count says what ran; the host's keep-alive keeps
+// it going. With nothing queued there is nothing to halt.
+TEST_F(Streamed, AHostSilentFor1500MsHaltsTheStreamAfterTheCommandInProgress) {
+    link.send("PY05000\n", 0); // an advance of 200 steps takes a second
+    EXPECT_EQ(link.send("MY00200\nMY00200\nMY00200\nMY00200\n", 1200), "A");
+    // Heard at 1.2 s, during the second: the third starts at 2 s, the fourth would at 3 s.
+    EXPECT_EQ(link.send("QLxxxxx\n", 2000), "AAH");
+    EXPECT_EQ(link.bench.model.y(), 600);
+    EXPECT_EQ(link.send("MY00200\n", 1500), "") << "halted: dropped";
+    EXPECT_EQ(link.send("QCxxxxx\n\n"), "00003");
+    EXPECT_EQ(link.send("MY00200\n", 3000), "A") << "alone: nothing queued to halt";
+    EXPECT_EQ(link.bench.model.y(), 800);
+    std::string kept;
+    for (int i = 0; i < 3; ++i)
+        kept += link.send(i == 0 ? "MY00200\nMY00200\nMY00200\n" : "QLxxxxx\n", 1000);
+    EXPECT_EQ(kept + link.send("", 500), "AAA") << "kept alive every second: no halt";
 }
 
 // Beyond the depth of the version answer (8): a halt after the command in progress, so that the

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <map>
 
 namespace grivo::vision {
@@ -28,87 +29,233 @@ double wrapped(double x) { // to (-0.5, 0.5]
     return x - std::ceil(x - 0.5);
 }
 
+double median_of(std::vector<double> v) {
+    std::nth_element(v.begin(), v.begin() + static_cast<long>(v.size() / 2), v.end());
+    return v[v.size() / 2];
+}
+
 // (F + L) / 2 of an opening from y0 to y1 mm.
 double middle_steps(double y0, double y1, double stretch, const Instrument& in) {
     return (y0 + y1) / 2 * stretch / in.pas_mm + in.h - in.p / 2.0;
 }
 
 // L - F, the length less the punch's, less the enlargement.
-double length_steps(double y0, double y1, const Instrument& in) {
-    return (y1 - y0 - in.punch_mm) / in.pas_mm;
+double length_steps(double y0, double y1, double stretch, const Instrument& in) {
+    return ((y1 - y0) * stretch - in.punch_mm) / in.pas_mm;
 }
 
-long whole_steps(double y0, double y1, double enlargement, const Instrument& in) {
-    return std::max(0L, std::lround(length_steps(y0, y1, in) - enlargement));
+long whole_steps(double y0, double y1, double stretch, double enlargement, const Instrument& in) {
+    return std::max(0L, std::lround(length_steps(y0, y1, stretch, in) - enlargement));
 }
 
-// How closely the openings' middles fall on the grid at `stretch` (1: all on it), and where.
-std::pair<double, double> grid_fit(const std::vector<double>& middles,
-                                   const std::vector<double>& halves, double stretch,
-                                   const Instrument& in) {
-    double s = 0, c = 0;
-    for (std::size_t i = 0; i < middles.size(); ++i) {
-        const double m = middles[i] * stretch / in.pas_mm - halves[i];
-        s += std::sin(kTwoPi * m);
-        c += std::cos(kTwoPi * m);
+// The openings seen whole, with what the fit needs of them.
+struct Seen {
+    double middle = 0, length = 0; // mm along, as measured
+};
+
+// The enlargement at `stretch`: the widths tell it roughly (a worn hole is worn all round), the
+// lengths, which differ from it by whole steps, to a fraction.
+double enlargement_at(const std::vector<Seen>& seen, double rough, double stretch,
+                      const Instrument& in) {
+    std::vector<double> lengths;
+    for (const Seen& o : seen)
+        lengths.push_back(length_steps(0, o.length, stretch, in));
+    return rough + wrapped(circular_mean(lengths) - rough);
+}
+
+struct GridFit {
+    double r = -1;    // how closely the middles fall on the grid (1: all on it)
+    double phase = 0; // and where, in steps
+    double enlargement = 0;
+    double stretch = 1, shear = 0;
+};
+
+// The stretch and the shear that put the middles of the openings on the grid best, from a grid
+// of them, coarse then fine about the best. At one stretch the openings of a track turn
+// together with the shear: their sum is taken once per track.
+struct Search {
+    std::vector<Seen> seen;
+    std::vector<double> tracks; // the tracks' places across, mm
+    std::vector<int> track_of;  // of each opening seen, an index in `tracks`
+    double rough = 0;           // the enlargement the widths tell
+    GridFit top;
+
+    Search(const std::vector<MeasuredOpening>& openings, const Instrument& in) {
+        std::vector<double> widths;
+        for (const MeasuredOpening& o : openings)
+            if (!o.cut) {
+                const double x = o.track >= 1 && o.track <= static_cast<int>(in.x_mm.size())
+                                     ? in.x_mm[static_cast<std::size_t>(o.track - 1)]
+                                     : 0.0;
+                seen.push_back({(o.y0_mm + o.y1_mm) / 2, o.y1_mm - o.y0_mm});
+                auto it = std::find(tracks.begin(), tracks.end(), x);
+                track_of.push_back(static_cast<int>(it - tracks.begin()));
+                if (it == tracks.end()) tracks.push_back(x);
+                if (o.w_mm > 0) widths.push_back(o.w_mm);
+            }
+        if (!widths.empty()) rough = (median_of(widths) - in.punch_mm) / in.pas_mm;
     }
-    const double n = static_cast<double>(middles.size());
-    return {std::hypot(s, c) / n, std::atan2(s, c) / kTwoPi};
+
+    // Every stretch from s0 to s1 by ds, and at each every shear from e0 to e1 by de.
+    void over(double s0, double s1, double ds, double e0, double e1, double de,
+              const Instrument& in) {
+        std::vector<std::complex<double>> sums(tracks.size());
+        const double n = static_cast<double>(seen.size());
+        for (double s = s0; s <= s1 + 1e-12; s += ds) {
+            const double enlargement = enlargement_at(seen, rough, s, in);
+            std::fill(sums.begin(), sums.end(), std::complex<double>(0, 0));
+            for (std::size_t k = 0; k < seen.size(); ++k) {
+                const Seen& o = seen[k];
+                const double half = whole_steps(0, o.length, s, enlargement, in) / 2.0;
+                const double m = middle_steps(o.middle, o.middle, s, in) - half;
+                sums[static_cast<std::size_t>(track_of[k])] += std::polar(1.0, kTwoPi * m);
+            }
+            for (double e = e0; e <= e1 + 1e-12; e += de) {
+                std::complex<double> total(0, 0);
+                for (std::size_t t = 0; t < tracks.size(); ++t)
+                    total += sums[t] * std::polar(1.0, kTwoPi * e * tracks[t] / in.pas_mm);
+                const double r = std::abs(total) / n;
+                if (r > top.r) {
+                    top.r = r;
+                    top.phase = std::arg(total) / kTwoPi;
+                    top.enlargement = enlargement;
+                    top.stretch = s;
+                    top.shear = e;
+                }
+            }
+        }
+    }
+};
+
+// The openings' phases on the grid `g`, their circular mean over 30 mm every 5 mm along the
+// book, followed from its start (each mean on the branch nearest the one before, the first
+// within half a step of the grid's own start): the drift from g's shift, when it wanders by
+// more than 0.3 step.
+std::vector<std::pair<double, double>> drift_of(const std::vector<Seen>& seen, const StepGrid& g,
+                                                const Instrument& in) {
+    constexpr double kHalfWindow = 15, kEvery = 5, kLeast = 0.3;
+    std::vector<std::pair<double, double>> phases; // (middle mm, phase in steps)
+    for (const Seen& o : seen) {
+        const double half = whole_steps(0, o.length, g.stretch, g.enlargement, in) / 2.0;
+        phases.push_back({o.middle, middle_steps(o.middle, o.middle, g.stretch, in) - half});
+    }
+    if (phases.size() < 8) return {};
+    std::sort(phases.begin(), phases.end());
+    std::vector<std::pair<double, double>> out;
+    const double from = phases.front().first, to = phases.back().first;
+    std::size_t a = 0, b = 0;
+    for (double c = from; c <= to + 1e-9; c += kEvery) {
+        while (a < phases.size() && phases[a].first < c - kHalfWindow)
+            ++a;
+        while (b < phases.size() && phases[b].first <= c + kHalfWindow)
+            ++b;
+        if (b - a < 4) continue;
+        std::complex<double> sum(0, 0);
+        for (std::size_t k = a; k < b; ++k)
+            sum += std::polar(1.0, kTwoPi * phases[k].second);
+        if (std::abs(sum) < 0.5 * static_cast<double>(b - a)) continue; // no grid seen there
+        const double mean = std::arg(sum) / kTwoPi;
+        const double before = out.empty() ? 0.0 : out.back().second;
+        out.push_back({c, mean + std::round(before - mean)});
+    }
+    double low = 1e18, high = -1e18;
+    for (auto& [y, phase] : out) {
+        phase -= g.shift;
+        low = std::min(low, phase);
+        high = std::max(high, phase);
+    }
+    if (out.empty() || high - low <= kLeast) return {};
+    return out;
 }
 
 } // namespace
 
 StepGrid step_grid(const std::vector<MeasuredOpening>& openings, const Instrument& in) {
     StepGrid g;
-    std::vector<double> lengths, widths;
-    for (const MeasuredOpening& o : openings)
-        if (!o.cut) {
-            lengths.push_back(length_steps(o.y0_mm, o.y1_mm, in));
-            if (o.w_mm > 0) widths.push_back(o.w_mm);
-        }
-    if (lengths.empty()) return g;
-    // The width across tells the enlargement roughly (a worn hole is worn all round); the
-    // lengths, which differ from it by whole steps, tell it to a fraction.
-    double rough = 0;
-    if (!widths.empty()) {
-        std::nth_element(widths.begin(), widths.begin() + static_cast<long>(widths.size() / 2),
-                         widths.end());
-        rough = (widths[widths.size() / 2] - in.punch_mm) / in.pas_mm;
-    }
-    g.enlargement = rough + wrapped(circular_mean(lengths) - rough);
-
-    // The stretch that puts the middles on the grid best, within 0.6 % (a scanner's step
-    // along its glass is seldom farther off), then the shift of the grid.
-    std::vector<double> middles, halves;
-    for (const MeasuredOpening& o : openings)
-        if (!o.cut) {
-            middles.push_back((o.y0_mm + o.y1_mm) / 2);
-            halves.push_back(whole_steps(o.y0_mm, o.y1_mm, g.enlargement, in) / 2.0 - in.h +
-                             in.p / 2.0);
-        }
-    double best = 1, top = -1;
-    for (double step : {2e-4, 1e-5}) {
-        const double from = step > 1e-4 ? 0.994 : best - 2e-4,
-                     to = step > 1e-4 ? 1.006 : best + 2e-4;
-        for (double s = from; s <= to + 1e-12; s += step) {
-            const double r = grid_fit(middles, halves, s, in).first;
-            if (r > top) {
-                top = r;
-                best = s;
-            }
-        }
-    }
-    g.stretch = best;
-    g.shift = grid_fit(middles, halves, best, in).second;
+    Search search(openings, in);
+    if (search.seen.empty()) return g;
+    // The stretch that puts the middles on the grid best, within 0.6 % (a scanner's step along
+    // its glass is seldom farther off), then the shift of the grid.
+    search.over(0.994, 1.006, 2e-4, 0, 0, 1, in);
+    const double coarse = search.top.stretch;
+    search.over(coarse - 2e-4, coarse + 2e-4, 1e-5, 0, 0, 1, in);
+    g.stretch = search.top.stretch;
+    g.enlargement = search.top.enlargement;
+    g.shift = search.top.phase;
+    g.drift = drift_of(search.seen, g, in);
     return g;
 }
 
+double StepGrid::drift_at(double y_mm) const {
+    if (drift.empty()) return 0;
+    if (y_mm <= drift.front().first) return drift.front().second;
+    if (y_mm >= drift.back().first) return drift.back().second;
+    const auto b = std::lower_bound(drift.begin(), drift.end(), std::make_pair(y_mm, -1e300));
+    const auto a = b - 1;
+    const double t = (y_mm - a->first) / (b->first - a->first);
+    return a->second + (b->second - a->second) * t;
+}
+
+RowFit photo_rows(const std::vector<MeasuredOpening>& openings, const Instrument& in) {
+    RowFit f;
+    Search search(openings, in);
+    if (search.seen.empty()) return f;
+    // A camera tilted by 15 degrees leaves the rows up to 4 % long or short at the middle of
+    // the cardboard, and leaning up to 4 %.
+    search.over(0.94, 1.06, 4e-4, -0.06, 0.06, 1.5e-3, in);
+    const double s = search.top.stretch, e = search.top.shear;
+    search.over(s - 4e-4, s + 4e-4, 2e-5, e - 1.5e-3, e + 1.5e-3, 1e-4, in);
+    f.stretch = search.top.stretch;
+    f.shear = search.top.shear;
+    return f;
+}
+
+double Bow::growth_at(double y_mm) const {
+    if (growth.empty()) return 0;
+    if (y_mm <= growth.front().first) return growth.front().second;
+    if (y_mm >= growth.back().first) return growth.back().second;
+    const auto b = std::lower_bound(growth.begin(), growth.end(), std::make_pair(y_mm, -1e300));
+    const auto a = b - 1;
+    const double t = (y_mm - a->first) / (b->first - a->first);
+    return a->second + (b->second - a->second) * t;
+}
+
+double Bow::true_mm(double y_mm) const {
+    return about + (y_mm - about) / (1 + growth_at(y_mm));
+}
+
+double bow_about(const std::vector<MeasuredOpening>& openings, Bow bow, const Instrument& in,
+                 double from, double to) {
+    double best = (from + to) / 2, top = -1;
+    std::vector<MeasuredOpening> moved = openings;
+    for (double about = from; about <= to + 1e-9; about += 5) {
+        bow.about = about;
+        for (std::size_t k = 0; k < openings.size(); ++k) {
+            moved[k].y0_mm = bow.true_mm(openings[k].y0_mm);
+            moved[k].y1_mm = bow.true_mm(openings[k].y1_mm);
+        }
+        Search search(moved, in);
+        if (search.seen.empty()) return best;
+        search.over(0.994, 1.006, 2e-4, 0, 0, 1, in);
+        if (search.top.r > top) {
+            top = search.top.r;
+            best = about;
+        }
+    }
+    return best;
+}
+
 StepSpan steps_of(double y0_mm, double y1_mm, const StepGrid& grid, const Instrument& in) {
-    const long n = whole_steps(y0_mm, y1_mm, grid.enlargement, in);
+    const long n = whole_steps(y0_mm, y1_mm, grid.stretch, grid.enlargement, in);
     StepSpan s;
-    s.first = std::lround(middle_steps(y0_mm, y1_mm, grid.stretch, in) - n / 2.0 - grid.shift);
+    s.first = std::lround(middle_steps(y0_mm, y1_mm, grid.stretch, in) - n / 2.0 - grid.shift -
+                          grid.drift_at((y0_mm + y1_mm) / 2));
     s.last = s.first + n;
     return s;
+}
+
+double step_at(double y_mm, const StepGrid& grid, const Instrument& in) {
+    return middle_steps(y_mm, y_mm, grid.stretch, in) - grid.shift - grid.drift_at(y_mm);
 }
 
 BookOfOpenings book_of(const std::vector<OpeningRead>& openings, const Instrument& in) {

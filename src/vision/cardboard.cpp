@@ -162,6 +162,8 @@ Side refine_side(const Upright& u, double x_coarse, int dir, double k, double ma
     side.x = (sx - side.slope * sy) / n;
     side.straight = static_cast<double>(n) / bands;
     side.found = side.straight >= 0.25;
+    for (std::size_t i = 0; i < xs.size(); ++i)
+        side.trace.push_back({xs[i], ys[i]});
     return side;
 }
 
@@ -330,7 +332,104 @@ std::optional<Vote> vote(const std::vector<Strip>& strips, int from, int dir, in
                 static_cast<double>(best_n) / strips.size()};
 }
 
+// The line most of `points` (row, column) lie on within `tol` columns, its slope within
+// `max_slope`; the share of the points on it and their first and last rows.
+struct LineVote {
+    EdgeLine line;
+    double share = 0;
+    double top = 0, bottom = 0;
+};
+
+std::optional<LineVote> line_vote(const std::vector<cv::Point2d>& points, std::size_t bands,
+                                  double middle, double tol, double max_slope) {
+    if (points.size() < 4) return std::nullopt;
+    std::vector<double> at;
+    std::size_t best_n = 0;
+    double best_slope = 0, best_x = 0;
+    const double step = std::max(1e-3, tol / 2 / std::max(1.0, points.back().y - points[0].y));
+    for (double slope = -max_slope; slope <= max_slope + 1e-12; slope += step) {
+        at.clear();
+        for (const cv::Point2d& p : points)
+            at.push_back(p.x - slope * (p.y - middle));
+        std::sort(at.begin(), at.end());
+        for (std::size_t a = 0, b = 0; a < at.size(); ++a) {
+            while (b < at.size() && at[b] <= at[a] + 2 * tol)
+                ++b;
+            if (b - a > best_n || (b - a == best_n && std::abs(slope) < std::abs(best_slope))) {
+                best_n = b - a;
+                best_slope = slope;
+                best_x = at[a + (b - a) / 2];
+            }
+        }
+    }
+    // The points near that line, least squares.
+    LineVote v;
+    v.line = {best_x, best_slope};
+    for (int round = 0; round < 2; ++round) {
+        double sy = 0, sx = 0, syy = 0, sxy = 0, top = 1e18, bottom = -1e18;
+        int n = 0;
+        for (const cv::Point2d& p : points)
+            if (std::abs(p.x - v.line.at(p.y, middle)) <= tol) {
+                const double y = p.y - middle;
+                sy += y;
+                sx += p.x;
+                syy += y * y;
+                sxy += y * p.x;
+                top = std::min(top, p.y);
+                bottom = std::max(bottom, p.y);
+                ++n;
+            }
+        const double det = n * syy - sy * sy;
+        if (n < 4 || det <= 1e-9) break;
+        v.line.slope = (n * sxy - sy * sx) / det;
+        v.line.x = (sx - v.line.slope * sy) / n;
+        v.share = static_cast<double>(n) / static_cast<double>(bands);
+        v.top = top;
+        v.bottom = bottom;
+    }
+    if (v.share == 0) return std::nullopt;
+    return v;
+}
+
 } // namespace
+
+std::optional<EdgeLines> find_edge_lines(const Upright& u) {
+    const Coarse c = coarse_copy(u);
+    const int n = c.grey.cols;
+    if (n < 40 || c.grey.rows < 40) return std::nullopt;
+    const int w = std::max(2, n / 200), hold = std::max(3, n / 80);
+    const double tol = std::max(2.0, n / 300.0);
+    constexpr int kBand = 8;
+    const std::vector<Strip> across = row_strips(c.grey, c.valid, kBand);
+    std::vector<cv::Point2d> left, right;
+    for (std::size_t i = 0; i < across.size(); ++i) {
+        const Strip& st = across[i];
+        const int m = static_cast<int>(st.profile.size());
+        if (m < 2 * (w + hold) + 2) continue;
+        const double y = static_cast<double>(i) * kBand + (kBand - 1) / 2.0;
+        if (const auto s = first_step(st.profile, 0, std::clamp(n / 2 - st.from, 0, m - 1), +1,
+                                      kMinContrast, w, hold))
+            left.push_back({st.from + s->at, y});
+        if (const auto s = first_step(st.profile, m - 1, std::clamp(n / 2 - st.from, 0, m - 1), -1,
+                                      kMinContrast, w, hold))
+            right.push_back({st.from + s->at, y});
+    }
+    const double middle = (c.grey.rows - 1) / 2.0;
+    // A hand-held camera leans the edges by a few degrees each, the image by a few more.
+    constexpr double kMaxSlope = 0.25;
+    const auto l = line_vote(left, across.size(), middle, tol, kMaxSlope);
+    const auto r = line_vote(right, across.size(), middle, tol, kMaxSlope);
+    if (!l || !r || l->share < 0.15 || r->share < 0.15 || r->line.x - l->line.x < 20)
+        return std::nullopt;
+    auto full = [&](const LineVote& v) { return EdgeLine{c.to_full(v.line.x), v.line.slope}; };
+    EdgeLines e;
+    e.left = full(*l);
+    e.right = full(*r);
+    e.middle = c.to_full(middle);
+    e.top = c.to_full(std::max(l->top, r->top) - kBand / 2.0);
+    e.bottom = c.to_full(std::min(l->bottom, r->bottom) + kBand / 2.0);
+    return e;
+}
 
 Cardboard find_cardboard(const Upright& u, const Instrument& in) {
     Cardboard card;

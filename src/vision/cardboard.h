@@ -6,16 +6,20 @@
 #include "vision/instrument.h"
 #include "vision/upright.h"
 
+#include <opencv2/core.hpp>
+
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace grivo::vision {
 
 struct Side {
-    double x = 0;        // where the edge crosses the middle row of the cardboard
-    double slope = 0;    // its drift in pixels per row
-    double straight = 0; // share of the rows where the edge lies on that line
-    bool found = false;  // false: torn along nearly all its length
+    double x = 0;                   // where the edge crosses the middle row of the cardboard
+    double slope = 0;               // its drift in pixels per row
+    double straight = 0;            // share of the rows where the edge lies on that line
+    bool found = false;             // false: torn along nearly all its length
+    std::vector<cv::Point2d> trace; // where each band of rows sees it (column, row)
     double at(double y, double middle) const { return x + slope * (y - middle); }
 };
 
@@ -41,5 +45,21 @@ inline bool trusted(const Side& s) {
 
 // Finds the cardboard for `instrument` in the straightened image `u`.
 Cardboard find_cardboard(const Upright& u, const Instrument& instrument);
+
+// A line of an image along the book: x = x + slope (y - middle).
+struct EdgeLine {
+    double x = 0, slope = 0;
+    double at(double y, double middle) const { return x + slope * (y - middle); }
+};
+
+// The cardboard's two edges as lines, each with its own slant (a photo's perspective draws
+// them converging): in bands of rows, the first lasting change of brightness from either side
+// of the image, and the line most bands agree on, the rows where they see it.
+struct EdgeLines {
+    EdgeLine left, right;
+    double middle = 0;          // the row the lines are written about
+    double top = 0, bottom = 0; // the first and last rows of the bands on both lines
+};
+std::optional<EdgeLines> find_edge_lines(const Upright& u);
 
 } // namespace grivo::vision

@@ -28,6 +28,17 @@ CardboardArea area_of(const Upright& u, const Cardboard& card, double inset) {
     return in;
 }
 
+namespace {
+
+// The cells' levels spread to every pixel of an image of `size`.
+cv::Mat smoothed(const cv::Mat& grid, int cell, cv::Size size) {
+    cv::Mat level;
+    cv::resize(grid, level, cv::Size(grid.cols * cell, grid.rows * cell), 0, 0, cv::INTER_LINEAR);
+    return level(cv::Rect(0, 0, size.width, size.height)).clone();
+}
+
+} // namespace
+
 cv::Mat cardboard_level(const cv::Mat& grey, const cv::Mat& plain, int cell) {
     const int gw = (grey.cols + cell - 1) / cell, gh = (grey.rows + cell - 1) / cell;
     cv::Mat grid(gh, gw, CV_32F, cv::Scalar(0));
@@ -57,35 +68,59 @@ cv::Mat cardboard_level(const cv::Mat& grey, const cv::Mat& plain, int cell) {
     for (unsigned char h : have)
         any = any || h;
     if (!any) return {};
-    // Cells without a level take the mean of their neighbours that have one, ring by ring.
-    for (bool missing = true; missing;) {
-        missing = false;
-        std::vector<unsigned char> next = have;
-        for (int gy = 0; gy < gh; ++gy)
-            for (int gx = 0; gx < gw; ++gx) {
-                if (have[static_cast<std::size_t>(gy * gw + gx)]) continue;
-                double s = 0;
-                int n = 0;
-                for (int dy = -1; dy <= 1; ++dy)
-                    for (int dx = -1; dx <= 1; ++dx) {
-                        const int y = gy + dy, x = gx + dx;
-                        if (y < 0 || x < 0 || y >= gh || x >= gw) continue;
-                        if (!have[static_cast<std::size_t>(y * gw + x)]) continue;
-                        s += grid.at<float>(y, x);
-                        ++n;
+    // Cells without a level take the mean of their neighbours that have one, ring by ring
+    // (`rounds` rings at most); false when some are left.
+    auto rings = [&](int rounds) {
+        for (int round = 0; round < rounds; ++round) {
+            bool missing = false;
+            std::vector<unsigned char> next = have;
+            for (int gy = 0; gy < gh; ++gy)
+                for (int gx = 0; gx < gw; ++gx) {
+                    if (have[static_cast<std::size_t>(gy * gw + gx)]) continue;
+                    double s = 0;
+                    int n = 0;
+                    for (int dy = -1; dy <= 1; ++dy)
+                        for (int dx = -1; dx <= 1; ++dx) {
+                            const int y = gy + dy, x = gx + dx;
+                            if (y < 0 || x < 0 || y >= gh || x >= gw) continue;
+                            if (!have[static_cast<std::size_t>(y * gw + x)]) continue;
+                            s += grid.at<float>(y, x);
+                            ++n;
+                        }
+                    if (n == 0) {
+                        missing = true;
+                        continue;
                     }
-                if (n == 0) {
-                    missing = true;
-                    continue;
+                    grid.at<float>(gy, gx) = static_cast<float>(s / n);
+                    next[static_cast<std::size_t>(gy * gw + gx)] = 1;
                 }
-                grid.at<float>(gy, gx) = static_cast<float>(s / n);
-                next[static_cast<std::size_t>(gy * gw + gx)] = 1;
+            have = std::move(next);
+            if (!missing) return true;
+        }
+        return false;
+    };
+    // One ring from the cells read; then the cells farther from them, between two with a level
+    // in the same row, take the level between them in proportion (light falling from one side
+    // changes smoothly across); then the rest, ring by ring.
+    if (rings(1)) return smoothed(grid, cell, grey.size());
+    for (int gy = 0; gy < gh; ++gy) {
+        int last = -1;
+        for (int gx = 0; gx < gw; ++gx) {
+            if (!have[static_cast<std::size_t>(gy * gw + gx)]) continue;
+            if (last >= 0 && gx - last > 1) {
+                const double a = grid.at<float>(gy, last);
+                const double b = grid.at<float>(gy, gx);
+                for (int k = last + 1; k < gx; ++k) {
+                    const double t = static_cast<double>(k - last) / (gx - last);
+                    grid.at<float>(gy, k) = static_cast<float>(a + (b - a) * t);
+                    have[static_cast<std::size_t>(gy * gw + k)] = 1;
+                }
             }
-        have = std::move(next);
+            last = gx;
+        }
     }
-    cv::Mat level;
-    cv::resize(grid, level, cv::Size(gw * cell, gh * cell), 0, 0, cv::INTER_LINEAR);
-    return level(cv::Rect(0, 0, grey.cols, grey.rows)).clone();
+    rings(std::max(gw, gh));
+    return smoothed(grid, cell, grey.size());
 }
 
 } // namespace grivo::vision

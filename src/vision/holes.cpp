@@ -223,6 +223,7 @@ HoleFinding find_holes(const Upright& u, const Cardboard& card, const Instrument
         out.mirror_known = false;
     }
     out.across = {h.a, h.b, card.top};
+    out.bend = across_bend(centres, in, card, out.mirrored);
     if (trusted(card.left) && trusted(card.right) && std::abs(std::abs(h.b) / k - 1) > 0.03) {
         out.remarks.push_back("L'écart des trous diffère de la largeur du carton : l'échelle est "
                               "prise sur les trous");
@@ -274,6 +275,7 @@ HoleFinding find_holes(const Upright& u, const Cardboard& card, const Instrument
         }
         return best;
     };
+    out.shown.assign(in.x_mm.size(), {0.0, -1.0});
     for (std::size_t j = 0; j < in.x_mm.size(); ++j) {
         const double xc = A.column(in.x_mm[j]);
         const int c0 = static_cast<int>(std::lround(xc - kCore * in.punch_mm * kk));
@@ -297,6 +299,15 @@ HoleFinding find_holes(const Upright& u, const Cardboard& card, const Instrument
             f[r] = n ? static_cast<double>(on) / n : 0.0;
             q[r] = n ? sum / n : mid;
         }
+        // Where the image shows the track.
+        int from = -1, to = -1;
+        for (int r = 0; r < rows; ++r)
+            if (seen[static_cast<std::size_t>(r)]) {
+                if (from < 0) from = r;
+                to = r;
+            }
+        if (from >= 0)
+            out.shown[j] = {A.y_mm(inside.y0 + from - 0.5), A.y_mm(inside.y0 + to + 0.5)};
         // Runs with their edges placed, joined across gaps too thin to be cardboard.
         std::vector<Run> placed;
         for (Run run : runs_of(f, inside.y0, 0)) {
@@ -325,8 +336,9 @@ HoleFinding find_holes(const Upright& u, const Cardboard& card, const Instrument
                 return row < inside.y0 || row > inside.y1 ||
                        !seen[static_cast<std::size_t>(row - inside.y0)];
             };
-            s.cut = unseen(run.r0 - 1) || unseen(run.r1 + 1) || y0 - inside.y0 < near_end ||
-                    inside.y1 - y1 < near_end;
+            s.cut_start = unseen(run.r0 - 1) || y0 - inside.y0 < near_end;
+            s.cut_end = unseen(run.r1 + 1) || inside.y1 - y1 < near_end;
+            s.cut = s.cut_start || s.cut_end;
             if (length < kDust * in.punch_mm) continue;
             // Its extent across, as far as it goes within two tracks each side (a hole worn
             // into its neighbour's joins it; a shape wider than that is not judged on its width).
@@ -435,8 +447,13 @@ HoleFinding find_holes(const Upright& u, const Cardboard& card, const Instrument
         s.y0_mm = A.y_mm(r.y0 - 0.5);
         s.y1_mm = A.y_mm(r.y1 + 0.5);
         s.track = nearest_track(in, s.x_mm) + 1;
-        s.cut = r.y0 <= inside.y0 || r.y1 >= inside.y1;
+        s.cut_start = r.y0 <= inside.y0;
+        s.cut_end = r.y1 >= inside.y1;
+        s.cut = s.cut_start || s.cut_end;
         const double w = s.w_mm / in.punch_mm, hgt = (s.y1_mm - s.y0_mm) / in.punch_mm;
+        // A thin band across at an end of the cardboard seen: the background beyond an end
+        // that does not quite lie along a row, no hole.
+        if (s.cut && w > 3 * in.pitch_mm / in.punch_mm && hgt < 1) continue;
         const bool hole_sized = w >= kNarrow && w <= 1.6 && hgt >= kShort &&
                                 r.n >= 0.5 * (r.x1 - r.x0 + 1) * (r.y1 - r.y0 + 1);
         const double axis = A.column(in.x_mm[static_cast<std::size_t>(s.track - 1)]);

@@ -8,6 +8,7 @@
 #include "vision/cardboard.h"
 #include "vision/instrument.h"
 #include "vision/reading.h"
+#include "vision/track_fit.h"
 #include "vision/upright.h"
 
 #include <opencv2/core.hpp>
@@ -34,17 +35,21 @@ struct Shape {
     int track = 0;             // the track it is read on, or the nearest one
     double x_mm = 0, w_mm = 0; // centre and extent across
     double y0_mm = 0, y1_mm = 0;
-    bool cut = false;           // it reaches where the image stops showing the cardboard
+    bool cut = false; // it reaches where the image stops showing the cardboard
+    bool cut_start = false, cut_end = false; // there, at its near end or its far end
     bool width_known = true;    // false: joined across to a neighbour, its width not seen
     Doute doute = Doute::Forme; // for a doubtful one
 };
 
 struct HoleFinding {
     Across across;
+    AcrossBend bend; // the tracks' spacing as a camera looking from one side draws it
     bool mirrored = false, mirror_known = true, light = false;
     std::vector<Shape> openings; // by track, then along the book
     std::vector<Shape> doubtful;
     std::vector<double> folds_mm; // lines across, along the book
+    // By track: from where to where along the book (mm) the image shows it; (0, -1) nowhere.
+    std::vector<std::pair<double, double>> shown;
     std::vector<std::string> remarks;
 };
 

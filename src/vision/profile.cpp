@@ -8,6 +8,8 @@ namespace grivo::vision {
 
 namespace {
 
+constexpr double kLeastGreys = 2.5;
+
 const std::array<double, 256>& log_table() {
     static const std::array<double, 256> t = [] {
         std::array<double, 256> a{};
@@ -142,11 +144,17 @@ std::optional<Step> first_step(const std::vector<double>& profile, int from, int
             spread.push_back(std::abs(profile[static_cast<std::size_t>(k)] - level));
         return 1.4826 * median(spread);
     };
+    // A change of level: at least `min_jump`, and more than the image's own steps of grey (on a
+    // dark background one level up is already 3 %).
+    auto jump = [&](const Step& s) {
+        return std::abs(s.after - s.before) >= min_jump &&
+               std::abs(std::exp(s.after) - std::exp(s.before)) >= kLeastGreys;
+    };
     for (int x = from; dir > 0 ? x < limit : x > limit; x += dir) {
         const int back = x - dir * (w + hold), ahead = x + dir * (w + hold);
         if (!inside(back) || !inside(ahead)) continue;
         Step s{static_cast<double>(x), mean(back, x - dir * w), mean(x + dir * w, ahead)};
-        if (std::abs(s.after - s.before) < min_jump) continue;
+        if (!jump(s)) continue;
         if (above_grain) {
             const double gb = grain(back, x - dir * w, s.before);
             const double ga = grain(x + dir * w, ahead, s.after);
@@ -166,8 +174,21 @@ std::optional<Step> first_step(const std::vector<double>& profile, int from, int
         }
         // Read where it is, the step must still be one: a stain passing through one window
         // made the first difference, not a change of level.
-        if (std::abs(s.after - s.before) < min_jump) continue;
+        if (!jump(s)) continue;
         if (sign != 0 && (s.after - s.before > 0) != (sign > 0)) continue;
+        // Light fading across a smooth background (a photo lit from one side) is no step:
+        // the level drifts the same way within both windows by a quarter of the change or more.
+        {
+            const int at = c ? static_cast<int>(std::lround(*c)) : x;
+            const int half = std::max(1, hold / 2);
+            const double jump = s.after - s.before;
+            const double back_drift = mean(at - dir * (w + half), at - dir * w) -
+                                      mean(at - dir * (w + hold), at - dir * (w + half));
+            const double ahead_drift = mean(at + dir * (w + half), at + dir * (w + hold)) -
+                                       mean(at + dir * w, at + dir * (w + half));
+            if (back_drift * jump > jump * jump / 4 && ahead_drift * jump > jump * jump / 4)
+                continue;
+        }
         s.at = c ? *c : x;
         // A thin line along the edge (its shadow, a drawn outline) is crossed twice: the edge
         // is its middle, between the first crossing and the last one before the level holds.

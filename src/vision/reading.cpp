@@ -3,6 +3,7 @@
 #include "vision/book_steps.h"
 #include "vision/cardboard.h"
 #include "vision/holes.h"
+#include "vision/perspective.h"
 #include "vision/upright.h"
 
 #include <algorithm>
@@ -27,6 +28,16 @@ std::array<ImagePoint, 4> corners(const Upright& u, const Across& A, double x_mm
     const double l = std::min(xa, xb), r = std::max(xa, xb);
     const double t = A.row(y0_mm), b = A.row(y1_mm);
     return {u.source(l, t), u.source(r, t), u.source(r, b), u.source(l, b)};
+}
+
+// The openings found, their places along the book set right by `bow` when there is one.
+std::vector<MeasuredOpening> measured_of(const HoleFinding& f, const Bow* bow = nullptr) {
+    std::vector<MeasuredOpening> measured;
+    for (const Shape& s : f.openings)
+        measured.push_back({s.track, bow ? bow->true_mm(s.y0_mm) : s.y0_mm,
+                            bow ? bow->true_mm(s.y1_mm) : s.y1_mm, s.width_known ? s.w_mm : 0.0,
+                            s.cut});
+    return measured;
 }
 
 } // namespace
@@ -125,34 +136,98 @@ Reading read_book(const DecodedImage& image, const Instrument& in, Sens sens) {
         u = straighten(turned, to_source, angle);
         card = find_cardboard(u, in);
     }
+    // Edges that converge, or that no single slant makes upright: a photo's perspective. An
+    // edge not straight may be one that leans otherwise than the other: the photo's framing is
+    // taken when it finds both straight, or the less straight much straighter.
+    bool photo = false;
+    const bool both_straight = card.ok() && trusted(card.left) && trusted(card.right);
+    if (!both_straight || edges_converge(card)) {
+        std::optional<Framed> f = frame_photo(turned, to_source, u, in);
+        auto straightest = [](const Cardboard& c) {
+            return std::min(c.left.straight, c.right.straight);
+        };
+        if (f && card.ok() && !edges_converge(card) &&
+            !(trusted(f->card.left) && trusted(f->card.right)) &&
+            !(straightest(f->card) > straightest(card) + 0.2))
+            f.reset();
+        if (f) {
+            u = std::move(f->u);
+            card = std::move(f->card);
+            angle = u.angle_deg;
+            photo = true;
+        }
+    }
     if (!card.ok()) {
         r.echec = Echec::Carton;
         r.refus = card.refus;
         return r;
     }
-    if (card.scale * 25.4 < kLeastDpi) {
+    const double least_dpi = least_scale(u, card, card.scale) * 25.4;
+    if (least_dpi < kLeastDpi) {
         r.echec = Echec::Image;
-        r.refus = "Image trop peu définie : environ " +
-                  std::to_string(std::lround(card.scale * 25.4)) +
+        r.refus = "Image trop peu définie : environ " + std::to_string(std::lround(least_dpi)) +
                   " points par pouce sur le carton, il en faut au moins 100";
         return r;
     }
 
-    const HoleFinding f = find_holes(u, card, in);
+    HoleFinding f = find_holes(u, card, in);
+    // Tracks closer together on one side: the camera looked from that side. The image is seen
+    // again with the tracks evenly spaced (twice at most: the first bend read on tracks that
+    // were not yet in their places).
+    for (int round = 0; round < 2 && across_bend_mm(f.bend.c, in.width_mm) > 0.1; ++round) {
+        const Reframe e =
+            tracks_even(u.grey.size(), f.bend.a, f.bend.b, f.bend.c, in.width_mm, card.middle());
+        Upright even = warped(turned, to_source, u.to_turned * e.to_old, e.size);
+        Cardboard again = find_cardboard(even, in);
+        if (!again.ok()) break;
+        u = std::move(even);
+        card = std::move(again);
+        f = find_holes(u, card, in);
+        photo = true;
+    }
+    // What the perspective leaves along the book: the rows seen again at their true places.
+    if (photo) {
+        const RowFit rows = photo_rows(measured_of(f), in);
+        const Reframe e = rows_true(u.grey.size(), f.across, rows.stretch, rows.shear);
+        Upright even = warped(turned, to_source, u.to_turned * e.to_old, e.size);
+        Cardboard again = find_cardboard(even, in);
+        if (again.ok()) {
+            u = std::move(even);
+            card = std::move(again);
+            f = find_holes(u, card, in);
+        }
+    }
+    // A fold bowed towards the lens: the image seen again with the same width everywhere,
+    // then the places along the book set right about the point beneath the lens (the places
+    // in the image stay where they are seen).
+    std::optional<Bow> along;
+    if (std::optional<BowSeen> bow = bow_of(card)) {
+        Upright even = spread_out(turned, u, bow->spreads(u.grey.rows), bow->about_column);
+        Cardboard again = find_cardboard(even, in);
+        if (again.ok()) {
+            u = std::move(even);
+            card = std::move(again);
+            f = find_holes(u, card, in);
+        }
+        along = bow->along(f.across);
+        const double length = (card.bottom - card.top) / std::abs(f.across.b);
+        along->about = bow_about(measured_of(f, nullptr), *along, in, -length, 2 * length);
+    }
+    const Bow* bowed = along ? &*along : nullptr;
+    auto truth = [bowed](double y_mm) { return bowed ? bowed->true_mm(y_mm) : y_mm; };
     const Across& A = f.across;
-    std::vector<MeasuredOpening> measured;
-    for (const Shape& s : f.openings)
-        measured.push_back({s.track, s.y0_mm, s.y1_mm, s.width_known ? s.w_mm : 0.0, s.cut});
-    const StepGrid grid = step_grid(measured, in);
+    const StepGrid grid = step_grid(measured_of(f, bowed), in);
     for (const Shape& s : f.openings) {
         OpeningRead o;
         o.track = s.track;
-        const StepSpan span = steps_of(s.y0_mm, s.y1_mm, grid, in);
+        o.y0_mm = truth(s.y0_mm);
+        o.y1_mm = truth(s.y1_mm);
+        const StepSpan span = steps_of(o.y0_mm, o.y1_mm, grid, in);
         o.first = span.first;
         o.last = span.last;
-        o.y0_mm = s.y0_mm;
-        o.y1_mm = s.y1_mm;
         o.cut = s.cut;
+        o.cut_start = s.cut_start;
+        o.cut_end = s.cut_end;
         o.corners = corners(u, A, s.x_mm, s.w_mm, s.y0_mm, s.y1_mm);
         r.openings.push_back(o);
     }
@@ -164,11 +239,12 @@ Reading read_book(const DecodedImage& image, const Instrument& in, Sens sens) {
         DoubtfulHole d;
         d.kind = s.doute;
         d.x_mm = s.x_mm;
-        d.y_mm = (s.y0_mm + s.y1_mm) / 2;
+        const double y0 = truth(s.y0_mm), y1 = truth(s.y1_mm);
+        d.y_mm = (y0 + y1) / 2;
         d.w_mm = s.w_mm;
-        d.h_mm = s.y1_mm - s.y0_mm;
+        d.h_mm = y1 - y0;
         d.track = s.track;
-        const StepSpan span = steps_of(s.y0_mm, s.y1_mm, grid, in);
+        const StepSpan span = steps_of(y0, y1, grid, in);
         d.first = span.first;
         d.last = span.last;
         d.corners = corners(u, A, s.x_mm, s.w_mm, s.y0_mm, s.y1_mm);
@@ -181,8 +257,8 @@ Reading read_book(const DecodedImage& image, const Instrument& in, Sens sens) {
     const double mid = card.middle();
     for (double y : f.folds_mm) {
         const double row = A.row(y);
-        r.folds.push_back(
-            {y, u.source(card.left.at(row, mid), row), u.source(card.right.at(row, mid), row)});
+        r.folds.push_back({truth(y), u.source(card.left.at(row, mid), row),
+                           u.source(card.right.at(row, mid), row)});
     }
     auto edge = [&](const Side& s) {
         EdgeRead e;
@@ -196,8 +272,12 @@ Reading read_book(const DecodedImage& image, const Instrument& in, Sens sens) {
     r.right = edge(card.right);
     for (std::size_t j = 0; j < in.x_mm.size(); ++j) {
         const double x = A.column(in.x_mm[j]);
-        r.tracks.push_back(
-            {static_cast<int>(j) + 1, u.source(x, card.top), u.source(x, card.bottom)});
+        TrackLine t{static_cast<int>(j) + 1, u.source(x, card.top), u.source(x, card.bottom)};
+        if (j < f.shown.size() && f.shown[j].second >= f.shown[j].first) {
+            t.from_step = step_at(truth(f.shown[j].first), grid, in);
+            t.to_step = step_at(truth(f.shown[j].second), grid, in);
+        }
+        r.tracks.push_back(t);
     }
     r.start_seen = card.start_seen;
     r.mirrored = f.mirrored;
@@ -205,7 +285,8 @@ Reading read_book(const DecodedImage& image, const Instrument& in, Sens sens) {
     r.light_holes = f.light;
     r.angle_deg = angle;
     r.dpi = std::abs(A.b) * 25.4;
-    r.length_mm = (card.bottom - card.top) / std::abs(A.b);
+    r.length_mm = truth((card.bottom - card.top) / std::abs(A.b));
+    r.end_step = step_at(r.length_mm, grid, in);
     r.remarks = f.remarks;
     if (r.left.torn || r.right.torn)
         r.remarks.push_back(std::string("Bord ") + (r.left.torn ? "gauche" : "droit") +

@@ -1,6 +1,7 @@
 #pragma once
-// A book read from one flat scan of its cardboard (one fold, or a whole short book): the
-// cardboard's two edges fix the scale, the instrument's tracks place the holes, and the holes
+// A book read from one flat scan or one photo of its cardboard (one fold, or a whole short
+// book; a longer one is read from a series, series.h): the cardboard's two edges fix the scale
+// (and a photo's perspective), the instrument's tracks place the holes, and the holes
 // become openings on the tracks (first and last punch step), then notes. What the reader could
 // not tell is listed as "trous douteux" with its place, for the operator to confirm or delete.
 //
@@ -29,9 +30,11 @@ const char* sens_text(Sens s);
 // Why there is no reading; the command line's status follows from it.
 enum class Echec {
     Aucun,
-    Image,    // the file is no image that can be read (status 1)
-    Reglages, // the instrument's settings cannot read a book (status 2)
-    Carton,   // no cardboard found in the image (status 2)
+    Image,      // the file is no image that can be read (status 1)
+    Reglages,   // the instrument's settings cannot read a book (status 2)
+    Carton,     // no cardboard found in the image (status 2)
+    Jonction,   // of a series: two images that follow each other cannot be joined (status 2)
+    Interrompue // of a series: the reading was stopped by its caller
 };
 
 struct ImagePoint {
@@ -44,6 +47,8 @@ struct OpeningRead {
     long first = 0, last = 0;
     double y0_mm = 0, y1_mm = 0; // its near and far edges along the book, as seen
     bool cut = false; // it reaches where the cardboard seen begins or ends: not seen whole
+    bool cut_start = false, cut_end = false; // so at its near end, at its far end
+    int image = 0;                           // of a series: the image it was read in (0..)
     std::array<ImagePoint, 4> corners; // in the image: near left, near right, far right, far left
 };
 
@@ -75,11 +80,13 @@ struct DoubtfulHole {
     int track = 0;             // the nearest track
     long first = 0, last = 0;  // the punch steps it would be on that track
     std::array<ImagePoint, 4> corners;
+    int image = 0; // of a series: the image it was seen in (0..)
 };
 
 struct FoldRead {
     double y_mm = 0; // along the book
     ImagePoint a, b; // the line across, in the image
+    int image = 0;   // of a series: the image it was seen in (0..)
 };
 
 struct EdgeRead {
@@ -91,6 +98,9 @@ struct EdgeRead {
 struct TrackLine {
     int track = 0;
     ImagePoint a, b;
+    // The punch steps (with their fractions) from which to which the image shows the track;
+    // from after to when nowhere.
+    double from_step = 0, to_step = -1;
 };
 
 struct Reading {
@@ -105,6 +115,7 @@ struct Reading {
     std::vector<DoubtfulHole> doubtful; // by place along the book
     std::vector<FoldRead> folds;        // by place along the book
     long punches = 0;                   // holes the run punches for these openings
+    double end_step = 0; // the punch step (with its fraction) at the last row of cardboard seen
 
     // "12 ouvertures lues (40 trous), 1 douteuse".
     std::string counts_text() const;

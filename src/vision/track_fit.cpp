@@ -1,5 +1,7 @@
 #include "vision/track_fit.h"
 
+#include <opencv2/core.hpp>
+
 #include <algorithm>
 #include <cmath>
 
@@ -127,6 +129,79 @@ TrackFit fit_tracks(const std::vector<double>& centres, const Instrument& in, co
     }
     h.cost = cost_of(h, centres, in, card, mirrored);
     return h;
+}
+
+AcrossBend across_bend(const std::vector<double>& centres, const Instrument& in,
+                       const Cardboard& card, bool mirrored) {
+    AcrossBend out;
+    const Side& ref = mirrored ? card.right : card.left;
+    const Side& far = mirrored ? card.left : card.right;
+    if (!trusted(ref) || !trusted(far) || centres.size() < 8) return out;
+    const double w = in.width_mm;
+    const double tol = 0.15 * in.pitch_mm * card.scale;
+    auto b_of = [&](double c) { return (far.x * (1 + c * w) - ref.x) / w; };
+    // The bend that puts the centres nearest their tracks, each counting for more the nearer
+    // (a tilt of the camera of 15 degrees spaces the tracks up to a tenth closer on one side).
+    auto score = [&](double c) {
+        const double a = ref.x, b = b_of(c);
+        double sum = 0;
+        for (double x : centres) {
+            const int j = nearest_track(in, (x - a) / (b - c * x));
+            const double xj = in.x_mm[static_cast<std::size_t>(j)];
+            const double d = (x - (a + b * xj) / (1 + c * xj)) / tol;
+            if (std::abs(d) < 1) sum += 1 - d * d;
+        }
+        return sum;
+    };
+    double best = 0, top = score(0);
+    for (double cw = -0.25; cw <= 0.25 + 1e-9; cw += 0.0025) {
+        const double s = score(cw / w);
+        if (s > top + 1e-9) {
+            top = s;
+            best = cw / w;
+        }
+    }
+    // Then least squares on the centres near their tracks and the two edges:
+    // x = a + b X - c X x.
+    double a = ref.x, b = b_of(best), c = best, spread = 0;
+    for (int round = 0; round < 2; ++round) {
+        cv::Matx33d m = cv::Matx33d::zeros();
+        cv::Vec3d v(0, 0, 0);
+        std::vector<std::pair<double, double>> near; // (X, column)
+        for (double x : centres) {
+            const int j = nearest_track(in, (x - a) / (b - c * x));
+            const double xj = in.x_mm[static_cast<std::size_t>(j)];
+            if (std::abs(x - (a + b * xj) / (1 + c * xj)) <= kOffAxis * in.pitch_mm * card.scale)
+                near.push_back({xj, x});
+        }
+        if (near.size() < 8) return out;
+        auto add = [&](double X, double x, double weight) {
+            const cv::Vec3d row(1, X, -X * x);
+            m += weight * row * row.t();
+            v += weight * x * row;
+        };
+        for (const auto& [X, x] : near)
+            add(X, x, 1);
+        add(0, ref.x, 4);
+        add(w, far.x, 4);
+        if (!(std::abs(cv::determinant(m)) > 0)) return out;
+        const cv::Vec3d abc = m.solve(v, cv::DECOMP_LU);
+        a = abc[0];
+        b = abc[1];
+        c = abc[2];
+        // How far the centres scatter about the fit, and so how well c is known.
+        double sum = 0;
+        for (const auto& [X, x] : near)
+            sum += std::pow(x - (a + b * X) / (1 + c * X), 2);
+        spread = std::sqrt(sum / static_cast<double>(near.size() - 3) * m.inv()(2, 2));
+    }
+    // A bend the scatter of the centres could make is none: a flat scan keeps its even tracks;
+    // nor is one no camera tilted by less than 20 degrees could draw.
+    if (std::abs(c) < 4 * spread || std::abs(c * w) > 0.3) return out;
+    out.a = a;
+    out.b = b;
+    out.c = c;
+    return out;
 }
 
 } // namespace grivo::vision

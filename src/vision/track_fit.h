@@ -30,4 +30,13 @@ int nearest_track(const Instrument& in, double x_mm);
 TrackFit fit_tracks(const std::vector<double>& centres, const Instrument& in, const Cardboard& card,
                     bool mirrored);
 
+// The tracks spaced unevenly across, as a camera that looks at the cardboard from one side
+// draws them: track X mm from the reference edge at column (a + b X) / (1 + c X), the edges
+// where they are found. c is 0 when an edge is torn or the holes are too few to tell.
+struct AcrossBend {
+    double a = 0, b = 0, c = 0;
+};
+AcrossBend across_bend(const std::vector<double>& centres, const Instrument& in,
+                       const Cardboard& card, bool mirrored);
+
 } // namespace grivo::vision

@@ -12,14 +12,8 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-// a then b: the point maps through `first` then `second`.
-cv::Matx23d then(const cv::Matx23d& first, const cv::Matx23d& second) {
-    const cv::Matx33d a(first(0, 0), first(0, 1), first(0, 2), first(1, 0), first(1, 1),
-                        first(1, 2), 0, 0, 1);
-    const cv::Matx33d b(second(0, 0), second(0, 1), second(0, 2), second(1, 0), second(1, 1),
-                        second(1, 2), 0, 0, 1);
-    const cv::Matx33d c = b * a;
-    return {c(0, 0), c(0, 1), c(0, 2), c(1, 0), c(1, 1), c(1, 2)};
+cv::Matx33d full(const cv::Matx23d& m) {
+    return {m(0, 0), m(0, 1), m(0, 2), m(1, 0), m(1, 1), m(1, 2), 0, 0, 1};
 }
 
 // The energy of the projection of `strips` (column sums of bands of rows) along lines of slant
@@ -129,8 +123,59 @@ Upright straighten(const cv::Mat& turned, const cv::Matx23d& turned_to_source, d
     const cv::Mat inside(turned.size(), CV_8U, cv::Scalar(255));
     cv::warpAffine(inside, u.valid, cv::Mat(to_turned), cv::Size(W, H),
                    cv::INTER_NEAREST | cv::WARP_INVERSE_MAP, cv::BORDER_CONSTANT, cv::Scalar(0));
-    u.to_source = then(to_turned, turned_to_source);
+    u.to_turned = full(to_turned);
+    u.to_source = full(turned_to_source) * u.to_turned;
     return u;
+}
+
+Upright warped(const cv::Mat& turned, const cv::Matx23d& turned_to_source,
+               const cv::Matx33d& to_turned, cv::Size size) {
+    Upright u;
+    cv::warpPerspective(turned, u.grey, cv::Mat(to_turned), size,
+                        cv::INTER_CUBIC | cv::WARP_INVERSE_MAP, cv::BORDER_REPLICATE);
+    const cv::Mat inside(turned.size(), CV_8U, cv::Scalar(255));
+    cv::warpPerspective(inside, u.valid, cv::Mat(to_turned), size,
+                        cv::INTER_NEAREST | cv::WARP_INVERSE_MAP, cv::BORDER_CONSTANT,
+                        cv::Scalar(0));
+    u.to_turned = to_turned;
+    u.to_source = full(turned_to_source) * to_turned;
+    return u;
+}
+
+Upright spread_out(const cv::Mat& turned, const Upright& u, std::vector<double> spreads,
+                   double about) {
+    Upright out;
+    out.to_turned = u.to_turned;
+    out.to_source = u.to_source;
+    out.angle_deg = u.angle_deg;
+    out.grey.create(u.grey.size(), CV_8U);
+    out.valid.create(u.grey.size(), CV_8U);
+    const cv::Mat inside(turned.size(), CV_8U, cv::Scalar(255));
+    // In bands of rows, so that the maps of a large image stay small.
+    constexpr int kBand = 256;
+    cv::Mat mx, my;
+    for (int y0 = 0; y0 < u.grey.rows; y0 += kBand) {
+        const int rows = std::min(kBand, u.grey.rows - y0);
+        mx.create(rows, u.grey.cols, CV_32F);
+        my.create(rows, u.grey.cols, CV_32F);
+        for (int r = 0; r < rows; ++r) {
+            float* px = mx.ptr<float>(r);
+            float* py = my.ptr<float>(r);
+            const int y = y0 + r;
+            const double s = spreads[static_cast<std::size_t>(y)];
+            for (int x = 0; x < u.grey.cols; ++x) {
+                const ImagePoint t = Upright::apply(u.to_turned, about + (x - about) * s, y);
+                px[x] = static_cast<float>(t.x);
+                py[x] = static_cast<float>(t.y);
+            }
+        }
+        cv::Mat grey = out.grey.rowRange(y0, y0 + rows), valid = out.valid.rowRange(y0, y0 + rows);
+        cv::remap(turned, grey, mx, my, cv::INTER_CUBIC, cv::BORDER_REPLICATE);
+        cv::remap(inside, valid, mx, my, cv::INTER_NEAREST, cv::BORDER_CONSTANT, cv::Scalar(0));
+    }
+    out.spreads = std::move(spreads);
+    out.about = about;
+    return out;
 }
 
 } // namespace grivo::vision

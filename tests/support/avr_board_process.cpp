@@ -36,8 +36,9 @@ bool AvrBoardProcess::start(const QStringList& options, int port) {
     launch.port = port;
     launch.journal = journalPath();
     launch.book = bookPath();
-    launch.watched = {pulsesPath()};
-    launch.options = QStringList{QStringLiteral("--impulsions"), pulsesPath()};
+    launch.watched = {pulsesPath(), repliesPath()};
+    launch.options = QStringList{QStringLiteral("--impulsions"), pulsesPath(),
+                                 QStringLiteral("--reponses"), repliesPath()};
     if (!firmware_.isEmpty()) launch.options << QStringLiteral("--firmware") << firmware_;
     launch.options << options;
     return process_.start(launch, board_wait_limit_ms);

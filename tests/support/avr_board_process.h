@@ -54,10 +54,18 @@ public:
     QString journalPath() const { return path(QStringLiteral("journal.txt")); }
     QString bookPath() const { return path(QStringLiteral("livre.txt")); }
     QString pulsesPath() const { return path(QStringLiteral("impulsions.txt")); }
+    QString repliesPath() const { return path(QStringLiteral("reponses.txt")); }
     QString readyLine() const { return process_.readyLine(); } // "grivo-avr: COM<n> -> ..."
 
     // The frames of the journal in arrival order, without their times ("LF" for a lone LF).
     QStringList frames() const;
+    QList<double> frameTimes() const { return process_.frameTimes(); }
+    // What the chip sent, one "<ms> <byte>" line a byte.
+    QStringList replyLines() const { return SimulatorProcess::fileLines(repliesPath()); }
+    // Processes events until `done()` or the limit, waking on changes of its files.
+    bool waitUntil(const std::function<bool()>& done, int limitMs = board_wait_limit_ms) {
+        return process_.waitUntil(done, limitMs);
+    }
     bool waitForFrames(int count, int limitMs = board_wait_limit_ms);
     // The holes of the book, one "X Y" text each.
     QStringList holes() const;

@@ -7,6 +7,7 @@
 #include "app/run_progress.h"
 #include "app/texts.h"
 #include "run/context_file.h"
+#include "run/context_side_file.h"
 #include "run/run_messages.h"
 #include "run/run_state_keeper.h"
 
@@ -452,7 +453,25 @@ std::string Player::play() {
             const run::ContextRead saved =
                 run::lecture_contexte(file_bytes(sav).toStdString(), kTracks);
             if (!saved.ok) return "the saved context does not read: " + saved.message;
-            const long y = y_of_step(std::stol(saved.context.position_y));
+            long y = y_of_step(std::stol(saved.context.position_y));
+            // An advance in flight when the context was written: the restore asks where the
+            // cardboard stands, and the operator answers what it sees (the cardboard brought
+            // back to the first step when it is at neither).
+            const std::optional<ContextSide> side =
+                read_context_side(QFile::encodeName(sav).toStdString());
+            if (side && side->avance) {
+                const long ya = y_of_step(side->avance->a), yb = y_of_step(side->avance->b);
+                const int button = offset == ya ? 0 : offset == yb ? 1 : 2;
+                if (button == 2) w.line->machine().carton_a_la_main(ya - offset);
+                if (button == 1) y = yb;
+                w.dialogs.choiceAnswers.push_back(button);
+                note("the restore asks where the cardboard stands: " +
+                     std::string(button == 0   ? "at step a"
+                                 : button == 1 ? "at step b"
+                                               : "elsewhere") +
+                     " (advance " + std::to_string(side->avance->a) + " to " +
+                     std::to_string(side->avance->b) + ")");
+            }
             // A line lost in the fast mode loses the answers in flight: what the machine made
             // after the saved step is made again.
             boundaries.push_back({holes.size(), Boundary::Rule::SavedStep, y,

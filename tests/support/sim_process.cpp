@@ -24,7 +24,8 @@ bool SimProcess::start(const QStringList& options, int port) {
     launch.port = port;
     launch.journal = journalPath();
     launch.book = bookPath();
-    launch.options = options;
+    launch.watched = {repliesPath()};
+    launch.options = QStringList{QStringLiteral("--reponses"), repliesPath()} + options;
     return process_.start(launch);
 }
 

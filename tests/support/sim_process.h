@@ -3,10 +3,10 @@
 // with the tests' folder and files).
 //
 // start() runs the simulator in a temporary folder (or a folder given by the caller) with a
-// journal and a book file there, and waits (generous limit) for its COM<n> link. It also points
-// GRIVO_PORTS at that folder, for the windows and links of a test that take their ports folder
-// from the environment. The journal's frames and the book's holes are read back for checks.
-// The destructor stops the simulator with SIGTERM.
+// journal, a book file and a log of its replies there, and waits (generous limit) for its COM<n>
+// link. It also points GRIVO_PORTS at that folder, for the windows and links of a test that take
+// their ports folder from the environment. The journal's frames and the book's holes are read back
+// for checks. The destructor stops the simulator with SIGTERM.
 
 #include "link/sim_process.h"
 
@@ -46,6 +46,7 @@ public:
     QString portLink() const { return path(QStringLiteral("COM%1").arg(port_)); }
     QString journalPath() const { return path(QStringLiteral("journal.txt")); }
     QString bookPath() const { return path(QStringLiteral("livre.txt")); }
+    QString repliesPath() const { return path(QStringLiteral("reponses.txt")); }
     QString readyLine() const { return process_.readyLine(); }
 
     QStringList frames() const { return process_.frames(); }
@@ -54,6 +55,13 @@ public:
         return process_.waitForFrames(count, limitMs);
     }
     QStringList holes() const { return process_.holes(); }
+    // What it sent to the host, one "<ms> <bytes>" line a send.
+    QStringList replyLines() const { return SimulatorProcess::fileLines(repliesPath()); }
+    // Processes events until `done()` or the limit, waking on changes of its files.
+    bool waitUntil(const std::function<bool()>& done, int limitMs = sim_wait_limit_ms) {
+        return process_.waitUntil(done, limitMs);
+    }
+    qint64 processId() const { return process_.processId(); }
 
 private:
     std::unique_ptr<QTemporaryDir> ownFolder_;

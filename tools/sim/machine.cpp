@@ -53,6 +53,7 @@ void Machine::receive(std::string_view frame, double now_ms) {
         return;
     }
     advance(now_ms);
+    heard_ms_ = now_ms;
     if (frame.empty()) {
         answer_lone_lf();
         advance(now_ms);
@@ -289,6 +290,11 @@ void Machine::advance(double now_ms) {
         }
         say_halt();
         if (hung_ || value_owed() || queue_.empty()) return;
+        if (streaming_ && !halted_ && t - heard_ms_ >= stream_silence_ms) {
+            // Nothing from the host for too long: the queued commands are not run.
+            halt();
+            continue;
+        }
         Command c = queue_.front();
         queue_.pop_front();
         start(c, t);

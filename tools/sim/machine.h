@@ -14,7 +14,9 @@
 //
 // With `mode_rapide` it speaks the fast mode of our firmware too, with the same answers
 // (firmware/README.md): "QV" answered "#G108", the ramps HX HY KX KY (moves then take the
-// ramp profile's time), the streamed mode (QS, QP, QC, "H", a halt at any answer but "A").
+// ramp profile's time), the streamed mode (QS, QP, QC, "H", a halt at any answer but "A", and
+// a halt after the command in progress when nothing has come from the host for 1.5 s while
+// commands are queued: a host that died leaves the machine within one step of what it knew).
 // Without it, a controller that knows none of these frames: they change nothing.
 
 #include <array>
@@ -46,6 +48,9 @@ struct FaultScript {
 
 // The commands a host may keep outstanding in the streamed mode (the version answer's).
 inline constexpr int stream_depth = 8;
+// A stream that has heard nothing from its host for this long stops after the command in
+// progress.
+inline constexpr double stream_silence_ms = 1500;
 
 struct MachineSettings {
     double vitesse = 1.0;           // time scale: 1 real time, 0 instant
@@ -203,6 +208,7 @@ private:
     bool halt_unsaid_ = false; // "H" still to say
     bool hung_ = false;        // a command that never answers holds the queue until "ZX"
     long long answered_ = 0;   // commands answered since the count was last taken
+    double heard_ms_ = 0;      // when the last frame came
 
     std::string output_;
     std::vector<Hole> holes_;

@@ -62,6 +62,8 @@ bool apply(std::string_view name, const std::string& value, SimOptions& o, std::
         o.livre = value;
     else if (name == "--journal")
         o.journal = value;
+    else if (name == "--reponses")
+        o.reponses = value;
     else if (name == "--eeprom")
         o.eeprom = value;
     else if (name == "--port") {
@@ -105,7 +107,7 @@ bool apply(std::string_view name, const std::string& value, SimOptions& o, std::
 const std::set<std::string_view> valued_options = {
     "--dossier", "--port",           "--vitesse",     "--livre",        "--journal", "--capteurs",
     "--eeprom",  "--b-mouvement",    "--c-poincon",   "--muet-poincon", "--perte",   "--b-on",
-    "--coupure", "--muet-mouvement", "--redemarrage", "--mode-rapide"};
+    "--coupure", "--muet-mouvement", "--redemarrage", "--mode-rapide",  "--reponses"};
 
 } // namespace
 
@@ -146,6 +148,8 @@ Options :
   --journal FICHIER  journal des trames reçues : une ligne "<ms> <trame>" par trame, <ms>
                      étant le temps depuis le démarrage en millisecondes (trois décimales),
                      <trame> les octets reçus avant le LF ; un LF seul s'écrit "LF"
+  --reponses FICHIER ce que le simulateur envoie à l'hôte : une ligne "<ms> <octets>" par
+                     envoi (réponses, valeurs), <ms> comme au journal
   --capteurs CCCCC   les cinq caractères répondus à "VDxxxxx" puis LF (défaut "xOxxx") ;
                      "O" = capteur démasqué
   --eeprom FICHIER   image de l'EEPROM (1024 octets), lue au démarrage si elle existe et
@@ -213,7 +217,9 @@ sinon un nombre "00000", plus long au-delà de 99999, "-" devant un négatif) :
   d'un "D") ; QP arrête après la commande en cours, ZX aussitôt (celle-ci sans réponse),
   chacun suivi de "H" ; après "H", QC puis un LF seul donnent en cinq chiffres le nombre
   de commandes répondues depuis le dernier compte, et ce LF lève l'arrêt. Une commande
-  sans réponse (--muet-poincon) bloque la file jusqu'à ZX.
+  sans réponse (--muet-poincon) bloque la file jusqu'à ZX. Sans aucune trame de l'hôte
+  pendant 1,5 s (QL, sans réponse, les entretient) alors que des commandes attendent,
+  arrêt après la commande en cours, puis "H", comme après QP.
   Les trames continuent d'être lues et journalisées pendant une commande : un mouvement
   ou un coup de poinçon arrivé pendant une commande attend son tour (premier arrivé,
   premier servi) ; ZX, AG, ZG et les paramètres agissent aussitôt. Un LF seul hors

@@ -8,11 +8,12 @@
 namespace grivo::sim {
 
 struct SimOptions {
-    std::string dossier; // folder of the port link
-    int port = -1;       // N of COM<N>
-    std::string livre;   // virtual book file (empty: none)
-    std::string journal; // frame log file (empty: none)
-    std::string eeprom;  // EEPROM image file (empty: in memory only)
+    std::string dossier;  // folder of the port link
+    int port = -1;        // N of COM<N>
+    std::string livre;    // virtual book file (empty: none)
+    std::string journal;  // frame log file (empty: none)
+    std::string reponses; // log of the bytes sent to the host (empty: none)
+    std::string eeprom;   // EEPROM image file (empty: in memory only)
     MachineSettings machine;
 };
 

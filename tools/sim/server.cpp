@@ -41,7 +41,10 @@ private:
         journal_.write_line(journal_line(ms, frame));
     }
     void hole_punched(const Hole& hole) override { book_.write_line(book_line(hole)); }
-    void send(std::string_view bytes) override { line_.write(bytes); }
+    void send(std::string_view bytes) override {
+        replies_.write_line(journal_line(now_ms(), bytes));
+        line_.write(bytes);
+    }
     void eeprom_written(const EepromImage& image) override;
 
     const SimOptions& options_;
@@ -51,6 +54,7 @@ private:
     PtyLine line_;
     PortLink link_;
     LineFile journal_;
+    LineFile replies_;
     LineFile book_;
 };
 
@@ -63,6 +67,8 @@ int Server::run() {
     std::string error;
     if (!journal_.open(options_.journal, LineFile::Mode::Truncate))
         return fail("journal " + options_.journal + " : " + std::strerror(errno));
+    if (!replies_.open(options_.reponses, LineFile::Mode::Truncate))
+        return fail("reponses " + options_.reponses + " : " + std::strerror(errno));
     if (!book_.open(options_.livre, LineFile::Mode::Append))
         return fail("livre " + options_.livre + " : " + std::strerror(errno));
     if (!line_.open(error)) return fail(error);

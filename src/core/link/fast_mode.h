@@ -22,6 +22,13 @@ inline constexpr const char* kCodeVersion = "QV";
 inline constexpr const char* kCodeStream = "QS";
 inline constexpr const char* kCodePause = "QP";
 inline constexpr const char* kCodeCount = "QC";
+// The keep-alive of a stream: sent every kKeepAliveMs while the streamed mode runs. Our
+// firmware halts a stream after the command in progress when no byte has come for
+// kKeepAliveLimitMs while commands are queued: a host that died leaves the machine within one
+// step of what it was told.
+inline constexpr const char* kCodeKeepAlive = "QL";
+inline constexpr int kKeepAliveMs = 200;
+inline constexpr int kKeepAliveLimitMs = 1500;
 // What the board says once it has stopped in the streamed mode.
 inline constexpr char kHalt = 'H';
 inline constexpr std::size_t kVersionAnswerLength = 5;

@@ -1,5 +1,7 @@
 #include "run/run_messages.h"
 
+#include "run/advance_record.h"
+
 #include <cmath>
 
 namespace grivo::run {
@@ -49,6 +51,14 @@ std::string contexte_non_sauvegarde(std::string_view defaut, std::string_view ra
     std::string s(defaut);
     if (!s.empty()) s += " - ";
     return s + "Contexte non sauvegardé : " + std::string(raison);
+}
+
+std::string texte_sauvegarde(const Sauvegarde& s, std::string_view sauve, std::string_view defaut) {
+    if (!s.sav) return contexte_non_sauvegarde(defaut, s.raison);
+    if (s.annexe) return std::string(sauve);
+    std::string t(sauve);
+    if (!t.empty()) t += " - ";
+    return t + annexe_non_ecrite(s.raison);
 }
 
 std::string apercu(std::string_view text) {

@@ -78,6 +78,18 @@ inline constexpr const char* kAucunTrouPerfore =
 // run stays paused and the line says so.
 std::string contexte_non_sauvegarde(std::string_view defaut, std::string_view raison);
 
+// What a save of the context wrote: the .sav, its side file NAME.sav.grivo, and why not.
+struct Sauvegarde {
+    bool sav = false;
+    bool annexe = false;
+    std::string raison;
+    bool complete() const { return sav && annexe; }
+};
+// The service line after a save: `sauve` when both files were written; `sauve` then
+// "Fichier annexe du contexte non écrit : …" when only the .sav was; "Contexte non sauvegardé"
+// after `defaut` when the .sav was not.
+std::string texte_sauvegarde(const Sauvegarde& s, std::string_view sauve, std::string_view defaut);
+
 // A text from a file or from the controller, as quoted in a message: control bytes shown as
 // "?", cut after 40 bytes.
 std::string apercu(std::string_view text);

@@ -19,6 +19,7 @@ RunState stop(RunState s, Phase p) {
 // The end of a run, done or not: the commands of an idle window come back.
 RunState over(RunState s) {
     s.phase = Phase::Finished;
+    s.cartonDeplace = 0;
     s.active = false;
     s.advance = true;
     s.pagesOffered = true;
@@ -72,6 +73,7 @@ RunState apres(RunState s, Event e) {
         return s;
     case Event::Start:
         s.phase = Phase::OriginSearch;
+        s.cartonDeplace = 0;
         s.active = true;
         s.ran = true;
         s.plan = false;
@@ -106,11 +108,15 @@ RunState apres(RunState s, Event e) {
     case Event::SimulationResume:
         if (!stop_phase(s.phase)) return s;
         s.phase = s.before;
+        s.cartonDeplace = 0;
         s.advance = false;
         if (e == Event::Resume) s.pagesOffered = false;
         return s;
+    case Event::CardboardTold:
+        s.cartonDeplace = 0;
+        return s;
     case Event::HandPunch:
-        if (stop_phase(s.phase)) s.phase = s.before;
+        if (stop_phase(s.phase) && s.cartonDeplace == 0) s.phase = s.before;
         return s;
     case Event::Stroke:
         s.suspended = false;
@@ -142,6 +148,15 @@ RunState apres(RunState s, Event e) {
         s.detectors = e == Event::DetectorsShown;
         return s;
     }
+    return s;
+}
+
+bool jog_compte(const RunState& s) {
+    return s.active && stop_phase(s.phase);
+}
+
+RunState apres_jog_y(RunState s, long long pas_moteur) {
+    if (jog_compte(s)) s.cartonDeplace += pas_moteur;
     return s;
 }
 
@@ -219,6 +234,8 @@ std::string_view nom(Event e) {
         return "LinkBack";
     case Event::Resume:
         return "Resume";
+    case Event::CardboardTold:
+        return "CardboardTold";
     case Event::SimulationResume:
         return "SimulationResume";
     case Event::HandPunch:

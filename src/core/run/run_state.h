@@ -41,8 +41,10 @@ enum class Event {
     LinkLost,         // the machine is gone during a run
     LinkBack,         // the machine is back
     Resume,           // "Continuer" accepted
+    CardboardTold,    // "Continuer" told how far the cardboard was jogged: counted afresh
     SimulationResume, // "Continuer" in simulation mode: the page menus are left as they are
-    HandPunch,        // a punch by hand on the notes page ends a pending stop
+    HandPunch,        // a punch by hand on the notes page ends a pending stop (not one
+                      // whose cardboard was jogged: "Continuer" must tell it first)
     Stroke,           // a punch stroke (by the run or by hand)
     ContextSaved,     // "Sauver Contexte": Avance is offered
     End,              // the list walked to its end
@@ -72,6 +74,9 @@ struct RunState {
     bool detectors = false;     // the detector display is on: the axes panel is off
     bool suspended = false;     // after a restore, until the first stroke: advances only counted
     bool pagesOffered = true;   // the page menus (Fenêtre) as the run last left them
+    // Y motor steps the cardboard was jogged while the run is stopped (the jog's own frames,
+    // kept beside compteur_Y, which still says where the run left the cardboard).
+    long long cartonDeplace = 0;
 
     friend bool operator==(const RunState&, const RunState&) = default;
 };
@@ -85,6 +90,11 @@ bool en_defaut(const RunState& s);
 
 // The state after `e`. An event that means nothing in the state leaves it as it is.
 RunState apres(RunState s, Event e);
+// The cardboard jogged by `pas_moteur` Y motor steps (a Y jog, the continuous advance): counted
+// while a run is stopped; outside a stop the jog is the counters' own.
+RunState apres_jog_y(RunState s, long long pas_moteur);
+// A jog during a stop is counted rather than added to compteur_Y.
+bool jog_compte(const RunState& s);
 
 // The enabled state of every command the run touches, and the caption of Command12.
 struct Activation {

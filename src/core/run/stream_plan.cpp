@@ -33,6 +33,13 @@ std::vector<ItemFlux> PlanFlux::suivante(const std::vector<std::string>& list,
     switch (a.kind) {
     case score::Action::Kind::Pas: {
         const CardboardAdvance av = avance_carton(a.e.step, y_, bornes_, suspendu_);
+        if (av.deplacer && ledger.outstanding() > 0) {
+            // One advance in flight at a time, after everything before it: the walk waits
+            // here until the machine has answered.
+            marche_ = std::move(it.avant);
+            pistes_ = std::move(it.pistesAvant);
+            return {};
+        }
         it.nb = av.texte;
         y_ = static_cast<std::int32_t>(y_ + av.delta);
         if (!av.deplacer) {

@@ -9,6 +9,7 @@
 #include <QInputDialog>
 #include <QLocale>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QSettings>
 #include <QTreeView>
 #include <memory>
@@ -166,6 +167,18 @@ std::optional<QString> QtDialogs::input(const QString& prompt, const QString& de
     return s;
 }
 
+std::optional<int> QtDialogs::choice(const QString& text, const QStringList& buttons) {
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Grivo"), text, QMessageBox::NoButton,
+                    parent_);
+    QList<QAbstractButton*> made;
+    for (const QString& b : buttons)
+        made << static_cast<QAbstractButton*>(box.addButton(b, QMessageBox::AcceptRole));
+    box.exec();
+    const qsizetype at = made.indexOf(box.clickedButton());
+    if (at < 0) return std::nullopt;
+    return static_cast<int>(at);
+}
+
 QStringList QtDialogs::openFiles(const QString& initialPath, const QString& filter, bool multiple) {
     const QStringList f = file_dialog(parent_, initialPath, filter, false, multiple);
     return multiple || f.isEmpty() ? f : QStringList{f.first()};
@@ -213,6 +226,14 @@ std::optional<QString> ScriptedDialogs::input(const QString& prompt, const QStri
     return a;
 }
 
+std::optional<int> ScriptedDialogs::choice(const QString& text, const QStringList&) {
+    questions << text;
+    if (choiceAnswers.empty()) return std::nullopt;
+    auto a = choiceAnswers.front();
+    choiceAnswers.pop_front();
+    return a;
+}
+
 QStringList ScriptedDialogs::openFiles(const QString& initialPath, const QString& filter, bool) {
     filters << filter;
     initialPaths << initialPath;
@@ -253,6 +274,11 @@ bool UnattendedDialogs::avertissement(const QString&, const QString& note) {
 
 std::optional<QString> UnattendedDialogs::input(const QString& prompt, const QString&) {
     tell_(prompt);
+    return std::nullopt;
+}
+
+std::optional<int> UnattendedDialogs::choice(const QString& text, const QStringList&) {
+    tell_(text);
     return std::nullopt;
 }
 

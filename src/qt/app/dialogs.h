@@ -30,6 +30,8 @@ public:
     virtual bool avertissement(const QString& question, const QString& note) = 0;
     // An input box; nullopt when cancelled.
     virtual std::optional<QString> input(const QString& prompt, const QString& defaultAnswer) = 0;
+    // A question with buttons of its own: the index of the one clicked, nullopt when closed.
+    virtual std::optional<int> choice(const QString& text, const QStringList& buttons) = 0;
     // Open dialog; `filter` in the "Label (*.x)|*.x|..." form. Empty list when cancelled.
     virtual QStringList openFiles(const QString& initialPath, const QString& filter,
                                   bool multiple) = 0;
@@ -57,6 +59,7 @@ public:
     Reponse ouiNonAnnuler(const QString& text) override;
     bool avertissement(const QString& question, const QString& note) override;
     std::optional<QString> input(const QString& prompt, const QString& defaultAnswer) override;
+    std::optional<int> choice(const QString& text, const QStringList& buttons) override;
     QStringList openFiles(const QString& initialPath, const QString& filter,
                           bool multiple) override;
     std::optional<QString> saveFile(const QString& initialPath, const QString& filter) override;
@@ -74,11 +77,12 @@ public:
     std::deque<Reponse> ouiNonAnnulerAnswers; // none left: Non
     std::deque<bool> warningAnswers;
     std::deque<std::optional<QString>> inputAnswers;
+    std::deque<std::optional<int>> choiceAnswers;
     std::deque<QStringList> openAnswers;
     std::deque<std::optional<QString>> saveAnswers;
 
     QStringList messages;  // texts of the message boxes shown, in order
-    QStringList questions; // texts of Yes/No and input boxes, in order
+    QStringList questions; // texts of Yes/No, input and choice boxes, in order
     QStringList warnings;  // questions of the warnings, in order
     QStringList filters;   // filters of the file dialogs, in order
     QStringList initialPaths;
@@ -88,6 +92,7 @@ public:
     Reponse ouiNonAnnuler(const QString& text) override;
     bool avertissement(const QString& question, const QString& note) override;
     std::optional<QString> input(const QString& prompt, const QString& defaultAnswer) override;
+    std::optional<int> choice(const QString& text, const QStringList& buttons) override;
     QStringList openFiles(const QString& initialPath, const QString& filter,
                           bool multiple) override;
     std::optional<QString> saveFile(const QString& initialPath, const QString& filter) override;
@@ -95,8 +100,9 @@ public:
 
 // The dialogs of a window that nobody watches (no display, or a run left to itself): no box
 // opens. A message box's text, a question's and a prompt's go to `tell` (standard output and
-// the journal); a Yes/No box takes its default answer, an input box and the file dialogs are
-// cancelled, so that the program goes on to its end. A warning tells its note and goes on.
+// the journal); a Yes/No box takes its default answer, an input box, a choice and the file
+// dialogs are cancelled, so that the program goes on to its end. A warning tells its note and
+// goes on.
 class UnattendedDialogs final : public Dialogs {
 public:
     explicit UnattendedDialogs(std::function<void(const QString&)> tell) : tell_(std::move(tell)) {}
@@ -106,6 +112,7 @@ public:
     Reponse ouiNonAnnuler(const QString& text) override;
     bool avertissement(const QString& question, const QString& note) override;
     std::optional<QString> input(const QString& prompt, const QString& defaultAnswer) override;
+    std::optional<int> choice(const QString& text, const QStringList& buttons) override;
     QStringList openFiles(const QString& initialPath, const QString& filter,
                           bool multiple) override;
     std::optional<QString> saveFile(const QString& initialPath, const QString& filter) override;
@@ -133,6 +140,9 @@ public:
     }
     std::optional<QString> input(const QString& prompt, const QString& defaultAnswer) override {
         return current_->input(prompt, defaultAnswer);
+    }
+    std::optional<int> choice(const QString& text, const QStringList& buttons) override {
+        return current_->choice(text, buttons);
     }
     QStringList openFiles(const QString& initialPath, const QString& filter,
                           bool multiple) override {

@@ -11,11 +11,22 @@
 namespace grivo {
 
 StreamChannel::StreamChannel(MachineLink& link, int depth, QObject* parent)
-    : QObject(parent), link_(link), ledger_(depth) {
+    : QObject(parent), link_(link), ledger_(depth), keepAlive_(Clock::current()) {
     connect(&link_, &MachineLink::characterReceived, this, [this](char c) {
         const link::LedgerReceived r = ledger_.received(c);
         events_.push_back({r.event, r.entry ? *r.entry : link::StreamEntry{}});
     });
+    keepAlive_.setObjectName(QStringLiteral("maintienFlux"));
+    keepAlive_.setParent(&link_); // found by whoever holds the link (tests)
+    keepAlive_.setInterval(link::kKeepAliveMs);
+    connect(&keepAlive_, &ClockTimer::timeout, this, [this] {
+        if (link_.isOpen()) link_.envoi_trame(link::kCodeKeepAlive);
+    });
+    keepAlive_.start();
+}
+
+StreamChannel::~StreamChannel() {
+    keepAlive_.setParent(nullptr);
 }
 
 // The frame goes as the ledger writes it.

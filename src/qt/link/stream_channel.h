@@ -2,12 +2,15 @@
 // The streamed mode of our firmware on a MachineLink: each command sent is written into a
 // link::StreamLedger, each character the board sends outside a value exchange is read into it,
 // and what the ledger makes of them waits in order for the caller. Every wait is bounded.
+// While the channel lives it sends the keep-alive frame every 200 ms, so that the board keeps
+// its queue going (it halts a stream that heard nothing for 1.5 s).
 //
 //   StreamChannel ch(link, version->depth);      // after interrogation_version, mode_en_flux
 //   while (ch.ledger().can_send(1)) ch.send("MY", 40, tag++);
 //   ch.wait_event(limit); for (auto& e : ch.take_events()) ...
 //   Fault "D": ch.value(limit) (the loss); then Halt; then ch.count(limit): every command's fate.
 
+#include "app/clock.h"
 #include "link/stream_ledger.h"
 
 #include <QObject>
@@ -27,6 +30,7 @@ public:
     };
 
     StreamChannel(MachineLink& link, int depth, QObject* parent = nullptr);
+    ~StreamChannel() override;
 
     link::StreamLedger& ledger() { return ledger_; }
     MachineLink& link() { return link_; }
@@ -56,6 +60,7 @@ private:
     MachineLink& link_;
     link::StreamLedger ledger_;
     std::vector<Event> events_;
+    ClockTimer keepAlive_;
 };
 
 } // namespace grivo

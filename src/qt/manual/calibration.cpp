@@ -107,7 +107,7 @@ void Calibration::CalibrerY_Click() {
     link_.debut_commande();
     // Each pass moves nb_PasY motor steps (NbpasY taken as 1).
     while (encore()) {
-        axes_.deplacement_Y(c_.axe.nb_PasY->text(), QStringLiteral("1"));
+        axes_.deplacement_Y_a_la_main(c_.axe.nb_PasY->text(), QStringLiteral("1"));
         const manual::SweepValue next =
             manual::duree_suivante(text_of(c_.axe.VitesseY), "Vitesse Y");
         if (next.ok)

@@ -66,7 +66,7 @@ void ManualCommands::CommandeX_M_Click() {
 void ManualCommands::CommandeY_M_Click() {
     // With NbpasY at 1 the frame asks for nb_PasY motor steps, not punch steps.
     link_.debut_commande();
-    axes_.deplacement_Y(c_.axe.nb_PasY->text(), QStringLiteral("1"));
+    axes_.deplacement_Y_a_la_main(c_.axe.nb_PasY->text(), QStringLiteral("1"));
     link_.fin_commande();
 }
 
@@ -103,7 +103,7 @@ void ManualCommands::Avance_Click() {
     // Each move waits for its reply, so the stop click runs inside this loop. A machine that is
     // gone stops the advance.
     while (AvanceContinue && link_.isOpen())
-        axes_.deplacement_Y(pas, c_.Frame4.NbpasY->text());
+        axes_.deplacement_Y_a_la_main(pas, c_.Frame4.NbpasY->text());
     if (AvanceContinue) {
         AvanceContinue = false;
         messages_.setServiceTip(QString());

@@ -52,7 +52,7 @@ void lampe(QLabel* l, bool allumee) {
 
 AxisPrimitives::AxisPrimitives(MachineLink& link, SharedValues& v, const Controls& c,
                                MessageLines& messages, RunProgress& progress, RunStateKeeper& etat,
-                               ParameterUpload& upload, std::function<bool(QString*)> sauvegarde,
+                               ParameterUpload& upload, std::function<run::Sauvegarde()> sauvegarde,
                                QObject* parent)
     : QObject(parent), link_(link), v_(v), c_(c), messages_(messages), progress_(progress),
       etat_(etat), upload_(upload), sauvegarde_(std::move(sauvegarde)) {
@@ -139,17 +139,17 @@ void AxisPrimitives::compteAvance(const std::string& nb_PasY) {
 
 void AxisPrimitives::arret_sur_defaut(const QString& defaut, const QString& service) {
     ++arrets_;
+    // A stop while an advance is in flight (the line lost during its wait): its answer will not
+    // come, the cardboard is for the operator to check, and the context says so.
+    if (avanceEnCours_) avanceSansReponse();
     etat_.defaut();
     if (!etat_.enCours()) {
         // Outside a run there is no book to resume: the context file is left as it is.
         messages_.service(defaut);
         return;
     }
-    QString why;
-    if (sauvegarde_(&why))
-        serviceArret_ = service;
-    else
-        serviceArret_ = q(run::contexte_non_sauvegarde(defaut.toStdString(), why.toStdString()));
+    serviceArret_ =
+        q(run::texte_sauvegarde(sauvegarde_(), service.toStdString(), defaut.toStdString()));
     messages_.service(texte_arret());
     emit progress_.runPaused(true, texte_arret());
 }
@@ -278,25 +278,41 @@ void AxisPrimitives::perte(const QString& value) {
 
 // ---- deplacement_Y ----
 
-void AxisPrimitives::deplacement_Y(const QString& nb_PasY, const QString& NbpasY) {
+Mouvement AxisPrimitives::deplacement_Y(const QString& nb_PasY, const QString& NbpasY,
+                                        bool compter) {
     const double moteur = run::pas_moteur_y(nb_PasY.toStdString(), NbpasY.toStdString());
     const Echange e = echange([&] { link_.envoi_trame("MY", moteur); }, ReplyA | ReplyB,
                               attente_mouvement_y(moteur));
-    bool fait = false;
+    Mouvement m = Mouvement::Aucun;
     if (e == Echange::Reponse) {
-        if (link_.state().ReplyB)
-            defaut_machine(run::kErreurReposPoincon); // nothing moved
-        else
-            fait = true;
+        if (link_.state().ReplyB) {
+            oublieAvance(); // nothing moved: the cardboard is where the counter says
+            defaut_machine(run::kErreurReposPoincon);
+        } else {
+            m = Mouvement::Fait;
+        }
     } else if (e != Echange::NonEnvoyee) {
+        m = Mouvement::Inconnu;
         avanceSansReponse();
         sans_reponse(e);
     } else {
+        oublieAvance();
         sans_reponse(e);
     }
-    if (fait) compteY(nb_PasY);
+    if (m == Mouvement::Fait) oublieAvance();
+    if (m == Mouvement::Fait && compter) compteY(nb_PasY);
     afficheY();
     attente_ms(kPauseApresMouvementMs);
+    return m;
+}
+
+Mouvement AxisPrimitives::deplacement_Y_a_la_main(const QString& nb_PasY, const QString& NbpasY) {
+    const bool pendantArret = etat_.jogCompte();
+    const Mouvement m = deplacement_Y(nb_PasY, NbpasY, !pendantArret);
+    if (pendantArret && m != Mouvement::Aucun)
+        etat_.cartonDeplace(
+            static_cast<long long>(run::pas_moteur_y(nb_PasY.toStdString(), NbpasY.toStdString())));
+    return m;
 }
 
 void AxisPrimitives::compteY(const QString& nb_PasY) {
@@ -330,9 +346,10 @@ Coup AxisPrimitives::cycle_poincon(bool calibrationZ) {
     Coup coup;
     etat_.coup();
     if (pageNotesAffichee() && etat_.arrete()) {
-        // A punch by hand on the notes page ends a pending pause.
+        // A punch by hand on the notes page ends a pending pause (not one whose cardboard was
+        // jogged: "Continuer" tells it first).
         etat_.perforationManuelle();
-        emit progress_.runResumed();
+        if (!etat_.arrete()) emit progress_.runResumed();
     }
     if (!v_.ModeSimulation) {
         lampe(c_.axe.E[7], true);

@@ -16,6 +16,9 @@
 // machine fault like the others; its message names the port, and the fault stop runs once per
 // loss. A command on a port that never opened only says so.
 
+#include "run/advance_record.h"
+#include "run/run_messages.h"
+
 #include <QObject>
 #include <QString>
 #include <cstdint>
@@ -56,6 +59,10 @@ struct AxisValues {
     bool OperationManuelleEnCours = false; // a calibration or the continuous advance runs
 };
 
+// What a cardboard advance did: moved ("A"), moved nothing ("B", or nothing sent), or unknown
+// (no answer, the line lost: it may have moved part of the way).
+enum class Mouvement { Fait, Aucun, Inconnu };
+
 // The reply to one stroke.
 struct Coup {
     bool reussi = false; // "A"
@@ -75,19 +82,24 @@ public:
     };
 
     // Connects the watchdog's tick and the loss of the line. `sauvegarde` writes the context of
-    // a fault stop (false, with the reason, when it could not); `upload` sends the machine
-    // parameters again to a controller that restarted.
+    // a fault stop (and says what it could not write); `upload` sends the machine parameters
+    // again to a controller that restarted.
     AxisPrimitives(MachineLink& link, SharedValues& v, const Controls& c, MessageLines& messages,
                    RunProgress& progress, RunStateKeeper& etat, ParameterUpload& upload,
-                   std::function<bool(QString*)> sauvegarde, QObject* parent = nullptr);
+                   std::function<run::Sauvegarde()> sauvegarde, QObject* parent = nullptr);
 
     // Read only: the primitives and the named operations below are the writers.
     const AxisValues& valeurs = valeurs_;
 
     // Val(nb_PasX) steps, towards plus when `sens`; nb_PasX as LabelX and the counter see it.
     void deplacement_X(const QString& nb_PasX, bool sens);
-    // Val(nb_PasY) punch steps of Val(NbpasY) motor steps.
-    void deplacement_Y(const QString& nb_PasY, const QString& NbpasY);
+    // Val(nb_PasY) punch steps of Val(NbpasY) motor steps, added to compteur_Y once made
+    // unless `compter` is false (a jog during a stop, counted by the run's state instead).
+    Mouvement deplacement_Y(const QString& nb_PasY, const QString& NbpasY, bool compter = true);
+    // A Y move by hand (a jog, the continuous advance, the calibration of Y): the same frame, but
+    // while a run is stopped the cardboard's step stays the run's (compteur_Y) and the motor
+    // steps are counted by the run's state beside it, for "Continuer" to tell.
+    Mouvement deplacement_Y_a_la_main(const QString& nb_PasY, const QString& NbpasY);
     // One stroke; none sent in simulation mode. During the calibration of Z a failed cycle is
     // only reported (the calibration counts it), otherwise it is a fault stop.
     Coup cycle_poincon(bool calibrationZ = false);
@@ -138,6 +150,13 @@ public:
     // After a cardboard advance that got no reply: the step the machine confirmed last, where
     // the operator must check the cardboard stands before "Continuer".
     std::optional<std::int32_t> cartonAVerifier() const { return cartonAVerifier_; }
+    // The run's advance in flight, from the step the counter holds to another: noted by the run
+    // before the advance goes (and written into the context's side file), forgotten once an
+    // answer says where the cardboard is (moved, or "B": nothing moved); kept when no answer
+    // came, since the cardboard may then stand anywhere between.
+    std::optional<run::AvanceEnCours> avanceEnCours() const { return avanceEnCours_; }
+    void noteAvance(const run::AvanceEnCours& a) { avanceEnCours_ = a; }
+    void oublieAvance() { avanceEnCours_.reset(); }
     // "Continuer" was accepted: the stop is over.
     void repriseAcceptee() { cartonAVerifier_.reset(); }
 
@@ -185,10 +204,11 @@ private:
     RunProgress& progress_;
     RunStateKeeper& etat_;
     ParameterUpload& upload_;
-    std::function<bool(QString*)> sauvegarde_;
+    std::function<run::Sauvegarde()> sauvegarde_;
     AxisValues valeurs_;
     std::optional<double> largeur_;
     std::optional<std::int32_t> cartonAVerifier_;
+    std::optional<run::AvanceEnCours> avanceEnCours_;
     QString serviceArret_; // Label_defautP of the last fault stop
     int arrets_ = 0;
     bool abandon_ = false;

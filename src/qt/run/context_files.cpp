@@ -13,6 +13,7 @@
 #include "config/parameter_file.h"
 #include "config/set_file.h"
 #include "config/settings_fields.h"
+#include "run/advance_record.h"
 #include "run/axis_primitives.h"
 #include "run/bounds.h"
 #include "run/context_file.h"
@@ -30,6 +31,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <utility>
 
 namespace grivo {
 
@@ -81,21 +83,17 @@ bool ContextFiles::texte(std::string& octets, QString& why) const {
     return true;
 }
 
-bool ContextFiles::ecrit(const std::string& path, QString& why) {
-    std::string octets;
-    if (!texte(octets, why)) return false;
-    if (!write_file_atomically(path, octets)) {
-        why = QStringLiteral("écriture impossible de ") + shown_name(path);
-        return false;
-    }
-    // The side file, when it changes (the run saves after every step). One that cannot be
-    // written is removed: the .sav then restores as one without it.
-    const ContextSide cote{parameters_.cheminCharge(), score_.valeurs.choix};
+bool ContextFiles::ecrit_annexe(const std::string& path, std::string& why) {
+    // Written when it changes (the run saves after every step). One that cannot be written is
+    // removed: the .sav then restores as one without it.
+    const ContextSide cote{parameters_.cheminCharge(), score_.valeurs.choix, axes_.avanceEnCours(),
+                           axes_.cartonAVerifier()};
     if (coteEcrit_ == path && coteDernier_ == cote) return true;
     coteEcrit_.clear();
     if (!write_context_side(path, cote)) {
         QFile::remove(shown_name(context_side_path(path)));
-        why = QStringLiteral("écriture impossible de ") + shown_name(context_side_path(path));
+        why = (QStringLiteral("écriture impossible de ") + shown_name(context_side_path(path)))
+                  .toStdString();
         return false;
     }
     coteEcrit_ = path;
@@ -103,24 +101,42 @@ bool ContextFiles::ecrit(const std::string& path, QString& why) {
     return true;
 }
 
-bool ContextFiles::sauvegarde_etape(QString* why) {
-    QString reason;
-    const bool saved = ecrit(v_.chemin_appli + run::kContexteAuto, reason);
-    if (!saved && why) *why = reason;
-    return saved;
+run::Sauvegarde ContextFiles::ecrit(const std::string& path) {
+    run::Sauvegarde s;
+    std::string octets;
+    QString why;
+    if (!texte(octets, why)) {
+        s.raison = why.toStdString();
+        return s;
+    }
+    if (!write_file_atomically(path, octets)) {
+        s.raison = (QStringLiteral("écriture impossible de ") + shown_name(path)).toStdString();
+        return s;
+    }
+    s.sav = true;
+    s.annexe = ecrit_annexe(path, s.raison);
+    return s;
+}
+
+run::Sauvegarde ContextFiles::sauvegarde_etape() {
+    return ecrit(v_.chemin_appli + run::kContexteAuto);
+}
+
+run::Sauvegarde ContextFiles::sauvegarde_avance() {
+    run::Sauvegarde s;
+    s.sav = true; // the .sav holds step a already: the run saved it once the cardboard stood there
+    s.annexe = ecrit_annexe(v_.chemin_appli + run::kContexteAuto, s.raison);
+    return s;
 }
 
 QString ContextFiles::sauvegarde_de_pause() {
-    QString why;
-    return sauvegarde_contexte(&why)
-               ? QString(run::kPauseContexteSauvegarde)
-               : QString::fromStdString(run::contexte_non_sauvegarde({}, why.toStdString()));
+    return q(run::texte_sauvegarde(sauvegarde_contexte(), run::kPauseContexteSauvegarde, {}));
 }
 
-bool ContextFiles::sauvegarde_contexte(QString* why) {
-    const bool saved = sauvegarde_etape(why);
+run::Sauvegarde ContextFiles::sauvegarde_contexte() {
+    const run::Sauvegarde s = sauvegarde_etape();
     parameters_.refreshFile1();
-    return saved;
+    return s;
 }
 
 void ContextFiles::Sauve_contexte_Click() {
@@ -128,10 +144,10 @@ void ContextFiles::Sauve_contexte_Click() {
     const std::optional<QString> path = dialogs_.saveFile(initial, kFiltre);
     if (path && !path->isEmpty()) {
         BusyPointer busy;
-        QString why;
         // The operator must not believe the context is kept when it is not.
-        if (!ecrit(path_bytes(*path), why)) {
-            const QString text = q(run::contexte_non_sauvegarde({}, why.toStdString()));
+        const run::Sauvegarde s = ecrit(path_bytes(*path));
+        if (!s.complete()) {
+            const QString text = q(run::texte_sauvegarde(s, {}, {}));
             messages_.service(text);
             dialogs_.message(text);
         }
@@ -145,6 +161,27 @@ void ContextFiles::Restitue_contexte_Click() {
         dialogs_.openFiles(shown_name(v_.chemin_appli + "*.sav"), kFiltre, false);
     if (chosen.isEmpty() || chosen.first().isEmpty()) return;
     restituer(path_bytes(chosen.first()));
+}
+
+std::optional<double> ContextFiles::position_apres_coupure(const run::AvanceEnCours& avance,
+                                                           const std::optional<std::string>& option,
+                                                           QString& message) {
+    run::PositionCarton p;
+    if (option) {
+        p = run::position_de_l_option(avance, *option);
+    } else {
+        const std::optional<int> bouton =
+            dialogs_.choice(q(run::question_coupure(avance.a, avance.b)),
+                            {q(run::bouton_pas(avance.a)), q(run::bouton_pas(avance.b)),
+                             QString(run::kBoutonAilleurs)});
+        p = run::position_choisie(avance, bouton);
+        if (p.ok && bouton == 2) dialogs_.message(q(run::amener_au_repere(avance.a)));
+    }
+    if (!p.ok) {
+        message = q(p.message);
+        return std::nullopt;
+    }
+    return p.pas;
 }
 
 bool ContextFiles::echec(const QString& message) {
@@ -200,6 +237,19 @@ bool ContextFiles::restituer(const std::string& path) {
                              .arg(shown_name(m), q(midi.refusal_text())));
     }
 
+    // An advance was in flight when the context was written: the cardboard may stand at
+    // either end of it. The operator says where (or the command line did) before anything
+    // changes; no answer, no restore.
+    std::optional<double> apresCoupure;
+    const std::optional<std::string> option = std::exchange(positionCarton, std::nullopt);
+    if (side && side->avance) {
+        QString message;
+        apresCoupure = position_apres_coupure(*side->avance, option, message);
+        if (!apresCoupure) return echec(message);
+    } else if (option) {
+        messages_.service(run::kPositionCartonIgnoree);
+    }
+
     enCours_ = true;
     etat_.restitue(true);
     pasRestitue_.reset();
@@ -235,14 +285,18 @@ bool ContextFiles::restituer(const std::string& path) {
                                     c.Liste_fichiers);
             // The start bound at the saved cardboard position; the step itself is kept too,
             // since Text7 in whole milliseconds can give the step before on the way back.
-            const double y = val(c.position_y);
+            const double y = apresCoupure.value_or(val(c.position_y));
             const run::ResumePoint r = run::point_de_reprise(score_.valeurs.duree_pas_ms, y);
             frame3_.Text7->setText(q(r.Text7));
             frame3_.Deb_perf_mn->setText(q(r.Deb_perf_mn));
             frame3_.Deb_perf_sec->setText(q(r.Deb_perf_sec));
             pasRestitue_ = y;
+            // The check of a fault whose advance got no answer, said again where it applies.
+            QString verifier;
+            if (side && side->verifier && *side->verifier == static_cast<std::int32_t>(y))
+                verifier = " - " + q(run::verifier_carton(*side->verifier));
             messages_.service(q(run::reprise_restituee(y, score_.valeurs.duree_pas_ms)) +
-                              sansChoix);
+                              sansChoix + verifier);
         }
     }
     enCours_ = false;

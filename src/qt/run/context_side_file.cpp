@@ -19,6 +19,10 @@ constexpr const char* kFichierParametres = "parametres/fichier";
 constexpr const char* kTransposition = "conversion/transposition";
 constexpr const char* kPistes = "conversion/pistes";
 constexpr const char* kConversion = "conversion";
+constexpr const char* kAvance = "avance_en_cours";
+constexpr const char* kPasA = "avance_en_cours/pas_a";
+constexpr const char* kPasB = "avance_en_cours/pas_b";
+constexpr const char* kVerifier = "carton/pas_a_verifier";
 
 QString shown(const std::string& path) {
     return QFile::decodeName(QByteArray(path.data(), static_cast<qsizetype>(path.size())));
@@ -60,6 +64,15 @@ std::optional<score::ConversionChoices> choices_of(const QSettings& ini) {
     return c;
 }
 
+// A step written by this file: a whole number of 32 bits.
+std::optional<std::int32_t> step_of(const QSettings& ini, const char* key) {
+    if (!ini.contains(key)) return std::nullopt;
+    bool ok = false;
+    const int n = ini.value(key).toString().trimmed().toInt(&ok);
+    if (!ok) return std::nullopt;
+    return n;
+}
+
 } // namespace
 
 std::string context_side_path(const std::string& savPath) {
@@ -73,6 +86,9 @@ std::optional<ContextSide> read_context_side(const std::string& savPath) {
     ContextSide c;
     c.fichier_parametres = path_of(ini.value(kFichierParametres));
     c.choix = choices_of(ini);
+    const std::optional<std::int32_t> a = step_of(ini, kPasA), b = step_of(ini, kPasB);
+    if (a && b) c.avance = run::AvanceEnCours{*a, *b};
+    c.verifier = step_of(ini, kVerifier);
     return c;
 }
 
@@ -96,6 +112,16 @@ bool write_context_side(const std::string& savPath, const ContextSide& c) {
     } else {
         ini.remove("conversion");
     }
+    if (c.avance) {
+        ini.setValue(kPasA, QString::number(c.avance->a));
+        ini.setValue(kPasB, QString::number(c.avance->b));
+    } else {
+        ini.remove(kAvance);
+    }
+    if (c.verifier)
+        ini.setValue(kVerifier, QString::number(*c.verifier));
+    else
+        ini.remove(kVerifier);
     ini.sync(); // through a temporary file renamed over the old one
     return ini.status() == QSettings::NoError;
 }

@@ -13,11 +13,20 @@
 //   replier=1, unissons=1, separer=1       they were made with; none of these keys: no
 //   elargir_ponts=1, pont_min_mm=1,        arrangement)
 //   largeur_touche_mm=2.5
+//   [avance_en_cours]                      (an advance sent and not yet answered: the cardboard
+//   pas_a=16                                stands at step a, at step b, or between them)
+//   pas_b=31
+//   [carton]
+//   pas_a_verifier=16                      (an advance got no answer: the operator checks the
+//                                           cardboard stands at this step before going on)
 //
 // Keys this version does not know are kept as they are when the file is written again, and
 // ignored when it is read, so that a later version can add its own beside them.
 
+#include "run/advance_record.h"
 #include "score/conversion_choices.h"
+
+#include <cstdint>
 
 #include <optional>
 #include <string>
@@ -30,6 +39,10 @@ struct ContextSide {
     // The conversion's choices of the book, so that a resumed run punches the same book;
     // nothing when the file holds none (a context written without them) or they cannot be read.
     std::optional<score::ConversionChoices> choix;
+    // The advance in flight when the file was written: written before its "MY" goes.
+    std::optional<run::AvanceEnCours> avance;
+    // The step where the cardboard is to be checked: an advance of a fault got no answer.
+    std::optional<std::int32_t> verifier;
 
     bool operator==(const ContextSide&) const = default;
 };

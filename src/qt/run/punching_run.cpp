@@ -71,8 +71,13 @@ void PunchingRun::Command11_Click() {
     }
     ++profondeur_;
 
+    finDite_ = false;
+
     Run r;
     if (preparation(r)) {
+        // The book's context on the disk before its first advance, which is then written down
+        // beside it while it is in flight.
+        sauvegarde_du_pas(r);
         // The list as it is now: a file opened during a pause does not change the book under way.
         const std::vector<std::string> list = s_.score.valeurs.PunchList.entries();
         if (s_.rapide.depart() && !v_.ModeSimulation)
@@ -85,18 +90,23 @@ void PunchingRun::Command11_Click() {
             sequence_de_fin();
         }
     }
-    if (abandon_ && profondeur_ == 1) {
-        s_.etat.abandon();
-        emit s_.progress.runEnded(false, run::kPerforationInterrompue);
-    }
+    // Given up: the book under way ends so, unless its end was told already (the exit
+    // sequence of a program left to itself runs inside the end sequence).
+    if (abandon_ && (profondeur_ == 1 || !finDite_)) s_.etat.abandon();
+    if (abandon_ && !finDite_) fin(false, run::kPerforationInterrompue);
     // The commands by hand after the run are no longer given up.
     if (--profondeur_ == 0) axes.setAbandon(false);
+}
+
+void PunchingRun::fin(bool completed, const QString& message) {
+    finDite_ = true;
+    emit s_.progress.runEnded(completed, message);
 }
 
 void PunchingRun::refus(const std::string& message) {
     s_.messages.service(q(message));
     s_.etat.refus();
-    emit s_.progress.runEnded(false, q(message));
+    fin(false, q(message));
     sequence_de_fin();
 }
 
@@ -219,18 +229,31 @@ void PunchingRun::recalage() {
 
 // The context of the step in hand, once the cardboard has moved to it and once its holes are
 // punched: a power cut or a killed program loses at most that step (a resume punches it again
-// whole) and never resumes on cardboard that stands elsewhere than the context says.
+// whole). Between the two, the advance in flight is written down before it goes: a resume
+// never starts on cardboard that stands elsewhere than the context says.
 void PunchingRun::sauvegarde_du_pas(Run& r) {
     // A pending pause or stop saves its own context.
     if (abandon_ || s_.etat.arrete()) return;
-    QString why;
-    const bool ok = s_.context.sauvegarde_etape(&why);
-    if (!ok && !r.sauvegardeEnEchec)
-        s_.messages.service(q(run::contexte_non_sauvegarde(
-            run::perforation_en_cours(v_.ModeSimulation), why.toStdString())));
-    else if (ok && r.sauvegardeEnEchec)
-        s_.messages.service(run::perforation_en_cours(v_.ModeSimulation));
-    r.sauvegardeEnEchec = !ok;
+    sauvegarde_dite(r, s_.context.sauvegarde_etape());
+}
+
+void PunchingRun::sauvegarde_dite(Run& r, const run::Sauvegarde& s) {
+    const char* enCours = run::perforation_en_cours(v_.ModeSimulation);
+    if (!s.complete() && !r.sauvegardeEnEchec)
+        s_.messages.service(q(run::texte_sauvegarde(s, enCours, enCours)));
+    else if (s.complete() && r.sauvegardeEnEchec)
+        s_.messages.service(enCours);
+    r.sauvegardeEnEchec = !s.complete();
+}
+
+void PunchingRun::avance_notee(Run& r, long long delta) {
+    AxisPrimitives& axes = s_.axes;
+    const std::int32_t de = axes.valeurs.compteur_Y;
+    const auto vers =
+        static_cast<std::int32_t>(std::clamp<long long>(de + delta, INT32_MIN, INT32_MAX));
+    if (!run::a_noter(de, vers)) return;
+    axes.noteAvance({de, vers});
+    sauvegarde_dite(r, s_.context.sauvegarde_avance());
 }
 
 PunchingRun::Suite PunchingRun::suite(Run& r, int arrets) {
@@ -267,10 +290,12 @@ void PunchingRun::avance_carton(const score::EntryFields& e, Run& r) {
         const run::CardboardAdvance a = run::avance_carton(e.step, axes.valeurs.compteur_Y,
                                                            r.bornes, s_.etat.avanceSuspendue());
         // Outside the bounds, and right after a restore, the advance is only counted.
-        if (!a.deplacer)
+        if (!a.deplacer) {
             avance_comptee(a.texte);
-        else
+        } else {
+            avance_notee(r, a.delta);
             avance(q(a.texte));
+        }
         // A refused or unanswered advance did not count: it is made again from where the
         // counter stands.
         const Suite s = suite(r, arrets);
@@ -323,9 +348,9 @@ void PunchingRun::boucle_pause(Run& r) {
     RunStateKeeper& etat = s_.etat;
     // The context of a pause clicked during a command is saved again here, the command done.
     if (etat.arrete() && !etat.enDefaut()) {
-        QString why;
-        if (!s_.context.sauvegarde_contexte(&why))
-            s_.messages.service(q(run::contexte_non_sauvegarde({}, why.toStdString())));
+        const run::Sauvegarde s = s_.context.sauvegarde_contexte();
+        if (!s.complete())
+            s_.messages.service(q(run::texte_sauvegarde(s, run::kPauseContexteSauvegarde, {})));
     }
     while (etat.arrete() && !abandon_) {
         if (!r.groupeFerme) {
@@ -348,13 +373,13 @@ void PunchingRun::fin_de_liste(Run& r) {
     if (!r.trous) {
         // Nothing was punched: no "Perforation terminée", and a sequence goes no further.
         s_.messages.service(run::kAucunTrouPerfore);
-        emit s_.progress.runEnded(false, run::kAucunTrouPerfore);
+        fin(false, run::kAucunTrouPerfore);
         return;
     }
     s_.messages.service(run::kPerforationTerminee);
     s_.messages.fault(run::kPerforationTerminee);
     s_.score.fichierPerfore();
-    emit s_.progress.runEnded(true, run::kPerforationTerminee);
+    fin(true, run::kPerforationTerminee);
     if (s_.score.sequence.fichiers_restants > 0) fichier_suivant(r);
 }
 
@@ -366,6 +391,8 @@ void PunchingRun::fichier_suivant(Run& r) {
         return;
     }
     c_.axe.nb_PasY->setText(q(a.nb_PasY));
+    // The next book is under way from its blank cardboard on: given up there, it ends so.
+    finDite_ = false;
     // The blank cardboard between the books, made again after a fault that stopped it.
     Suite suivante = Suite::Recommencer;
     while (suivante == Suite::Recommencer) {

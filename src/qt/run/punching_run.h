@@ -16,6 +16,7 @@
 
 #include "run/bounds.h"
 #include "run/cardboard_advance.h"
+#include "run/run_messages.h"
 #include "score/entry_fields.h"
 #include "score/step_walk.h"
 
@@ -105,7 +106,7 @@ private:
     struct Flux; // one stretch of streamed commands
     enum class Issue { Fin, Arret, Suite, Abandon };
     Issue troncon(Run& r, const std::vector<std::string>& list, score::Marche& reel);
-    void remplit(Flux& f, const std::vector<std::string>& list);
+    void remplit(Run& r, Flux& f, const std::vector<std::string>& list);
     void applique_libres(Run& r, Flux& f);
     Issue arret_du_flux(Flux& f, score::Marche& reel);
     void applique(Run& r, Flux& f);
@@ -144,6 +145,13 @@ private:
     bool reprise(Run& r);
     void boucle_pause(Run& r);
     void sauvegarde_du_pas(Run& r);
+    // A save's outcome on the service line, once when it fails and once when it works again.
+    void sauvegarde_dite(Run& r, const run::Sauvegarde& s);
+    // The advance of `delta` punch steps that goes next, noted and written into the context's
+    // side file before its frame is sent.
+    void avance_notee(Run& r, long long delta);
+    // The end of the book under way told (runEnded), once.
+    void fin(bool completed, const QString& message);
     void fin_de_liste(Run& r);
     void fichier_suivant(Run& r);
     void sequence_de_fin();
@@ -157,6 +165,7 @@ private:
     int profondeur_ = 0;   // runs in progress (a sequence nests them)
     bool suivant_ = false; // fichier_suivant starts the next run
     bool abandon_ = false;
+    bool finDite_ = true;     // the end of the book under way was told
     bool enFlux_ = false;     // commands are streamed
     bool razDemande_ = false; // RAZ clicked while they were
 };

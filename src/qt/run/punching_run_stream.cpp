@@ -12,6 +12,7 @@
 #include "run/punching_run.h"
 
 #include "app/message_lines.h"
+#include "app/numbers.h"
 #include "app/run_progress.h"
 #include "app/texts.h"
 #include "config/settings_fields.h"
@@ -83,14 +84,20 @@ void PunchingRun::marche_en_flux(Run& r, const std::vector<std::string>& list) {
     }
 }
 
-// The commands of the plan, as far ahead as the board keeps them.
-void PunchingRun::remplit(Flux& f, const std::vector<std::string>& list) {
+// The commands of the plan, as far ahead as the board keeps them (an advance only once every
+// command before it is answered, written down before it goes).
+void PunchingRun::remplit(Run& r, Flux& f, const std::vector<std::string>& list) {
     const auto notes = [this] { return notes_de_la_gamme(); };
     const auto reglage = [this](const std::string& name) { return fields_.text(name); };
     while (!abandon_) {
+        // What waits for no answer is done first: the context of the step before an advance
+        // is on the disk when the advance goes.
+        applique_libres(r, f);
+        if (abandon_) return;
         std::vector<run::ItemFlux> items = f.plan.suivante(list, notes, reglage, f.ch.ledger());
         if (items.empty()) return;
         for (run::ItemFlux& it : items) {
+            if (it.ordre == run::Ordre::Avance) avance_notee(r, static_cast<long long>(val(it.nb)));
             if (const std::optional<run::Commande>& c = it.commande) {
                 if (c->argument)
                     f.ch.send(c->code, *c->argument, c->tag);
@@ -130,7 +137,7 @@ PunchingRun::Issue PunchingRun::troncon(Run& r, const std::vector<std::string>& 
     razDemande_ = false;
 
     for (;;) {
-        remplit(f, list);
+        remplit(r, f, list);
         applique_libres(r, f);
         if (abandon_) {
             enFlux_ = false;
@@ -201,13 +208,16 @@ PunchingRun::Issue PunchingRun::arret_du_flux(Flux& f, score::Marche& reel) {
     link::Fate fate = link::Fate::Flushed;
     for (const link::StreamEntry& e : rapport.entries) {
         if (item && e.tag == tag_of(*item)) fate = e.fate;
+        if (e.frame.rfind("MY", 0) != 0) continue;
         // Y has no sensor: an advance that may have run part of the way is for the operator
-        // to check.
-        if (e.frame.rfind("MY", 0) == 0 &&
-            (e.fate == link::Fate::Cut || e.fate == link::Fate::Unknown))
+        // to check; one that never started, or answered "B", moved nothing.
+        if (e.fate == link::Fate::Cut || e.fate == link::Fate::Unknown)
             axes.avanceSansReponse();
+        else if (e.fate == link::Fate::Flushed || e.answer == 'B')
+            axes.oublieAvance();
     }
     bool suite = false;
+    bool parLeCompte = false;
     const bool perdue = !link.isOpen();
     if (link.isOpen() && !mode_en_flux(link, false)) {
         // The machine does not leave the streamed mode: it is not where the book thinks.
@@ -245,6 +255,10 @@ PunchingRun::Issue PunchingRun::arret_du_flux(Flux& f, score::Marche& reel) {
         axes.defaut_machine(run::kNonReponsePoincon);
     } else if (f.silence || !rapport.exact) {
         axes.defaut_machine(run::kNonReponseMachine);
+    } else if (!f.pause && !f.coupure && !f.defaut && !razDemande_ && !s_.etat.arrete()) {
+        // Halted by its own watch of the line (nothing came from this program for too long):
+        // the count says what ran, the walk goes on from the first command not done.
+        parLeCompte = true;
     }
     if (razDemande_ && !s_.etat.arrete()) {
         // RAZ stopped the machine at once: a pause as the operator's, the context saved, the
@@ -262,7 +276,7 @@ PunchingRun::Issue PunchingRun::arret_du_flux(Flux& f, score::Marche& reel) {
         s_.tracks.affiche();
     }
     if (abandon_) return Issue::Abandon;
-    if (suite) return Issue::Suite;
+    if (suite || parLeCompte) return Issue::Suite;
     return Issue::Arret;
 }
 
@@ -294,6 +308,7 @@ void PunchingRun::applique(Run& r, Flux& f) {
             avance_comptee(it.nb);
         } else {
             montre_avance(q(it.nb));
+            s_.axes.oublieAvance(); // answered: the cardboard stands at its step
             s_.axes.compteY(q(it.nb));
             sauvegarde_du_pas(r);
         }

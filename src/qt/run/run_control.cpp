@@ -13,6 +13,7 @@
 #include "link/controller_probe.h"
 #include "link/machine_link.h"
 #include "link/parameter_upload.h"
+#include "run/advance_record.h"
 #include "run/axes_panel.h"
 #include "run/axis_primitives.h"
 #include "run/context_files.h"
@@ -77,6 +78,13 @@ void RunControl::reprise() {
     RunStateKeeper& etat = s_.etat;
     if (!link.isOpen()) {
         s_.messages.service(q(run::reprise_sans_liaison(link.portNumber())));
+        return;
+    }
+    // The cardboard jogged during the stop: the machine does not move it backwards. Told how
+    // far, the operator brings it back to the mark of its step, then "Continuer" again.
+    if (const long long jog = etat.pasMoteurDeplaces(); jog != 0) {
+        s_.messages.service(q(run::carton_deplace(jog, s_.axes.valeurs.compteur_Y)));
+        etat.cartonSignale();
         return;
     }
     const bool defaut = etat.enDefaut();

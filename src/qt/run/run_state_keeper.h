@@ -68,6 +68,12 @@ public:
         on(simulation ? run::Event::SimulationResume : run::Event::Resume);
     }
     void perforationManuelle() { on(run::Event::HandPunch); }
+    // A jog of the cardboard (Y motor steps) while a run is stopped is counted here, not in
+    // compteur_Y; "Continuer" tells it (cartonSignale) and waits for it to be brought back.
+    bool jogCompte() const { return run::jog_compte(s_); }
+    void cartonDeplace(long long pas_moteur) { s_ = run::apres_jog_y(s_, pas_moteur); }
+    long long pasMoteurDeplaces() const { return s_.cartonDeplace; }
+    void cartonSignale() { on(run::Event::CardboardTold); }
     void coup() { on(run::Event::Stroke); }
     void contexteSauve() { on(run::Event::ContextSaved); }
     void fin() { on(run::Event::End); }

@@ -210,7 +210,7 @@ void Form1::attachRun() {
     axisPrimitives = new AxisPrimitives(
         *SComm1, v, {*axe, *Frame3->Frame6, *Frame2, *Calcul_X->NBTouches, *Frame7, *WD_timer},
         *messages, *progress, *runState, *parameterUpload,
-        [this](QString* why) { return contextFiles->sauvegarde_contexte(why); }, this);
+        [this] { return contextFiles->sauvegarde_contexte(); }, this);
     // A page shown or a parameter file read forgets a pending cancel of the origin search.
     connect(pages, &PageSwitcher::pageMontree, axisPrimitives, &AxisPrimitives::oublieAnnulation);
     connect(parameterFile, &ParameterFile::lectureCommencee, axisPrimitives,

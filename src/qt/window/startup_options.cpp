@@ -6,6 +6,7 @@
 #include "app/message_lines.h"
 #include "app/run_progress.h"
 #include "config/parameter_file.h"
+#include "run/advance_record.h"
 #include "run/context_files.h"
 #include "run/punch_warning.h"
 #include "run/run_messages.h"
@@ -21,6 +22,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -33,6 +35,10 @@ StartupOptions take_startup_options(std::vector<std::string>& args) {
     o.midi = take_option(args, "--midi");
     o.ouvrir = take_option(args, "--ouvrir");
     o.restituer = take_option(args, "--restituer");
+    if (std::find(args.begin(), args.end(), "--position-carton") != args.end()) {
+        o.position_carton = take_option(args, "--position-carton");
+        take_flag(args, "--position-carton"); // one left without its value
+    }
     o.perforer = take_flag(args, "--perforer");
     o.quitter = take_flag(args, "--quitter");
     return o;
@@ -111,8 +117,11 @@ void apply_startup_options(Form1& window, const StartupOptions& options) {
             ouvert = window.scoreImport->ouvre_fichier(options.ouvrir);
         }
         if (!options.restituer.empty()) {
+            window.contextFiles->positionCarton = options.position_carton;
             if (!window.contextFiles->restituer(options.restituer)) return refus(kStatutRefus);
             ouvert = {true, true};
+        } else if (options.position_carton) {
+            window.messages->service(run::kPositionCartonIgnoree);
         }
         if (!options.perforer) return;
         if (window.runState->activation().Perforer)

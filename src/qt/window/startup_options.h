@@ -4,7 +4,9 @@
 //   --midi FILE.mid         the file opened as "Ouvrir Fichier Midi..." opens one, without the
 //                           dialog;
 //   --restituer FILE.sav    the context restored as "Restituer Contexte" does, without the
-//                           dialog;
+//                           dialog; --position-carton N answers its question when the context
+//                           recorded an advance in flight (N: one of its two steps; without the
+//                           answer, and nobody to ask, the restore is refused);
 //   --ouvrir FILE.mid       (grivo FILE.mid) the file opened as --midi opens it, the last
 //                           parameter file loaded first (kept in the preferences); without
 //                           one, the service line asks for a parameter file and the file
@@ -17,6 +19,7 @@
 
 #include <QString>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,6 +39,7 @@ struct StartupOptions {
     std::string midi;
     std::string ouvrir;
     std::string restituer;
+    std::optional<std::string> position_carton; // --position-carton N
     bool perforer = false;
     bool quitter = false;
 };

@@ -214,3 +214,25 @@ TEST(RunState, EventsThatMeanNothingChangeNothing) {
     EXPECT_EQ(apres(idle, Event::OriginFound), idle);
     EXPECT_EQ(apres(idle, Event::LinkBack), idle);
 }
+
+// The cardboard jogged while a run is stopped: counted beside compteur_Y (in motor steps) until
+// "Continuer" has told it; outside a stop a jog is not counted.
+TEST(RunState, AJogDuringAStopIsCountedUntilContinuerTellsIt) {
+    using E = Event;
+    EXPECT_EQ(apres_jog_y(after({E::ParametersLoaded}), 3).cartonDeplace, 0) << "no run";
+    EXPECT_EQ(apres_jog_y(after({E::Start, E::OriginFound}), 3).cartonDeplace, 0)
+        << "a run that goes on";
+    EXPECT_EQ(apres_jog_y(after({E::Start, E::OriginFound, E::Fault, E::Resume}), 3).cartonDeplace,
+              0);
+    for (const Event stop : {E::Pause, E::Fault, E::LinkLost}) {
+        SCOPED_TRACE(std::string(nom(stop)));
+        RunState s = apres_jog_y(apres_jog_y(after({E::Start, E::OriginFound, stop}), 3), 200);
+        EXPECT_EQ(s.cartonDeplace, 203);
+        // A punch by hand does not end this stop: "Continuer" must tell how far first.
+        EXPECT_TRUE(arrete(apres(s, E::HandPunch)));
+        s = apres(s, E::CardboardTold);
+        EXPECT_EQ(s.cartonDeplace, 0);
+        EXPECT_TRUE(arrete(s)) << "told, the run still waits for Continuer";
+        EXPECT_EQ(apres(apres_jog_y(s, 5), E::Abandoned).cartonDeplace, 0);
+    }
+}

@@ -44,8 +44,10 @@ struct Played {
     std::string
         ordres; // of the items that send or count: Y an advance, c counted, X head, Z stroke
     std::size_t most = 0; // most commands outstanding at once
-    bool fin = false;     // the walk's end planned
-    bool tags = true;     // the commands tagged 0, 1, 2 ... in order
+    // Before each advance sent, the commands still outstanding, space-separated.
+    std::string beforeAdvances;
+    bool fin = false; // the walk's end planned
+    bool tags = true; // the commands tagged 0, 1, 2 ... in order
 };
 
 Played play(const StepBounds& bornes, bool suspendu, bool demipas, bool check2, int depth) {
@@ -73,6 +75,9 @@ Played play(const StepBounds& bornes, bool suspendu, bool demipas, bool check2, 
             f.pop_back(); // its LF
             p.frames += (p.frames.empty() ? "" : " ") + f;
             p.tags = p.tags && c.tag == next++;
+            if (it.ordre == Ordre::Avance)
+                p.beforeAdvances +=
+                    (p.beforeAdvances.empty() ? "" : " ") + std::to_string(ledger.outstanding());
             ledger.sent(f, c.tag);
             p.most = std::max(p.most, ledger.outstanding());
         }
@@ -93,16 +98,19 @@ TEST(StreamPlan, Table) {
         const char* frames;
         const char* ordres;
         std::size_t most;
+        const char* beforeAdvances;
         bool possible; // flux_possible(depth)
     };
     const Row rows[] = {
+        // In flight at any time: one advance at most, with the visits of its own step; the
+        // next advance waits for every answer before it.
         {"inside the bounds: each advance, then the head over each track and its stroke", whole,
          false, false, true, 8,
          "MY00000 MX00100 CZxxxxx MY00010 MX00040 CZxxxxx Mx00040 CZxxxxx MY00010 MX00040 CZxxxxx",
-         "YXZYXZXZYXZ", 8, true},
+         "YXZYXZXZYXZ", 5, "0 0 0", true},
         {"half steps and the fixed cycle", whole, false, true, false, 8,
          "MY00000 mX00100 cZxxxxx MY00010 mX00040 cZxxxxx mx00040 cZxxxxx MY00010 mX00040 cZxxxxx",
-         "YXZYXZXZYXZ", 8, true},
+         "YXZYXZXZYXZ", 5, "0 0 0", true},
         {"outside the bounds only counted, nothing sent",
          {4, 4, 10},
          false,
@@ -112,6 +120,7 @@ TEST(StreamPlan, Table) {
          "MY00010 MX00140 CZxxxxx",
          "ccYXZ",
          3,
+         "0",
          true},
         {"right after a restore the advance to the restored step is counted",
          {2, 10, 10},
@@ -121,16 +130,17 @@ TEST(StreamPlan, Table) {
          8,
          "MX00100 CZxxxxx MY00010 MX00040 CZxxxxx Mx00040 CZxxxxx MY00010 MX00040 CZxxxxx",
          "cXZYXZXZYXZ",
-         8,
+         5,
+         "0 0",
          true},
         {"never more commands outstanding than the depth", whole, false, false, true, 3,
          "MY00000 MX00100 CZxxxxx MY00010 MX00040 CZxxxxx Mx00040 CZxxxxx MY00010 MX00040 CZxxxxx",
-         "YXZYXZXZYXZ", 3, true},
+         "YXZYXZXZYXZ", 3, "0 0 0", true},
         {"a depth of 2: one visit at a time", whole, false, false, true, 2,
          "MY00000 MX00100 CZxxxxx MY00010 MX00040 CZxxxxx Mx00040 CZxxxxx MY00010 MX00040 CZxxxxx",
-         "YXZYXZXZYXZ", 2, true},
+         "YXZYXZXZYXZ", 2, "0 0 0", true},
         {"a depth of 1 holds no visit: refused, nothing planned", whole, false, false, true, 1, "",
-         "", 0, false},
+         "", 0, "", false},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
@@ -138,6 +148,7 @@ TEST(StreamPlan, Table) {
         EXPECT_EQ(p.frames, r.frames);
         EXPECT_EQ(p.ordres, r.ordres);
         EXPECT_EQ(p.most, r.most);
+        EXPECT_EQ(p.beforeAdvances, r.beforeAdvances);
         EXPECT_EQ(flux_possible(r.depth), r.possible);
         EXPECT_EQ(p.fin, r.possible) << "the walk planned to its end";
         EXPECT_TRUE(p.tags);

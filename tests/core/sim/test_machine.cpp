@@ -476,6 +476,27 @@ TEST(MachineFastMode, PauseAfterTheCommandInProgressRazAtOnce) {
     EXPECT_EQ(sends(m, {"ZXxxxxx", "QCxxxxx", ""}, 1060), "00000");
 }
 
+// A stream that hears nothing from its host for 1.5 s while commands are queued halts after
+// the command in progress, as after "QP", and counts what ran; any frame (the host's
+// keep-alive included) keeps it going. Without commands queued there is nothing to halt.
+TEST(MachineFastMode, AStreamLeftSilentHaltsAfterTheCommandInProgress) {
+    Machine m(fast_settings(1));
+    send(m, "PY01000");
+    ASSERT_EQ(sends(m, {"QVxxxxx", "QS00001"}), "#G108A");
+    for (int i = 0; i < 4; ++i)
+        m.receive("MY00900", 0); // 900 ms each
+    m.receive("QLxxxxx", 1000);  // the last frame heard, while the second runs
+    m.advance(10000);
+    EXPECT_EQ(m.take_output(), "AAAH") << "the third started 800 ms after the last frame, the "
+                                          "fourth would have started 1,700 ms after it";
+    EXPECT_EQ(m.y(), 2700);
+    EXPECT_EQ(sends(m, {"QCxxxxx", ""}, 10000), "00003");
+    EXPECT_EQ(send(m, "MY00001", 10000), "") << "the halt is over: the stream runs";
+    m.advance(20000);
+    EXPECT_EQ(m.take_output(), "A") << "nothing queued behind it: no halt";
+    EXPECT_EQ(m.y(), 2701);
+}
+
 // A stroke that never answers holds the queue: nothing more runs, no answer comes out of
 // order; "ZX" ends it.
 TEST(MachineFastMode, ASilentCommandHoldsTheQueueUntilRaz) {

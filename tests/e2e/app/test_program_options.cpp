@@ -4,7 +4,9 @@
 // sequence could end no program of the machine. In process, on the window's virtual clock, the
 // options as the program applies them and its event loop left by the exit sequence: a book
 // stopped by a fault, then resumed from its context, each time leaving with its status; then the
-// statuses of a refusal and of nothing to punch, and a box nobody answers.
+// statuses of a refusal and of nothing to punch, and a box nobody answers; a context left during
+// an advance, refused without --position-carton (nothing punched) and resumed with it; a run
+// that ends tells its end once.
 
 #include "book_plan.h"
 #include "grivo_program.h"
@@ -14,6 +16,8 @@
 #include "window_with_machine.h"
 
 #include "app/dialogs.h"
+#include "run/advance_record.h"
+#include "run/context_side_file.h"
 #include "window/startup_options.h"
 
 #include <QDir>
@@ -201,4 +205,84 @@ TEST(ProgramOptions, QuitterLeavesWithTheStatusOfWhatStoppedIt) {
         EXPECT_TRUE(r.out.contains(QString::fromUtf8(c.said))) << r.out.toStdString();
         EXPECT_FALSE(r.out.contains("Perforation terminée"));
     }
+}
+
+// A book left during its tenth advance (the window leaves from inside the advance's wait:
+// nothing is written after, as after a kill): its side file records the advance, the cardboard
+// stands at its end. Left to itself, the restore cannot ask: refused (status 2) with the
+// question, nothing punched; an answer that is neither step is refused too; the right one
+// resumes the book, whose run then tells its end once.
+TEST(ProgramOptions, AContextLeftDuringAnAdvanceNeedsTheCardboardsPosition) {
+    QTemporaryDir dossier;
+    const QDir d(dossier.path());
+    ASSERT_TRUE(write_file(d.filePath("Orgue.set"), set_file_bytes(run_set(7))));
+    ASSERT_TRUE(write_bytes(d.filePath("morceau.mid"), tune_file(tune50())));
+    const score::PunchList plan = cli_plan(d.filePath("morceau.mid"), d.filePath("Orgue.set"));
+    const QString sav = d.filePath("Perfo_en_cours.sav");
+    QStringList holes1;
+    long y1 = 0;
+    {
+        WindowWithMachine first(instant_machine(), d.path());
+        ASSERT_TRUE(first.loadSet(run_set(7)));
+        first.dialogs.openAnswers.push_back({d.filePath("morceau.mid")});
+        first.f->menus->Ouvre_midi->trigger();
+        int advances = 0;
+        QObject context;
+        QObject::connect(first.f->SComm1, &MachineLink::frameSent, &context,
+                         [&](const QByteArray& b) {
+                             if (b.startsWith("MY") && ++advances == 10) first.quitLater();
+                         });
+        first.perforer();
+        holes1 = first.holes();
+        y1 = first.machine().y();
+    }
+    const std::optional<ContextSide> side = read_context_side(path_bytes(sav));
+    ASSERT_TRUE(side && side->avance);
+    const run::AvanceEnCours avance = *side->avance;
+    ASSERT_EQ(y1, (avance.b - 2) * 10) << "the machine made the advance";
+
+    StartupOptions o;
+    o.restituer = path_bytes(sav);
+    o.perforer = true;
+    o.quitter = true;
+    struct Refusal {
+        const char* name;
+        std::optional<std::string> position;
+        std::string said;
+    };
+    for (const Refusal& c :
+         {Refusal{"no answer", std::nullopt, run::question_coupure(avance.a, avance.b)},
+          Refusal{"neither step", "99", "Option --position-carton 99 refusée"}}) {
+        SCOPED_TRACE(c.name);
+        WindowWithMachine w(instant_machine(), d.path());
+        o.position_carton = c.position;
+        const Left r = leave_with(w, o);
+        ASSERT_TRUE(r.status.has_value()) << r.out.toStdString();
+        EXPECT_EQ(*r.status, kStatutRefus) << r.out.toStdString();
+        EXPECT_TRUE(r.out.contains(QString::fromStdString(c.said))) << r.out.toStdString();
+        for (const QString& f : w.frames())
+            EXPECT_FALSE(f.startsWith("CZ") || f.startsWith("MY") || f.startsWith("oR"))
+                << "nothing moved: " << f.toStdString();
+        EXPECT_TRUE(w.holes().isEmpty());
+    }
+
+    WindowWithMachine second(instant_machine(), d.path());
+    o.position_carton = std::to_string(avance.b);
+    RunWatch watch(*second.f);
+    const Left resumed = leave_with(second, o);
+    ASSERT_TRUE(resumed.status.has_value()) << resumed.out.toStdString();
+    EXPECT_EQ(*resumed.status, kStatutTermine) << resumed.out.toStdString();
+    EXPECT_EQ(watch.ended, QStringList({"1 Perforation terminée"})) << "ended once";
+    EXPECT_EQ(two_runs_make_the_book(expected_punches(plan, default_scale(), 0, 1 << 30, 2, 10),
+                                     holes1, shifted(second.holes(), y1), (avance.b - 2) * 10),
+              "");
+
+    // The option with a context that records no advance: said, then ignored.
+    ASSERT_FALSE(read_context_side(path_bytes(sav))->avance);
+    WindowWithMachine third(instant_machine(), d.path());
+    o.position_carton = "12";
+    const Left ignored = leave_with(third, o);
+    ASSERT_TRUE(ignored.status.has_value());
+    EXPECT_EQ(*ignored.status, kStatutTermine) << ignored.out.toStdString();
+    EXPECT_TRUE(ignored.out.contains(run::kPositionCartonIgnoree)) << ignored.out.toStdString();
 }

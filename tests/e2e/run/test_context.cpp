@@ -70,7 +70,7 @@ TEST(ContextSave, MenuAndAutomaticSaveWriteTheSameTextAndCancelWritesNothing) {
     // Before any run no track was reset: every pair is "ndef" and an empty end.
     w.dialogs.saveAnswers.push_back(w.path("choisi.sav"));
     f.contextFiles->Sauve_contexte_Click();
-    ASSERT_TRUE(f.contextFiles->sauvegarde_contexte());
+    ASSERT_TRUE(f.contextFiles->sauvegarde_contexte().complete());
     const QByteArray chosen = file_bytes(w.path("choisi.sav"));
     EXPECT_EQ(chosen, file_bytes(w.path("Perfo_en_cours.sav")));
     const QList<QByteArray> lines = chosen.split('\n');

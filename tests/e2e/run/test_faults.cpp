@@ -11,8 +11,10 @@
 #include "window_with_machine.h"
 
 #include "link/connection_manager.h"
+#include "run/advance_record.h"
 #include "run/axis_primitives.h"
 #include "run/context_file.h"
+#include "run/context_side_file.h"
 #include "run/reply_limits.h"
 #include "run/run_messages.h"
 
@@ -193,12 +195,28 @@ TEST_P(FaultRestore, TheContextRestoredInANewWindowMakesTheRestOfTheBook) {
     // A new window on the same program folder and a machine of its own: the cardboard stands
     // where the first one left it.
     WindowWithMachine second(instant_machine(), folder, clock);
+    // An advance that got no answer is on the disk: the restore asks where the cardboard
+    // stands; the operator finds it at the step it left (the machine moved nothing).
+    const std::optional<ContextSide> side = read_context_side(QFile::encodeName(sav).toStdString());
+    const bool asks = side && side->avance;
+    EXPECT_EQ(asks, c.Label_defautP.contains("Vérifier la position du carton"));
+    if (asks) second.dialogs.choiceAnswers.push_back(0);
     second.dialogs.openAnswers.push_back({sav});
     second.f->menus->Restitue_contexte->trigger();
     ASSERT_TRUE(second.f->Frame3->Command11->isEnabled());
-    EXPECT_TRUE(second.f->Frame3->Label_defautP->text().startsWith(
+    const QString restored = second.f->Frame3->Label_defautP->text();
+    EXPECT_TRUE(restored.startsWith(
         QString("Contexte restitué : reprise au pas %1 (0 mn 00 s)").arg(c.position_y)))
-        << second.f->Frame3->Label_defautP->text().toStdString();
+        << restored.toStdString();
+    if (asks) {
+        EXPECT_EQ(second.dialogs.questions,
+                  QStringList{QString::fromStdString(
+                      run::question_coupure(std::stol(c.position_y), side->avance->b))});
+        // The fault's own check, said again.
+        EXPECT_TRUE(restored.endsWith(
+            QString::fromStdString(" - " + run::verifier_carton(std::stol(c.position_y)))))
+            << restored.toStdString();
+    }
     RunWatch watch2(*second.f);
     second.perforer();
     EXPECT_EQ(watch2.ended, QStringList({"1 Perforation terminée"}));

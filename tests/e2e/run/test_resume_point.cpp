@@ -246,7 +246,7 @@ TEST(ContextSideFile, NamesTheParameterFileItWasMadeWith) {
     }
     w.dialogs.saveAnswers.push_back(w.path("autre.sav"));
     w.f->contextFiles->Sauve_contexte_Click();
-    ASSERT_TRUE(w.f->contextFiles->sauvegarde_contexte());
+    ASSERT_TRUE(w.f->contextFiles->sauvegarde_contexte().complete());
     {
         const QSettings again(sav + ".grivo", QSettings::IniFormat);
         EXPECT_EQ(again.value("parametres/fichier").toString(), chosen) << "written again";
@@ -297,7 +297,8 @@ TEST(ContextSideFile, WhatTheRestoreTakes) {
         return [=](WindowWithMachine&, const QString& sav) {
             score::ConversionChoices c;
             c.transposition = transposition;
-            ASSERT_TRUE(write_context_side(QFile::encodeName(sav).toStdString(), {parametres, c}));
+            ASSERT_TRUE(
+                write_context_side(QFile::encodeName(sav).toStdString(), {parametres, c, {}, {}}));
         };
     };
 
@@ -331,7 +332,8 @@ TEST(ContextSideFile, WhatTheRestoreTakes) {
         three["Position(1)"] = "300";
         ASSERT_TRUE(w.loadSet(three));
         ASSERT_TRUE(w.openMidi(tune_file(short_tune())));
-        ASSERT_TRUE(w.f->contextFiles->sauvegarde_contexte()); // the last side file written
+        ASSERT_TRUE(
+            w.f->contextFiles->sauvegarde_contexte().complete()); // the last side file written
         const QString sav = w.path("reprise.sav");
         ASSERT_TRUE(write_file(sav, file_bytes(w.path("Perfo_en_cours.sav"))));
         r.make(w, sav);

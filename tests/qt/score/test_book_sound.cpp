@@ -428,8 +428,8 @@ TEST(BookSound, AContextRestoresTheChoiceOfItsBook) {
     EXPECT_NE(side.indexOf("transposition=-3"), -1) << side.toStdString();
     EXPECT_NE(side.indexOf("pistes=\"1:1,2:2,3:1\""), -1) << side.toStdString();
     // The automatic context has its own.
-    QString why;
-    ASSERT_TRUE(s.f.contextFiles->sauvegarde_contexte(&why)) << why.toStdString();
+    const run::Sauvegarde saved = s.f.contextFiles->sauvegarde_contexte();
+    ASSERT_TRUE(saved.complete()) << saved.raison;
     const QByteArray automatic = bytes_of(s.dir.filePath("Perfo_en_cours.sav.grivo"));
     EXPECT_NE(automatic.indexOf("transposition=-3"), -1) << automatic.toStdString();
     EXPECT_NE(automatic.indexOf("pistes=\"1:1,2:2,3:1\""), -1) << automatic.toStdString();
