@@ -141,19 +141,6 @@ bool QtDialogs::yesNo(const QString& text, bool defaultYes) {
     return box.exec() == QMessageBox::Yes;
 }
 
-Dialogs::Reponse QtDialogs::ouiNonAnnuler(const QString& text) {
-    QMessageBox box(QMessageBox::Question, QStringLiteral("Grivo"), text,
-                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, parent_);
-    box.setDefaultButton(QMessageBox::Yes);
-    box.button(QMessageBox::Yes)->setText("Oui");
-    box.button(QMessageBox::No)->setText("Non");
-    box.button(QMessageBox::Cancel)->setText("Annuler");
-    const int a = box.exec();
-    return a == QMessageBox::Yes  ? Reponse::Oui
-           : a == QMessageBox::No ? Reponse::Non
-                                  : Reponse::Annuler;
-}
-
 bool QtDialogs::avertissement(const QString& question, const QString&) {
     std::unique_ptr<QMessageBox> box(boite_avertissement(parent_, question));
     return box->exec() == QMessageBox::Yes;
@@ -199,14 +186,6 @@ bool ScriptedDialogs::yesNo(const QString& text, bool) {
     if (yesNoAnswers.empty()) return false;
     bool a = yesNoAnswers.front();
     yesNoAnswers.pop_front();
-    return a;
-}
-
-Dialogs::Reponse ScriptedDialogs::ouiNonAnnuler(const QString& text) {
-    questions << text;
-    if (ouiNonAnnulerAnswers.empty()) return Reponse::Non;
-    const Reponse a = ouiNonAnnulerAnswers.front();
-    ouiNonAnnulerAnswers.pop_front();
     return a;
 }
 
@@ -260,11 +239,6 @@ void UnattendedDialogs::message(const QString& text, const QString&) {
 bool UnattendedDialogs::yesNo(const QString& text, bool defaultYes) {
     tell_(text);
     return defaultYes;
-}
-
-Dialogs::Reponse UnattendedDialogs::ouiNonAnnuler(const QString& text) {
-    tell_(text);
-    return Reponse::Non;
 }
 
 bool UnattendedDialogs::avertissement(const QString&, const QString& note) {

@@ -21,9 +21,6 @@ public:
     virtual void message(const QString& text, const QString& title = {}) = 0;
     // A Yes/No box; `defaultYes` chooses the default button. True for Yes.
     virtual bool yesNo(const QString& text, bool defaultYes) = 0;
-    // A Yes/No/Cancel box, Yes by default (unsaved changes: save, drop, or stay).
-    enum class Reponse { Oui, Non, Annuler };
-    virtual Reponse ouiNonAnnuler(const QString& text) = 0;
     // A warning before a job the operator may still call off: a Yes/No box, No by default
     // (`question`). Nobody to answer (a window left to itself): `note` is told and the job goes
     // on. True to go on.
@@ -56,7 +53,6 @@ public:
 
     void message(const QString& text, const QString& title) override;
     bool yesNo(const QString& text, bool defaultYes) override;
-    Reponse ouiNonAnnuler(const QString& text) override;
     bool avertissement(const QString& question, const QString& note) override;
     std::optional<QString> input(const QString& prompt, const QString& defaultAnswer) override;
     std::optional<int> choice(const QString& text, const QStringList& buttons) override;
@@ -74,7 +70,6 @@ private:
 class ScriptedDialogs final : public Dialogs {
 public:
     std::deque<bool> yesNoAnswers;
-    std::deque<Reponse> ouiNonAnnulerAnswers; // none left: Non
     std::deque<bool> warningAnswers;
     std::deque<std::optional<QString>> inputAnswers;
     std::deque<std::optional<int>> choiceAnswers;
@@ -89,7 +84,6 @@ public:
 
     void message(const QString& text, const QString& title) override;
     bool yesNo(const QString& text, bool defaultYes) override;
-    Reponse ouiNonAnnuler(const QString& text) override;
     bool avertissement(const QString& question, const QString& note) override;
     std::optional<QString> input(const QString& prompt, const QString& defaultAnswer) override;
     std::optional<int> choice(const QString& text, const QStringList& buttons) override;
@@ -109,7 +103,6 @@ public:
 
     void message(const QString& text, const QString& title) override;
     bool yesNo(const QString& text, bool defaultYes) override;
-    Reponse ouiNonAnnuler(const QString& text) override;
     bool avertissement(const QString& question, const QString& note) override;
     std::optional<QString> input(const QString& prompt, const QString& defaultAnswer) override;
     std::optional<int> choice(const QString& text, const QStringList& buttons) override;
@@ -134,7 +127,6 @@ public:
     bool yesNo(const QString& text, bool defaultYes) override {
         return current_->yesNo(text, defaultYes);
     }
-    Reponse ouiNonAnnuler(const QString& text) override { return current_->ouiNonAnnuler(text); }
     bool avertissement(const QString& question, const QString& note) override {
         return current_->avertissement(question, note);
     }

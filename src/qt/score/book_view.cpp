@@ -809,15 +809,10 @@ void BookView::ecouterDepuis(double ms) {
 
 bool BookView::confirmerAbandon() {
     if (!Editeur->modifie()) return true;
-    switch (dialogs_.ouiNonAnnuler("Le carton a été modifié. Enregistrer les modifications ?")) {
-    case Dialogs::Reponse::Oui:
-        return demanderEnregistrement();
-    case Dialogs::Reponse::Non:
-        return true;
-    case Dialogs::Reponse::Annuler:
-        break;
-    }
-    return false;
+    const std::optional<int> answer = dialogs_.choice(
+        "Le carton a été modifié. Enregistrer les modifications ?", {"Oui", "Non", "Annuler"});
+    if (answer == 0) return demanderEnregistrement();
+    return answer == 1; // Annuler, or the box closed: the operator stays
 }
 
 bool BookView::enregistrerAvantPerforation() {

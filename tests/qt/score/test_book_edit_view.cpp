@@ -36,6 +36,8 @@ std::string three_notes() {
 }
 
 constexpr const char* kQuestion = "Le carton a été modifié. Enregistrer les modifications ?";
+// The buttons of that question: "Oui", "Non", "Annuler".
+constexpr int kOui = 0, kNon = 1, kAnnuler = 2;
 
 struct EditSession : ImportSession {
     QString midi;
@@ -203,26 +205,26 @@ TEST(BookEditView, UnsavedEditsAreAskedAboutBeforeTheyAreDropped) {
     const QString other = s.write("Autre.mid", chord({60, 62}));
 
     // Closing the view: Annuler stays, Non closes.
-    s.dialogs.ouiNonAnnulerAnswers = {Dialogs::Reponse::Annuler, Dialogs::Reponse::Non};
+    s.dialogs.choiceAnswers = {kAnnuler, kNon};
     s.view()->close();
     EXPECT_TRUE(s.view()->isVisible());
     s.view()->close();
     EXPECT_FALSE(s.view()->isVisible());
     // Another tune: Annuler keeps the book in hand, unread.
-    s.dialogs.ouiNonAnnulerAnswers = {Dialogs::Reponse::Annuler};
+    s.dialogs.choiceAnswers = {kAnnuler};
     s.open(other);
     EXPECT_EQ(s.valeurs().fichier_midi, s.midi.toStdString());
     EXPECT_EQ(s.plan(), edited);
     // Quitting: Annuler stays.
-    s.dialogs.ouiNonAnnulerAnswers = {Dialogs::Reponse::Annuler};
+    s.dialogs.choiceAnswers = {kAnnuler};
     s.f.menus->quitter->trigger();
     EXPECT_FALSE(s.f.exitSequence->started());
     // Oui: saved first (the save dialog cancelled: nothing is dropped).
-    s.dialogs.ouiNonAnnulerAnswers = {Dialogs::Reponse::Oui};
+    s.dialogs.choiceAnswers = {kOui};
     s.open(other);
     EXPECT_EQ(s.valeurs().fichier_midi, s.midi.toStdString());
     const QString book = s.dir.filePath("Air-livre.mid");
-    s.dialogs.ouiNonAnnulerAnswers = {Dialogs::Reponse::Oui};
+    s.dialogs.choiceAnswers = {kOui};
     s.dialogs.saveAnswers = {book};
     s.open(other);
     EXPECT_EQ(s.valeurs().fichier_midi, other.toStdString());
