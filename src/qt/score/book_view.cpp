@@ -794,6 +794,11 @@ void BookView::basculerEcoute() {
     if (trouChoisi_ && g.ok() && *trouChoisi_ < g.punches.size())
         from = std::max(
             0.0, score::temps_du_pas_ms(g, static_cast<double>(g.punches[*trouChoisi_].step)));
+    else if (!Editeur->selection().empty() && g.ok())
+        // From the first note selected (the book as edited).
+        from = std::max(
+            0.0, score::temps_du_pas_ms(g, static_cast<double>(score::premier_pas(
+                                               Editeur->notes()[Editeur->selection().front()]))));
     ecouterDepuis(from);
 }
 

@@ -144,7 +144,8 @@ public:
     bool enregistrerCarton(const QString& path);
     // The sound as a MIDI file (at once) or a WAV file (in the background, told in Etat_son).
     bool exporterSon(bool wav, const QString& path);
-    // Starts or stops the sound (Space): from the hole clicked last, else from the start.
+    // Starts or stops the sound (Space): from the hole clicked last, else from the first note
+    // selected, else from the start.
     void basculerEcoute();
     void ecouterDepuis(double ms);
     std::optional<std::size_t> trouChoisi() const { return trouChoisi_; }
