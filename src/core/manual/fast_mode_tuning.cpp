@@ -17,6 +17,7 @@ double rate_of(long long us) {
 
 TuningSweep::TuningSweep(const TuningAxis& axis, double marge_vitesse)
     : axis_(axis), marge_vitesse_(marge_vitesse) {
+    probe_ = kAccelerationEssaiVitesse * static_cast<double>(axis_.par_pas_moteur > 1 ? 2 : 1);
     best_ = axis_.start_us;
     prepare();
 }
@@ -44,18 +45,18 @@ void TuningSweep::prepare() {
         long long top = std::llround(static_cast<double>(from) / kRapportEssais);
         if (top >= from) top = from - 1;
         const long long steps =
-            top >= kDureePasMinUs ? steps_for(top, kAccelerationEssaiVitesse) : 0;
+            top >= kDureePasMinUs ? steps_for(top, probe_) : 0;
         if (steps == 0) {
             // Out of reach: the limit is at least the best clean value.
             limits_.vitesse_au_moins = true;
             return begin_acceleration();
         }
-        trial_ = Trial{top, static_cast<long long>(kAccelerationEssaiVitesse), steps};
+        trial_ = Trial{top, static_cast<long long>(probe_), steps};
         return;
     }
     if (phase_ != TuningPhase::Acceleration) return;
     const double from =
-        last && index_ > 0 ? static_cast<double>(last->acceleration) : kAccelerationEssaiVitesse;
+        last && index_ > 0 ? static_cast<double>(last->acceleration) : probe_;
     const long long a = std::llround(from * kRapportEssais);
     const long long steps =
         a <= kAccelerationMax ? steps_for(top_for_acceleration_us_, static_cast<double>(a)) : 0;
@@ -76,7 +77,7 @@ void TuningSweep::begin_acceleration() {
     index_ = 0;
     last_lost_ = false;
     phase_ = TuningPhase::Acceleration;
-    best_ = static_cast<long long>(kAccelerationEssaiVitesse);
+    best_ = static_cast<long long>(probe_);
     const TuningSettings s = reglage_avec_marges({limits_.top_us, best_}, marge_vitesse_, 100);
     top_for_acceleration_us_ = s.duree_pas_min_us;
     if (limits_.top_us == 0 || top_for_acceleration_us_ >= axis_.start_us) {

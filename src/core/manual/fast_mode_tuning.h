@@ -18,7 +18,7 @@ namespace grivo::manual {
 
 // Each trial this much faster than the one before (speed and acceleration alike).
 inline constexpr double kRapportEssais = 1.1;
-// The acceleration of the speed trials, steps/s²: below any stepper's own.
+// The acceleration of the speed trials, motor full steps/s²: below any stepper's own.
 inline constexpr double kAccelerationEssaiVitesse = 4000;
 // The firmware's shortest step (µs) and largest acceleration.
 inline constexpr long long kDureePasMinUs = 100;
@@ -37,6 +37,8 @@ struct TuningAxis {
     long long fixed_steps = 0;
     long long unit = 1;
     long long longest = 0;
+    // The frame's steps a motor full step: 2 for the "m" frames (half steps), else 1.
+    long long par_pas_moteur = 1;
 };
 
 struct Trial {
@@ -88,6 +90,7 @@ private:
     bool last_lost_ = false; // the trial before lost
     long long best_ = 0;     // the highest clean value of the phase so far (µs, or steps/s²)
     long long top_for_acceleration_us_ = 0;
+    double probe_ = kAccelerationEssaiVitesse; // in the frame's steps
     std::optional<Trial> trial_;
     TuningLimits limits_;
     std::vector<Done> history_;

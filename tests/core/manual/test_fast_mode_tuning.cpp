@@ -72,7 +72,7 @@ TEST_P(Sweeps, EndAtTheHighestCleanValueBelowTwoLossesInARow) {
     // fewer than two losses in a row before the phase ended.
     bool seen = false;
     for (const TuningSweep::Done& d : s.history()) {
-        if (d.trial.top_us == l.top_us && d.trial.acceleration == kAccelerationEssaiVitesse)
+        if (d.trial.top_us == l.top_us && d.trial.acceleration == s.history().front().trial.acceleration)
             seen = seen || !d.lost;
         EXPECT_GE(d.trial.steps, 1);
         if (c.axis.fixed_steps) {
@@ -87,6 +87,8 @@ TEST_P(Sweeps, EndAtTheHighestCleanValueBelowTwoLossesInARow) {
 
 const TuningAxis x_width{1667, 3900, 1, 0};
 const TuningAxis y_book_steps{2500, 0, 20, 8000};
+// Half steps: speeds and accelerations in the frame's steps, twice the motor's full steps.
+const TuningAxis x_half_steps{1000, 7600, 1, 0, 2};
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Sweeps,
@@ -101,6 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The width cannot reach the motor's top at the speed trials' acceleration: at least.
         SweepCase{"beyondTheWidth", x_width, {9000, 50000, {}}, 4000, 50000, true},
         SweepCase{"noRampAboveTheStart", x_width, {620, 20000, {}}, 0, 0, false},
+        SweepCase{"halfSteps", x_half_steps, {6000, 40000, {}}, 6000, 40000, false},
         SweepCase{"yInBookSteps", y_book_steps, {2400, 12000, {}}, 2400, 12000, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -132,6 +135,10 @@ TEST(TuningSweep, TrialsGoUpFromTheStartSpeedThenUpInAcceleration) {
     s.result(true);
     EXPECT_FALSE(s.next());
     EXPECT_EQ(s.limits().acceleration, 4400);
+
+    const TuningSweep half(x_half_steps);
+    ASSERT_TRUE(half.next());
+    EXPECT_EQ(half.next()->acceleration, 8000) << "4,000 full steps/s² in half steps";
 }
 
 struct MarginCase {
