@@ -182,8 +182,10 @@ void BoardServer::wire_pins() {
             to_host_wire_.send(b, chip_.now_us(), chip_bit_us_, host_bit_us_);
     };
     chip_.drive_inputs('C', 0x1F, inputs(chip_.now_us()));
-    // The Y disk's strap: PC5 tied to ground when the disk is wired.
-    if (model_.options().y_disk_edges > 0) chip_.drive_inputs('C', y_disk_strap_bit, 0);
+    // The Y disk's strap: PC5 tied to ground when the disk is wired, else high by its pull-up
+    // (simavr has no pull-ups: the harness gives the level the program reads).
+    chip_.drive_inputs('C', y_disk_strap_bit,
+                       model_.options().y_disk_edges > 0 ? 0 : y_disk_strap_bit);
 }
 
 bool BoardServer::prepare() {

@@ -44,8 +44,7 @@ void TuningSweep::prepare() {
         const long long from = last && index_ > 0 ? last->top_us : axis_.start_us;
         long long top = std::llround(static_cast<double>(from) / kRapportEssais);
         if (top >= from) top = from - 1;
-        const long long steps =
-            top >= kDureePasMinUs ? steps_for(top, probe_) : 0;
+        const long long steps = top >= kDureePasMinUs ? steps_for(top, probe_) : 0;
         if (steps == 0) {
             // Out of reach: the limit is at least the best clean value.
             limits_.vitesse_au_moins = true;
@@ -55,8 +54,7 @@ void TuningSweep::prepare() {
         return;
     }
     if (phase_ != TuningPhase::Acceleration) return;
-    const double from =
-        last && index_ > 0 ? static_cast<double>(last->acceleration) : probe_;
+    const double from = last && index_ > 0 ? static_cast<double>(last->acceleration) : probe_;
     const long long a = std::llround(from * kRapportEssais);
     const long long steps =
         a <= kAccelerationMax ? steps_for(top_for_acceleration_us_, static_cast<double>(a)) : 0;

@@ -51,7 +51,7 @@ QString nombre(long long n) {
 } // namespace
 
 FastModeTuner::FastModeTuner(MachineLink& link, const Controls& c, const Services& s,
-                               QObject* parent)
+                             QObject* parent)
     : QObject(parent), link_(link), c_(c), s_(s) {
     c_.Reglage_mode_rapide.setObjectName(QStringLiteral("Reglage_mode_rapide"));
     connect(&c_.Reglage_mode_rapide, &QAction::triggered, this, [this] { regler(); });
@@ -104,9 +104,10 @@ void FastModeTuner::defaut(const QString& why) {
 FastModeTuner::Essai FastModeTuner::reponse(double limiteMs) {
     link_.effacement_reponses(kReponsesMouvement);
     if (!link_.attente_reponse(kReponsesMouvement, nullptr, limiteMs)) {
-        defaut(link_.isOpen() ? QStringLiteral("Réglage du mode rapide arrêté : non réponse machine")
-                              : QStringLiteral("Réglage du mode rapide arrêté : liaison perdue "
-                                               "avec la machine"));
+        defaut(link_.isOpen()
+                   ? QStringLiteral("Réglage du mode rapide arrêté : non réponse machine")
+                   : QStringLiteral("Réglage du mode rapide arrêté : liaison perdue "
+                                    "avec la machine"));
         return Essai::Defaut;
     }
     if (link_.state().ReplyD) {
@@ -127,8 +128,8 @@ FastModeTuner::Essai FastModeTuner::reponse(double limiteMs) {
 // expected after a loss.
 bool FastModeTuner::origine() {
     link_.envoi_trame(run::code_origine(c_.Frame7.Demipas->isChecked()));
-    const double limite = run::limite_reponse_ms(
-        run::duree_origine_ms(s_.axes.largeur(), text(c_.axe.VitesseX)));
+    const double limite =
+        run::limite_reponse_ms(run::duree_origine_ms(s_.axes.largeur(), text(c_.axe.VitesseX)));
     const Essai e = reponse(limite);
     if (e == Essai::Defaut && !defaut_)
         defaut(QStringLiteral("Réglage du mode rapide arrêté : origine X non trouvée"));
@@ -164,10 +165,10 @@ int FastModeTuner::regler(const std::function<void(const QString&)>& sortie) {
     }
 
     const SideSettings cote = read_side_file(setPath);
-    const double margeV = manual::marge_lue(cote.marge_vitesse.toStdString(),
-                                            manual::kMargeVitesseDefaut);
-    const double margeA = manual::marge_lue(cote.marge_acceleration.toStdString(),
-                                            manual::kMargeAccelerationDefaut);
+    const double margeV =
+        manual::marge_lue(cote.marge_vitesse.toStdString(), manual::kMargeVitesseDefaut);
+    const double margeA =
+        manual::marge_lue(cote.marge_acceleration.toStdString(), manual::kMargeAccelerationDefaut);
     debut();
     QLineEdit& statut = *c_.Calibration_axes.Calibration;
 
@@ -233,7 +234,8 @@ int FastModeTuner::regler(const std::function<void(const QString&)>& sortie) {
         for (const QString& l : lignes)
             sortie(l);
     } else {
-        s_.dialogs.message(lignes.join(QLatin1Char('\n')), QStringLiteral("Réglage du mode rapide"));
+        s_.dialogs.message(lignes.join(QLatin1Char('\n')),
+                           QStringLiteral("Réglage du mode rapide"));
     }
     return kReglageEcrit;
 }
@@ -243,9 +245,9 @@ FastModeTuner::Essai FastModeTuner::essai_x(const manual::Trial& t, bool plus) {
     link_.envoi(link::frame("KX", static_cast<double>(t.acceleration)));
     const char* code = run::code_deplacement_x(c_.Frame7.Demipas->isChecked(), plus);
     link_.envoi_trame(code, static_cast<double>(t.steps));
-    const double us = link::duree_mouvement_us(
-        t.steps, {val(text(c_.axe.VitesseX)), static_cast<double>(t.top_us),
-                  static_cast<double>(t.acceleration)});
+    const double us = link::duree_mouvement_us(t.steps, {val(text(c_.axe.VitesseX)),
+                                                         static_cast<double>(t.top_us),
+                                                         static_cast<double>(t.acceleration)});
     return reponse(run::limite_reponse_ms(us / 1000));
 }
 
@@ -253,9 +255,9 @@ FastModeTuner::Essai FastModeTuner::essai_y(const manual::Trial& t) {
     link_.envoi(link::frame("HY", static_cast<double>(t.top_us)));
     link_.envoi(link::frame("KY", static_cast<double>(t.acceleration)));
     link_.envoi_trame("MY", static_cast<double>(t.steps));
-    const double us = link::duree_mouvement_us(
-        t.steps, {val(text(c_.axe.VitesseY)), static_cast<double>(t.top_us),
-                  static_cast<double>(t.acceleration)});
+    const double us = link::duree_mouvement_us(t.steps, {val(text(c_.axe.VitesseY)),
+                                                         static_cast<double>(t.top_us),
+                                                         static_cast<double>(t.acceleration)});
     return reponse(run::limite_reponse_ms(us / 1000));
 }
 

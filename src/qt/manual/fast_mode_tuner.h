@@ -47,7 +47,7 @@ public:
     struct Controls {
         QAction& Reglage_mode_rapide; // the menu entry
         CalibrationPanel& Calibration_axes;
-        AxesPanel& axe;         // VitesseX, VitesseY, the manual commands
+        AxesPanel& axe; // VitesseX, VitesseY, the manual commands
         DetectorPanel& Detecteur;
         XSettingsPanel& Frame7; // Demipas
         YSettingsPanel& Frame4; // NbpasY
@@ -63,7 +63,7 @@ public:
     };
 
     FastModeTuner(MachineLink& link, const Controls& c, const Services& s,
-                   QObject* parent = nullptr);
+                  QObject* parent = nullptr);
 
     // The whole tuning; its status above. The result's lines (one an axis) go to `sortie`
     // when given (the command line), else to a message box; to the status box either way.

@@ -72,7 +72,8 @@ TEST_P(Sweeps, EndAtTheHighestCleanValueBelowTwoLossesInARow) {
     // fewer than two losses in a row before the phase ended.
     bool seen = false;
     for (const TuningSweep::Done& d : s.history()) {
-        if (d.trial.top_us == l.top_us && d.trial.acceleration == s.history().front().trial.acceleration)
+        if (d.trial.top_us == l.top_us &&
+            d.trial.acceleration == s.history().front().trial.acceleration)
             seen = seen || !d.lost;
         EXPECT_GE(d.trial.steps, 1);
         if (c.axis.fixed_steps) {
