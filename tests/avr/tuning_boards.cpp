@@ -5,6 +5,9 @@
 // book hole for hole as the plan says, no step lost. Two boards by the window's own menu entry,
 // one by `grivo --regler-mode-rapide --quitter` as a process; on a fourth, "Arrêt calibration"
 // stops the sweep. Each has its own ctest entry (tests/CMakeLists.txt): they run in real time.
+// The boards' top speeds stay below what the firmware itself makes cleanly in half steps (about
+// 5,200 half steps a second, 2,600 full: faster, the ramp's computing makes edges late): above
+// it the sweep finds the firmware's limit, not the motor's.
 #include "book_plan.h"
 #include "grivo_program.h"
 #include "manual/fast_mode_tuner.h"
@@ -100,12 +103,21 @@ protected:
         ASSERT_TRUE(w.openTune(tune_file(short_tune())));
         ASSERT_TRUE(f.Frame7->Mode_rapide->isChecked());
         const score::PunchList plan = f.scoreImport->valeurs.PunchList;
+        // The Y trials turned the cardboard's drive: the book starts where they left it.
+        long long y0 = 0;
+        for (const QString& frame : w.board.frames())
+            if (frame.startsWith("MY")) y0 += frame.mid(2).toLongLong();
         RunWatch watch(f);
         f.Frame3->Command11->click();
         EXPECT_EQ(watch.ended, QStringList({"1 Perforation terminée"}));
         EXPECT_EQ(watch.paused, 0) << watch.service.join('|').toStdString();
         EXPECT_EQ(f.Frame3->Frame6->Text9->text(), "0") << "no step lost";
-        EXPECT_EQ(w.board.holes(), expected_punches(plan, default_scale(), 0, 1 << 30, 2, 10));
+        QStringList holes;
+        for (const QString& h : w.board.holes()) {
+            const QStringList xy = h.split(' ');
+            holes << xy[0] + ' ' + QString::number(xy[1].toLongLong() - y0);
+        }
+        EXPECT_EQ(holes, expected_punches(plan, default_scale(), 0, 1 << 30, 2, 10));
     }
 
     static constexpr int kPort = 5;
@@ -133,7 +145,7 @@ TEST_F(Tuning, LentFromTheMenu) {
 // By the command line, as a process that leaves by itself: status 0, one line an axis; then
 // the window takes the side file it wrote.
 TEST_F(Tuning, RapideFromTheCommandLine) {
-    const Motors m{"Rapide", 700, 3400, 30000, "800", "1500"};
+    const Motors m{"Rapide", 700, 2500, 30000, "800", "1500"};
     ASSERT_TRUE(w.sim.start(board_options(m), kPort)) << w.board.error().toStdString();
     const QString dir = w.programFolder.path();
     ASSERT_TRUE(write_file(QDir(dir).filePath("Orgue.set"), set_file_bytes(motors_set(m, kPort))));
@@ -158,7 +170,7 @@ TEST_F(Tuning, RapideFromTheCommandLine) {
 }
 
 TEST_F(Tuning, NerveuxFromTheMenu) {
-    const Motors m{"Nerveux", 550, 2800, 45000, "1000", "2000"};
+    const Motors m{"Nerveux", 550, 2400, 45000, "1000", "2000"};
     ASSERT_TRUE(ready(m)) << w.board.error().toStdString();
     w.dialogs.yesNoAnswers.push_back(true);
     QStringList lines;
