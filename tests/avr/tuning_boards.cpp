@@ -103,21 +103,35 @@ protected:
         ASSERT_TRUE(w.openTune(tune_file(short_tune())));
         ASSERT_TRUE(f.Frame7->Mode_rapide->isChecked());
         const score::PunchList plan = f.scoreImport->valeurs.PunchList;
-        // The Y trials turned the cardboard's drive: the book starts where they left it.
-        long long y0 = 0;
-        for (const QString& frame : w.board.frames())
-            if (frame.startsWith("MY")) y0 += frame.mid(2).toLongLong();
         RunWatch watch(f);
         f.Frame3->Command11->click();
         EXPECT_EQ(watch.ended, QStringList({"1 Perforation terminée"}));
         EXPECT_EQ(watch.paused, 0) << watch.service.join('|').toStdString();
         EXPECT_EQ(f.Frame3->Frame6->Text9->text(), "0") << "no step lost";
+        // The Y trials turned the cardboard's drive (losing steps where they stalled): the
+        // cardboard, put back after the tuning, starts where the drive stands, so the board's Y
+        // counts from its first hole's; every hole after it must be the plan's.
+        const QStringList expected = expected_punches(plan, default_scale(), 0, 1 << 30, 2, 10);
+        ASSERT_FALSE(expected.isEmpty());
+        ASSERT_TRUE(w.board.waitForHoles(static_cast<int>(expected.size())));
+        const QStringList board = w.board.holes();
+        const long long y0 =
+            board[0].split(' ')[1].toLongLong() - expected[0].split(' ')[1].toLongLong();
         QStringList holes;
-        for (const QString& h : w.board.holes()) {
+        for (const QString& h : board) {
             const QStringList xy = h.split(' ');
             holes << xy[0] + ' ' + QString::number(xy[1].toLongLong() - y0);
         }
-        EXPECT_EQ(holes, expected_punches(plan, default_scale(), 0, 1 << 30, 2, 10));
+        EXPECT_EQ(holes, expected);
+        // The run took the ramps the tuning wrote.
+        QSettings ini(sidePath(), QSettings::IniFormat);
+        const int hx = ini.value("mode_rapide/duree_pas_min_x_us").toInt();
+        const int ky = ini.value("mode_rapide/acceleration_y").toInt();
+        ASSERT_GT(hx, 0);
+        ASSERT_GT(ky, 0);
+        const QStringList frames = w.board.frames();
+        EXPECT_TRUE(frames.contains(QString::asprintf("HX%05d", hx)));
+        EXPECT_TRUE(frames.contains(QString::asprintf("KY%05d", ky)));
     }
 
     static constexpr int kPort = 5;
