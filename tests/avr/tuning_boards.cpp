@@ -193,13 +193,21 @@ TEST_F(Tuning, NerveuxFromTheMenu) {
     ASSERT_NO_FATAL_FAILURE(punchTheBook());
 }
 
-// "Arrêt calibration" during the sweep: it ends after the trial in progress, status 1, and
-// the side file keeps what it had.
+// "Non" to the cardboard's question cancels; "Arrêt calibration" during the sweep ends it after
+// the trial in progress: status 1 both times, and the side file keeps what it had.
 TEST_F(Tuning, StoppedByArretCalibration) {
     const Motors m{"Defaut", 600, 3000, 20000, "1000", "2000"};
     ASSERT_TRUE(ready(m)) << w.board.error().toStdString();
-    w.dialogs.yesNoAnswers.push_back(true);
     Form1& f = *w.f;
+    // "Non" to the question of the cardboard: nothing moves, status 1.
+    const int before = static_cast<int>(w.board.frames().size());
+    w.dialogs.yesNoAnswers.push_back(false);
+    EXPECT_EQ(f.fastModeTuner->regler(), 1);
+    EXPECT_EQ(f.Calibration_axes->Calibration->text(), "Réglage du mode rapide annulé");
+    for (const QString& frame : w.board.frames().mid(before))
+        EXPECT_FALSE(frame.startsWith("mX") || frame.startsWith("oR")) << frame.toStdString();
+
+    w.dialogs.yesNoAnswers.push_back(true);
     int trials = 0;
     QObject::connect(f.SComm1, &MachineLink::frameSent, f.SComm1, [&](const QByteArray& b) {
         if ((b.startsWith("mX") || b.startsWith("mx")) && ++trials == 3)
