@@ -8,7 +8,7 @@ namespace grivo::manual {
 
 namespace {
 
-// Speeds worked as the firmware works them: quarter steps per second from whole µs a step.
+// Steps a second from whole µs a step.
 double rate_of(long long us) {
     return 1e6 / static_cast<double>(us);
 }
