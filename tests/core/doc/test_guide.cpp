@@ -3,8 +3,8 @@
 // program's messages.
 //
 // Message coverage reads the program's own sources: every human-language string literal of
-// src/core, src/qt, src/main, src/sound and src/vision (adjacent literals joined as the compiler joins them)
-// is either
+// src/core, src/qt, src/main, src/sound and src/vision (adjacent literals joined as the compiler
+// joins them) is either
 //   - a caption or a tooltip, passed straight to a widget-making call (kCaptionCalls), or held
 //     in a file that is a table of captions (kCaptionFiles),
 //   - a text that is no message, listed below with its reason (kNotMessages),
