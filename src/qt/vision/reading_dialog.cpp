@@ -42,8 +42,8 @@ std::string chemin(const QString& path) {
     return QFile::encodeName(path).toStdString();
 }
 
-// The longest side of the preview, in pixels.
-constexpr int kApercuMax = 1600;
+// The longest side of the preview, in pixels: a fold of 300 mm in one or two screens.
+constexpr int kApercuMax = 1000;
 
 } // namespace
 
@@ -105,7 +105,7 @@ ReadingDialog::ReadingDialog(Services services, QWidget* parent)
     douteux->addWidget(make_label("Trous douteux", this), 0, 0);
     Liste_douteux = new QListWidget(this);
     Liste_douteux->setObjectName("Liste_douteux");
-    Liste_douteux->setMinimumWidth(260);
+    Liste_douteux->setMinimumWidth(340);
     douteux->addWidget(Liste_douteux, 1, 0);
     g->addLayout(douteux, 9, 2);
     g->setRowStretch(9, 1);
@@ -284,8 +284,11 @@ void ReadingDialog::finDeLecture() {
     for (const std::string& n : lecture_->names)
         Image_apercu->addItem(QFile::decodeName(n.c_str()));
     const char separator = decimal_separator();
-    for (const vision::DoubtfulHole& d : book.doubtful)
-        Liste_douteux->addItem(en_texte(api_->doubtful_line(d, lecture_->names, separator)));
+    for (const vision::DoubtfulHole& d : book.doubtful) {
+        const QString line = en_texte(api_->doubtful_line(d, lecture_->names, separator));
+        Liste_douteux->addItem(line);
+        Liste_douteux->item(Liste_douteux->count() - 1)->setToolTip(line);
+    }
     montrer(0, -1);
     Ouvrir_carton->setEnabled(true);
     emit lectureFinie();
