@@ -116,7 +116,7 @@ note "package installed"
 firmware=Grivo_uploader/Binaire/Grivo.cpp.hex
 for f in /usr/bin/grivo /usr/bin/grivo-cli /usr/bin/grivo-sim /usr/share/grivo/Grivo.htm \
     /usr/libexec/grivo/grivo-cli-export /usr/libexec/grivo/grivo-cli-lire \
-    /usr/lib/grivo/grivo-lecture.so \
+    /usr/libexec/grivo/grivo-lecture.so \
     /usr/share/doc/grivo/copyright \
     /usr/share/doc/grivo/changelog.gz /usr/share/doc/grivo/README.Debian \
     "/usr/share/grivo/$firmware" \
@@ -155,7 +155,7 @@ status=0
 [ "$status" = 1 ] && [ ! -e "$root/tmp/lu.mid" ] && grep -q '^grivo-cli: Image 1 (texte.png) : ' "$work/lire.err" ||
     fail "grivo-cli lire (status $status): $(cat "$work/lire.err")"
 # The module the window loads to read a book finds every library it needs.
-"${in_root[@]}" ldd /usr/lib/grivo/grivo-lecture.so >"$work/ldd.txt" 2>&1 || fail "ldd grivo-lecture.so: $(cat "$work/ldd.txt")"
+"${in_root[@]}" ldd /usr/libexec/grivo/grivo-lecture.so >"$work/ldd.txt" 2>&1 || fail "ldd grivo-lecture.so: $(cat "$work/ldd.txt")"
 ! grep -q 'not found' "$work/ldd.txt" || fail "grivo-lecture.so: $(cat "$work/ldd.txt")"
 
 # The demo, offscreen, from the installed files.

@@ -19,7 +19,7 @@ cmake --install "$build" --prefix "$prefix" >"$work/install.log" || fail "cmake 
 # The tree.
 expected=(
     bin/grivo bin/grivo-cli bin/grivo-sim libexec/grivo/grivo-cli-export libexec/grivo/grivo-cli-lire
-    lib/grivo/grivo-lecture.so
+    libexec/grivo/grivo-lecture.so
     share/applications/grivo.desktop share/doc/grivo/copyright share/doc/grivo/changelog.gz
     share/doc/grivo/README.Debian
     share/grivo/Demo.mid share/grivo/Demo.set share/grivo/Grivo.htm
@@ -94,9 +94,9 @@ status=0
 [ "$status" = 1 ] && [ ! -e "$work/lu.mid" ] && grep -q "^grivo-cli: Image 1 (texte.png) : " "$work/lire.err" ||
     fail "grivo-cli lire (status $status): $(cat "$work/lire.err")"
 # The module the window loads to read a book: its entry point, its libraries all found.
-nm -D --defined-only "$prefix/lib/grivo/grivo-lecture.so" | grep -q ' T grivo_reader_api$' ||
+nm -D --defined-only "$prefix/libexec/grivo/grivo-lecture.so" | grep -q ' T grivo_reader_api$' ||
     fail "grivo-lecture.so exports no grivo_reader_api"
-! ldd "$prefix/lib/grivo/grivo-lecture.so" | grep -q 'not found' || fail "grivo-lecture.so: $(ldd "$prefix/lib/grivo/grivo-lecture.so")"
+! ldd "$prefix/libexec/grivo/grivo-lecture.so" | grep -q 'not found' || fail "grivo-lecture.so: $(ldd "$prefix/libexec/grivo/grivo-lecture.so")"
 
 # The installed copy opened as the desktop entry opens a parameter file, as root would run it
 # too: the program folder is the per-user one, never the folder of the executables.

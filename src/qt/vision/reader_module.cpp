@@ -6,7 +6,7 @@
 #include <QLibrary>
 
 #ifndef GRIVO_MODULES_FROM_BIN
-#define GRIVO_MODULES_FROM_BIN "../lib/grivo"
+#define GRIVO_MODULES_FROM_BIN "../libexec/grivo"
 #endif
 
 namespace grivo {

@@ -1,8 +1,8 @@
 #pragma once
 // The reading of images for the window: the module grivo-lecture.so, loaded the first time a
 // book is read (OpenCV and its codecs are some 130 libraries and 50 MB: the window loads them
-// only then). It lies beside the executable in a build tree, in the program's library folder
-// once installed.
+// only then). It lies beside the executable in a build tree, in libexec/grivo beside bin/
+// once installed, with the programs of grivo-cli.
 
 #include "vision/reader_api.h"
 
