@@ -15,10 +15,10 @@ using StepOpening = std::pair<long, long>;
 
 // The note `number` whose openings on its track are `openings` (in order along the track, at
 // least one): its span and its length in whole steps, such that the planner cuts those
-// openings again. With bridges, the side of a step on the bridge period where the note starts
-// decides where its bridges fall: just before the step when only that side gives the openings,
-// the step itself otherwise. With the finger, the finger is part of the last opening; an
-// opening shorter than the finger keeps the finger's length.
+// openings again. With bridges, where the note starts and ends within their steps decides
+// where its bridges fall: the place within the first step that gives the openings in the
+// fewest holes, the nearest to the step itself among those. With the finger, the finger is part of
+// the last opening; an opening shorter than the finger keeps the finger's length.
 BookNote note_on_steps(int number, const std::vector<StepOpening>& openings, const NoteGeometry& g);
 
 // The openings the planner cuts for a note of span `n`: its holes, those that touch or overlap
