@@ -25,6 +25,11 @@ struct ReaderApi {
                                      char separator, const std::string& instrument);
     std::string (*doubtful_line)(const DoubtfulHole& d, const std::vector<std::string>& names,
                                  char separator);
+    // The image at `path` as the reader decodes it, in grey, scaled to at most `longest` pixels
+    // a side: its rows (`width` bytes each); empty when it cannot be read. `scale` is the
+    // factor from the image's pixels to these.
+    std::vector<unsigned char> (*preview)(const std::string& path, int longest, int& width,
+                                          int& height, double& scale);
 };
 
 // The table of the library this program is linked with.

@@ -300,8 +300,10 @@ void ReadingDialog::montrer(int image, int douteux) {
         return;
     if (Image_apercu->currentIndex() != image) Image_apercu->setCurrentIndex(image);
     double scale = 1;
-    const QImage img = image_apercu(
-        QFile::decodeName(chemins_[static_cast<std::size_t>(image)].c_str()), kApercuMax, scale);
+    int width = 0, height = 0;
+    const std::vector<unsigned char> rows =
+        api_->preview(chemins_[static_cast<std::size_t>(image)], kApercuMax, width, height, scale);
+    const QImage img = image_apercu(rows, width, height);
     if (img.isNull()) {
         Apercu_lecture->clear();
         return;

@@ -1,6 +1,5 @@
 #include "vision/reading_preview.h"
 
-#include <QImageReader>
 #include <QPainter>
 #include <QPolygonF>
 
@@ -23,20 +22,13 @@ QPolygonF outline(const std::array<vision::ImagePoint, 4>& corners, double scale
 
 } // namespace
 
-QImage image_apercu(const QString& path, int longest, double& scale) {
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    const QSize size = reader.size();
-    scale = 1;
-    if (size.isValid() && std::max(size.width(), size.height()) > longest) {
-        scale = static_cast<double>(longest) / std::max(size.width(), size.height());
-        reader.setScaledSize(size * scale);
-    }
-    QImage image = reader.read();
-    if (image.isNull()) return image;
-    if (size.isValid() && size.width() > 0)
-        scale = static_cast<double>(image.width()) / size.width();
-    return image.convertToFormat(QImage::Format_RGB32);
+QImage image_apercu(const std::vector<unsigned char>& rows, int width, int height) {
+    if (width <= 0 || height <= 0 || rows.size() < static_cast<std::size_t>(width) * height)
+        return {};
+    QImage grey(width, height, QImage::Format_Grayscale8);
+    for (int y = 0; y < height; ++y)
+        std::copy_n(rows.data() + static_cast<std::size_t>(y) * width, width, grey.scanLine(y));
+    return grey.convertToFormat(QImage::Format_RGB32);
 }
 
 QImage apercu_lecture(const QImage& image, double scale, const vision::Reading& own,

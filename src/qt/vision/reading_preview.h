@@ -6,13 +6,13 @@
 #include "vision/reading.h"
 
 #include <QImage>
+#include <vector>
 
 namespace grivo {
 
-// The image at `path` as the reader decoded it (its orientation applied), in colour, scaled to
-// at most `longest` pixels a side; a null image when it cannot be read. `scale` gets the factor
-// from the image's pixels to the preview's.
-QImage image_apercu(const QString& path, int longest, double& scale);
+// The grey rows of a preview (ReaderApi::preview) as an image to draw on; a null image for
+// none.
+QImage image_apercu(const std::vector<unsigned char>& rows, int width, int height);
 
 // `image` (scaled by `scale` from the reading's pixels) with the reading of that image drawn
 // over it; `image_index` is the image of a series it shows (its openings and doubtful holes),

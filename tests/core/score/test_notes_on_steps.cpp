@@ -74,6 +74,8 @@ TEST(NotesOnSteps, TheOpeningsOfANoteGiveItsHolesAgain) {
             }
         std::printf("%-40s %d / %d notes aux mêmes trous\n", c.name, same, notes);
         EXPECT_GT(notes, 2000) << c.name;
-        if (c.PontY == "0") EXPECT_EQ(same, notes) << c.name << ": without bridges, always";
+        if (c.PontY == "0") {
+            EXPECT_EQ(same, notes) << c.name << ": without bridges, always";
+        }
     }
 }

@@ -92,7 +92,8 @@ TEST(ReadingDialog, AScanReadPreviewedItsDoubtfulHoleListedTheBookWrittenAndOpen
     const double half = d.instrument.punch_mm / 2;
     cv::rectangle(scan, p.px(x - half, y - half), p.px(x + half, y + half), cv::Scalar(25),
                   cv::FILLED);
-    const QString path = s.image("scan.png", scan);
+    // A TIFF, which the preview decodes as the reader does (Qt has no TIFF of its own here).
+    const QString path = s.image("scan.tif", scan);
     s.dialogs.openAnswers.push_back({path});
     s.dialog()->Ajouter_images->click();
     ASSERT_EQ(items(s.dialog()->Liste_images), QStringList{path});
@@ -108,8 +109,16 @@ TEST(ReadingDialog, AScanReadPreviewedItsDoubtfulHoleListedTheBookWrittenAndOpen
     EXPECT_TRUE(doubtful.contains(QString(" mm du début"))) << doubtful.toStdString();
     ASSERT_FALSE(s.dialog()->Apercu_lecture->pixmap().isNull());
     const QImage before = s.dialog()->Apercu_lecture->pixmap().toImage();
-    EXPECT_NE(before, QImage(path).convertToFormat(before.format()))
-        << "what was found is drawn over the image";
+    // What was found drawn in colour over the grey scan: the openings in red, the edges in blue.
+    int red = 0, blue = 0;
+    for (int y = 0; y < before.height(); ++y)
+        for (int x = 0; x < before.width(); ++x) {
+            const QColor c = before.pixelColor(x, y);
+            red += c.red() > c.green() + 60;
+            blue += c.blue() > c.red() + 60;
+        }
+    EXPECT_GT(red, 1000);
+    EXPECT_GT(blue, 500);
     s.dialog()->Liste_douteux->setCurrentRow(0);
     EXPECT_NE(s.dialog()->Apercu_lecture->pixmap().toImage(), before)
         << "the doubtful hole chosen is drawn thicker";
