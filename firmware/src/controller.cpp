@@ -165,9 +165,18 @@ void Controller::immediate(uint16_t c, int32_t n) {
 // The frames of the fast mode; false for any other.
 bool Controller::fast(uint16_t c, int32_t n) {
     switch (c) {
-    case code('Q', 'V'):
+    case code('Q', 'V'): {
         version_asked_ = true;
-        board_.send(version_answer, sizeof version_answer);
+        char answer[sizeof version_answer];
+        for (uint8_t i = 0; i < sizeof answer; ++i)
+            answer[i] = version_answer[i];
+        if (board_.y_disk()) answer[2] = version_y_disk;
+        board_.send(answer, sizeof answer);
+        break;
+    }
+    case code('Q', 'W'):
+        // The Y disk's watch, for a host that knows the board has one (its version answer).
+        params_.watch_y = n != 0 && board_.y_disk();
         break;
     case code('Q', 'S'):
         // An answer while commands are outstanding would mix with theirs: none then.
@@ -322,7 +331,8 @@ bool Controller::collect() {
     uint32_t value;
     if (!board_.finished(o, value)) return false;
     running_ = false;
-    if (running_kind_ == Kind::MoveY) y_made_ = value;
+    // A watched advance answered "D" gives its loss as its value, not the steps it made.
+    if (running_kind_ == Kind::MoveY && o != Outcome::StepLoss) y_made_ = value;
     if (stopping_) {
         // Stopped by "ZX": the plain mode answers it "A" (the host searches the origin again),
         // then the queued commands it cancelled; the streamed mode leaves it unanswered and

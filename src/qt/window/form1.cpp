@@ -32,6 +32,7 @@
 #include "link/serial_line.h"
 #include "manual/calibration.h"
 #include "manual/detector_display.h"
+#include "manual/fast_mode_tuner.h"
 #include "manual/manual_commands.h"
 #include "manual/manual_panels.h"
 #include "run/axes_panel.h"
@@ -241,6 +242,11 @@ void Form1::attachRun() {
     calibration =
         new Calibration(*axisPrimitives, *runState, *SComm1, v,
                         {*Calibration_axes, *axe, *Detecteur, *Frame4}, *messages, *progress, this);
+    fastModeTuner = new FastModeTuner(
+        *SComm1,
+        {*menus->Reglage_mode_rapide, *Calibration_axes, *axe, *Detecteur, *Frame7, *Frame4},
+        {*axisPrimitives, *runState, *parameterFile, *fastMode, *messages, *progress, dialogs()},
+        this);
     // Leaving the program gives up a run that waits in its loops.
     connect(exitSequence, &ExitSequence::sequenceCommencee, punchingRun, &PunchingRun::abandon);
 }

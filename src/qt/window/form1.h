@@ -31,6 +31,7 @@ class BridgePlanner;
 class BridgePlannerPanel;
 class BridgeSettingPanel;
 class Calibration;
+class FastModeTuner;
 class CalibrationPanel;
 class ConnectionManager;
 class DesktopNotifier;
@@ -164,6 +165,7 @@ public:
     PunchWarning* avertissement = nullptr; // asked before punching a book with defects
     RunControl* runControl = nullptr;
     Calibration* calibration = nullptr;
+    FastModeTuner* fastModeTuner = nullptr; // "Réglage du mode rapide"
 
     // ---- Around the pages: the book, the run's follow-up, the journal ----
     MessageJournal* journal = nullptr;
