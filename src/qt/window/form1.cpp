@@ -51,11 +51,14 @@
 #include "score/run_follow.h"
 #include "score/score_import.h"
 #include "score/tune_choices.h"
+#include "vision/reader_module.h"
+#include "vision/reading_dialog.h"
 #include "window/exit_sequence.h"
 #include "window/pages.h"
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QFile>
 #include <QMenuBar>
 #include <QShortcut>
 
@@ -272,6 +275,22 @@ void Form1::attachFollowers() {
     Journal = new JournalWindow(*journal, dialogs(), this);
     notifications = new DesktopNotifier(*progress, this);
     veille = new SleepInhibitor(*progress, *journal, this);
+    // "Lire un carton numérisé...": the book read opened as the book in hand, in the book view.
+    Lecture_carton = new ReadingDialog(
+        {dialogs(), [this](std::string_view name) { return fields->text(std::string(name)); },
+         [this] { return QFile::decodeName(parameterFile->cheminCharge().c_str()); },
+         [this](const QString& path) {
+             // The book read replaces the book in hand: its unsaved edits are asked about.
+             if (!Apercu_carton->confirmerAbandon()) return false;
+             if (!scoreImport->ouvre_fichier(QFile::encodeName(path).toStdString()).lu)
+                 return false;
+             Apercu_carton->ouvrir();
+             return true;
+         },
+         module_de_lecture},
+        Apercu_carton);
+    connect(Apercu_carton->Lire_carton, &QAction::triggered, Lecture_carton,
+            &ReadingDialog::ouvrir);
     connect(menus->apercu_carton, &QAction::triggered, Apercu_carton, &BookView::ouvrir);
     connect(Frame3->Label9, &DoubleClickLabel::doubleClicked, Apercu_carton, &BookView::ouvrir);
     connect(menus->suivi_perforation, &QAction::triggered, Suivi_perforation, &SuiviWindow::ouvrir);

@@ -66,6 +66,7 @@ class RunStateKeeper;
 class ScalePanel;
 class ScoreImport;
 class SerialAxesPanel;
+class ReadingDialog;
 class SettingsFields;
 class SleepInhibitor;
 class SuiviWindow;
@@ -173,6 +174,7 @@ public:
     BookListening* bookListening = nullptr; // the book's sound
     RunFollow* runFollow = nullptr;
     BookView* Apercu_carton = nullptr;        // "Aperçu du carton"
+    ReadingDialog* Lecture_carton = nullptr;  // "Lire un carton numérisé"
     SuiviWindow* Suivi_perforation = nullptr; // "Suivi de la perforation"
     JournalWindow* Journal = nullptr;         // "Journal des messages"
     DesktopNotifier* notifications = nullptr;
