@@ -22,6 +22,7 @@ constexpr const char* kSansPiste = "Modification impossible : une note n'est sur
 constexpr const char* kRienACouper = "Aucune note sélectionnée ne passe par ce pas";
 constexpr const char* kRienAJoindre = "Sélectionner au moins deux notes d'une même piste";
 constexpr const char* kRienAColler = "Rien à coller : aucun passage copié";
+constexpr const char* kRienAAjouter = "Aucun trou douteux à placer sur une piste";
 
 // A note put in the list after a change, before the note that was at `avant` in the list
 // before (the end of the list: its size).
@@ -382,6 +383,22 @@ Edition coller(const std::vector<BookNote>& notes, const Passage& p, long au_pas
     }
     Edition e;
     e.m = changement(notes, {}, collees);
+    e.selection = e.m.ajoutees;
+    return e;
+}
+
+Edition ajouter_places(const std::vector<BookNote>& notes, const std::vector<PlaceDeNote>& places,
+                       const ReglesEdition& r) {
+    std::vector<Insertion> mises;
+    for (const PlaceDeNote& p : places) {
+        if (p.piste < 1 || static_cast<std::size_t>(p.piste) > r.pistes.size()) continue;
+        if (r.pistes[static_cast<std::size_t>(p.piste - 1)] < 0) continue;
+        if (!refus_pas(p.premier, p.dernier, r).empty()) continue;
+        mises.push_back({notes.size(), nouvelle_note(p.piste, p.premier, p.dernier, r)});
+    }
+    if (mises.empty()) return refus(kRienAAjouter);
+    Edition e;
+    e.m = changement(notes, {}, mises);
     e.selection = e.m.ajoutees;
     return e;
 }

@@ -117,6 +117,16 @@ Passage copier(const std::vector<BookNote>& notes, const std::vector<std::size_t
 // The passage put with its start at step `au_pas`, each note on its own track.
 Edition coller(const std::vector<BookNote>& notes, const Passage& p, long au_pas,
                const ReglesEdition& r);
+// Notes put on the tracks and steps given, all at once and selected (the doubtful holes of a
+// book read from images, for the operator to keep or delete). A place on a track that plays no
+// note, outside the scale, or on steps refus_pas refuses is left out.
+struct PlaceDeNote {
+    int piste = 0; // 1..n
+    long premier = 0, dernier = 0;
+};
+Edition ajouter_places(const std::vector<BookNote>& notes, const std::vector<PlaceDeNote>& places,
+                       const ReglesEdition& r);
+
 // `nombre` steps of silence put at step `au_pas`: every note from that step on moves later, a
 // note under way there gets longer.
 Edition inserer_temps(const std::vector<BookNote>& notes, const std::vector<std::size_t>& sel,

@@ -219,6 +219,12 @@ QString BookEditor::ajouter(int piste, long premier, long dernier) {
                     "Ajouter une note");
 }
 
+QString BookEditor::ajouterPlaces(const std::vector<score::PlaceDeNote>& places,
+                                  const QString& nom) {
+    if (const QString why = fige(); !why.isEmpty()) return why;
+    return executer(score::ajouter_places(notes(), places, regles()), nom);
+}
+
 QString BookEditor::supprimer() {
     if (const QString why = fige(); !why.isEmpty()) return why;
     return executer(score::supprimer(notes(), selection_),

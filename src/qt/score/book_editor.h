@@ -22,6 +22,9 @@ namespace grivo {
 class ScoreImport;
 class TuneChoices;
 
+// The step of the stack that puts a book read's doubtful holes on their tracks.
+inline constexpr const char* kAjouterTrousDouteux = "Ajouter les trous douteux";
+
 class BookEditor : public QObject {
     Q_OBJECT
 public:
@@ -65,6 +68,9 @@ public:
     QString coller();
     QString insererTemps(long nombre);
     QString retirerTemps(long nombre);
+    // Notes put at the places given, one step of the stack named `nom`, and selected (the
+    // doubtful holes of a book read, for the operator to keep or delete).
+    QString ajouterPlaces(const std::vector<score::PlaceDeNote>& places, const QString& nom);
     void finGlisser();
     bool passageCopie() const { return !passage_.vide(); }
     // Shift+arrows: a beat of the tune at the first note selected (10 steps in a book file).

@@ -44,6 +44,7 @@
 #include "run/run_control.h"
 #include "run/run_state_keeper.h"
 #include "run/track_board.h"
+#include "score/book_editor.h"
 #include "score/book_listening.h"
 #include "score/book_model.h"
 #include "score/book_view.h"
@@ -285,6 +286,15 @@ void Form1::attachFollowers() {
              if (!scoreImport->ouvre_fichier(QFile::encodeName(path).toStdString()).lu)
                  return false;
              Apercu_carton->ouvrir();
+             // Its doubtful holes put on their tracks, selected, as one edit: the operator
+             // keeps them (they are then saved) or deletes them (Suppr), or undoes the step.
+             if (const auto& lu = Lecture_carton->lecture()) {
+                 std::vector<score::PlaceDeNote> places;
+                 for (const vision::DoubtfulHole& d : lu->book.doubtful)
+                     places.push_back({d.track, d.first, d.last});
+                 if (!places.empty())
+                     Apercu_carton->Editeur->ajouterPlaces(places, kAjouterTrousDouteux);
+             }
              return true;
          },
          module_de_lecture},

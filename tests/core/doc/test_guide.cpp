@@ -168,6 +168,7 @@ const NotAMessage kNotMessages[] = {
     {"Arrangement automatique", "name of a step of the undo stack"},
     {"Annuler : ", "menu entry of the undo stack"},
     {"Ajouter une note", "name of a step of the undo stack"},
+    {"Ajouter les trous douteux", "name of a step of the undo stack"},
     {"Déplacer", "name of a step of the undo stack (with its count of notes)"},
     {"Changer le début de", "name of a step of the undo stack (with its count of notes)"},
     {"Changer la fin de", "name of a step of the undo stack (with its count of notes)"},

@@ -169,6 +169,19 @@ TEST(BookEdit, EachEditAndItsUndoOnASmallBook) {
          {},
          {},
          "Rien à coller : aucun passage copié"},
+        {"doubtful holes placed: those too early or off the scale left out",
+         [&](auto& n) {
+             return ajouter_places(n, {{8, 60, 61}, {8, 1, 1}, {99, 5, 5}, {6, 80, 80}}, r);
+         },
+         {{60, 10, 20}, {62, 30, 30}, {60, 40, 50}, {64, 60, 61}, {60, 80, 80}},
+         {3, 4}},
+        {"no doubtful hole can be placed",
+         [&](auto& n) {
+             return ajouter_places(n, {{8, 1, 1}}, r);
+         },
+         {},
+         {},
+         "Aucun trou douteux à placer sur une piste"},
         {"five steps put at step 30",
          [&](auto& n) { return inserer_temps(n, {2}, 30, 5, r); },
          {{60, 10, 20}, {62, 35, 35}, {60, 45, 55}},

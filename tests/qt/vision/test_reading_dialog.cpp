@@ -8,6 +8,7 @@
 #include "book_pieces.h"
 #include "cli_run.h"
 #include "config/parameter_file.h"
+#include "score/book_editor.h"
 #include "score/book_view.h"
 #include "vision/reader_module.h"
 #include "vision/reading_dialog.h"
@@ -20,6 +21,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <QUndoStack>
 #include <gtest/gtest.h>
 
 using namespace grivo;
@@ -140,6 +142,30 @@ TEST(ReadingDialog, AScanReadPreviewedItsDoubtfulHoleListedTheBookWrittenAndOpen
     EXPECT_FALSE(s.valeurs().PunchList.empty());
     EXPECT_TRUE(s.f.Apercu_carton->isVisible());
     EXPECT_FALSE(s.dialog()->isVisible());
+
+    // Its doubtful hole put on its nearest track and selected, one step of the stack, for the
+    // operator to keep or delete; the step undone gives the book of the file.
+    const vision::DoubtfulHole& hole = s.dialog()->lecture()->book.doubtful.at(0);
+    BookEditor& editor = *s.f.Apercu_carton->Editeur;
+    ASSERT_EQ(editor.selection().size(), 1u);
+    const score::BookNote& added = editor.notes().at(editor.selection()[0]);
+    EXPECT_EQ(score::piste_de(added, editor.regles()), hole.track);
+    EXPECT_TRUE(doubtful.startsWith(
+        QString("trou entre deux pistes : piste %1, pas %2").arg(hole.track).arg(hole.first)))
+        << doubtful.toStdString();
+    EXPECT_TRUE(editor.modifie()) << "kept, it is saved before the book is punched";
+    EXPECT_EQ(s.f.Apercu_carton->Pile_annulation->undoText(), kAjouterTrousDouteux);
+    const std::vector<std::string> withHole = s.valeurs().PunchList.entries();
+    s.f.Apercu_carton->Pile_annulation->undo();
+    EXPECT_FALSE(editor.edite());
+    EXPECT_FALSE(editor.modifie());
+    const std::vector<std::string> ofTheFile = s.valeurs().PunchList.entries();
+    EXPECT_NE(ofTheFile, withHole);
+    s.f.Apercu_carton->Pile_annulation->redo();
+    EXPECT_EQ(s.valeurs().PunchList.entries(), withHole);
+    ASSERT_EQ(editor.selection().size(), 1u);
+    EXPECT_TRUE(editor.supprimer().isEmpty()) << "Suppr deletes it";
+    EXPECT_EQ(s.valeurs().PunchList.entries(), ofTheFile);
 }
 
 TEST(ReadingDialog, ACancelStopsTheSeriesAndARefusalIsShownNothingWritten) {
