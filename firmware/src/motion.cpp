@@ -100,6 +100,7 @@ bool Motion::start(const Command& c, const Params& p, uint8_t inputs) {
         return false;
     }
     if (c.kind == Kind::PunchAuto || c.kind == Kind::PunchFixed) {
+        owned_ = out_punch;
         const bool automatic = c.kind == Kind::PunchAuto && !p.two_sensors;
         limit_us_ = punch_us(automatic ? p.mz : p.iz);
         if (limit_us_ == 0) { // a pulse of no length: the punch never moves, no hole
@@ -112,12 +113,19 @@ bool Motion::start(const Command& c, const Params& p, uint8_t inputs) {
         left_rest_ = false;
         reached_bottom_ = false;
         elapsed_us_ = 0;
+        const uint32_t settle = punch_us(p.settle_ms);
+        if (settle) { // the outputs as they are; the punch driven once the head has settled
+            limit_us_ = settle;
+            phase_ = Phase::Settle;
+            return true;
+        }
         edge_ |= out_punch;
         phase_ = Phase::Drive;
         return true;
     }
 
     x_axis_ = c.kind != Kind::MoveY;
+    owned_ = x_axis_ ? uint8_t(out_x_step | out_x_dir | out_x_half) : uint8_t(out_y_step | out_y_dir);
     step_bit_ = x_axis_ ? out_x_step : out_y_step;
     dir_bit_ = x_axis_ ? out_x_dir : out_y_dir;
     unit_ = x_axis_ && c.half ? 1 : 2;
@@ -231,6 +239,16 @@ uint32_t Motion::step(uint8_t inputs) {
         phase_ = Phase::Direction;
         turn();
         return turn_us;
+    case Phase::Settle: {
+        // The punch is driven once the settle time has passed; the stroke's bound counts from
+        // then.
+        const uint32_t settle = limit_us_;
+        const bool automatic = cmd_.kind == Kind::PunchAuto && !params_.two_sensors;
+        limit_us_ = punch_us(automatic ? params_.mz : params_.iz);
+        edge_ |= out_punch;
+        phase_ = Phase::Drive;
+        return settle;
+    }
     case Phase::Drive:
         return drive(inputs);
     case Phase::Release:

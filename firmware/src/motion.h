@@ -64,6 +64,9 @@ struct Params {
     int32_t hy = 0;
     int32_t kx = 0;
     int32_t ky = 0;
+    // The streamed mode's settle time before a stroke, ms ("QT"; 0 after a reset): the stroke
+    // drives the punch only once it has passed since the stroke began.
+    int32_t settle_ms = 0;
 };
 
 enum class Kind : uint8_t { MoveX, MoveY, PunchAuto, PunchFixed, Origin };
@@ -128,6 +131,11 @@ public:
 
     bool busy() const { return phase_ != Phase::Idle; }
     uint8_t edge() const { return edge_; }
+    // The output bits the command started last drives (out_enable apart): two planners that
+    // run at once (an advance beside a head's move) each write only their own.
+    uint8_t owned() const { return owned_; }
+    // A stroke answered "A" saw the punch back at rest (see rest_seen_).
+    bool rest_seen() const { return rest_seen_; }
     Outcome outcome() const { return outcome_; }
     // The value of a step loss, in the frame's units; for a Y move, the steps it made.
     uint32_t value() const { return value_; }
@@ -137,7 +145,7 @@ public:
     bool position_known() const { return known_; }
 
 private:
-    enum class Phase : uint8_t { Idle, Enable, Direction, Rise, Fall, Trail, Drive, Release };
+    enum class Phase : uint8_t { Idle, Enable, Direction, Rise, Fall, Trail, Settle, Drive, Release };
     enum class Stage : uint8_t { Move, Leave, Seek, Offset };
     enum class After : uint8_t { Pulse, Trail, Turn, Stop };
 
@@ -163,6 +171,7 @@ private:
     Phase phase_ = Phase::Idle;
     Stage stage_ = Stage::Move;
     uint8_t edge_ = 0;
+    uint8_t owned_ = out_x_step | out_x_dir | out_x_half | out_y_step | out_y_dir | out_punch;
 
     // The pulse train in progress.
     bool x_axis_ = true;
