@@ -47,7 +47,7 @@ uint32_t pending_ticks = 0; // left of the delay in progress; Timer1 interrupt a
 uint32_t pending_y_ticks = 0;
 volatile uint8_t last_outputs = 0;   // the first planner's
 volatile uint8_t last_y_outputs = 0; // the second's
-volatile bool hold_enable = false; // a group is open or commands wait: drivers stay enabled
+volatile bool hold_enable = false;   // a group is open or commands wait: drivers stay enabled
 // The sensors read by Timer0, believed after four equal readings (about 1 ms).
 fw::InputFilter<4> believed;
 volatile uint8_t believed_inputs = 0;
@@ -68,8 +68,7 @@ uint16_t now_ms() {
 
 // Writes the outputs `o` of one planner: the bits it owns, and the drivers' enable, on while
 // either planner, an open group or a waiting command wants it.
-inline __attribute__((always_inline)) void write_outputs(uint8_t o, uint8_t owned,
-                                                         uint8_t other) {
+inline __attribute__((always_inline)) void write_outputs(uint8_t o, uint8_t owned, uint8_t other) {
     const uint8_t mine = static_cast<uint8_t>((owned << 2) & port_d_motion);
     uint8_t d = static_cast<uint8_t>((PORTD & ~(mine | enable_bit)) | ((o << 2) & mine));
     if (!((o | other) & fw::out_enable) && !hold_enable) d |= enable_bit;

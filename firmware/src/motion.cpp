@@ -125,7 +125,8 @@ bool Motion::start(const Command& c, const Params& p, uint8_t inputs) {
     }
 
     x_axis_ = c.kind != Kind::MoveY;
-    owned_ = x_axis_ ? uint8_t(out_x_step | out_x_dir | out_x_half) : uint8_t(out_y_step | out_y_dir);
+    owned_ =
+        x_axis_ ? uint8_t(out_x_step | out_x_dir | out_x_half) : uint8_t(out_y_step | out_y_dir);
     step_bit_ = x_axis_ ? out_x_step : out_y_step;
     dir_bit_ = x_axis_ ? out_x_dir : out_y_dir;
     unit_ = x_axis_ && c.half ? 1 : 2;

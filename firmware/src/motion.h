@@ -145,7 +145,17 @@ public:
     bool position_known() const { return known_; }
 
 private:
-    enum class Phase : uint8_t { Idle, Enable, Direction, Rise, Fall, Trail, Settle, Drive, Release };
+    enum class Phase : uint8_t {
+        Idle,
+        Enable,
+        Direction,
+        Rise,
+        Fall,
+        Trail,
+        Settle,
+        Drive,
+        Release
+    };
     enum class Stage : uint8_t { Move, Leave, Seek, Offset };
     enum class After : uint8_t { Pulse, Trail, Turn, Stop };
 

@@ -48,16 +48,16 @@ public:
         return forced_inputs >= 0 ? uint8_t(forced_inputs) : read_now();
     }
     void run(const Command& c, const Params& p) override { start(main_, c, p, inputs()); }
-    bool finished(Outcome& outcome, uint32_t& value) override { return take(main_, outcome, value); }
+    bool finished(Outcome& outcome, uint32_t& value) override {
+        return take(main_, outcome, value);
+    }
     bool stop() override { return halt(main_); }
     void run_y(const Command& c, const Params& p) override {
         uint8_t in = inputs();
         if (motion.rest_seen()) in |= in_punch_up; // as the board: the stroke saw it at rest
         start(y_, c, p, in);
     }
-    bool finished_y(Outcome& outcome, uint32_t& value) override {
-        return take(y_, outcome, value);
-    }
+    bool finished_y(Outcome& outcome, uint32_t& value) override { return take(y_, outcome, value); }
     bool stop_y() override { return halt(y_); }
     uint8_t eeprom_read(uint16_t a) override { return eeprom.at(a); }
     void eeprom_write(uint16_t a, uint8_t v) override { eeprom.at(a) = v; }
