@@ -81,6 +81,8 @@ struct Parameters {
     long long hy = 0;
     long long kx = 0;
     long long ky = 0;
+    // The streamed mode's settle time before each stroke, ms ("QT").
+    long long qt = 0;
 };
 
 struct Hole {
@@ -171,6 +173,8 @@ private:
     void enqueue(Kind kind, long long steps);
     Outcome scripted_outcome(Kind kind);
     void start(Command& c, double now_ms);
+    void start_beside(double now_ms);
+    void cut(Command& c, double now_ms);
     void finish(const Command& c);
     void cancel_all(double now_ms);
     void answer_lone_lf();
@@ -186,6 +190,9 @@ private:
     int eeprom_address_ = 0;
 
     std::optional<Command> running_;
+    // In the streamed mode, the head's move that runs beside the advance running_ (answered
+    // after it).
+    std::optional<Command> beside_;
     std::deque<Command> queue_;
     // Texts sent on the next lone LFs, oldest first (a step-loss value, the sensors).
     std::deque<LfAnswer> lf_answers_;
