@@ -18,6 +18,7 @@ constexpr const char* kDureeMinX = "mode_rapide/duree_pas_min_x_us";
 constexpr const char* kDureeMinY = "mode_rapide/duree_pas_min_y_us";
 constexpr const char* kAccelerationX = "mode_rapide/acceleration_x";
 constexpr const char* kAccelerationY = "mode_rapide/acceleration_y";
+constexpr const char* kStabilisation = "mode_rapide/stabilisation_ms";
 const QString kLargeurTouche =
     QString("%1/%2").arg(config::kLectureGroup, config::kLargeurToucheKey);
 const QString kPontMin = QString("%1/%2").arg(config::kArrangementGroup, config::kPontMinKey);
@@ -45,6 +46,7 @@ SideSettings read_side_file(const std::string& setPath) {
     s.duree_pas_min_y_us = ini.value(kDureeMinY).toString().trimmed();
     s.acceleration_x = ini.value(kAccelerationX).toString().trimmed();
     s.acceleration_y = ini.value(kAccelerationY).toString().trimmed();
+    s.stabilisation_ms = ini.value(kStabilisation).toString().trimmed();
     s.pont_min = ini.value(kPontMin).toString().trimmed();
     std::vector<std::pair<std::string, std::string>> drums;
     ini.beginGroup(config::kPercussionGroup);

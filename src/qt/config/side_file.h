@@ -30,6 +30,8 @@ struct SideSettings {
     QString duree_pas_min_y_us;
     QString acceleration_x;
     QString acceleration_y;
+    // The streamed mode's settle time before each stroke, ms (none or 0: none).
+    QString stabilisation_ms;
     // The thinnest bridge the arrangement leaves between two notes (mm), as typed; "" for the
     // bridge planner's "Mini" as it is. Read only, like the machine's width.
     QString pont_min;

@@ -520,7 +520,7 @@ TEST(MachineFastMode, TheHeadMovesBesideTheAdvanceInTheStream) {
     struct Case {
         bool streamed;
         const char* settle;
-        double move_answered;  // ms
+        double move_answered;   // ms
         double stroke_answered; // ms
     };
     for (const Case& c : {Case{false, "QT00005", 140, 154}, Case{true, "QT00000", 100, 114},
@@ -529,7 +529,9 @@ TEST(MachineFastMode, TheHeadMovesBesideTheAdvanceInTheStream) {
         Machine m(fast_settings(1));
         sends(m, {"PX01000", "PY01000", "IZ00002", "MZ00012", c.settle});
         EXPECT_EQ(send(m, "QVxxxxx"), "#G108");
-        if (c.streamed) EXPECT_EQ(send(m, "QS00001"), "A");
+        if (c.streamed) {
+            EXPECT_EQ(send(m, "QS00001"), "A");
+        }
         for (const char* f : {"MY00100", "MX00040", "CZxxxxx"})
             m.receive(f, 0);
         m.advance(99.9);
