@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -553,6 +554,29 @@ struct Timeline {
     std::vector<double> y, x, punch;
 };
 
+struct Motion {
+    char axis;
+    double start, end;
+};
+
+// The model's log of the motions, in the order they ended.
+std::vector<Motion> motions(fw::test::Bench& b) {
+    std::vector<Motion> out;
+    for (const std::string& line : b.model.take_motions()) {
+        Motion m{};
+        EXPECT_EQ(std::sscanf(line.c_str(), "%c %lf %lf", &m.axis, &m.start, &m.end), 3) << line;
+        out.push_back(m);
+    }
+    return out;
+}
+
+std::string axes(const std::vector<Motion>& ms) {
+    std::string out;
+    for (const Motion& m : ms)
+        out += m.axis;
+    return out;
+}
+
 Timeline timeline(const fw::test::Bench& b) {
     return {b.times(Pin::YStep, true), b.times(Pin::XStep, true), b.times(Pin::Punch, true)};
 }
@@ -590,6 +614,19 @@ TEST(Overlap, TheHeadMovesBesideTheAdvanceOnlyInTheStreamedMode) {
     const double settled = s.y.back() + 2000;
     EXPECT_GE(s.punch.front(), settled);
     EXPECT_LT(s.punch.front() - settled, 1000);
+    // The model's log of the motions: in the order they end, the overlap seen, the stroke
+    // right after the longer move.
+    const std::vector<Motion> pm = motions(plain.bench);
+    const std::vector<Motion> sm = motions(streamed.bench);
+    ASSERT_EQ(axes(pm), "YXZ");
+    ASSERT_EQ(axes(sm), "XYZ");
+    EXPECT_GT(pm[1].start, pm[0].end);
+    EXPECT_LE(sm[1].start, sm[0].start) << "the advance began first";
+    EXPECT_GT(sm[1].end, sm[0].end);
+    EXPECT_DOUBLE_EQ(sm[1].end, s.y.back() + 2000);
+    EXPECT_GE(sm[2].start, sm[1].end);
+    EXPECT_LT(sm[2].start - sm[1].end, 1000) << "the stroke as soon as the advance is over";
+    EXPECT_NEAR(sm[2].end - sm[2].start, 2000 + 8000 + 8000, 1000) << "delay, down, up";
 }
 
 // The settle time ("QT", ms) delays each stroke of the streamed mode by as much, after the
