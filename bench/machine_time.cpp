@@ -36,6 +36,8 @@
 #include "window/exit_sequence.h"
 #include "window/form1.h"
 
+#include "motion_log.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -183,47 +185,16 @@ Bound lower_bound(const QStringList& frames, const Motors& m) {
     return b;
 }
 
-// The board's log of its motions ("<X|Y|Z> <start µs> <end µs>", in the order they end): the
-// longest idle time before a stroke and before a move, from the end of every motion before to
-// the start of the next, from the book's first advance to its last stroke (the origin searches
-// before and after are not the book's).
+// The idle time between the board's motions (its log, grivo-avr --mouvements).
 struct Gaps {
     bool known = false;
-    double before_stroke_ms = 0;
-    double before_move_ms = 0;
-    int overlaps = 0; // motions that began before the one logged before them ended
+    grivo::test::MotionGaps gaps;
 };
 
 Gaps gaps_of(const QString& path) {
-    Gaps g;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return g;
-    g.known = true;
-    struct Motion {
-        char axis;
-        double start, end;
-    };
-    std::vector<Motion> all;
-    for (const QByteArray& line : file.readAll().split('\n')) {
-        const QList<QByteArray> w = line.split(' ');
-        if (w.size() == 3 && w[0].size() == 1)
-            all.push_back({w[0][0], w[1].toDouble(), w[2].toDouble()});
-    }
-    const auto first =
-        std::find_if(all.begin(), all.end(), [](const Motion& m) { return m.axis == 'Y'; });
-    const auto last =
-        std::find_if(all.rbegin(), all.rend(), [](const Motion& m) { return m.axis == 'Z'; });
-    if (first == all.end() || last == all.rend()) return g;
-    double busy = -1; // the end of every motion so far
-    for (auto it = first; it != last.base(); ++it) {
-        if (busy >= 0 && it->start > busy) {
-            double& most = it->axis == 'Z' ? g.before_stroke_ms : g.before_move_ms;
-            most = std::max(most, (it->start - busy) / 1000);
-        }
-        if (it != first && it->start < std::prev(it)->end) ++g.overlaps;
-        busy = std::max(busy, it->end);
-    }
-    return g;
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return {true, grivo::test::motion_gaps(grivo::test::motion_log(file.readAll()))};
 }
 
 // grivo-avr logs its motions (--mouvements): a board before that option does not.
@@ -453,7 +424,8 @@ bool measure(const std::string& midi, const char* name, const QStringList& optio
             std::printf("machine_time:     idle between motions (the board's log): at most %.2f "
                         "ms before a stroke, %.2f ms before a move; %d motions begun before the "
                         "one before ended\n",
-                        b.gaps.before_stroke_ms, b.gaps.before_move_ms, b.gaps.overlaps);
+                        b.gaps.gaps.before_stroke_ms, b.gaps.gaps.before_move_ms,
+                        b.gaps.gaps.overlaps);
         std::fflush(stdout);
     }
     const Bound bound = lower_bound(books[1].frames, m);

@@ -390,7 +390,7 @@ void MachineModel::close_train(Train& open) {
                   median(t.periods), median(t.highs));
     trains_.push_back(line);
     std::snprintf(line, sizeof line, "%c %.1f %.1f", t.axis, t.first_rise,
-                  t.last_rise + median(t.periods));
+                  t.last_rise + (t.periods.empty() ? 0 : t.periods.back()));
     motions_.push_back(line);
 }
 

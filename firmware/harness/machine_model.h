@@ -150,7 +150,8 @@ public:
     // timing whatever one edge late behind an interrupt does.
     std::vector<std::string> take_trains();
     // One line per finished motion, as it ends: "<X|Y> <first rise µs> <end µs>" for a pulse
-    // train (its end one median period after its last rise: its last step made), "Z <driven
+    // train (its end one interval after its last rise, the interval before it: its last step
+    // made), "Z <driven
     // µs> <end µs>" for a stroke (from the solenoid driven to the punch back at rest). The X
     // and Y trains of two moves that run at once are each their own.
     std::vector<std::string> take_motions();

@@ -312,9 +312,10 @@ extern "C" void early_init() {
 }
 
 // The edge computed at the interrupt before is written first, at the same latency every time;
-// then the one after it is computed. The next compare counts from the time this edge was due,
-// not from when it came, so that a late edge never lengthens the periods after it. An edge due
-// within short_delay_us is waited for here and written in turn.
+// then the one after it is computed, with interrupts on, so that the advance's edges (compare
+// B) never wait for it. The next compare counts from the time this edge was due, not from when
+// it came, so that a late edge never lengthens the periods after it. An edge due within
+// short_delay_us is waited for here and written in turn.
 ISR(TIMER1_COMPA_vect) {
     if (pending_ticks) {
         program_next(OCR1A, pending_ticks, OCR1A);
@@ -326,7 +327,9 @@ ISR(TIMER1_COMPA_vect) {
     const uint16_t late = static_cast<uint16_t>(TCNT1 - due);
     for (;;) {
         write_main();
+        sei();
         const uint32_t next = motion.step(read_inputs());
+        cli();
         if (!next) {
             over();
             return;
@@ -344,8 +347,8 @@ ISR(TIMER1_COMPA_vect) {
 }
 
 // The advance beside the head's moves: its edge written first, then the next one computed with
-// interrupts on, so that the head's edges (compare A) never wait for it. A Y edge has no part
-// shorter than 50 µs (half a period of at least 100 µs) and its set-up times are minimums: one
+// interrupts on, so that the head's edges (compare A) never wait for it either. A Y edge has no
+// part shorter than 50 µs (half a period of at least 100 µs) and its set-up times are minimums: one
 // due already is written as soon as the timer gives it, and the next counts from its due time.
 ISR(TIMER1_COMPB_vect) {
     if (pending_y_ticks) {

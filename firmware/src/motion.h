@@ -85,7 +85,7 @@ constexpr uint32_t max_period_us = 10000000;
 constexpr uint32_t min_pulse_us = 15;    // a step pulse is never shorter, nor its low part
 constexpr uint32_t enable_setup_us = 20; // drivers enabled this long before the direction
 constexpr uint32_t dir_setup_us = 20;    // direction set this long before the first step
-constexpr uint32_t poll_us = 250;        // punch sensors are read this often during a stroke
+constexpr uint32_t poll_us = 125;        // punch sensors are read this often during a stroke
 // An origin search turning works out its next train (a few divisions): the direction is set
 // this long after, never in a chain of edges the interrupt waits for.
 constexpr uint32_t turn_us = 100;

@@ -7,6 +7,7 @@
 // operator's parameters, the book made exactly.
 
 #include "book_plan.h"
+#include "motion_log.h"
 #include "window_with_board.h"
 #include "window_with_machine.h"
 
@@ -17,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -136,6 +138,24 @@ TEST_F(UnoController, AShortBookInTheFastModeEqualsThePlan) {
     EXPECT_EQ(frames.last(), "ZGxxxxx");
     EXPECT_EQ(f.Frame3->Frame6->Text9->text(), "0") << "no step lost";
     EXPECT_EQ(w.sim.holes(), expected_punches(plan, default_scale(), 0, 1 << 30, 2, 10));
+    // The board's log of its motions: the head's move to the next hole beside each advance,
+    // and the machine never idle between its motions but for what the firmware must wait (a
+    // stroke after the head's move: the disk's last edge read, at most three of its periods).
+    const std::vector<LoggedMotion> log = motion_log(w.sim.motionLog());
+    const MotionGaps g = motion_gaps(log);
+    ASSERT_TRUE(g.found) << w.sim.motionLog().toStdString();
+    // Every advance that the head's move to a new track follows (the keep-alive between them
+    // aside) has it beside it.
+    int together = 0;
+    QStringList motions = frames.filter(QRegularExpression("^(M[XxY]|m[Xx]|[Cc]Z|[Oo]R)"));
+    for (int i = 0; i + 1 < motions.size(); ++i)
+        together += motions[i].startsWith("MY") && motions[i].mid(2).toInt() > 0 &&
+                    QRegularExpression("^[Mm][Xx]").match(motions[i + 1]).hasMatch() &&
+                    motions[i + 1].mid(2).toInt() > 0;
+    EXPECT_GT(together, 2);
+    EXPECT_EQ(g.overlaps, together) << w.sim.motionLog().toStdString();
+    EXPECT_LT(g.before_move_ms, 1.0) << w.sim.motionLog().toStdString();
+    EXPECT_LT(g.before_stroke_ms, 3 * 1.0 + 1.0) << w.sim.motionLog().toStdString();
 }
 
 TYPED_TEST(BothControllers, AFailedPunchEndsInTheFaultStop) {
