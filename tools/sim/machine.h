@@ -14,7 +14,8 @@
 //
 // With `mode_rapide` it speaks the fast mode of our firmware too, with the same answers
 // (firmware/README.md): "QV" answered "#G108", the ramps HX HY KX KY (moves then take the
-// ramp profile's time), the streamed mode (QS, QP, QC, "H", a halt at any answer but "A", and
+// ramp profile's time), the streamed mode (QS, QP, QC, "H", a halt at any answer but "A", the
+// head's move queued after an advance run beside it, a settle time before each stroke (QT), and
 // a halt after the command in progress when nothing has come from the host for 1.5 s while
 // commands are queued: a host that died leaves the machine within one step of what it knew).
 // Without it, a controller that knows none of these frames: they change nothing.
