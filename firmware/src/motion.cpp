@@ -89,6 +89,10 @@ uint8_t Motion::safe() const {
 bool Motion::start(const Command& c, const Params& p, uint8_t inputs) {
     cmd_ = c;
     params_ = p;
+    const bool punch = c.kind == Kind::PunchAuto || c.kind == Kind::PunchFixed;
+    owned_ = punch                   ? uint8_t(out_punch)
+             : c.kind == Kind::MoveY ? uint8_t(out_y_step | out_y_dir)
+                                     : uint8_t(out_x_step | out_x_dir | out_x_half);
     outcome_ = Outcome::Done;
     value_ = 0;
     slip_ = 0;
@@ -99,8 +103,7 @@ bool Motion::start(const Command& c, const Params& p, uint8_t inputs) {
         outcome_ = Outcome::NotAtRest;
         return false;
     }
-    if (c.kind == Kind::PunchAuto || c.kind == Kind::PunchFixed) {
-        owned_ = out_punch;
+    if (punch) {
         const bool automatic = c.kind == Kind::PunchAuto && !p.two_sensors;
         limit_us_ = punch_us(automatic ? p.mz : p.iz);
         if (limit_us_ == 0) { // a pulse of no length: the punch never moves, no hole
@@ -125,8 +128,6 @@ bool Motion::start(const Command& c, const Params& p, uint8_t inputs) {
     }
 
     x_axis_ = c.kind != Kind::MoveY;
-    owned_ =
-        x_axis_ ? uint8_t(out_x_step | out_x_dir | out_x_half) : uint8_t(out_y_step | out_y_dir);
     step_bit_ = x_axis_ ? out_x_step : out_y_step;
     dir_bit_ = x_axis_ ? out_x_dir : out_y_dir;
     unit_ = x_axis_ && c.half ? 1 : 2;

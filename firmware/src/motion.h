@@ -181,7 +181,7 @@ private:
     Phase phase_ = Phase::Idle;
     Stage stage_ = Stage::Move;
     uint8_t edge_ = 0;
-    uint8_t owned_ = out_x_step | out_x_dir | out_x_half | out_y_step | out_y_dir | out_punch;
+    uint8_t owned_ = 0;
 
     // The pulse train in progress.
     bool x_axis_ = true;
