@@ -45,6 +45,11 @@ volatile bool motion_over = false;
 volatile bool motion_y_over = false;
 uint32_t pending_ticks = 0; // left of the delay in progress; Timer1 interrupt and atomic code
 uint32_t pending_y_ticks = 0;
+// The first planner is computing its next edge (interrupts on): the second's computing waits
+// for it, so that it never makes the head's next edge late.
+volatile bool main_computing = false;
+bool y_deferred = false; // the second planner's edge is written, its next one not computed yet
+uint16_t y_due = 0;      // ... the time that edge was due
 volatile uint8_t last_outputs = 0;   // the first planner's
 volatile uint8_t last_y_outputs = 0; // the second's
 volatile bool hold_enable = false;   // a group is open or commands wait: drivers stay enabled
@@ -177,6 +182,7 @@ public:
     void run_y(const fw::Command& c, const fw::Params& p) override {
         ATOMIC_BLOCK(ATOMIC_RESTORESTATE) {
             motion_y_over = false;
+            y_deferred = false;
             // Right after a stroke the slower filter may not show the punch at rest yet.
             uint8_t in = believed_inputs;
             if (motion.rest_seen()) in |= fw::in_punch_up;
@@ -215,6 +221,7 @@ public:
             if (running && motion_y.stop()) {
                 TIMSK1 &= static_cast<uint8_t>(~(1 << OCIE1B));
                 pending_y_ticks = 0;
+                y_deferred = false;
                 write_y();
                 motion_y_over = true;
             }
@@ -327,9 +334,11 @@ ISR(TIMER1_COMPA_vect) {
     const uint16_t late = static_cast<uint16_t>(TCNT1 - due);
     for (;;) {
         write_main();
+        main_computing = true;
         sei();
         const uint32_t next = motion.step(read_inputs());
         cli();
+        main_computing = false;
         if (!next) {
             over();
             return;
@@ -347,7 +356,8 @@ ISR(TIMER1_COMPA_vect) {
 }
 
 // The advance beside the head's moves: its edge written first, then the next one computed with
-// interrupts on, so that the head's edges (compare A) never wait for it either. A Y edge has no
+// interrupts on, so that the head's edges (compare A) never wait for it either, and never
+// inside the head's own computing, so that its next edge is never made late by it. A Y edge has no
 // part shorter than 50 µs (half a period of at least 100 µs) and its set-up times are minimums: one
 // due already is written as soon as the timer gives it, and the next counts from its due time.
 ISR(TIMER1_COMPB_vect) {
@@ -355,8 +365,18 @@ ISR(TIMER1_COMPB_vect) {
         program_next(OCR1B, pending_y_ticks, OCR1B);
         return;
     }
-    const uint16_t due = OCR1B;
-    write_y();
+    if (!y_deferred) {
+        y_due = OCR1B;
+        write_y();
+    }
+    // The head's planner is computing (this interrupt came inside it): this one computes once
+    // it is done, looked at again in 20 µs. The next Y edge is further than that.
+    if (main_computing) {
+        y_deferred = true;
+        OCR1B = static_cast<uint16_t>(TCNT1 + 40);
+        return;
+    }
+    y_deferred = false;
     sei();
     const uint32_t next = motion_y.step(read_inputs());
     cli();
@@ -365,7 +385,7 @@ ISR(TIMER1_COMPB_vect) {
         return;
     }
     pending_y_ticks = next * ticks_per_us;
-    program_next(OCR1B, pending_y_ticks, due);
+    program_next(OCR1B, pending_y_ticks, y_due);
 }
 
 // Interruptible: the motion's edges go first. (Its flag is cleared on entry, and it shares
