@@ -17,7 +17,7 @@
 // default margins on the board's own limits: 75 % of its top speed, 60 % of its acceleration.
 //
 //     machine_time [--mode-rapide FILE] [--mode-rapide-autre FILE] [--autre-carte "OPTIONS"]
-//                  [--une-carte]
+//                  [--une-carte | --autre-seule]
 
 #include "app/run_progress.h"
 #include "app/wait.h"
@@ -458,7 +458,7 @@ int main(int argc, char** argv) {
     std::setlocale(LC_NUMERIC, "C");
     std::optional<grivo::link::RampSettings> chosen[2];
     QString other = kOtherBoard;
-    bool both = true;
+    bool first = true, second = true;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         const bool valued = i + 1 < args.size();
@@ -469,16 +469,19 @@ int main(int argc, char** argv) {
         else if (args[i] == "--autre-carte" && valued)
             other = args[++i];
         else if (args[i] == "--une-carte")
-            both = false;
+            second = false;
+        else if (args[i] == "--autre-seule")
+            first = false;
         else {
             std::fprintf(stderr,
                          "usage: machine_time [--mode-rapide FILE] [--mode-rapide-autre FILE] "
-                         "[--autre-carte \"OPTIONS\"] [--une-carte]\n");
+                         "[--autre-carte \"OPTIONS\"] [--une-carte | --autre-seule]\n");
             return 2;
         }
     }
     const std::string midi = book_file();
-    bool ok = measure(midi, "default", {}, chosen[0]);
-    if (both) ok = measure(midi, "other", other.split(' ', Qt::SkipEmptyParts), chosen[1]) && ok;
+    bool ok = true;
+    if (first) ok = measure(midi, "default", {}, chosen[0]);
+    if (second) ok = measure(midi, "other", other.split(' ', Qt::SkipEmptyParts), chosen[1]) && ok;
     return ok ? 0 : 1;
 }
