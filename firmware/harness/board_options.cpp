@@ -107,6 +107,9 @@ bool apply(std::string_view name, const std::string& value, BoardOptions& o, std
     } else if (name == "--pas-par-tour" || name == "--disque") {
         if (!read_count(value, 1, 100000, n)) return false;
         (name == "--disque" ? o.model.disk_edges : o.model.steps_per_turn) = static_cast<int>(n);
+    } else if (name == "--disque-y") {
+        if (!read_count(value, 0, 100000, n)) return false;
+        o.model.y_disk_edges = static_cast<int>(n);
     } else if (name == "--butee-min" || name == "--butee-max") {
         if (!read_count(value, -1'000'000'000, 1'000'000'000, n)) return false;
         (name == "--butee-min" ? o.model.x_min : o.model.x_max) = n;
@@ -142,6 +145,7 @@ const std::set<std::string_view> valued_options = {"--dossier",
                                                    "--tampon-uart",
                                                    "--pas-par-tour",
                                                    "--disque",
+                                                   "--disque-y",
                                                    "--butee-min",
                                                    "--butee-max",
                                                    "--demarrage",
@@ -247,6 +251,8 @@ La carte et sa machine (valeurs par défaut entre crochets) :
                        d'une rampe comme à la cadence de démarrage [50]
   --pas-par-tour N     pas entiers par tour de moteur [200]
   --disque N           fronts du disque du moteur X par tour [50]
+  --disque-y N         fronts du disque du moteur Y par tour, sur l'entrée libre A4 (A5 à la
+                       masse le signale au programme) ; 0 : pas de disque Y [0]
   --ena-avant-dir US   délai minimal entre la validation du pilote et la direction [5]
   --dir-avant-pas US   délai minimal entre la direction et le pas [5]
   --impulsion-min US   impulsion de pas la plus courte que le pilote prend [2.5]

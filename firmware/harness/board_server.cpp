@@ -35,6 +35,7 @@ constexpr int eeprom_check_turns = 10;
 constexpr std::uint16_t ddrc = 0x27;
 constexpr std::uint16_t portc = 0x28;
 constexpr std::uint8_t spare_bit = 1 << 4;
+constexpr std::uint8_t y_disk_strap_bit = 1 << 5;
 
 // Port D pins 2..7 and port B pin 0, in the order of the model's pins.
 constexpr Pin port_d_pins[] = {Pin::XStep, Pin::XDir, Pin::XHalf,
@@ -151,9 +152,10 @@ bool BoardServer::load_memories() {
     return true;
 }
 
-// The spare input is driven by nothing: it reads high through its pull-up, when the program
-// has it on, else low.
+// The spare input is the Y disk's when the machine has one; otherwise it is driven by nothing
+// and reads high through its pull-up, when the program has it on, else low.
 std::uint8_t BoardServer::inputs(double now_us) const {
+    if (model_.options().y_disk_edges > 0) return model_.inputs(now_us);
     const bool pulled_up = (chip_.data(portc) & spare_bit) && !(chip_.data(ddrc) & spare_bit);
     return static_cast<std::uint8_t>(model_.inputs(now_us) | (pulled_up ? spare_bit : 0));
 }
@@ -181,6 +183,10 @@ void BoardServer::wire_pins() {
             to_host_wire_.send(b, chip_.now_us(), chip_bit_us_, host_bit_us_);
     };
     chip_.drive_inputs('C', 0x1F, inputs(chip_.now_us()));
+    // The Y disk's strap: PC5 tied to ground when the disk is wired, else high by its pull-up
+    // (simavr has no pull-ups: the harness gives the level the program reads).
+    chip_.drive_inputs('C', y_disk_strap_bit,
+                       model_.options().y_disk_edges > 0 ? 0 : y_disk_strap_bit);
 }
 
 bool BoardServer::prepare() {

@@ -133,6 +133,7 @@ MachineModel::MachineModel(ModelFaults faults, ModelOptions options)
     : faults_(faults), o_(options), x_motor_(o_), y_motor_(o_) {
     // The motor stands half-way between two edges of its disk.
     angle_ = std::max(1, 2 * o_.steps_per_turn / std::max(1, o_.disk_edges)) / 2;
+    y_angle_ = std::max(1, 2 * o_.steps_per_turn / std::max(1, o_.y_disk_edges)) / 2;
     update_sensors(0);
     for (Sensor& s : sensors_)
         s.changed = -1e18;
@@ -143,7 +144,13 @@ MachineModel::MachineModel(ModelFaults faults, ModelOptions options)
 // A pulse high now came in time if it rose in time.
 void MachineModel::motors_to(double t, bool released) {
     x_turned_freely(x_motor_.run_on(x_rise_ >= 0 ? x_rise_ : t, released));
-    y_ += y_motor_.run_on(y_rise_ >= 0 ? y_rise_ : t, released) / 2; // Y in whole steps
+    y_turned(y_motor_.run_on(y_rise_ >= 0 ? y_rise_ : t, released));
+}
+
+// The Y motor turned `half_steps` (two a step): the cardboard in whole steps, the disk with it.
+void MachineModel::y_turned(int half_steps) {
+    y_ += half_steps / 2;
+    y_angle_ += half_steps;
 }
 
 // The X motor turns `half_steps` by itself, as far as the end stops let it.
@@ -231,7 +238,8 @@ void MachineModel::fall(char axis, double t) {
     // The driver stepped on the rising edge, if the pulse was one it takes.
     if (axis == 'Y') {
         const int d = y_motor_.pulse(rose, t);
-        if (d) y_ += d > 0 ? 1 : -1;
+        if (d) y_turned(d > 0 ? 2 : -2);
+        set_sensor(4, y_disk_level(), rose);
         return;
     }
     x_turned(x_motor_.pulse(rose, t));
@@ -315,6 +323,12 @@ bool MachineModel::disk_level() const {
     return floor_div(angle_, per_edge) & 1;
 }
 
+bool MachineModel::y_disk_level() const {
+    if (o_.y_disk_edges <= 0) return false;
+    const long long per_edge = std::max(1, 2 * o_.steps_per_turn / o_.y_disk_edges);
+    return floor_div(y_angle_, per_edge) & 1;
+}
+
 void MachineModel::set_sensor(int bit, bool level, double t) {
     Sensor& s = sensors_[bit];
     if (s.level == level) return;
@@ -327,12 +341,14 @@ void MachineModel::update_sensors(double t) {
     set_sensor(1, z_ <= rest_zone_share * o_.stroke_us, t);
     set_sensor(2, x_ > 0 || faults_.origine_hors_service, t);
     set_sensor(3, disk_level(), t);
+    set_sensor(4, y_disk_level(), t);
 }
 
 std::uint8_t MachineModel::inputs(double t) const {
     const bool glitch = t >= switched_at_ && t < switched_at_ + o_.glitch_us;
     std::uint8_t in = 0;
-    for (int bit = 0; bit < 4; ++bit) {
+    const int wired = o_.y_disk_edges > 0 ? 5 : 4;
+    for (int bit = 0; bit < wired; ++bit) {
         const Sensor& s = sensors_[bit];
         bool level = s.level;
         const double since = t - s.changed;

@@ -54,6 +54,8 @@ struct ModelOptions {
     double jitter_us = 50;
     int steps_per_turn = 200;
     int disk_edges = 50; // edges of the X motor's disk per motor turn
+    // Edges of the Y motor's disk per motor turn, on the spare input; 0: no Y disk.
+    int y_disk_edges = 0;
     // Drivers.
     double enable_setup_us = 5; // enable before the direction
     double dir_setup_us = 5;    // direction before the step
@@ -132,7 +134,8 @@ public:
 
     // Sensor levels as the board reads them at `t_us`, in the firmware's input layout: bit 0
     // punch down, 1 punch up, 2 linear (X origin, low at X <= 0), 3 rotary; high = uncovered.
-    // The spare input (bit 4) is not driven by the machine.
+    // The spare input (bit 4) is the Y motor's disk when there is one, else not driven by the
+    // machine.
     std::uint8_t inputs(double t_us) const;
     // The next time after `t_us` when inputs() may change without a pin change (a bounce, the
     // end of a glitch, the punch reaching a sensor); a large value when none is due.
@@ -187,16 +190,19 @@ private:
     void update_sensors(double t);
     void set_sensor(int bit, bool level, double t);
     bool disk_level() const;
+    bool y_disk_level() const;
+    void y_turned(int half_steps);
     bool force(double t) const;
 
     ModelFaults faults_;
     ModelOptions o_;
     Stepper x_motor_;
     Stepper y_motor_;
-    long long x_ = 0;     // head, half steps from the origin
-    long long angle_ = 0; // X motor, half steps
-    long long y_ = 0;     // cardboard, Y steps
-    double x_rise_ = -1;  // the X pulse high now rose then (< 0: low)
+    long long x_ = 0;       // head, half steps from the origin
+    long long angle_ = 0;   // X motor, half steps
+    long long y_ = 0;       // cardboard, Y steps
+    long long y_angle_ = 0; // Y motor, half steps (two a step)
+    double x_rise_ = -1;    // the X pulse high now rose then (< 0: low)
     double y_rise_ = -1;
     int x_frames_ = 0;
     int drop_ = 0;
@@ -210,7 +216,7 @@ private:
     double z_ = 0;
     double z_time_ = 0;
 
-    Sensor sensors_[4];
+    Sensor sensors_[5];
 
     Train x_train_;
     Train y_train_;

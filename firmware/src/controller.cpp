@@ -168,9 +168,18 @@ void Controller::immediate(uint16_t c, int32_t n) {
 // The frames of the fast mode; false for any other.
 bool Controller::fast(uint16_t c, int32_t n) {
     switch (c) {
-    case code('Q', 'V'):
+    case code('Q', 'V'): {
         version_asked_ = true;
-        board_.send(version_answer, sizeof version_answer);
+        char answer[sizeof version_answer];
+        for (uint8_t i = 0; i < sizeof answer; ++i)
+            answer[i] = version_answer[i];
+        if (board_.y_disk()) answer[2] = version_y_disk;
+        board_.send(answer, sizeof answer);
+        break;
+    }
+    case code('Q', 'W'):
+        // The Y disk's watch, for a host that knows the board has one (its version answer).
+        params_.watch_y = n != 0 && board_.y_disk();
         break;
     case code('Q', 'S'):
         // An answer while commands are outstanding would mix with theirs: none then.
@@ -350,7 +359,8 @@ bool Controller::collect() {
 }
 
 void Controller::answer(Kind kind, Outcome o, uint32_t value, bool stopped) {
-    if (kind == Kind::MoveY) y_made_ = value;
+    // A watched advance answered "D" gives its loss as its value, not the steps it made.
+    if (kind == Kind::MoveY && o != Outcome::StepLoss) y_made_ = value;
     if (stopped) {
         // Stopped by "ZX": the plain mode answers it "A" (the host searches the origin again),
         // then the queued commands it cancelled; the streamed mode leaves it unanswered and
@@ -410,7 +420,9 @@ bool Controller::start_next() {
     // The settle time before a stroke is the streamed mode's.
     Params p = params_;
     if (!streaming_) p.settle_ms = 0;
-    if (streaming_ && cmd.kind == Kind::MoveY) {
+    // (A Y move its disk watches runs on the first planner, which keeps that disk's place, one
+    // command at a time: its "D" would come with a move beside it still to answer.)
+    if (streaming_ && cmd.kind == Kind::MoveY && !params_.watch_y) {
         y_running_ = true;
         board_.run_y(cmd, p);
         return true;

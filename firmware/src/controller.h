@@ -57,6 +57,8 @@ public:
     virtual bool stop_y() = 0;
     virtual uint8_t eeprom_read(uint16_t address) = 0;
     virtual void eeprom_write(uint16_t address, uint8_t value) = 0;
+    // A disk is wired on the Y motor (to the spare input; the board's strap says so).
+    virtual bool y_disk() { return false; }
 
 protected:
     ~Board() = default;
@@ -74,8 +76,13 @@ constexpr uint8_t queue_capacity = 8;
 // place is kept for a step-loss value.
 constexpr uint8_t owed_capacity = 4;
 // The answer to "QV": ours ("#G"), the fast mode's version, then the number of commands a host
-// may keep outstanding in the streamed mode (two digits).
-constexpr char version_answer[5] = {'#', 'G', '1', '0', static_cast<char>('0' + queue_capacity)};
+// may keep outstanding in the streamed mode (two digits). The version is 1 on a board without a
+// Y disk, 2 on one with it (the frames of 1, and "QW" watches the Y disk): a host that reads
+// any digit as a version still takes the answer as ours.
+constexpr char version_plain = '1';
+constexpr char version_y_disk = '2';
+constexpr char version_answer[5] = {'#', 'G', version_plain, '0',
+                                    static_cast<char>('0' + queue_capacity)};
 static_assert(queue_capacity < 10, "one digit of the version answer");
 
 class Controller {

@@ -21,11 +21,13 @@ namespace {
 // Outputs on port D: X step PD2, X direction PD3, X half step PD4, Y step PD5, Y direction PD6
 // (motion bits 0..4 shifted by 2), drivers enable PD7 (low = enabled); punch PB0; LED PB5.
 // Inputs on port C with pull-ups: punch down PC0, punch up PC1, linear (X origin) PC2,
-// rotary PC3, spare PC4 (the motion input bits 0..4).
+// rotary PC3, spare PC4 (the motion input bits 0..4). PC5, pulled up, is the Y disk's strap:
+// tied to ground, a disk on the Y motor is wired to PC4.
 constexpr uint8_t port_d_motion = 0x7C;
 constexpr uint8_t enable_bit = 1 << PD7;
 constexpr uint8_t punch_bit = 1 << PB0;
 constexpr uint8_t led_bit = 1 << PB5;
+constexpr uint8_t y_disk_strap = 1 << PC5;
 
 constexpr uint32_t ticks_per_us = 2;        // Timer1 at 16 MHz / 8
 constexpr uint16_t max_chunk_ticks = 30000; // keeps compare distances below half the counter
@@ -58,6 +60,7 @@ fw::InputFilter<4> believed;
 volatile uint8_t believed_inputs = 0;
 volatile uint16_t ms_counter = 0;
 uint8_t samples = 0;
+bool y_disk_wired = false; // the strap read once at start
 
 uint8_t read_inputs() {
     return PINC & fw::inputs_mask;
@@ -235,6 +238,7 @@ public:
         eeprom_update_byte(reinterpret_cast<uint8_t*>(address), value);
         eeprom_busy_wait();
     }
+    bool y_disk() override { return y_disk_wired; }
 };
 
 AvrBoard board;
@@ -248,8 +252,8 @@ void setup() {
     PORTD |= enable_bit; // drivers off until a command or a group needs them
     DDRD |= port_d_motion | enable_bit;
     DDRB |= punch_bit | led_bit;
-    DDRC &= static_cast<uint8_t>(~fw::inputs_mask);
-    PORTC |= fw::inputs_mask;
+    DDRC &= static_cast<uint8_t>(~(fw::inputs_mask | y_disk_strap));
+    PORTC |= fw::inputs_mask | y_disk_strap;
 
     UBRR0 = 34; // 57,600 baud with U2X0 at 16 MHz (-0.8 %)
     UCSR0A = 1 << U2X0;
@@ -269,6 +273,7 @@ void setup() {
     // The pull-ups have settled by now: what the sensors read is what they are.
     believed = fw::InputFilter<4>(read_inputs());
     believed_inputs = believed.believed();
+    y_disk_wired = !(PINC & y_disk_strap);
 
     wdt_enable(WDTO_500MS);
 }

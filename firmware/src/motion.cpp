@@ -133,7 +133,11 @@ bool Motion::start(const Command& c, const Params& p, uint8_t inputs) {
     unit_ = x_axis_ && c.half ? 1 : 2;
     ramp_.plan(clamp_u(x_axis_ ? p.px : p.py, min_period_us, max_period_us), x_axis_ ? p.hx : p.hy,
                x_axis_ ? p.kx : p.ky);
-    watch_disk_ = x_axis_ && !p.two_sensors;
+    // The X disk unless two sensors are in force; the Y disk (on the spare input) only when the
+    // host asked for its watch ("QW").
+    watch_disk_ = x_axis_ ? !p.two_sensors : p.watch_y;
+    disk_ = x_axis_ ? &disk_x_ : &disk_y_;
+    disk_bit_ = x_axis_ ? in_rotary : in_aux;
     stage_ = Stage::Move;
     if (c.kind == Kind::Origin) {
         travel_ = 0;
@@ -144,7 +148,7 @@ bool Motion::start(const Command& c, const Params& p, uint8_t inputs) {
     } else {
         begin_train(c.steps >= 0, static_cast<int32_t>(magnitude(c.steps)), true);
     }
-    if (watch_disk_) disk_.begin(forward_, inputs & in_rotary, unit_);
+    if (watch_disk_) disk_->begin(forward_, inputs & disk_bit_, unit_);
     // The drivers first; the direction once they have taken it, the first step after that.
     edge_ |= out_enable;
     phase_ = Phase::Enable;
@@ -229,15 +233,15 @@ uint32_t Motion::step(uint8_t inputs) {
             if (top_index_) plan_next();
         }
         ++made_;
-        if (watch_disk_) disk_.pulse();
+        if (watch_disk_) disk_->pulse();
         if (stage_ == Stage::Leave || stage_ == Stage::Seek) travel_ += forward_ ? unit_ : -unit_;
         return after_fall();
     case Phase::Trail:
         if (watch_disk_) {
-            disk_.read(inputs & in_rotary);
+            disk_->read(inputs & disk_bit_);
             // Read again as often as a stroke's sensors (the motor no longer pulsed: no period
             // to keep), so that what follows the move waits less.
-            if (disk_.edge_pending() && ++trail_ < trailing_readings)
+            if (disk_->edge_pending() && ++trail_ < trailing_readings)
                 return period_ < poll_us ? period_ : poll_us;
         }
         if (after_ != After::Turn) return train_over();
@@ -271,7 +275,7 @@ void Motion::decide() {
 }
 
 void Motion::read_sensors(uint8_t reading) {
-    if (watch_disk_) disk_.read(reading & in_rotary);
+    if (watch_disk_) disk_->read(reading & disk_bit_);
     if (stage_ == Stage::Leave || stage_ == Stage::Seek) {
         const bool changed = origin_.read(reading & in_linear, travel_);
         // Off the sensor when leaving it, on it when seeking it.
@@ -282,7 +286,7 @@ void Motion::read_sensors(uint8_t reading) {
     }
     // The disk stopped turning: the head is against a stop (in a search, the sensor missed) or
     // the motor stalled. No more pulses: they would turn nothing.
-    if (watch_disk_ && disk_.stalled()) after_ = After::Stop;
+    if (watch_disk_ && disk_->stalled()) after_ = After::Stop;
 }
 
 uint32_t Motion::after_fall() {
@@ -339,7 +343,7 @@ void Motion::turn() {
         stage_ = Stage::Offset;
         begin_train(move >= 0, static_cast<int32_t>(magnitude(move)) / unit_, true);
     }
-    if (watch_disk_) disk_.begin(forward_, reading_ & in_rotary, unit_);
+    if (watch_disk_) disk_->begin(forward_, reading_ & disk_bit_, unit_);
     uint8_t e = static_cast<uint8_t>(edge_ & ~dir_bit_);
     if (forward_) e |= dir_bit_;
     edge_ = e;
@@ -352,8 +356,8 @@ void Motion::turn() {
 uint32_t Motion::train_over() {
     int32_t error = 0;
     if (watch_disk_) {
-        disk_.end();
-        error = disk_.error();
+        disk_->end();
+        error = disk_->error();
     }
     const int32_t made = moved_units() + error;
     const int32_t whole = (made_ + remaining_ + cut_) * unit_;
@@ -362,8 +366,9 @@ uint32_t Motion::train_over() {
     const uint32_t off = magnitude(short_by);
     switch (stage_) {
     case Stage::Move: {
-        if (!x_axis_) return finish(Outcome::Done, static_cast<uint32_t>(made_));
-        position_ += forward_ ? made : -made;
+        // A Y advance without its disk watched answers the pulses it made (for "QY").
+        if (!x_axis_ && !watch_disk_) return finish(Outcome::Done, static_cast<uint32_t>(made_));
+        if (x_axis_) position_ += forward_ ? made : -made;
         const uint32_t value = off / unit_;
         return finish(value ? Outcome::StepLoss : Outcome::Done, value);
     }
@@ -452,7 +457,7 @@ bool Motion::stop() {
         // A pulse still high has made its step: the driver moves on the rising edge.
         const int32_t pulses = made_ + (phase_ == Phase::Fall ? 1 : 0);
         if (x_axis_) {
-            const int32_t made = pulses * unit_ + (watch_disk_ ? disk_.error() : 0);
+            const int32_t made = pulses * unit_ + (watch_disk_ ? disk_->error() : 0);
             position_ += forward_ ? made : -made;
         }
         value_ = static_cast<uint32_t>(pulses);

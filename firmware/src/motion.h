@@ -45,7 +45,7 @@ enum : uint8_t {
     in_punch_up = 1 << 1,   // high when the punch is up, at rest
     in_linear = 1 << 2,     // the X origin sensor: low when the head is at the origin
     in_rotary = 1 << 3,     // the disk on the X motor (see DiskWatch)
-    in_aux = 1 << 4,        // spare, only reported
+    in_aux = 1 << 4,        // spare: reported, or the disk on the Y motor when one is wired
     inputs_mask = 0x1F,
 };
 
@@ -67,6 +67,9 @@ struct Params {
     // The streamed mode's settle time before a stroke, ms ("QT"; 0 after a reset): the stroke
     // drives the punch only once it has passed since the stroke began.
     int32_t settle_ms = 0;
+    // "QW" on: a Y move is watched by the disk on the Y motor (the spare input), as an X move
+    // by its own: a loss is answered "D", a stall stops it. Off after a reset.
+    bool watch_y = false;
 };
 
 enum class Kind : uint8_t { MoveX, MoveY, PunchAuto, PunchFixed, Origin };
@@ -202,7 +205,8 @@ private:
 
     // Sensors read along the train.
     bool watch_disk_ = false;
-    DiskWatch disk_;
+    uint8_t disk_bit_ = in_rotary;
+    DiskWatch* disk_ = &disk_x_; // the disk of the train's axis
     Believed origin_;
     int32_t travel_ = 0; // origin search: half steps from the start, plus positive
 
@@ -212,6 +216,10 @@ private:
     uint32_t coming_period_ = 0;
     uint32_t coming_high_ = 0;
     Ramp ramp_;
+
+    // Each motor's disk keeps its own place between moves.
+    DiskWatch disk_x_;
+    DiskWatch disk_y_;
 
     Command cmd_;
     Params params_;

@@ -61,6 +61,7 @@ public:
     bool stop_y() override { return halt(y_); }
     uint8_t eeprom_read(uint16_t a) override { return eeprom.at(a); }
     void eeprom_write(uint16_t a, uint8_t v) override { eeprom.at(a) = v; }
+    bool y_disk() override { return model.options().y_disk_edges > 0; }
 
     // Lets `us` of simulated time pass: the motion's edges, the sensor readings and the
     // machine's own changes, in time order.
@@ -124,8 +125,8 @@ public:
     int forced_inputs = -1; // >= 0: the inputs the board reads, whatever the model says
 
 private:
-    // The inputs now; the spare input reads high through its pull-up.
-    uint8_t read_now() { return static_cast<uint8_t>(model.inputs(t) | in_aux); }
+    // The inputs now; the spare input is the Y disk's, or reads high through its pull-up.
+    uint8_t read_now() { return static_cast<uint8_t>(model.inputs(t) | (y_disk() ? 0 : in_aux)); }
 
     void start(Channel& c, const Command& cmd, const Params& p, uint8_t in) {
         c.over = false;

@@ -119,6 +119,38 @@ TEST(MachineModel, StepsMoveTheHeadInHalfStepsAndTheDiskEveryFourFullSteps) {
                                                          "X 8 1000.0 10.0 demi 1000.0 10.0"}));
 }
 
+// A machine with a disk on its Y motor drives the spare input with it: an edge every four
+// full steps of Y, the first half-way; a stalled Y motor leaves it still. Without one the
+// spare input is not driven.
+TEST(MachineModel, TheYDiskTurnsWithTheYMotorOnTheSpareInput) {
+    grivo::avr::ModelOptions o;
+    o.y_disk_edges = 50;
+    MachineModel m({}, o);
+    Pins p(m);
+    EXPECT_EQ(m.inputs(0) & 0b10000, 0) << "half-way between two edges, low";
+    p.enable(0);
+    m.pin(Pin::YDir, true, 10);
+    double t = p.pulses(1, 100, slow_us, 10, Pin::YStep);
+    EXPECT_EQ(m.inputs(t) & 0b10000, 0);
+    t = p.pulses(1, t, slow_us, 10, Pin::YStep);
+    EXPECT_EQ(m.inputs(t) & 0b10000, 0b10000) << "the first edge, two steps on";
+    t = p.pulses(4, t, slow_us, 10, Pin::YStep);
+    EXPECT_EQ(m.inputs(t) & 0b10000, 0) << "the next, four steps on";
+    EXPECT_EQ(m.y(), 6);
+    // 200 µs a step from rest: the first pulse starts the motor, the next come far above its
+    // start rate: it stalls, and the disk stays where that first step left it.
+    t = p.pulses(20, t + 50000, 200, 10, Pin::YStep);
+    EXPECT_EQ(m.y(), 7);
+    EXPECT_EQ(m.inputs(t) & 0b10000, 0);
+
+    MachineModel plain;
+    Pins q(plain);
+    q.enable(0);
+    plain.pin(Pin::YDir, true, 10);
+    const double u = q.pulses(8, 100, slow_us, 10, Pin::YStep);
+    EXPECT_EQ(plain.inputs(u) & 0b10000, 0) << "no Y disk: the spare input is not driven";
+}
+
 // The last of four pulses comes 12 µs late behind an interrupt (its fall on time): the averages
 // of the train move, its medians do not.
 TEST(MachineModel, TheMediansOfATrainStandOneLateEdge) {

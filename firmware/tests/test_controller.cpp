@@ -508,6 +508,31 @@ TEST(FastMode, EnteredOnlyAfterTheVersionQuery) {
     EXPECT_EQ(other.send("QS00001\n"), "B") << "the version was not asked";
 }
 
+// A board with a disk on its Y motor says so in its version answer (2 for 1); "QW" then makes
+// a Y advance answer "D" with the steps its disk shows lost. A board without one ignores "QW":
+// its advances answer "A" as always.
+TEST(FastMode, TheVersionTellsTheYDiskAndQWWatchesIt) {
+    grivo::avr::ModelOptions o = fw::test::quiet_sensors();
+    o.y_disk_edges = 50;
+    Link with_disk({}, o);
+    EXPECT_EQ(with_disk.send("QVxxxxx\n"), "#G208");
+    with_disk.send(upload, 0);
+    // 2,000 steps a second without a ramp: the motor (600 at most from rest) stalls.
+    EXPECT_EQ(with_disk.send("PY00500\nMY00200\n", 1000), "A") << "not watched";
+    const std::string watched = with_disk.send("QW00001\nMY00200\n", 1000);
+    ASSERT_EQ(watched, "D");
+    const std::string value = with_disk.send("\n");
+    ASSERT_EQ(value.size(), 5u);
+    EXPECT_GT(std::stoi(value), 100) << value;
+    with_disk.send("\n"); // the host's second LF: nothing owed
+    EXPECT_EQ(with_disk.send("QW00000\nMY00200\n", 1000), "A");
+
+    Link plain;
+    EXPECT_EQ(plain.send("QVxxxxx\n"), "#G108");
+    plain.send(upload, 0);
+    EXPECT_EQ(plain.send("PY00500\nQW00001\nMY00200\n", 1000), "A");
+}
+
 // The ramp frames set the next command's ramp; without them, the start speed throughout.
 TEST(FastMode, RampFramesSetTheRampOfTheNextCommands) {
     Link link;

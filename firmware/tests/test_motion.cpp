@@ -325,6 +325,70 @@ INSTANTIATE_TEST_SUITE_P(
         FastCase{"lossDuringTheRamp", ramped(1700, 560, 15000), {1, 6}, Outcome::StepLoss, 6}),
     [](const auto& info) { return std::string(info.param.name); });
 
+struct YDiskCase {
+    const char* name;
+    Params params;
+    Outcome outcome;
+    bool stalls; // the motor stops turning during the move
+};
+
+class YDisk : public ::testing::TestWithParam<YDiskCase> {};
+
+// A disk on the Y motor (the spare input), watched once the host asks ("QW"), counts a Y
+// advance's losses by the same rule as the X disk: a stall stops the pulses three edges later
+// and the value is what the move did not make, to the disk's resolution. Unwatched, a Y move
+// answers the pulses it sent, whatever the motor did.
+TEST_P(YDisk, CountsTheLossesOfAWatchedAdvance) {
+    const YDiskCase& c = GetParam();
+    ModelOptions o = quiet_sensors();
+    o.y_disk_edges = 50;
+    Bench b({}, o);
+    Params slow = with(2000);
+    slow.watch_y = c.params.watch_y;
+    // A first advance at the start speed: the disk's place becomes known.
+    ASSERT_EQ(run(b, {Kind::MoveY, false, 40}, slow).outcome, Outcome::Done);
+    const long long before = b.model.y();
+    ASSERT_EQ(before, 40);
+    b.advance(25000);
+    b.edges.clear();
+    const Result r = run(b, {Kind::MoveY, false, 400}, c.params);
+    EXPECT_EQ(r.outcome, c.outcome);
+    const std::size_t sent = b.times(Pin::YStep, true).size();
+    const long long made = b.model.y() - before;
+    if (!c.stalls) {
+        EXPECT_EQ(made, 400);
+        EXPECT_EQ(r.value, c.params.watch_y ? 0u : 400u);
+        return;
+    }
+    EXPECT_LT(made, 400);
+    if (!c.params.watch_y) {
+        EXPECT_EQ(sent, 400u) << "nothing watches the motor: every pulse goes";
+        EXPECT_EQ(r.value, 400u) << "the pulses sent";
+        return;
+    }
+    EXPECT_LT(sent, std::size_t(made + 16)) << "the pulses stop three edges after the last";
+    EXPECT_LE(r.value, uint32_t(400 - made));
+    EXPECT_GE(r.value, uint32_t(400 - made - 4));
+}
+
+Params watched(Params p, bool on = true) {
+    p.watch_y = on;
+    return p;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, YDisk,
+    ::testing::Values(
+        YDiskCase{"rampFollowed", watched(ramped(2000, 0, 0, 2000, 560, 15000)), Outcome::Done,
+                  false},
+        YDiskCase{"noRampStalls", watched(with(2000, 560)), Outcome::StepLoss, true},
+        YDiskCase{"steeperThanTheMotor", watched(ramped(2000, 0, 0, 2000, 560, 40000)),
+                  Outcome::StepLoss, true},
+        YDiskCase{"unwatchedRampFollowed", watched(ramped(2000, 0, 0, 2000, 560, 15000), false),
+                  Outcome::Done, false},
+        YDiskCase{"unwatchedStallUnseen", watched(with(2000, 560), false), Outcome::Done, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // The origin search looks for the sensor at the start speed and ramps on its way to the
 // cardboard edge.
 TEST(Ramps, OriginSearchRampsOnlyToTheEdge) {

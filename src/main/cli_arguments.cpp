@@ -77,6 +77,7 @@ std::string take_value(const std::string& o, const std::string& v, Arguments& a)
     if (o == "--wav") return file(a.wav);
     if (o == "--midi") return file(a.midi_out);
     if (o == "--soundfont") return file(a.soundfont);
+    if (o == "--sens") return a.sens = v, std::string();
     if (o == "--pistes") return a.pistes = v, std::string();
     if (o == "--sans-pistes") return a.sans_pistes = v, std::string();
     if (o == "--transposition") {
@@ -139,6 +140,10 @@ std::string take_value(const std::string& o, const std::string& v, Arguments& a)
 
 // What the options given together leave to say; "" when they make a command.
 std::string whole_command(const Arguments& a) {
+    if (a.command == "lire") {
+        if (a.images.empty()) return "Image manquante";
+        return a.midi_out ? std::string() : std::string("Sortie manquante : --midi");
+    }
     if (a.midi.empty()) return "Fichier Midi manquant";
     if (a.command == "audio" && !a.wav && !a.midi_out) return "Sortie manquante : --wav ou --midi";
     if (a.command == "livre" && !a.midi_out) return "Sortie manquante : --midi";
@@ -177,6 +182,10 @@ Parsed parse_arguments(const std::vector<std::string>& args) {
     for (std::size_t i = 1; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (arg.rfind("--", 0) != 0) {
+            if (a.command == "lire") {
+                a.images.push_back(arg);
+                continue;
+            }
             if (!a.midi.empty()) return refused(p, "Argument en trop : " + arg);
             a.midi = arg;
             continue;

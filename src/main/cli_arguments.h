@@ -16,6 +16,8 @@ namespace grivo::cli {
 struct Arguments {
     std::string command;
     std::string midi;
+    std::vector<std::string> images;      // of `lire`: the images of the book, in its order
+    std::optional<std::string> sens = {}; // of `lire`: where the start of the book lies
     std::optional<std::string> parametres;
     std::optional<std::string> svg, pdf, dxf;
     std::optional<score::PageFormat> page;

@@ -14,13 +14,15 @@ const CommandHelp kCommandHelp[] = {
     {"gamme", "les notes hors gamme et fusionnées de chaque transposition de -24 à +24"},
     {"audio", "le son du carton (ou du fichier Midi) en WAV ou en MIDI"},
     {"livre", "le carton en fichier Midi qui redonne le même plan, sans choix"},
+    {"lire", "le carton lu sur des images numérisées ou photographiées, en fichier Midi",
+     "IMAGE..."},
 };
 const std::size_t kCommandCount = std::size(kCommandHelp);
 
 const OptionHelp kOptionHelp[] = {
     {"--parametres", "FICHIER.set",
      "le fichier de paramètres de l'instrument (sinon les réglages par défaut)",
-     "plan export gamme audio livre"},
+     "plan export gamme audio livre lire"},
     {"--pistes", "LISTE",
      "seulement ces pistes et canaux : PISTE, PISTE:CANAL ou :CANAL, séparés par des virgules",
      "plan export gamme audio livre"},
@@ -64,6 +66,9 @@ const OptionHelp kOptionHelp[] = {
     {"--midi", "SORTIE.mid", "le son en fichier MIDI, une note par ouverture qui sonne", "audio"},
     {"--midi", "SORTIE.mid", "le fichier Midi du carton : ses notes, qui redonnent ses trous",
      "livre"},
+    {"--midi", "LIVRE.mid", "le fichier Midi du carton lu, qui redonne ses trous", "lire"},
+    {"--sens", "debut-en-haut|debut-en-bas|debut-a-gauche|debut-a-droite",
+     "où est le début du carton sur les images (debut-en-haut sans cette option)", "lire"},
     {"--source", "carton|fichier", "ce que joue le carton, ou les notes du fichier Midi", "audio"},
     {"--programme", "1-128", "le programme General MIDI (20, orgue d'église, par défaut)", "audio"},
     {"--touche", "MM", "largeur de la touche qui lit le carton (sinon celle de l'instrument)",
@@ -97,7 +102,7 @@ std::string padded(std::string text, std::size_t width) {
 }
 
 std::string synopsis(const CommandHelp& c) {
-    return std::string("grivo-cli ") + c.name + " FICHIER.mid";
+    return std::string("grivo-cli ") + c.name + " " + c.operand;
 }
 
 } // namespace

@@ -10,7 +10,8 @@ namespace grivo::cli {
 
 struct CommandHelp {
     const char* name;
-    const char* does; // one line
+    const char* does;                    // one line
+    const char* operand = "FICHIER.mid"; // what it reads
 };
 
 struct OptionHelp {

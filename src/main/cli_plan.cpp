@@ -32,9 +32,6 @@ TempFolder::~TempFolder() {
     if (!path_.empty()) fs::remove_all(path_, ignored);
 }
 
-namespace {
-
-// The fields of the parameter file; an error text when unreadable.
 std::string load_settings(const std::string& path, Fields& fields) {
     const config::ParameterFileRead file = config::read_parameter_file(path);
     if (!file.ok) return "impossible de lire le fichier de paramètres " + path + " : " + file.why;
@@ -45,6 +42,8 @@ std::string load_settings(const std::string& path, Fields& fields) {
                   << file.set.stoppedAtLine << "\n";
     return {};
 }
+
+namespace {
 
 // The parts of the file the options choose: those --pistes names (every one without it) less
 // those --sans-pistes names; nullopt for every part. False, with the message, when a list is

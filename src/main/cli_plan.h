@@ -58,6 +58,10 @@ struct Fields {
     std::string operator()(std::string_view name) const;
 };
 
+// The fields of the parameter file at `path` into `fields`; the error text when it cannot be
+// read, "" when it was.
+std::string load_settings(const std::string& path, Fields& fields);
+
 struct Plan {
     Fields fields;                   // Text14 the side file's minimum bridge when it gives one
     config::AnnexeInstrument annexe; // the parameter file's side file

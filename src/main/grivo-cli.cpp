@@ -9,13 +9,15 @@
 //   grivo-cli gamme FICHIER.mid [--parametres FICHIER.set] [CHOIX without --transposition]
 //   grivo-cli audio FICHIER.mid [--parametres FICHIER.set] [CHOIX] --wav|--midi SORTIE ...
 //   grivo-cli livre FICHIER.mid [--parametres FICHIER.set] [CHOIX] --midi SORTIE.mid
+//   grivo-cli lire IMAGE... [--parametres FICHIER.set] [--sens SENS] --midi LIVRE.mid
 //   grivo-cli --help, grivo-cli COMMANDE --help (the options of each: cli_help.cpp)
 //   CHOIX: [--pistes L] [--sans-pistes L] [--transposition N] [--sans-percussion]
 //          [--transposition-partie PISTE[:CANAL]=N]... [--replier] [--unissons] [--separer]
 //          [--elargir-ponts] [--auto]
 //
 // This program loads no Qt library: loading Qt costs more than a whole plan of the largest
-// book. The export, which draws with Qt, is the program grivo-cli-export, run in its place.
+// book. The export, which draws with Qt, is the program grivo-cli-export, run in its place; the
+// reading of images, which loads OpenCV and its codecs, is grivo-cli-lire.
 // FluidSynth is loaded only when a WAV file is made.
 
 #include "app/files.h"
@@ -186,20 +188,21 @@ int write_book(const Arguments& a) {
     return 0;
 }
 
-// The program that draws: beside this one (a build tree), else in libexec/grivo beside bin/.
-std::string export_program() {
+// A program of this command's own (the export's, the reading's): beside this one (a build
+// tree), else in libexec/grivo beside bin/.
+std::string helper_program(const char* name) {
     std::error_code e;
     const fs::path self = fs::read_symlink("/proc/self/exe", e);
-    if (e) return "grivo-cli-export";
+    if (e) return name;
     const fs::path dir = self.parent_path();
-    for (const fs::path& p : {dir / "grivo-cli-export", dir / "../libexec/grivo/grivo-cli-export"})
+    for (const fs::path& p : {dir / name, dir / "../libexec/grivo" / name})
         if (::access(p.c_str(), X_OK) == 0) return p.string();
-    return (dir / "../libexec/grivo/grivo-cli-export").lexically_normal().string();
+    return (dir / "../libexec/grivo" / name).lexically_normal().string();
 }
 
-// The export: the same arguments, given to the program that draws.
-int run_export(char** argv) {
-    const std::string program = export_program();
+// The same arguments, given to the program that does the command.
+int run_helper(const char* name, char** argv) {
+    const std::string program = helper_program(name);
     argv[0] = const_cast<char*>(program.c_str());
     ::execv(program.c_str(), argv);
     return fail("impossible de lancer " + program + " : " + std::strerror(errno), kOutputFailed);
@@ -209,7 +212,7 @@ struct Command {
     const char* name;
     int (*run)(const Arguments&);
 };
-// The commands run here; "export" runs grivo-cli-export.
+// The commands run here; "export" runs grivo-cli-export, "lire" grivo-cli-lire.
 const Command kCommands[] = {
     {"listing", print_listing}, {"plan", print_plan},   {"pistes", print_tracks},
     {"gamme", print_fits},      {"audio", write_sound}, {"livre", write_book},
@@ -229,7 +232,8 @@ int main(int argc, char** argv) {
     }
     const std::optional<Arguments>& a = parsed.args;
     if (!a) return refuse_arguments(parsed);
-    if (a->command == "export") return run_export(argv);
+    if (a->command == "export") return run_helper("grivo-cli-export", argv);
+    if (a->command == "lire") return run_helper("grivo-cli-lire", argv);
     try {
         for (const Command& c : kCommands) {
             if (a->command != c.name) continue;

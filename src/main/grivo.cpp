@@ -1,5 +1,6 @@
 // The Grivo window.
-//   grivo [--dossier DIR] [--parametres F.set] [--midi F.mid] [--restituer F.sav] [--perforer]
+//   grivo [--dossier DIR] [--parametres F.set] [--midi F.mid] [--restituer F.sav]
+//         [--regler-mode-rapide] [--perforer]
 //         [--quitter]
 //     DIR is the program folder (parameter files, Temp/, contexts); the other options load,
 //     open, restore, punch and leave at start (see window/startup_options.h).

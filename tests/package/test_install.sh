@@ -115,7 +115,9 @@ note "package installed"
 "${in_root[@]}" dpkg-query -L grivo >"$work/files.txt"
 firmware=Grivo_uploader/Binaire/Grivo.cpp.hex
 for f in /usr/bin/grivo /usr/bin/grivo-cli /usr/bin/grivo-sim /usr/share/grivo/Grivo.htm \
-    /usr/libexec/grivo/grivo-cli-export /usr/share/doc/grivo/copyright \
+    /usr/libexec/grivo/grivo-cli-export /usr/libexec/grivo/grivo-cli-lire \
+    /usr/libexec/grivo/grivo-lecture.so \
+    /usr/share/doc/grivo/copyright \
     /usr/share/doc/grivo/changelog.gz /usr/share/doc/grivo/README.Debian \
     "/usr/share/grivo/$firmware" \
     /usr/share/grivo/guide/perforation.png \
@@ -144,6 +146,17 @@ grep -q '^Prêt à perforer - Durée: .* - Longueur carton: ' "$work/plan.txt" |
     --pdf /tmp/demo.pdf >"$work/export.out" 2>"$work/export.err" || fail "grivo-cli export: $(cat "$work/export.err")"
 ! grep -q XDG_RUNTIME_DIR "$work/export.err" || fail "grivo-cli export: $(cat "$work/export.err")"
 head -c 4 "$root/tmp/demo.pdf" | grep -q '%PDF' || fail "grivo-cli export made no PDF"
+# The reading of images, with the OpenCV libraries the package depends on: a file that is no
+# image is refused (status 1, the reason told), nothing written.
+echo "pas une image" >"$root/tmp/texte.png"
+status=0
+"${in_root[@]}" grivo-cli lire /tmp/texte.png --midi /tmp/lu.mid >"$work/lire.out" 2>"$work/lire.err" ||
+    status=$?
+[ "$status" = 1 ] && [ ! -e "$root/tmp/lu.mid" ] && grep -q '^grivo-cli: Image 1 (texte.png) : ' "$work/lire.err" ||
+    fail "grivo-cli lire (status $status): $(cat "$work/lire.err")"
+# The module the window loads to read a book finds every library it needs.
+"${in_root[@]}" ldd /usr/libexec/grivo/grivo-lecture.so >"$work/ldd.txt" 2>&1 || fail "ldd grivo-lecture.so: $(cat "$work/ldd.txt")"
+! grep -q 'not found' "$work/ldd.txt" || fail "grivo-lecture.so: $(cat "$work/ldd.txt")"
 
 # The demo, offscreen, from the installed files.
 start_recorded "${in_root[@]}" QT_QPA_PLATFORM=offscreen grivo --demo >"$work/demo.out" 2>"$work/demo.err"

@@ -18,7 +18,8 @@ cmake --install "$build" --prefix "$prefix" >"$work/install.log" || fail "cmake 
 
 # The tree.
 expected=(
-    bin/grivo bin/grivo-cli bin/grivo-sim libexec/grivo/grivo-cli-export
+    bin/grivo bin/grivo-cli bin/grivo-sim libexec/grivo/grivo-cli-export libexec/grivo/grivo-cli-lire
+    libexec/grivo/grivo-lecture.so
     share/applications/grivo.desktop share/doc/grivo/copyright share/doc/grivo/changelog.gz
     share/doc/grivo/README.Debian
     share/grivo/Demo.mid share/grivo/Demo.set share/grivo/Grivo.htm
@@ -84,6 +85,18 @@ note "tree, desktop entry, MIME types and man pages checked"
 "$prefix/bin/grivo-cli" export "$prefix/share/grivo/Demo.mid" --parametres "$prefix/share/grivo/Demo.set" \
     --dxf "$work/demo.dxf" >"$work/export.out" 2>"$work/export.err" || fail "grivo-cli export: $(cat "$work/export.err")"
 grep -q AC1009 "$work/demo.dxf" || fail "grivo-cli export wrote no DXF"
+# Its reading runs the program of libexec/grivo: a file that is no image is refused (status 1,
+# the reason told), nothing written.
+echo "pas une image" >"$work/texte.png"
+status=0
+"$prefix/bin/grivo-cli" lire "$work/texte.png" --midi "$work/lu.mid" >"$work/lire.out" 2>"$work/lire.err" ||
+    status=$?
+[ "$status" = 1 ] && [ ! -e "$work/lu.mid" ] && grep -q "^grivo-cli: Image 1 (texte.png) : " "$work/lire.err" ||
+    fail "grivo-cli lire (status $status): $(cat "$work/lire.err")"
+# The module the window loads to read a book: its entry point, its libraries all found.
+nm -D --defined-only "$prefix/libexec/grivo/grivo-lecture.so" | grep -q ' T grivo_reader_api$' ||
+    fail "grivo-lecture.so exports no grivo_reader_api"
+! ldd "$prefix/libexec/grivo/grivo-lecture.so" | grep -q 'not found' || fail "grivo-lecture.so: $(ldd "$prefix/libexec/grivo/grivo-lecture.so")"
 
 # The installed copy opened as the desktop entry opens a parameter file, as root would run it
 # too: the program folder is the per-user one, never the folder of the executables.

@@ -18,6 +18,7 @@ std::optional<FirmwareVersion> version_du_controleur(std::string_view a) {
     v.version = a[2] - '0';
     v.depth = (a[3] - '0') * 10 + (a[4] - '0');
     if (v.version < 1 || v.depth < 1) return std::nullopt;
+    v.disque_y = v.version == 2;
     return v;
 }
 

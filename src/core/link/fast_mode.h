@@ -27,6 +27,9 @@ inline constexpr const char* kCodeCount = "QC";
 // kKeepAliveLimitMs while commands are queued: a host that died leaves the machine within one
 // step of what it was told.
 inline constexpr const char* kCodeKeepAlive = "QL";
+// The watch of the disk on the Y motor, on a board that has one: "QW00001" on (a Y move then
+// answers "D" with the steps its disk shows lost, as an X move), "QW00000" off.
+inline constexpr const char* kCodeVeilleY = "QW";
 inline constexpr int kKeepAliveMs = 200;
 inline constexpr int kKeepAliveLimitMs = 1500;
 // What the board says once it has stopped in the streamed mode.
@@ -42,9 +45,12 @@ inline constexpr const char* kModeRapideInconnu = "Le contrôleur ne connaît pa
 struct FirmwareVersion {
     int version = 0; // of the fast mode
     int depth = 0;   // commands the host may keep outstanding in the streamed mode
+    // Version 2: the board has a disk on its Y motor (and "QW" watches it).
+    bool disque_y = false;
 };
 
-// Our firmware's answer to "QVxxxxx": "#G", a digit, two digits, a depth of at least 1.
+// Our firmware's answer to "QVxxxxx": "#G", a digit, two digits, a depth of at least 1; the
+// digit 2 for a board with a Y disk.
 // Nothing for any other text: a controller that is not ours.
 std::optional<FirmwareVersion> version_du_controleur(std::string_view answer);
 

@@ -177,6 +177,18 @@ std::optional<QString> QtDialogs::saveFile(const QString& initialPath, const QSt
     return f.first();
 }
 
+QString QtDialogs::openFolder(const QString& initialPath) {
+    return QFileDialog::getExistingDirectory(parent_, QString(), initialPath);
+}
+
+QString ScriptedDialogs::openFolder(const QString& initialPath) {
+    initialPaths << initialPath;
+    if (folderAnswers.empty()) return {};
+    const QString a = folderAnswers.front();
+    folderAnswers.pop_front();
+    return a;
+}
+
 void ScriptedDialogs::message(const QString& text, const QString&) {
     messages << text;
 }

@@ -34,6 +34,8 @@ public:
                                   bool multiple) = 0;
     // Save dialog with the overwrite prompt; nullopt when cancelled.
     virtual std::optional<QString> saveFile(const QString& initialPath, const QString& filter) = 0;
+    // A folder chosen from `initialPath`; "" when cancelled (so by default: nobody to ask).
+    virtual QString openFolder(const QString& initialPath) { return (void)initialPath, QString(); }
 };
 
 // "Fichiers (*.set)|*.set|Tous (*.*)|*.*|" -> "Fichiers (*.set);;Tous (*.*)".
@@ -59,6 +61,7 @@ public:
     QStringList openFiles(const QString& initialPath, const QString& filter,
                           bool multiple) override;
     std::optional<QString> saveFile(const QString& initialPath, const QString& filter) override;
+    QString openFolder(const QString& initialPath) override;
 
 private:
     QWidget* parent_;
@@ -75,6 +78,7 @@ public:
     std::deque<std::optional<int>> choiceAnswers;
     std::deque<QStringList> openAnswers;
     std::deque<std::optional<QString>> saveAnswers;
+    std::deque<QString> folderAnswers;
 
     QStringList messages;  // texts of the message boxes shown, in order
     QStringList questions; // texts of Yes/No, input and choice boxes, in order
@@ -90,6 +94,7 @@ public:
     QStringList openFiles(const QString& initialPath, const QString& filter,
                           bool multiple) override;
     std::optional<QString> saveFile(const QString& initialPath, const QString& filter) override;
+    QString openFolder(const QString& initialPath) override;
 };
 
 // The dialogs of a window that nobody watches (no display, or a run left to itself): no box
@@ -142,6 +147,9 @@ public:
     }
     std::optional<QString> saveFile(const QString& initialPath, const QString& filter) override {
         return current_->saveFile(initialPath, filter);
+    }
+    QString openFolder(const QString& initialPath) override {
+        return current_->openFolder(initialPath);
     }
 
 private:

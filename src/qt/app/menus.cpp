@@ -69,6 +69,8 @@ Menus::Menus(QMenuBar* bar) : QObject(bar) {
     Prog_uno_rev3 = entry(Atmega328, "Prog_uno_rev3", "Uno - Uno rev3", {}, true);
     Prog_duemilanove = entry(Atmega328, "Prog_duemilanove", "Duemilanove", {}, true);
     Prog_nano = entry(Atmega328, "Prog_nano", "Nano", {}, true);
+    Reglage_mode_rapide =
+        entry(Programmation, "Reglage_mode_rapide", "Réglage du mode rapide", {}, true);
 
     affiche_doc = bar->addAction("Aide");
     affiche_doc->setObjectName("affiche_doc");

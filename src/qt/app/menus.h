@@ -39,6 +39,8 @@ public:
     QAction* Prog_uno_rev3 = nullptr;
     QAction* Prog_duemilanove = nullptr;
     QAction* Prog_nano = nullptr;
+    QAction* Reglage_mode_rapide = nullptr; // "Réglage du mode rapide"
+
     QAction* affiche_doc = nullptr;
     QAction* apropos = nullptr;
 };

@@ -19,6 +19,8 @@ constexpr const char* kDureeMinY = "mode_rapide/duree_pas_min_y_us";
 constexpr const char* kAccelerationX = "mode_rapide/acceleration_x";
 constexpr const char* kAccelerationY = "mode_rapide/acceleration_y";
 constexpr const char* kStabilisation = "mode_rapide/stabilisation_ms";
+constexpr const char* kMargeVitesse = "mode_rapide/marge_vitesse";
+constexpr const char* kMargeAcceleration = "mode_rapide/marge_acceleration";
 const QString kLargeurTouche =
     QString("%1/%2").arg(config::kLectureGroup, config::kLargeurToucheKey);
 const QString kPontMin = QString("%1/%2").arg(config::kArrangementGroup, config::kPontMinKey);
@@ -47,6 +49,8 @@ SideSettings read_side_file(const std::string& setPath) {
     s.acceleration_x = ini.value(kAccelerationX).toString().trimmed();
     s.acceleration_y = ini.value(kAccelerationY).toString().trimmed();
     s.stabilisation_ms = ini.value(kStabilisation).toString().trimmed();
+    s.marge_vitesse = ini.value(kMargeVitesse).toString().trimmed();
+    s.marge_acceleration = ini.value(kMargeAcceleration).toString().trimmed();
     s.pont_min = ini.value(kPontMin).toString().trimmed();
     std::vector<std::pair<std::string, std::string>> drums;
     ini.beginGroup(config::kPercussionGroup);
@@ -64,6 +68,15 @@ bool write_side_file(const std::string& setPath, const SideSettings& s) {
 
 bool write_fast_mode_choice(const std::string& setPath, bool mode_rapide) {
     return write_keys(setPath, {{kModeRapide, mode_rapide ? QStringLiteral("1") : QString()}});
+}
+
+bool write_fast_mode_ramps(const std::string& setPath, const QString& duree_pas_min_x_us,
+                           const QString& acceleration_x, const QString& duree_pas_min_y_us,
+                           const QString& acceleration_y) {
+    return write_keys(setPath, {{kDureeMinX, duree_pas_min_x_us},
+                                {kAccelerationX, acceleration_x},
+                                {kDureeMinY, duree_pas_min_y_us},
+                                {kAccelerationY, acceleration_y}});
 }
 
 namespace {

@@ -32,6 +32,10 @@ struct SideSettings {
     QString acceleration_y;
     // The streamed mode's settle time before each stroke, ms (none or 0: none).
     QString stabilisation_ms;
+    // The margins "Réglage du mode rapide" keeps below the limits it finds, percent of the top
+    // speed and of the acceleration, as typed; "" for the defaults (75 and 60). Read only.
+    QString marge_vitesse;
+    QString marge_acceleration;
     // The thinnest bridge the arrangement leaves between two notes (mm), as typed; "" for the
     // bridge planner's "Mini" as it is. Read only, like the machine's width.
     QString pont_min;
@@ -51,5 +55,10 @@ SideSettings read_side_file(const std::string& setPath);
 bool write_side_file(const std::string& setPath, const SideSettings& s);
 // Writes the fast mode's choice into the side file of `setPath`, the same way.
 bool write_fast_mode_choice(const std::string& setPath, bool mode_rapide);
+// Writes the fast mode's ramps into the side file of `setPath`, the same way ("" removes a
+// key: no ramp on that axis).
+bool write_fast_mode_ramps(const std::string& setPath, const QString& duree_pas_min_x_us,
+                           const QString& acceleration_x, const QString& duree_pas_min_y_us,
+                           const QString& acceleration_y);
 
 } // namespace grivo

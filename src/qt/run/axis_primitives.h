@@ -138,6 +138,8 @@ public:
     // The machine's width (X motor steps) from the instrument's side file (largeur_pas), "" for
     // the default: the widest track position plus Text_origineX.
     void largeurMachine(const SideSettings& cote);
+    // The machine's width in X motor steps: that setting, or its default.
+    double largeur() const;
 
     // A machine fault: `defaut` in Label_defaut and, during a run, the fault stop (EnPause := 1,
     // the context saved, then `defaut` with " - Contexte sauvegardé" in Label_defautP,
@@ -191,7 +193,6 @@ private:
     QString texte_arret() const;
     void compteurs_changes();
     bool pageNotesAffichee() const;
-    double largeur() const; // X motor steps
     // Past this, the answer of a move of `pas` X motor steps, or of `moteur` Y motor steps, is
     // missing.
     double attente_mouvement_x(double pas) const;

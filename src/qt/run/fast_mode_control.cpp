@@ -108,6 +108,11 @@ void FastModeControl::charge(const SideSettings& s) {
     box_.setChecked(s.mode_rapide);
 }
 
+void FastModeControl::reprendRampes(const SideSettings& s) {
+    charge(s);
+    applique_choix(false);
+}
+
 bool FastModeControl::sauve(const std::string& setPath) {
     return write_fast_mode_choice(setPath, box_.isChecked());
 }

@@ -63,6 +63,9 @@ public:
     bool depart();
     // The choice and the ramps of the side file of the parameter file loaded.
     void charge(const SideSettings& cote);
+    // The side file written again (its ramps found by "Réglage du mode rapide"): loaded as
+    // after a load, and with the box ticked the new ramps sent.
+    void reprendRampes(const SideSettings& cote);
     // The choice written into that side file; false when it could not be.
     bool sauve(const std::string& setPath);
 

@@ -109,6 +109,9 @@ void BookView::buildMenus() {
     Enregistrer_carton->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
     // This window's: the main window's Ctrl+S and Ctrl+C keep their meaning there.
     Enregistrer_carton->setShortcutContext(Qt::WindowShortcut);
+    // The dialog that reads a scanned book: the main window composes it with this entry.
+    Lire_carton = fichier->addAction("Lire un carton numérisé...");
+    Lire_carton->setObjectName("Lire_carton");
     fichier->addSeparator();
     Exporter_svg = fichier->addAction("Exporter en SVG...");
     Exporter_svg->setObjectName("Exporter_svg");

@@ -64,6 +64,7 @@ public:
     SuiviPanel* Suivi = nullptr;
     // The book as a MIDI file that re-plans to it (Ctrl+Maj+S, this window's own key).
     QAction* Enregistrer_carton = nullptr;
+    QAction* Lire_carton = nullptr; // "Lire un carton numérisé..."
     QAction* Exporter_svg = nullptr;
     QAction* Exporter_pdf = nullptr;
     QAction* Exporter_dxf = nullptr;

@@ -7,6 +7,7 @@
 #include "app/run_progress.h"
 #include "app/wait.h"
 #include "book/book_export.h"
+#include "book/book_painter.h"
 #include "config/axis_settings_panels.h"
 #include "config/parameter_file.h"
 #include "link/eeprom_utility.h"
@@ -23,6 +24,7 @@
 #include "score/run_follow.h"
 #include "score/smf_builder.h"
 #include "simline/in_process_line.h"
+#include "vision/reading_dialog.h"
 #include "window/form1.h"
 
 #include <QAction>
@@ -37,6 +39,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPixmap>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSvgRenderer>
 #include <QTabWidget>
@@ -375,6 +378,67 @@ void captures_nouveautes(Form1& f, const QString& folder, ScriptedDialogs& answe
     p.take(open.get(), "dialogue_midi.png");
 }
 
+// "Lire un carton numérisé" on a scan of the start of the book in hand: its first 200 mm
+// printed by the book's own drawing at 150 dpi, turned by 2° on the glass, with a blot between
+// two tracks; read, previewed, its doubtful hole chosen in the list.
+void captures_lecture(Form1& f, const QString& folder, ScriptedDialogs& answers, Pictures& p) {
+    score::BookGeometry g = f.bookModel->geometrie();
+    g.bridges.clear(); // a cardboard shows card where the run leaves a bridge
+    constexpr double kDpi = 150, kLongueur = 200;
+    const double k = kDpi / 25.4;
+    score::PagePlan plan = score::book_pages(g.width_mm, kLongueur, score::PageFormat::Long);
+    score::BookPage page = plan.pages.at(0);
+    QImage sheet(static_cast<int>(plan.sheet_w * k), static_cast<int>(plan.sheet_h * k),
+                 QImage::Format_RGB32);
+    sheet.fill(Qt::white);
+    {
+        QPainter painter(&sheet);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.scale(k, k);
+        paint_sheet(painter, g, plan, page, {}, BookLayers::Full, "livre", f.bookModel->nomNote());
+        // A blot between the second and the third track, 60 mm from the start.
+        if (g.tracks.size() > 2) {
+            const double x = plan.margin + (g.tracks[1].x_mm + g.tracks[2].x_mm) / 2;
+            const double y = plan.margin + plan.header + 60;
+            painter.fillRect(QRectF(x - g.punch_mm / 2, y - g.punch_mm / 2, g.punch_mm, g.punch_mm),
+                             QColor(30, 30, 30));
+        }
+    }
+    QTransform turn;
+    turn.rotate(2);
+    QImage scan(sheet.size(), QImage::Format_RGB32);
+    scan.fill(Qt::white);
+    {
+        QPainter painter(&scan);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.translate(scan.width() / 2.0, scan.height() / 2.0);
+        painter.setTransform(turn, true);
+        painter.drawImage(QPointF(-sheet.width() / 2.0, -sheet.height() / 2.0), sheet);
+    }
+    const QString image = QDir(folder).filePath("scan-pli1.png");
+    if (!scan.convertToFormat(QImage::Format_Grayscale8).save(image, "PNG")) {
+        p.fail("image du carton à lire impossible à écrire");
+        return;
+    }
+    f.Apercu_carton->ouvrir();
+    f.Apercu_carton->Lire_carton->trigger();
+    ReadingDialog* dialog = f.Lecture_carton;
+    answers.openAnswers.push_back({image});
+    dialog->Ajouter_images->click();
+    dialog->Lire->click();
+    for (int waited = 0; dialog->enCours() && waited < 600; ++waited)
+        attente_ms(100);
+    if (dialog->enCours() || !dialog->lecture() || !dialog->lecture()->book.ok()) {
+        p.fail("la lecture du carton numérisé n'a pas abouti");
+        return;
+    }
+    if (dialog->Liste_douteux->count() > 0) dialog->Liste_douteux->setCurrentRow(0);
+    dialog->resize(1000, 760);
+    p.take(dialog, "lecture_carton.png");
+    dialog->close();
+    f.Apercu_carton->close();
+}
+
 bool copie_exemples(const QString& shippedDir, const QString& folder) {
     if (QDir(shippedDir).canonicalPath() == QDir(folder).canonicalPath()) return true;
     for (const char* name : {"Demo.set", "Demo.mid"}) {
@@ -413,6 +477,7 @@ int captures_ecran(const std::string& programFolder, const QString& shippedDir,
     captures_second_air(f, program, answers, p);
     captures_morceau(f, program, answers, p);
     captures_nouveautes(f, program, answers, p);
+    captures_lecture(f, program, answers, p);
     f.setDialogs(nullptr);
     return p.ok() ? 0 : 1;
 }

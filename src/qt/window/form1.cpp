@@ -32,6 +32,7 @@
 #include "link/serial_line.h"
 #include "manual/calibration.h"
 #include "manual/detector_display.h"
+#include "manual/fast_mode_tuner.h"
 #include "manual/manual_commands.h"
 #include "manual/manual_panels.h"
 #include "run/axes_panel.h"
@@ -50,11 +51,14 @@
 #include "score/run_follow.h"
 #include "score/score_import.h"
 #include "score/tune_choices.h"
+#include "vision/reader_module.h"
+#include "vision/reading_dialog.h"
 #include "window/exit_sequence.h"
 #include "window/pages.h"
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QFile>
 #include <QMenuBar>
 #include <QShortcut>
 
@@ -238,6 +242,11 @@ void Form1::attachRun() {
     calibration =
         new Calibration(*axisPrimitives, *runState, *SComm1, v,
                         {*Calibration_axes, *axe, *Detecteur, *Frame4}, *messages, *progress, this);
+    fastModeTuner = new FastModeTuner(
+        *SComm1,
+        {*menus->Reglage_mode_rapide, *Calibration_axes, *axe, *Detecteur, *Frame7, *Frame4},
+        {*axisPrimitives, *runState, *parameterFile, *fastMode, *messages, *progress, dialogs()},
+        this);
     // Leaving the program gives up a run that waits in its loops.
     connect(exitSequence, &ExitSequence::sequenceCommencee, punchingRun, &PunchingRun::abandon);
 }
@@ -261,6 +270,20 @@ void Form1::attachFollowers() {
     Journal = new JournalWindow(*journal, dialogs(), this);
     notifications = new DesktopNotifier(*progress, this);
     veille = new SleepInhibitor(*progress, *journal, this);
+    // "Lire un carton numérisé...": the book read opened as the book in hand, in the book view.
+    Lecture_carton = new ReadingDialog(
+        {dialogs(), [this](std::string_view name) { return fields->text(std::string(name)); },
+         [this] { return QFile::decodeName(parameterFile->cheminCharge().c_str()); },
+         [this](const QString& path) {
+             if (!scoreImport->ouvre_fichier(QFile::encodeName(path).toStdString()).lu)
+                 return false;
+             Apercu_carton->ouvrir();
+             return true;
+         },
+         module_de_lecture},
+        Apercu_carton);
+    connect(Apercu_carton->Lire_carton, &QAction::triggered, Lecture_carton,
+            &ReadingDialog::ouvrir);
     connect(menus->apercu_carton, &QAction::triggered, Apercu_carton, &BookView::ouvrir);
     connect(Frame3->Label9, &DoubleClickLabel::doubleClicked, Apercu_carton, &BookView::ouvrir);
     connect(menus->suivi_perforation, &QAction::triggered, Suivi_perforation, &SuiviWindow::ouvrir);

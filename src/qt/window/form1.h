@@ -31,6 +31,7 @@ class BridgePlanner;
 class BridgePlannerPanel;
 class BridgeSettingPanel;
 class Calibration;
+class FastModeTuner;
 class CalibrationPanel;
 class ConnectionManager;
 class DesktopNotifier;
@@ -65,6 +66,7 @@ class RunStateKeeper;
 class ScalePanel;
 class ScoreImport;
 class SerialAxesPanel;
+class ReadingDialog;
 class SettingsFields;
 class SleepInhibitor;
 class SuiviWindow;
@@ -163,6 +165,7 @@ public:
     PunchWarning* avertissement = nullptr; // asked before punching a book with defects
     RunControl* runControl = nullptr;
     Calibration* calibration = nullptr;
+    FastModeTuner* fastModeTuner = nullptr; // "Réglage du mode rapide"
 
     // ---- Around the pages: the book, the run's follow-up, the journal ----
     MessageJournal* journal = nullptr;
@@ -171,6 +174,7 @@ public:
     BookListening* bookListening = nullptr; // the book's sound
     RunFollow* runFollow = nullptr;
     BookView* Apercu_carton = nullptr;        // "Aperçu du carton"
+    ReadingDialog* Lecture_carton = nullptr;  // "Lire un carton numérisé"
     SuiviWindow* Suivi_perforation = nullptr; // "Suivi de la perforation"
     JournalWindow* Journal = nullptr;         // "Journal des messages"
     DesktopNotifier* notifications = nullptr;

@@ -6,6 +6,7 @@
 #include "app/message_lines.h"
 #include "app/run_progress.h"
 #include "config/parameter_file.h"
+#include "manual/fast_mode_tuner.h"
 #include "run/advance_record.h"
 #include "run/context_files.h"
 #include "run/punch_warning.h"
@@ -39,6 +40,7 @@ StartupOptions take_startup_options(std::vector<std::string>& args) {
         o.position_carton = take_option(args, "--position-carton");
         take_flag(args, "--position-carton"); // one left without its value
     }
+    o.regler_mode_rapide = take_flag(args, "--regler-mode-rapide");
     o.perforer = take_flag(args, "--perforer");
     o.quitter = take_flag(args, "--quitter");
     return o;
@@ -82,6 +84,11 @@ void apply_startup_options(Form1& window, const StartupOptions& options) {
             if (options.quitter) quitter(code);
         };
         if (!options.parametres.empty()) window.parameterFile->loadFile(options.parametres);
+        if (options.regler_mode_rapide) {
+            const int statut = window.fastModeTuner->regler(&print_line);
+            if (options.quitter) quitter(statut);
+            return;
+        }
         OpenResult ouvert;
         if (!options.midi.empty()) {
             // Only the plan of an instrument: never with the design defaults.

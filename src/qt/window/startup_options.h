@@ -11,6 +11,10 @@
 //                           parameter file loaded first (kept in the preferences); without
 //                           one, the service line asks for a parameter file and the file
 //                           opens once one is loaded;
+//   --regler-mode-rapide    "Outils › Réglage du mode rapide" once the parameter file is
+//                           loaded (nothing else then): its lines on standard output, and with
+//                           --quitter its status (0 written, 1 stopped or a fault, 2 no
+//                           parameter file, no port, not our firmware);
 //   --perforer              "Perforer" pressed once the file is converted (or restored);
 //   --quitter               the exit sequence once the run ends or stops on a fault (or when
 //                           --perforer finds nothing to punch), which ends this process alone
@@ -40,6 +44,7 @@ struct StartupOptions {
     std::string ouvrir;
     std::string restituer;
     std::optional<std::string> position_carton; // --position-carton N
+    bool regler_mode_rapide = false;
     bool perforer = false;
     bool quitter = false;
 };

@@ -3,8 +3,8 @@
 // program's messages.
 //
 // Message coverage reads the program's own sources: every human-language string literal of
-// src/core, src/qt, src/main and src/sound (adjacent literals joined as the compiler joins them)
-// is either
+// src/core, src/qt, src/main, src/sound and src/vision (adjacent literals joined as the compiler
+// joins them) is either
 //   - a caption or a tooltip, passed straight to a widget-making call (kCaptionCalls), or held
 //     in a file that is a table of captions (kCaptionFiles),
 //   - a text that is no message, listed below with its reason (kNotMessages),
@@ -98,6 +98,14 @@ const NotAMessage kNotMessages[] = {
     {"HEAD ##10000", "record of the event listing"},
     {"ENDF 9999999", "record of the event listing"},
     {"##### PASY", "entry of the punch list"},
+    {"x89PNG x1a", "signature of a PNG file (its escapes as the reader of sources keeps them)"},
+    {"en haut de l'image", "a place of the book's start in \"Lire un carton numérisé\""},
+    {"en bas de l'image", "a place of the book's start in \"Lire un carton numérisé\""},
+    {"à gauche de l'image", "a place of the book's start in \"Lire un carton numérisé\""},
+    {"à droite de l'image", "a place of the book's start in \"Lire un carton numérisé\""},
+    {"réglages de la fenêtre", "shown for the parameter file of a reading when none is loaded"},
+    {"Images (*.png *.jpg *.jpeg *.tif *.tiff)|*.png;*.jpg;*.jpeg;*.tif;*.tiff|Tous (*.*)|*.*|",
+     "filter of the images dialog of a reading"},
     {"no setting field named ", "a fault of the program's own code, never shown"},
     {"usage : grivo-captures --dossier DOSSIER --captures SORTIE",
      "usage of the developer's picture tool"},
@@ -395,7 +403,7 @@ std::vector<Literal> literals_of(const std::string& src, const std::string& file
 
 std::vector<Literal> program_literals() {
     std::vector<Literal> all;
-    for (const char* top : {"core", "qt", "main", "sound"})
+    for (const char* top : {"core", "qt", "main", "sound", "vision"})
         for (const auto& e : fs::recursive_directory_iterator(kSource / "src" / top)) {
             const std::string ext = e.path().extension().string();
             if (!e.is_regular_file() || (ext != ".cpp" && ext != ".h")) continue;

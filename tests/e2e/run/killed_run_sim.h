@@ -18,6 +18,7 @@
 #include "window/startup_options.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -98,6 +99,15 @@ inline void kill_and_restore_on_sim(const Kill& k, const QByteArray& sideFile,
             : "none");
     if (k.point == KillPoint::DuringAdvance) {
         ASSERT_TRUE(record) << "an advance in flight is recorded";
+    }
+    // Killed before the book's first context (during its first origin search): there is nothing
+    // to restore, and the cardboard must not have moved nor a hole been punched, since the book
+    // starts again from its beginning.
+    if (!QFileInfo::exists(sav)) {
+        EXPECT_EQ(y1, 0) << "the cardboard moved before the book had a context";
+        EXPECT_TRUE(holes1.isEmpty()) << holes1.join(' ').toStdString();
+        EXPECT_FALSE(record);
+        return;
     }
     if (record) {
         EXPECT_TRUE(physical == record->first || physical == record->second)

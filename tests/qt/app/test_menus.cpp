@@ -81,7 +81,9 @@ TEST_F(MenuTest, MenusHoldTheirEntriesInOrder) {
     EXPECT_EQ(names(f.menus->fenetre->actions()),
               QStringList({"fenetre_perforation", "separe3", "fenetre_moteurs", "fenetre_notes",
                            "separe5", "apercu_carton", "suivi_perforation", "journal_messages"}));
-    EXPECT_EQ(names(f.menus->Programmation->actions()), QStringList({"Atmega328"}));
+    EXPECT_EQ(names(f.menus->Programmation->actions()),
+              QStringList({"Atmega328", "Reglage_mode_rapide"}));
+    EXPECT_EQ(f.menus->Reglage_mode_rapide->text(), "Réglage du mode rapide");
     EXPECT_EQ(names(f.menus->Atmega328->actions()),
               QStringList({"Prog_uno_rev3", "Prog_duemilanove", "Prog_nano"}));
     for (const char* s : {"separe1", "separe2", "separe3", "separe4", "separe5"})
