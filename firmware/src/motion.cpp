@@ -239,10 +239,7 @@ uint32_t Motion::step(uint8_t inputs) {
     case Phase::Trail:
         if (watch_disk_) {
             disk_->read(inputs & disk_bit_);
-            // Read again as often as a stroke's sensors (the motor no longer pulsed: no period
-            // to keep), so that what follows the move waits less.
-            if (disk_->edge_pending() && ++trail_ < trailing_readings)
-                return period_ < poll_us ? period_ : poll_us;
+            if (disk_->edge_pending() && ++trail_ < trailing_readings) return period_;
         }
         if (after_ != After::Turn) return train_over();
         phase_ = Phase::Direction;

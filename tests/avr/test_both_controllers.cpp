@@ -145,7 +145,7 @@ TEST_F(UnoController, AShortBookInTheFastModeEqualsThePlan) {
     EXPECT_EQ(w.sim.holes(), expected_punches(plan, default_scale(), 0, 1 << 30, 2, 10));
     // The board's log of its motions: the head's move to the next hole beside each advance,
     // and a stroke (queued with the head's move before it) never waiting for more than the
-    // firmware must: the disk's last edge read, two readings 125 µs apart. (The idle time
+    // firmware must: the disk's last edge read, at most three of its periods. (The idle time
     // before an advance also holds the host's writing of the context at the advance before:
     // bench/machine_time measures it.)
     const std::vector<LoggedMotion> log = motion_log(w.sim.motionLog());
@@ -161,7 +161,7 @@ TEST_F(UnoController, AShortBookInTheFastModeEqualsThePlan) {
                     motions[i + 1].mid(2).toInt() > 0;
     EXPECT_GT(together, 2);
     EXPECT_EQ(g.overlaps, together) << w.sim.motionLog().toStdString();
-    EXPECT_LT(g.before_stroke_ms, 1.0) << w.sim.motionLog().toStdString();
+    EXPECT_LT(g.before_stroke_ms, 3 * 1.0 + 1.0) << w.sim.motionLog().toStdString();
 }
 
 TYPED_TEST(BothControllers, AFailedPunchEndsInTheFaultStop) {
