@@ -187,7 +187,7 @@ std::string une_ligne(std::string text) {
 
 std::string description_du_livre(std::string_view instrument, const ConversionSettings& s,
                                  const ConversionChoices& choix) {
-    std::string text = "Carton de Grivo pour l'instrument " +
+    std::string text = std::string(kTexteDuLivre) +
                        (instrument.empty() ? std::string("par défaut") : std::string(instrument)) +
                        ", vitesse " + plain_real(val(s.vitesse)) + " mm/s, choix : ";
     std::vector<std::string> faits;

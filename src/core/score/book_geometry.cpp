@@ -27,6 +27,7 @@ void walk(const PunchList& plan, const BookSettings& s, BookGeometry& g) {
     score::reset_tracks(pistes, static_cast<int>(s.Note.size()));
     score::Parcours p;
     p.notes = [&s] { return s.Note; };
+    p.notes_fixes = &s.Note;
     p.visite = [&g](int j, const score::EntryFields& e) {
         const BookTrack& t = g.tracks[static_cast<std::size_t>(j - 1)];
         Punch punch;

@@ -25,6 +25,7 @@ struct BookNote {
     bool placee = false; // a drum note put on its track: the pitch choices leave it there
     // Merged with the note of its pitch before it, which could not be shortened enough.
     bool inseparable = false;
+    bool operator==(const BookNote&) const = default;
 };
 
 // The notes of the listing of the parts chosen (nullopt: every part), in its order, their

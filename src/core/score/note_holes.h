@@ -49,6 +49,7 @@ inline NoteGeometry note_geometry(const ConversionSettings& s, char separator) {
 // and its duration in whole punch steps.
 struct NoteSpan {
     double first = 0, last = 0, d = 0;
+    bool operator==(const NoteSpan&) const = default;
 };
 
 inline NoteSpan note_span(double start_ms, double duration_ms, const NoteGeometry& g) {

@@ -85,8 +85,8 @@ ScanDirection sens_apres_passe(ScanDirection sens, EntryKind kind, bool trou) {
 }
 
 Action Marche::suivante(const std::vector<std::string>& list,
-                        const std::function<std::vector<std::string>()>& notes,
-                        TrackStates& pistes) {
+                        const std::function<std::vector<std::string>()>& notes, TrackStates& pistes,
+                        const std::vector<std::string>* fixes) {
     Action a;
     for (;;) {
         switch (phase_) {
@@ -106,7 +106,8 @@ Action Marche::suivante(const std::vector<std::string>& list,
             a.e = e_;
             return a;
         case Phase::Evenements: {
-            const std::vector<std::string> n = notes();
+            const std::vector<std::string> lues = fixes ? std::vector<std::string>{} : notes();
+            const std::vector<std::string>& n = fixes ? *fixes : lues;
             n_ = static_cast<int>(n.size());
             next_ = e_.kind == EntryKind::Pasy ? k_ + 1 : evenements_du_pas(list, k_, n, pistes);
             passe_ = passe_de_perforation(pistes, n_, sens_);
@@ -154,7 +155,7 @@ void parcours(const std::vector<std::string>& list, TrackStates& pistes, const P
     const auto on = [&p] { return !p.continuer || p.continuer(); };
     Marche& m = depart;
     for (;;) {
-        const Action a = m.suivante(list, p.notes, pistes);
+        const Action a = m.suivante(list, p.notes, pistes, p.notes_fixes);
         switch (a.kind) {
         case Action::Kind::Autre:
             if (!on()) return;

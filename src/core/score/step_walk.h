@@ -64,6 +64,9 @@ struct Parcours {
     std::function<void(const EntryFields& e)> pas;
     // The texts of Note(1..NBTouches), read at each step (a change made meanwhile counts).
     std::function<std::vector<std::string>()> notes;
+    // Those texts when nothing can change them during the walk (the picture of a book): read
+    // in place of `notes`, never copied.
+    const std::vector<std::string>* notes_fixes = nullptr;
     // The events of the step have changed the tracks.
     std::function<void()> evenements;
     // Track j is visited by the pass of `e`; true when a hole was punched there.
@@ -98,8 +101,10 @@ class Marche {
 public:
     // The next action; the tracks change as parcours changes them. `notes` gives the texts of
     // Note(1..NBTouches), read once a step begins.
+    // `fixes`: those texts themselves, read in place of `notes`.
     Action suivante(const std::vector<std::string>& list,
-                    const std::function<std::vector<std::string>()>& notes, TrackStates& pistes);
+                    const std::function<std::vector<std::string>()>& notes, TrackStates& pistes,
+                    const std::vector<std::string>* fixes = nullptr);
     // After a Visite: whether a hole was punched there (before the next suivante).
     void visite_faite(bool trou) { trou_ = trou_ || trou; }
 

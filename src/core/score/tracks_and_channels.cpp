@@ -30,8 +30,20 @@ ListingContents contenu_du_listing(std::istream& listing, const std::vector<List
     ListingLines lines(listing);
     std::string_view line;
     PartSummary* last = nullptr; // the part of the note before: notes of one part come together
+    bool text_seen = false;
     while (lines.next(line)) {
         if (listing_code_is(line, "HEAD")) c.head_seen = true;
+        if (listing_code_is(line, "TEMP")) {
+            c.tempos.push_back(
+                {val(listing_field(line, 5, 7)), val(listing_field(line, kTextAt, 7))});
+            continue;
+        }
+        if (listing_code_is(line, "TEXT") && !text_seen) {
+            text_seen = true;
+            c.livre = listing_field(line, kTextAt, std::string_view::npos)
+                          .substr(0, kTexteDuLivre.size()) == kTexteDuLivre;
+            continue;
+        }
         const bool note = listing_code_is(line, "NOTE");
         const bool program = listing_code_is(line, "PRGC");
         const bool name = listing_code_is(line, "TNAM");

@@ -42,10 +42,22 @@ struct PartSummary {
     bool operator==(const PartSummary&) const = default;
 };
 
+// A tempo change of the listing ("TEMP"): from `temps_ms` of the piece, `tempo` µs a quarter
+// note.
+struct TempoChange {
+    double temps_ms = 0;
+    double tempo = 0;
+};
+
+// The text event that opens a book file (score/book_file.h): the file is a book, not a tune.
+inline constexpr std::string_view kTexteDuLivre = "Carton de Grivo pour l'instrument ";
+
 struct ListingContents {
-    std::vector<ListedNote> notes;  // in listing order
-    std::vector<PartSummary> parts; // by track, then channel; only parts that hold notes
-    bool head_seen = false;         // the listing has its HEAD record (the reader reached the end)
+    std::vector<ListedNote> notes;   // in listing order
+    std::vector<PartSummary> parts;  // by track, then channel; only parts that hold notes
+    bool head_seen = false;          // the listing has its HEAD record (the reader reached the end)
+    std::vector<TempoChange> tempos; // in listing order
+    bool livre = false;              // its first text event is a book file's
 };
 
 // Reads a listing written by a read whose tracks are `pistes` (ReadStatus::pistes).

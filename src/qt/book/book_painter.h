@@ -57,7 +57,8 @@ inline const QColor contour{0, 0, 255}; // the outline's cut line
 inline const QColor fusion{216, 27, 96};
 inline const QColor pont_fin{229, 57, 53};
 inline const QColor ecoute{0, 137, 123};
-inline const QColor repere{0, 160, 0}; // the alignment marks of the pieces of a cut file
+inline const QColor repere{0, 160, 0};      // the alignment marks of the pieces of a cut file
+inline const QColor selection{0, 120, 215}; // the notes selected in the book view
 } // namespace book_colours
 
 // Draws the part of the book inside `area` (mm). `pen_mm` is the width of thin lines in mm

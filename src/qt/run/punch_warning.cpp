@@ -31,6 +31,7 @@ PunchWarning::PunchWarning(BookModel& model, ScoreImport& score, PunchingRun& ru
 }
 
 bool PunchWarning::accord() {
+    if (avantPerforation && !avantPerforation()) return false;
     if (score_.valeurs.PunchList.empty()) return true; // nothing to warn about: the run says why
     const score::Decompte d = score::decompte(model_.verifications());
     if (!score::a_signaler_avant_perforation(d)) return true;

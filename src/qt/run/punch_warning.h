@@ -8,6 +8,7 @@
 // in hand beside its bounds.
 
 #include <QObject>
+#include <functional>
 
 namespace grivo {
 
@@ -30,6 +31,8 @@ public:
     // Whether to punch the book in hand: true when it has nothing to warn about, or when the
     // operator says so (or nobody is there to answer).
     bool accord();
+    // Asked first: false, no run (an edited book not saved as a book file).
+    std::function<bool()> avantPerforation;
     // "Perforer": the run, once agreed.
     void perforer();
 

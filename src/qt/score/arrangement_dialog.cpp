@@ -232,7 +232,7 @@ void ArrangementDialog::compter() {
 }
 
 void ArrangementDialog::montrerEtat(const QString& why) {
-    const QString fige = choices_.fige();
+    const QString fige = choices_.figeChoix();
     Etat_arrangement->setText(!why.isEmpty() ? why : fige);
     Appliquer_arrangement->setEnabled(why.isEmpty() && fige.isEmpty());
     Arrangement_automatique->setEnabled(why.isEmpty() && fige.isEmpty());

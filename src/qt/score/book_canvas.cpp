@@ -1,6 +1,7 @@
 #include "score/book_canvas.h"
 
 #include "book/book_painter.h"
+#include "score/book_editor.h"
 #include "score/book_model.h"
 
 #include <QKeyEvent>
@@ -34,7 +35,9 @@ BookCanvas::BookCanvas(BookModel& model, QWidget* parent)
     connect(&model, &BookModel::trouPerfore, viewport(), qOverload<>(&QWidget::update));
     connect(&model, &BookModel::teteDeplacee, this, &BookCanvas::followHead);
     // A new book is shown from its start.
-    connect(&model, &BookModel::nouveauPlan, this, [this] { verticalScrollBar()->setValue(0); });
+    connect(&model, &BookModel::nouveauPlan, this, [this] {
+        if (!model_.planDUneEdition()) verticalScrollBar()->setValue(0);
+    });
     connect(verticalScrollBar(), &QScrollBar::valueChanged, viewport(),
             qOverload<>(&QWidget::update));
     connect(horizontalScrollBar(), &QScrollBar::valueChanged, viewport(),
@@ -161,6 +164,7 @@ void BookCanvas::paintEvent(QPaintEvent*) {
     p.scale(scale_, scale_);
     paint_book(p, g, zoneVisible(), state, BookLayers::Full);
     paintChecks(p);
+    paintEdition(p);
     if (cursor_) {
         // Across the whole cardboard, where the key reads it now.
         QPen pen(book_colours::ecoute, 2);
@@ -289,6 +293,182 @@ void BookCanvas::mousePressEvent(QMouseEvent* e) {
     if (!g.ok()) return;
     const QPointF at = versCarton(e->position().toPoint());
     if (const auto i = score::punch_at(g, at.x(), at.y())) emit trouClique(*i);
+    if (editionPress(e)) viewport()->update();
+}
+
+std::pair<int, long> BookCanvas::pisteEtPas(QPoint v) const {
+    const score::BookGeometry& g = model_.geometrie();
+    const QPointF at = versCarton(v);
+    int best = 0;
+    double ecart = g.punch_mm; // nearer than a punch's width to the track's line
+    for (const score::BookTrack& t : g.tracks)
+        if (std::abs(t.x_mm - at.x()) < ecart) {
+            ecart = std::abs(t.x_mm - at.x());
+            best = t.track;
+        }
+    return {best, std::lround(score::step_at_mm(g, at.y()))};
+}
+
+QPoint BookCanvas::pointDe(int piste, long pas) const {
+    const score::BookGeometry& g = model_.geometrie();
+    const double x = piste >= 1 && static_cast<std::size_t>(piste) <= g.tracks.size()
+                         ? g.tracks[static_cast<std::size_t>(piste - 1)].x_mm
+                         : 0.0;
+    return versEcran(QPointF(x, score::punch_centre_mm(g, static_cast<double>(pas))));
+}
+
+bool BookCanvas::editionPress(QMouseEvent* e) {
+    glisse_ = Glisse::Aucun;
+    if (!editeur_ || !editeur_->fige().isEmpty()) return false;
+    const QPoint v = e->position().toPoint();
+    const auto [piste, pas] = pisteEtPas(v);
+    editeur_->setPasCourant(std::max(0L, pas));
+    point0_ = point1_ = v;
+    piste0_ = piste;
+    pas0_ = pas1_ = pas;
+    pasFait_ = 0;
+    pistesFaites_ = 0;
+    const bool ajoute = e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier);
+    if (ajout_ || (e->modifiers() & Qt::AltModifier)) {
+        if (piste > 0) glisse_ = Glisse::Ajout;
+        return true;
+    }
+    const std::optional<std::size_t> note = piste > 0 ? editeur_->noteA(piste, pas) : std::nullopt;
+    if (!note) {
+        if (!ajoute) editeur_->deselectionner();
+        glisse_ = Glisse::Bande;
+        return true;
+    }
+    std::vector<std::size_t> sel = editeur_->selection();
+    const bool choisie = std::binary_search(sel.begin(), sel.end(), *note);
+    if (ajoute) {
+        if (choisie)
+            sel.erase(std::find(sel.begin(), sel.end(), *note));
+        else
+            sel.push_back(*note);
+        editeur_->selectionner(sel);
+        return true;
+    }
+    if (!choisie) editeur_->selectionner({*note});
+    const score::BookNote& n = editeur_->notes()[*note];
+    const long premier = score::premier_pas(n), dernier = score::dernier_pas(n);
+    const bool longue = dernier - premier >= 3;
+    glisse_ = longue && pas <= premier   ? Glisse::Debut
+              : longue && pas >= dernier ? Glisse::Fin
+                                         : Glisse::Deplacer;
+    return true;
+}
+
+void BookCanvas::mouseMoveEvent(QMouseEvent* e) {
+    if (glisse_ == Glisse::Aucun) return;
+    const QPoint v = e->position().toPoint();
+    point1_ = v;
+    const auto [piste, pas] = pisteEtPas(v);
+    pas1_ = pas;
+    QString why;
+    switch (glisse_) {
+    case Glisse::Deplacer:
+        if (pas - pas0_ != pasFait_ || (piste > 0 && piste - piste0_ != pistesFaites_)) {
+            const int pistes = piste > 0 ? piste - piste0_ : pistesFaites_;
+            why = editeur_->deplacer(pas - pas0_ - pasFait_, pistes - pistesFaites_, true);
+            if (why.isEmpty()) {
+                pasFait_ = pas - pas0_;
+                pistesFaites_ = pistes;
+            }
+        }
+        break;
+    case Glisse::Debut:
+    case Glisse::Fin:
+        if (pas - pas0_ != pasFait_) {
+            const long d = pas - pas0_ - pasFait_;
+            why = glisse_ == Glisse::Debut ? editeur_->changerDebut(d, true)
+                                           : editeur_->changerFin(d, true);
+            if (why.isEmpty()) pasFait_ = pas - pas0_;
+        }
+        break;
+    default:
+        break;
+    }
+    // The note stays where it could go, and why it goes no further is told.
+    if (!why.isEmpty()) emit refus(why);
+    viewport()->update();
+}
+
+void BookCanvas::mouseReleaseEvent(QMouseEvent* e) {
+    if (e->button() != Qt::LeftButton || glisse_ == Glisse::Aucun) return;
+    const Glisse g = glisse_;
+    glisse_ = Glisse::Aucun;
+    const auto [piste, pas] = pisteEtPas(e->position().toPoint());
+    QString why;
+    if (g == Glisse::Ajout) {
+        why = editeur_->ajouter(piste0_, pas0_, pas);
+    } else if (g == Glisse::Bande) {
+        const auto [p1, s1] = pisteEtPas(point0_);
+        const auto [p2, s2] = pisteEtPas(e->position().toPoint());
+        const QPointF a = versCarton(point0_), b = versCarton(e->position().toPoint());
+        int lo = 0, hi = 0;
+        // The tracks whose lines the band crosses.
+        for (const score::BookTrack& t : model_.geometrie().tracks)
+            if (t.x_mm >= std::min(a.x(), b.x()) && t.x_mm <= std::max(a.x(), b.x())) {
+                lo = lo == 0 ? t.track : std::min(lo, t.track);
+                hi = std::max(hi, t.track);
+            }
+        if (p1 > 0) lo = lo == 0 ? p1 : std::min(lo, p1), hi = std::max(hi, p1);
+        if (p2 > 0) lo = lo == 0 ? p2 : std::min(lo, p2), hi = std::max(hi, p2);
+        if (lo > 0 && (point0_ - e->position().toPoint()).manhattanLength() > 3) {
+            std::vector<std::size_t> sel = editeur_->selection();
+            for (std::size_t i : editeur_->notesDans(lo, hi, std::min(s1, s2), std::max(s1, s2)))
+                sel.push_back(i);
+            editeur_->selectionner(sel);
+        }
+    } else {
+        editeur_->finGlisser();
+    }
+    if (!why.isEmpty()) emit refus(why);
+    viewport()->update();
+}
+
+// The notes selected framed over their openings, the note being added and the band.
+void BookCanvas::paintEdition(QPainter& p) {
+    if (!editeur_) return;
+    const score::BookGeometry& g = model_.geometrie();
+    const QRectF seen = zoneVisible();
+    const auto cadre = [&](int piste, long premier, long dernier) {
+        if (piste < 1 || static_cast<std::size_t>(piste) > g.tracks.size()) return QRectF();
+        const double x = g.tracks[static_cast<std::size_t>(piste - 1)].x_mm;
+        const double m = g.punch_mm * 0.75;
+        return QRectF(QPointF(x - m, score::punch_centre_mm(g, static_cast<double>(premier)) - m),
+                      QPointF(x + m, score::punch_centre_mm(g, static_cast<double>(dernier)) + m));
+    };
+    if (!editeur_->selection().empty()) {
+        QPen pen(book_colours::selection, 2);
+        pen.setCosmetic(true);
+        p.setPen(pen);
+        p.setBrush(QColor(book_colours::selection.red(), book_colours::selection.green(),
+                          book_colours::selection.blue(), 60));
+        const std::vector<score::BookNote>& notes = editeur_->notes();
+        const score::ReglesEdition& r = editeur_->regles();
+        for (std::size_t i : editeur_->selection()) {
+            const score::BookNote& n = notes[i];
+            const QRectF c =
+                cadre(score::piste_de(n, r), score::premier_pas(n), score::dernier_pas(n));
+            if (!c.isNull() && c.intersects(seen)) p.drawRect(c);
+        }
+    }
+    if (glisse_ == Glisse::Ajout) {
+        QPen pen(book_colours::selection, 2, Qt::DashLine);
+        pen.setCosmetic(true);
+        p.setPen(pen);
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(cadre(piste0_, std::min(pas0_, pas1_), std::max(pas0_, pas1_)));
+    }
+    if (glisse_ == Glisse::Bande) {
+        QPen pen(book_colours::selection, 1, Qt::DotLine);
+        pen.setCosmetic(true);
+        p.setPen(pen);
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(QRectF(versCarton(point0_), versCarton(point1_)).normalized());
+    }
 }
 
 } // namespace grivo

@@ -114,7 +114,8 @@ void BookModel::planCharge() {
     restitue_ = v_.RestitutionEnCours;
     changement();
     emit nouveauPlan();
-    noterVerifications();
+    // An edit is not a new book for the journal.
+    if (!scoreImport_.planDUneEdition()) noterVerifications();
 }
 
 void BookModel::noterVerifications() {
@@ -254,6 +255,10 @@ QString BookModel::dossierProgramme() const {
     return QFile::decodeName(v_.chemin_appli.c_str());
 }
 
+bool BookModel::planDUneEdition() const {
+    return scoreImport_.planDUneEdition();
+}
+
 bool BookModel::planVide() const {
     return scoreImport_.valeurs.PunchList.empty();
 }
@@ -265,7 +270,8 @@ score::LivreMidi BookModel::fichierDuLivre() const {
     in.decimal_separator = plan.separateur;
     in.choix = plan.choix;
     return score::fichier_midi_du_livre(
-        score::notes_du_plan(in, plan.contenu), plan.reglages, plan.separateur, nom_note_,
+        plan.notes_editees ? *plan.notes_editees : score::notes_du_plan(in, plan.contenu),
+        plan.reglages, plan.separateur, nom_note_,
         score::description_du_livre(v_.fichier_param, plan.reglages, plan.choix));
 }
 

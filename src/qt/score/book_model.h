@@ -81,6 +81,8 @@ public:
     QString fichierMidi() const; // as shown, "" before any conversion
     QString dossierProgramme() const;
     bool planVide() const;
+    // The plan shown now comes from an edit of the book (the view stays where it is).
+    bool planDUneEdition() const;
     // The book shown as a book file (score/book_file.h): the notes of its plan with the settings
     // and the choices it was made with, the instrument named by its parameter file.
     score::LivreMidi fichierDuLivre() const;

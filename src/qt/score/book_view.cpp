@@ -5,6 +5,7 @@
 #include "book/book_export.h"
 #include "score/arrangement_dialog.h"
 #include "score/book_canvas.h"
+#include "score/book_editor.h"
 #include "score/book_legend.h"
 #include "score/book_listening.h"
 #include "score/book_model.h"
@@ -21,6 +22,7 @@
 #include "app/texts.h"
 
 #include <QActionGroup>
+#include <QCloseEvent>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -48,10 +50,11 @@ constexpr const char* kInfoTrou = "Cliquer sur un trou pour le décrire";
 constexpr int kPlaceRole = Qt::UserRole; // where an entry of a list lies on the cardboard (mm)
 } // namespace
 
-BookView::BookView(BookModel& model, RunFollow& follow, BookListening& listening,
-                   TuneChoices& choices, Dialogs& dialogs, QSettings& preferences, QWidget* parent)
-    : QMainWindow(parent, Qt::Window), model_(model), listening_(listening), choices_(choices),
-      dialogs_(dialogs), preferences_(preferences) {
+BookView::BookView(BookModel& model, ScoreImport& score, RunFollow& follow,
+                   BookListening& listening, TuneChoices& choices, Dialogs& dialogs,
+                   QSettings& preferences, QWidget* parent)
+    : QMainWindow(parent, Qt::Window), model_(model), score_(score), listening_(listening),
+      choices_(choices), dialogs_(dialogs), preferences_(preferences) {
     setObjectName("Apercu_carton");
     setWindowTitle("Aperçu du carton");
     Carton = new BookCanvas(model, this);
@@ -61,6 +64,8 @@ BookView::BookView(BookModel& model, RunFollow& follow, BookListening& listening
     Fenetre_arrangement = new ArrangementDialog(choices, this);
     Pile_annulation = new QUndoStack(this);
     choices.setPile(Pile_annulation);
+    Editeur = new BookEditor(score, choices, *Pile_annulation, this);
+    Carton->setEditeur(Editeur);
     buildSide();
     buildMenus();
     buildEditMenu();
@@ -84,6 +89,7 @@ BookView::BookView(BookModel& model, RunFollow& follow, BookListening& listening
         if (Fenetre_transposition->isVisible()) Fenetre_transposition->remplir();
         if (Fenetre_pistes->isVisible()) Fenetre_pistes->remplir();
         if (Fenetre_arrangement->isVisible()) Fenetre_arrangement->remplir();
+        majEdition();
     });
     connect(&model, &BookModel::largeurToucheChange, this, [this](const QString& text) {
         if (Largeur_touche->text() != text) Largeur_touche->setText(text);
@@ -217,6 +223,8 @@ void BookView::buildEditMenu() {
     }
     connect(Annuler, &QAction::triggered, this, [this] { annuler(); });
     connect(Retablir, &QAction::triggered, this, [this] { retablir(); });
+    edition->addSeparator();
+    buildNoteEdits(edition);
     connect(Pile_annulation, &QUndoStack::indexChanged, this, &BookView::majEdition);
     connect(Pile_annulation, &QUndoStack::cleanChanged, this, &BookView::majEdition);
     connect(&choices_, &TuneChoices::figeChange, this, &BookView::majEdition);
@@ -224,7 +232,160 @@ void BookView::buildEditMenu() {
     majEdition();
 }
 
+void BookView::buildNoteEdits(QMenu* edition) {
+    const auto action = [&](QMenu* menu, const char* name, const QString& caption,
+                            QList<QKeySequence> keys, auto&& what) {
+        QAction* a = menu->addAction(caption);
+        a->setObjectName(name);
+        a->setShortcuts(keys);
+        // This window's: the main window's Ctrl+C ("Sauver Contexte") keeps its meaning there.
+        a->setShortcutContext(Qt::WindowShortcut);
+        connect(a, &QAction::triggered, this, what);
+        return a;
+    };
+    using K = QKeySequence;
+    Mode_ajout = action(edition, "Mode_ajout", "Ajouter des notes", {K(Qt::Key_Insert)},
+                        [this](bool on) { Carton->setModeAjout(on); });
+    Mode_ajout->setCheckable(true);
+    Mode_ajout->setToolTip("Un glissé le long d'une piste ajoute une note (sinon avec Alt)");
+    edition->addSeparator();
+    Couper = action(edition, "Couper", "Couper", {K::Cut}, [this] { editer(Editeur->couper()); });
+    Copier = action(edition, "Copier", "Copier", {K::Copy}, [this] {
+        const QString why = Editeur->copier();
+        if (!why.isEmpty()) statusBar()->showMessage(why, 10000);
+        majEdition();
+    });
+    Coller = action(edition, "Coller", "Coller", {K::Paste}, [this] { editer(Editeur->coller()); });
+    Coller->setToolTip("Colle le passage copié au pas du dernier clic");
+    Supprimer_notes = action(edition, "Supprimer_notes", "Supprimer", {K(Qt::Key_Delete)},
+                             [this] { editer(Editeur->supprimer()); });
+    Tout_selectionner = action(edition, "Tout_selectionner", "Tout sélectionner", {K::SelectAll},
+                               [this] { Editeur->toutSelectionner(); });
+    Deselectionner = action(edition, "Deselectionner", "Désélectionner", {K(Qt::Key_Escape)},
+                            [this] { Editeur->deselectionner(); });
+    edition->addSeparator();
+    Scinder = action(edition, "Scinder", "Scinder au pas", {K(Qt::CTRL | Qt::Key_K)},
+                     [this] { editer(Editeur->scinder()); });
+    Scinder->setToolTip("Coupe en deux les notes sélectionnées au pas du dernier clic");
+    Joindre = action(edition, "Joindre", "Joindre les notes", {K(Qt::CTRL | Qt::Key_J)},
+                     [this] { editer(Editeur->joindre()); });
+    const auto temps = [this](bool inserer) {
+        const auto answer = dialogs_.input(
+            QString(inserer ? "Pas à insérer au pas %1 :" : "Pas à retirer à partir du pas %1 :")
+                .arg(Editeur->pasCourant()),
+            "10");
+        if (!answer) return;
+        bool ok = false;
+        const long n = answer->trimmed().toLong(&ok);
+        editer(!ok       ? QString("Nombre de pas non valide : « %1 »").arg(*answer)
+               : inserer ? Editeur->insererTemps(n)
+                         : Editeur->retirerTemps(n));
+    };
+    Inserer_temps =
+        action(edition, "Inserer_temps", "Insérer du temps...", {}, [temps] { temps(true); });
+    Retirer_temps =
+        action(edition, "Retirer_temps", "Retirer du temps...", {}, [temps] { temps(false); });
+    QMenu* deplacer = edition->addMenu("Déplacer");
+    const auto move = [this](long pas, int pistes) { editer(Editeur->deplacer(pas, pistes)); };
+    Plus_tot =
+        action(deplacer, "Plus_tot", "Un pas plus tôt", {K(Qt::Key_Up)}, [move] { move(-1, 0); });
+    Plus_tard = action(deplacer, "Plus_tard", "Un pas plus tard", {K(Qt::Key_Down)},
+                       [move] { move(1, 0); });
+    Temps_plus_tot =
+        action(deplacer, "Temps_plus_tot", "Un temps plus tôt", {K(Qt::SHIFT | Qt::Key_Up)},
+               [this, move] { move(-Editeur->pasDUnTemps(), 0); });
+    Temps_plus_tard =
+        action(deplacer, "Temps_plus_tard", "Un temps plus tard", {K(Qt::SHIFT | Qt::Key_Down)},
+               [this, move] { move(Editeur->pasDUnTemps(), 0); });
+    Piste_gauche = action(deplacer, "Piste_gauche", "Piste précédente", {K(Qt::Key_Left)},
+                          [move] { move(0, -1); });
+    Piste_droite = action(deplacer, "Piste_droite", "Piste suivante", {K(Qt::Key_Right)},
+                          [move] { move(0, 1); });
+    deplacer->addSeparator();
+    Fin_plus_tot = action(deplacer, "Fin_plus_tot", "Raccourcir la fin", {K(Qt::CTRL | Qt::Key_Up)},
+                          [this] { editer(Editeur->changerFin(-1)); });
+    Fin_plus_tard =
+        action(deplacer, "Fin_plus_tard", "Allonger la fin", {K(Qt::CTRL | Qt::Key_Down)},
+               [this] { editer(Editeur->changerFin(1)); });
+    Debut_plus_tot = action(deplacer, "Debut_plus_tot", "Avancer le début",
+                            {K(Qt::CTRL | Qt::SHIFT | Qt::Key_Up)},
+                            [this] { editer(Editeur->changerDebut(-1)); });
+    Debut_plus_tard = action(deplacer, "Debut_plus_tard", "Retarder le début",
+                             {K(Qt::CTRL | Qt::SHIFT | Qt::Key_Down)},
+                             [this] { editer(Editeur->changerDebut(1)); });
+    connect(Editeur, &BookEditor::selectionChangee, this, [this] {
+        Carton->viewport()->update();
+        decrireSelection();
+        majEdition();
+    });
+    connect(Editeur, &BookEditor::editionChangee, this, &BookView::majEdition);
+    connect(Carton, &BookCanvas::refus, this,
+            [this](const QString& why) { statusBar()->showMessage(why, 10000); });
+}
+
+void BookView::editer(const QString& why) {
+    if (!why.isEmpty()) statusBar()->showMessage(why, 10000);
+    majEdition();
+}
+
+void BookView::decrireSelection() {
+    const std::vector<std::size_t>& sel = Editeur->selection();
+    if (sel.empty()) return;
+    const std::vector<score::BookNote>& notes = Editeur->notes();
+    long premier = score::premier_pas(notes[sel.front()]), dernier = premier;
+    for (std::size_t i : sel) {
+        premier = std::min(premier, score::premier_pas(notes[i]));
+        dernier = std::max(dernier, score::dernier_pas(notes[i]));
+    }
+    const score::BookGeometry& g = model_.geometrie();
+    if (sel.size() == 1 && trouChoisi_ && *trouChoisi_ < g.punches.size()) {
+        // The hole clicked is of the note selected: its own description says more.
+        const score::Punch& k = g.punches[*trouChoisi_];
+        if (k.track == score::piste_de(notes[sel.front()], Editeur->regles()) &&
+            premier <= k.step && k.step <= dernier)
+            return;
+    }
+    QString text;
+    if (sel.size() == 1) {
+        const score::BookNote& n = notes[sel.front()];
+        const int piste = score::piste_de(n, Editeur->regles());
+        text = piste > 0 && static_cast<std::size_t>(piste) <= g.tracks.size()
+                   ? QString("Note %1 — piste %2")
+                         .arg(track_label(g.tracks[static_cast<std::size_t>(piste - 1)],
+                                          model_.nomNote()))
+                         .arg(piste)
+                   : QString("Note %1 hors gamme").arg(n.note);
+    } else {
+        text = QString("%1 notes sélectionnées").arg(sel.size());
+    }
+    text += QString("\nPas %1 à %2 — temps %3")
+                .arg(premier)
+                .arg(dernier)
+                .arg(temps(score::temps_du_pas_ms(g, static_cast<double>(premier))));
+    Info_trou->setText(text);
+}
+
 void BookView::majEdition() {
+    if (Editeur && Mode_ajout) {
+        const bool libre = Editeur->fige().isEmpty();
+        const bool choisies = !Editeur->selection().empty();
+        for (QAction* a : {Couper, Supprimer_notes, Scinder, Joindre, Plus_tot, Plus_tard,
+                           Temps_plus_tot, Temps_plus_tard, Piste_gauche, Piste_droite,
+                           Fin_plus_tot, Fin_plus_tard, Debut_plus_tot, Debut_plus_tard})
+            a->setEnabled(libre && choisies);
+        Copier->setEnabled(choisies);
+        Deselectionner->setEnabled(choisies);
+        Coller->setEnabled(libre && Editeur->passageCopie());
+        for (QAction* a : {Mode_ajout, Tout_selectionner, Inserer_temps, Retirer_temps})
+            a->setEnabled(libre);
+        // The choices convert the tune again: frozen while its notes are edited.
+        const bool edite = Editeur->edite();
+        for (QAction* a : {Transposer, Pistes_canaux, Arranger, Arrangement_auto}) {
+            if (!a) continue;
+            a->setEnabled(!edite);
+            a->setToolTip(edite ? choices_.figeChoix() : QString());
+        }
+    }
     const bool libre = choices_.fige().isEmpty();
     Annuler->setEnabled(libre && Pile_annulation->canUndo());
     Retablir->setEnabled(libre && Pile_annulation->canRedo());
@@ -474,13 +635,13 @@ void BookView::demanderExport(ExportKind kind) {
     if (path) exporter(kind, *path);
 }
 
-void BookView::demanderEnregistrement() {
+bool BookView::demanderEnregistrement() {
     // "air-livre.mid" beside "air.mid"; a book file keeps its own name.
     const QString titre = model_.titre();
     const QString name =
         dossierExport() + "/" + (titre.endsWith("-livre") ? titre : titre + "-livre") + ".mid";
     const auto path = dialogs_.saveFile(name, "Fichiers (*.mid)|*.mid|Tous (*.*)|*.*|");
-    if (path) enregistrerCarton(*path);
+    return path && enregistrerCarton(*path);
 }
 
 bool BookView::enregistrerCarton(const QString& path) {
@@ -497,6 +658,8 @@ bool BookView::enregistrerCarton(const QString& path) {
         choices_.retenir(path_bytes(path), {});
         message = QString("Carton enregistré : %1").arg(path);
         ok = true;
+        Editeur->marquerEnregistre();
+        cheminEnregistre_ = path;
     }
     statusBar()->showMessage(message, 10000);
     if (!ok) dialogs_.message(message);
@@ -634,6 +797,11 @@ void BookView::basculerEcoute() {
     if (trouChoisi_ && g.ok() && *trouChoisi_ < g.punches.size())
         from = std::max(
             0.0, score::temps_du_pas_ms(g, static_cast<double>(g.punches[*trouChoisi_].step)));
+    else if (!Editeur->selection().empty() && g.ok())
+        // From the first note selected (the book as edited).
+        from = std::max(
+            0.0, score::temps_du_pas_ms(g, static_cast<double>(score::premier_pas(
+                                               Editeur->notes()[Editeur->selection().front()]))));
     ecouterDepuis(from);
 }
 
@@ -645,6 +813,48 @@ void BookView::ecouterDepuis(double ms) {
     }
     Etat_son->setText("Ouverture de la sortie audio…");
     listening_.ecouter(ms);
+}
+
+bool BookView::confirmerAbandon() {
+    if (!Editeur->modifie()) return true;
+    const std::optional<int> answer = dialogs_.choice(
+        "Le carton a été modifié. Enregistrer les modifications ?", {"Oui", "Non", "Annuler"});
+    if (answer == 0) return demanderEnregistrement();
+    return answer == 1; // Annuler, or the box closed: the operator stays
+}
+
+bool BookView::enregistrerAvantPerforation() {
+    if (!Editeur->edite()) return true;
+    if (Editeur->modifie() || cheminEnregistre_.isEmpty()) {
+        statusBar()->showMessage("Le carton modifié est enregistré avant d'être perforé", 10000);
+        if (!demanderEnregistrement()) {
+            statusBar()->showMessage(
+                "Perforation non commencée : le carton modifié n'est pas enregistré", 10000);
+            return false;
+        }
+    }
+    // The book file opened as the file in hand: the run and its context name it.
+    const OpenResult r = score_.ouvre_fichier(path_bytes(cheminEnregistre_));
+    return r.lu;
+}
+
+bool BookView::ouvrirLivre(const std::vector<score::BookNote>& notes, const QString& path,
+                           const std::vector<std::size_t>& selection) {
+    if (!confirmerAbandon()) return false;
+    if (!score_.ouvre_fichier(path_bytes(path)).lu) return false;
+    Editeur->ouvrirLivre(notes, selection);
+    cheminEnregistre_ = path;
+    Editeur->marquerEnregistre();
+    ouvrir();
+    return true;
+}
+
+void BookView::closeEvent(QCloseEvent* e) {
+    if (!confirmerAbandon()) {
+        e->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(e);
 }
 
 void BookView::hideEvent(QHideEvent* e) {

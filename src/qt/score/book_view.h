@@ -7,9 +7,13 @@
 // cursor following it; the cardboard or the MIDI file as written; the preset), exported as WAV
 // or MIDI; and the tune fitted to the instrument ("Morceau": "Transposer...", "Pistes et
 // canaux...", "Arranger...", "Arrangement automatique"), each choice applied one step of the
-// view's undo stack ("Édition": "Annuler", "Rétablir", shortcuts of this window only).
+// view's undo stack ("Édition": "Annuler", "Rétablir", shortcuts of this window only). The
+// book's notes are edited there too (BookEditor): select, add, delete, move, lengthen, split,
+// join, copy, cut and paste, insert and remove time, each edit a step of the same stack; the
+// edited book is saved as a book file, and asked to be before it is punched or dropped.
 
 #include "book/book_export.h"
+#include "score/book_notes.h"
 #include "score/book_pages.h"
 
 #include <QMainWindow>
@@ -29,12 +33,14 @@ namespace grivo {
 
 class ArrangementDialog;
 class BookCanvas;
+class BookEditor;
 class BookLegend;
 class BookListening;
 class BookModel;
 class Dialogs;
 class PartsDialog;
 class RunFollow;
+class ScoreImport;
 class SuiviPanel;
 class TranspositionDialog;
 class TuneChoices;
@@ -43,8 +49,8 @@ class BookView : public QMainWindow {
     Q_OBJECT
 public:
     // `preferences`: the program's, where the cutter's bed length is kept.
-    BookView(BookModel& model, RunFollow& follow, BookListening& listening, TuneChoices& choices,
-             Dialogs& dialogs, QSettings& preferences, QWidget* parent);
+    BookView(BookModel& model, ScoreImport& score, RunFollow& follow, BookListening& listening,
+             TuneChoices& choices, Dialogs& dialogs, QSettings& preferences, QWidget* parent);
     ~BookView() override;
 
     BookCanvas* Carton = nullptr;
@@ -86,6 +92,32 @@ public:
     QUndoStack* Pile_annulation = nullptr;
     QAction* Annuler = nullptr;
     QAction* Retablir = nullptr;
+    // The edits of the notes, shortcuts of this window only: the main window's Ctrl+C keeps
+    // "Sauver Contexte".
+    BookEditor* Editeur = nullptr;
+    QAction* Mode_ajout = nullptr; // a drag along a track adds a note (else with Alt)
+    QAction* Couper = nullptr;
+    QAction* Copier = nullptr;
+    QAction* Coller = nullptr;
+    QAction* Supprimer_notes = nullptr;
+    QAction* Tout_selectionner = nullptr;
+    QAction* Deselectionner = nullptr;
+    QAction* Scinder = nullptr;
+    QAction* Joindre = nullptr;
+    QAction* Inserer_temps = nullptr;
+    QAction* Retirer_temps = nullptr;
+    // Up/Down: one step earlier/later (Shift: a beat), Left/Right: the next track; Ctrl+Up/Down
+    // the last step, Ctrl+Shift+Up/Down the first step.
+    QAction* Plus_tot = nullptr;
+    QAction* Plus_tard = nullptr;
+    QAction* Temps_plus_tot = nullptr;
+    QAction* Temps_plus_tard = nullptr;
+    QAction* Piste_gauche = nullptr;
+    QAction* Piste_droite = nullptr;
+    QAction* Fin_plus_tot = nullptr;
+    QAction* Fin_plus_tard = nullptr;
+    QAction* Debut_plus_tot = nullptr;
+    QAction* Debut_plus_tard = nullptr;
     QAction* Page_A4 = nullptr;
     QAction* Page_A3 = nullptr;
     QAction* Page_long = nullptr;
@@ -113,7 +145,8 @@ public:
     bool enregistrerCarton(const QString& path);
     // The sound as a MIDI file (at once) or a WAV file (in the background, told in Etat_son).
     bool exporterSon(bool wav, const QString& path);
-    // Starts or stops the sound (Space): from the hole clicked last, else from the start.
+    // Starts or stops the sound (Space): from the hole clicked last, else from the first note
+    // selected, else from the start.
     void basculerEcoute();
     void ecouterDepuis(double ms);
     std::optional<std::size_t> trouChoisi() const { return trouChoisi_; }
@@ -123,9 +156,21 @@ public:
     bool retablir();
     // The automatic arrangement applied (one step of the stack).
     bool arrangerAutomatiquement();
+    // Unsaved edits: asks "Le carton a été modifié. Enregistrer les modifications ?" (Oui saves
+    // first); false when the operator stays (Annuler, or the save not done).
+    bool confirmerAbandon();
+    // Before "Perforer": an edited book is punched from a book file that holds it (saved first,
+    // then opened as the file in hand, so that the context names it); false: no run.
+    bool enregistrerAvantPerforation();
+    // The book `notes`, held by the book file at `path`, opened in the view with the notes at
+    // `selection` selected (a book read from elsewhere, its doubtful notes shown); false when
+    // the operator kept the book in hand or the file could not be opened.
+    bool ouvrirLivre(const std::vector<score::BookNote>& notes, const QString& path,
+                     const std::vector<std::size_t>& selection);
 
 protected:
     void hideEvent(QHideEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
 
 private:
     void buildMenus();
@@ -135,17 +180,22 @@ private:
     void rafraichir();
     void remplirVerifications(const score::BookGeometry& g);
     void demanderExport(ExportKind kind);
-    void demanderEnregistrement();
+    bool demanderEnregistrement();
+    void buildNoteEdits(QMenu* edition);
+    void decrireSelection();
+    void editer(const QString& why);
     void buildSoundMenu();
     void soundState(bool playing);
     void demanderExportSon(bool wav);
 
     BookModel& model_;
+    ScoreImport& score_;
     BookListening& listening_;
     TuneChoices& choices_;
     Dialogs& dialogs_;
     QSettings& preferences_;
     std::optional<std::size_t> trouChoisi_;
+    QString cheminEnregistre_; // the book file the edits were saved in last
 };
 
 } // namespace grivo

@@ -106,7 +106,7 @@ void TranspositionDialog::remplir() {
         if (f.transposition == current) selected = i;
     }
     if (selected >= 0) Table_transpositions->selectRow(selected);
-    const QString fige = choices_.fige();
+    const QString fige = choices_.figeChoix();
     Etat_transposition->setText(
         !refus.isEmpty() ? refus
         : !fige.isEmpty()
@@ -179,7 +179,7 @@ void PartsDialog::remplir() {
     }
     for (int col = 0; col < Liste_pistes->columnCount(); ++col)
         Liste_pistes->resizeColumnToContents(col);
-    const QString fige = choices_.fige();
+    const QString fige = choices_.figeChoix();
     Etat_pistes->setText(fige);
     Appliquer_pistes->setEnabled(fige.isEmpty());
     Toutes_pistes->setEnabled(fige.isEmpty());

@@ -104,6 +104,7 @@ void ScoreImport::restitueSequence(const Sequence& s, const std::vector<std::str
 
 OpenResult ScoreImport::ouverture(Source source, std::int16_t index) {
     if (enCours_) return {};
+    if (source != Source::Liste && avantRemplacement && !avantRemplacement()) return {};
     enCours_ = true;
     QPointer<ScoreImport> alive(this);
     const OpenResult r = lecture(source, index);
@@ -201,6 +202,29 @@ OpenResult ScoreImport::appliqueChoix(const score::ConversionChoices& choix) {
     return r;
 }
 
+OpenResult ScoreImport::appliqueNotes(const std::optional<std::vector<score::BookNote>>& notes) {
+    if (enCours_ || valeurs_.fichier_midi.empty()) return {};
+    if (!notes) {
+        valeurs_.notes_editees.reset();
+        edition_ = true;
+        const OpenResult r = appliqueChoix(valeurs_.choix);
+        edition_ = false;
+        return r;
+    }
+    enCours_ = true;
+    emit ouvertureCommencee();
+    score::ConversionInput in{valeurs_.reglages, valeurs_.fichier_midi, valeurs_.separateur,
+                              valeurs_.code_lecture};
+    in.pistes = valeurs_.pistes;
+    in.choix = valeurs_.choix;
+    valeurs_.notes_editees = notes;
+    edition_ = true;
+    const OpenResult r = plan(in, score::plan_des_notes(in, *notes, valeurs_.contenu.head_seen));
+    edition_ = false;
+    enCours_ = false;
+    return r;
+}
+
 OpenResult ScoreImport::conversion(const score::ConversionChoices& choix) {
     SharedValues& v = v_;
     score::ConversionInput in{conversion_settings(fields_), valeurs_.fichier_midi,
@@ -211,9 +235,15 @@ OpenResult ScoreImport::conversion(const score::ConversionChoices& choix) {
     // A listing that could not be opened is refused as the conversion of its file refuses it.
     const score::ConversionResult r = listingLu_ ? score::conversion_des_notes(in, valeurs_.contenu)
                                                  : score::conversion_fichier(in, v.chemin_midid);
+    if (r.status != score::PlanStatus::Refused) valeurs_.notes_editees.reset();
+    return plan(in, r);
+}
+
+OpenResult ScoreImport::plan(const score::ConversionInput& in, const score::ConversionResult& r) {
+    SharedValues& v = v_;
     // Refused settings leave the plan before, and its choices.
     if (r.status != score::PlanStatus::Refused) {
-        valeurs_.choix = choix;
+        valeurs_.choix = in.choix;
         valeurs_.contexte = score::contexte_arrangement(in.settings);
         valeurs_.reglages = in.settings;
         valeurs_.separateur = in.decimal_separator;
@@ -263,22 +293,54 @@ void ScoreImport::affichage(const score::ConversionResult& r) {
     emit planPret(r.a_perforer());
 }
 
-void ScoreImport::montrer_plan(const score::PunchList& plan, const std::vector<std::string>& stops,
-                               const std::string& label9) {
-    valeurs_.PunchList = plan;
-    auto fill = [](QListWidget* list, const std::vector<std::string>& entries) {
+namespace {
+
+// The list made to show `entries`, which it showed as `before`: only the rows between the
+// entries both share at their start and at their end are replaced (an edit of the book changes
+// a few entries of a long list), unless most of it changed.
+void fill_list(QListWidget* list, const std::vector<std::string>& before,
+               const std::vector<std::string>& entries) {
+    std::size_t first = 0, last = 0; // entries kept at the start and at the end
+    const std::size_t common = std::min(before.size(), entries.size());
+    const bool known = static_cast<std::size_t>(list->count()) == before.size();
+    if (known) {
+        while (first < common && before[first] == entries[first])
+            ++first;
+        while (last < common - first &&
+               before[before.size() - 1 - last] == entries[entries.size() - 1 - last])
+            ++last;
+    }
+    const std::size_t gone = before.size() - first - last;
+    const std::size_t come = entries.size() - first - last;
+    constexpr std::size_t kFewRows = 2000;
+    list->setUpdatesEnabled(false);
+    list->setSortingEnabled(false); // the entries come sorted already
+    if (known && gone <= kFewRows && come <= kFewRows) {
+        for (std::size_t k = 0; k < gone; ++k)
+            delete list->takeItem(static_cast<int>(first + gone - 1 - k));
+        QStringList items;
+        for (std::size_t k = first; k < first + come; ++k)
+            items << QString::fromStdString(entries[k]);
+        list->insertItems(static_cast<int>(first), items);
+    } else {
         QStringList items;
         items.reserve(static_cast<qsizetype>(entries.size()));
         for (const std::string& e : entries)
             items << QString::fromStdString(e);
-        list->setUpdatesEnabled(false);
-        list->setSortingEnabled(false); // the entries come sorted already
         list->clear();
         list->addItems(items);
-        list->setUpdatesEnabled(true);
-    };
-    fill(frame3_.List5, stops);
-    fill(frame3_.List3, plan.entries());
+    }
+    list->setUpdatesEnabled(true);
+}
+
+} // namespace
+
+void ScoreImport::montrer_plan(const score::PunchList& plan, const std::vector<std::string>& stops,
+                               const std::string& label9) {
+    const score::PunchList before = std::move(valeurs_.PunchList);
+    valeurs_.PunchList = plan;
+    fill_list(frame3_.List5, {}, stops);
+    fill_list(frame3_.List3, before.entries(), plan.entries());
     if (!stops.empty()) {
         frame3_.gauge1->setMaximum(progress_int(static_cast<long long>(stops.size())));
         frame3_.gauge1->setValue(progress_int(static_cast<long long>(stops.size()) - 1));

@@ -51,6 +51,9 @@ struct ScoreValues {
     // the choices, the book's notes as planned (score::notes_du_plan).
     score::ConversionSettings reglages;
     char separateur = '.';
+    // The book's notes once edited in the book view (its plan is theirs); nullopt: those of
+    // the listing with the choices.
+    std::optional<std::vector<score::BookNote>> notes_editees;
 };
 
 // The conversion settings as the window's fields hold them.
@@ -117,6 +120,14 @@ public:
     // read, no wait): the plan, the bounds and the displays follow as after an open. Nothing
     // (false) while an open is under way or before any file was read.
     OpenResult appliqueChoix(const score::ConversionChoices& choix);
+    // The book's notes edited (nullopt: back to the listing's with the choices) planned with the
+    // settings of the plan shown: the plan, the bounds and the displays follow as after an open.
+    OpenResult appliqueNotes(const std::optional<std::vector<score::BookNote>>& notes);
+    // Asked before a file chosen by the operator or a context replaces the book in hand: false
+    // leaves it (unsaved edits kept).
+    std::function<bool()> avantRemplacement;
+    // The plan being shown comes from an edit of the book in hand (not a new book).
+    bool planDUneEdition() const { return edition_; }
 signals:
     // A new plan is in List3 (or the list was emptied): those who show it draw it again.
     void planMontre();
@@ -138,6 +149,7 @@ private:
     OpenResult lecture(Source source, std::int16_t index);
     // The kept listing converted with the choices: the plan shown, or why not.
     OpenResult conversion(const score::ConversionChoices& choix);
+    OpenResult plan(const score::ConversionInput& in, const score::ConversionResult& r);
     void affichage(const score::ConversionResult& r);
     void montrer_plan(const score::PunchList& plan, const std::vector<std::string>& stops,
                       const std::string& label9);
@@ -154,6 +166,7 @@ private:
     Sequence sequence_;
     std::string restitue_;                                   // the file a restore opens
     std::optional<score::ConversionChoices> choixRestitues_; // and the choices it was punched with
+    bool edition_ = false;                                   // appliqueNotes is showing its plan
     bool listingLu_ = false; // the listing of the file in hand could be read at its open
 };
 

@@ -170,7 +170,16 @@ QString TuneChoices::fige() const {
     return {};
 }
 
+QString TuneChoices::figeChoix() const {
+    if (const QString why = fige(); !why.isEmpty()) return why;
+    if (score_.valeurs.notes_editees)
+        return "Choix figés : le carton a été modifié (Annuler jusqu'avant la première "
+               "modification pour les changer)";
+    return {};
+}
+
 QString TuneChoices::appliquer(const score::ConversionChoices& choix, const QString& nom) {
+    if (const QString why = figeChoix(); !why.isEmpty()) return why;
     const score::ConversionChoices avant = actuels();
     const QString why = reappliquer(choix);
     if (!why.isEmpty() || !pile_ || actuels() == avant) return why;

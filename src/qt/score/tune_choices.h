@@ -68,6 +68,10 @@ public:
     // Why the choices cannot change now (a run under way, or a restored context to resume,
     // which punches the book it was saved with); empty when they can.
     QString fige() const;
+    bool enPerforation() const { return enCours_; }
+    // Why no choice can be applied now: fige(), or the book's notes edited (the choices would
+    // convert the tune again without the edits); empty when they can.
+    QString figeChoix() const;
     // The file in hand converted again with `choix` and the choice remembered for it, one step of
     // the undo stack named `nom` (else after the choice changed); empty when done, else why not.
     QString appliquer(const score::ConversionChoices& choix, const QString& nom = {});

@@ -17,6 +17,7 @@
 #include "score/arrangement_dialog.h"
 #include "score/book_canvas.h"
 #include "score/book_checks.h"
+#include "score/book_editor.h"
 #include "score/book_model.h"
 #include "score/book_view.h"
 #include "score/choice_dialogs.h"
@@ -36,11 +37,15 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSvgRenderer>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -378,6 +383,63 @@ void captures_nouveautes(Form1& f, const QString& folder, ScriptedDialogs& answe
     p.take(open.get(), "dialogue_midi.png");
 }
 
+// The book as an editor (the tune in hand): notes selected, a note being dragged to a later
+// step, and the "Édition" menu with the step the undo would take back.
+void captures_edition(Form1& f, Pictures& p) {
+    BookView* view = f.Apercu_carton;
+    BookEditor* editor = view->Editeur;
+    view->resize(900, 640);
+    view->ouvrir();
+    const std::vector<score::BookNote>& notes = editor->notes();
+    if (notes.size() < 6) {
+        p.fail("le carton n'a pas assez de notes à modifier");
+        return;
+    }
+    BookCanvas* canvas = view->Carton;
+    view->resize(1200, 700);
+    canvas->ajusterLargeur();
+    editor->selectionner({2, 3, 4});
+    const score::ReglesEdition& r = editor->regles();
+    const score::BookNote first = notes[2];
+    const QPoint at = canvas->pointDe(score::piste_de(first, r), score::premier_pas(first));
+    canvas->verticalScrollBar()->setValue(canvas->verticalScrollBar()->value() + at.y() -
+                                          BookCanvas::kHeader - 60);
+    p.take(view, "apercu_selection.png");
+
+    // A drag of the note under way: pressed on it, moved 12 steps later, not yet released.
+    editor->selectionner({2});
+    const int piste = score::piste_de(first, r);
+    const long pas = (score::premier_pas(first) + score::dernier_pas(first)) / 2;
+    QWidget* viewport = canvas->viewport();
+    const auto mouse = [viewport](QEvent::Type type, QPoint to, Qt::MouseButton button,
+                                  Qt::MouseButtons buttons) {
+        QMouseEvent e(type, to, viewport->mapToGlobal(to), button, buttons, Qt::NoModifier);
+        QCoreApplication::sendEvent(viewport, &e);
+    };
+    mouse(QEvent::MouseButtonPress, canvas->pointDe(piste, pas), Qt::LeftButton, Qt::LeftButton);
+    for (long k = 1; k <= 12; ++k)
+        mouse(QEvent::MouseMove, canvas->pointDe(piste, pas + k), Qt::NoButton, Qt::LeftButton);
+    p.take(view, "apercu_glisse.png");
+    mouse(QEvent::MouseButtonRelease, canvas->pointDe(piste, pas + 12), Qt::LeftButton,
+          Qt::NoButton);
+    if (view->Annuler->text() != "Annuler : Déplacer 1 note")
+        p.fail("le glissé n'a pas déplacé la note");
+
+    QMenu* edition = nullptr;
+    for (QAction* a : view->menuBar()->actions())
+        if (a->text() == "Édition") edition = a->menu();
+    if (!edition) {
+        p.fail("l'aperçu n'a pas de menu Édition");
+        return;
+    }
+    edition->popup(view->mapToGlobal(QPoint(40, 20)));
+    attente_ms(200);
+    p.take(edition, "apercu_edition.png");
+    edition->hide();
+    view->annuler();
+    view->close();
+}
+
 // "Lire un carton numérisé" on a scan of the start of the book in hand: its first 200 mm
 // printed by the book's own drawing at 150 dpi, turned by 2° on the glass, with a blot between
 // two tracks; read, previewed, its doubtful hole chosen in the list.
@@ -477,6 +539,7 @@ int captures_ecran(const std::string& programFolder, const QString& shippedDir,
     captures_second_air(f, program, answers, p);
     captures_morceau(f, program, answers, p);
     captures_nouveautes(f, program, answers, p);
+    captures_edition(f, p);
     captures_lecture(f, program, answers, p);
     f.setDialogs(nullptr);
     return p.ok() ? 0 : 1;

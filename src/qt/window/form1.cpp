@@ -264,8 +264,13 @@ void Form1::attachFollowers() {
                                      *journal, dialogs(), this);
     runFollow = new RunFollow(*progress, *bookModel, *fields, *Frame3, this);
     runFollow->choixDuFichier = [this](const std::string& f) { return tuneChoices->retenus(f); };
-    Apercu_carton = new BookView(*bookModel, *runFollow, *bookListening, *tuneChoices, dialogs(),
-                                 *preferences_, this);
+    Apercu_carton = new BookView(*bookModel, *scoreImport, *runFollow, *bookListening, *tuneChoices,
+                                 dialogs(), *preferences_, this);
+    // An edited book is kept, or saved, before anything replaces it or punches it.
+    scoreImport->avantRemplacement = [this] { return Apercu_carton->confirmerAbandon(); };
+    avertissement->avantPerforation = [this] {
+        return Apercu_carton->enregistrerAvantPerforation();
+    };
     Suivi_perforation = new SuiviWindow(*runFollow, this);
     Journal = new JournalWindow(*journal, dialogs(), this);
     notifications = new DesktopNotifier(*progress, this);
@@ -275,6 +280,8 @@ void Form1::attachFollowers() {
         {dialogs(), [this](std::string_view name) { return fields->text(std::string(name)); },
          [this] { return QFile::decodeName(parameterFile->cheminCharge().c_str()); },
          [this](const QString& path) {
+             // The book read replaces the book in hand: its unsaved edits are asked about.
+             if (!Apercu_carton->confirmerAbandon()) return false;
              if (!scoreImport->ouvre_fichier(QFile::encodeName(path).toStdString()).lu)
                  return false;
              Apercu_carton->ouvrir();
@@ -294,7 +301,9 @@ void Form1::connectMenus() {
     // Alt+E: the EEPROM utility, handled by the window before its controls.
     auto* eeprom = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_E), this);
     connect(eeprom, &QShortcut::activated, eepromUtility, &EepromUtility::affichage);
-    connect(menus->quitter, &QAction::triggered, this, [this] { exitSequence->run(); });
+    connect(menus->quitter, &QAction::triggered, this, [this] {
+        if (Apercu_carton->confirmerAbandon()) exitSequence->run();
+    });
     connect(menus->affiche_doc, &QAction::triggered, this,
             [this] { affiche_documentation(QString::fromStdString(v.chemin_appli), dialogs()); });
     connect(menus->apropos, &QAction::triggered, this, [this] { form3()->montre(); });
@@ -306,6 +315,11 @@ Form3* Form1::form3() {
 }
 
 void Form1::closeEvent(QCloseEvent* e) {
+    // Unsaved edits of the book: the operator may stay.
+    if (!exitSequence->started() && !Apercu_carton->confirmerAbandon()) {
+        e->ignore();
+        return;
+    }
     exitSequence->run(); // does nothing when the sequence itself closes the window
     e->accept();
 }

@@ -15,6 +15,7 @@
 #include "import_session.h"
 #include "player.h"
 #include "score/book_canvas.h"
+#include "score/book_editor.h"
 #include "score/book_listening.h"
 #include "score/book_model.h"
 #include "score/book_totals.h"
@@ -392,6 +393,43 @@ TEST(BookSound, TheCursorFollowsTheSoundFromTheHoleClicked) {
     // Stopped at the end: no cursor left.
     EXPECT_FALSE(v->Carton->curseur());
     EXPECT_GT(from_mm, 0); // from the hole clicked, not from the start
+}
+
+// An edited book sounds as edited, from the first note selected: the last note moved 10 s later
+// is heard there and no longer where it was, and Space plays from it.
+TEST(BookSound, AnEditedBookPlaysFromTheNoteSelected) {
+    SoundSession s;
+    AudioSetting null_device(s.dir, "pcm.!default { type null }\n");
+    BookView* v = s.view();
+    BookEditor* editor = v->Editeur;
+    const std::size_t last = editor->notes().size() - 1;
+    editor->selectionner({last});
+    const int pitch = editor->notes()[last].note;
+    const double before_ms = editor->notes()[last].start_ms;
+    const long ten_seconds = std::lround(10000 / editor->regles().duree_pas_ms());
+    ASSERT_EQ(editor->deplacer(ten_seconds, 0), QString());
+    const double moved_ms = editor->notes()[last].start_ms;
+    ASSERT_GT(moved_ms, before_ms + 9900);
+    const auto heard_at = [&](double ms) {
+        for (const score::SoundNote& n : s.f.bookListening->notes())
+            if (n.note == pitch && std::abs(static_cast<double>(n.start_ms) - ms) < 20) return true;
+        return false;
+    };
+    EXPECT_TRUE(heard_at(moved_ms));
+    EXPECT_FALSE(heard_at(before_ms));
+    ASSERT_FALSE(v->trouChoisi()) << "the edit is a new plan: no hole clicked";
+    std::vector<double> seen;
+    QObject::connect(s.f.bookListening, &BookListening::position,
+                     [&](double ms) { seen.push_back(ms); });
+    QTest::keyClick(v->Carton, Qt::Key_Space);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !seen.empty(); }, kSoundLimitMs))
+        << v->Etat_son->text().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !v->Ecouter->isChecked(); }, kSoundLimitMs));
+    const score::BookGeometry& g = s.f.bookModel->geometrie();
+    // From the note selected, past every other note of the book.
+    EXPECT_GE(seen.front(), score::temps_du_pas_ms(
+                                g, static_cast<double>(score::premier_pas(editor->notes()[last]))) -
+                                1);
 }
 
 // A saved context keeps the choice of its book in NAME.sav.grivo, and its restore punches that
