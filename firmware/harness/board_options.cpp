@@ -76,6 +76,8 @@ bool apply(std::string_view name, const std::string& value, BoardOptions& o, std
         o.livre = value;
     else if (name == "--impulsions")
         o.impulsions = value;
+    else if (name == "--mouvements")
+        o.mouvements = value;
     else if (name == "--eeprom")
         o.eeprom = value;
     else if (name == "--firmware")
@@ -128,6 +130,7 @@ const std::set<std::string_view> valued_options = {"--dossier",
                                                    "--reponses",
                                                    "--livre",
                                                    "--impulsions",
+                                                   "--mouvements",
                                                    "--eeprom",
                                                    "--firmware",
                                                    "--amorce",
@@ -226,6 +229,10 @@ Options :
   --impulsions FICHIER une ligne par train d'impulsions de pas terminé : "<axe> <pas signés>
                        <période µs> <impulsion µs> <plein|demi> <période médiane µs>
                        <impulsion médiane µs>" (moyennes, puis médianes)
+  --mouvements FICHIER une ligne par mouvement fini, quand il finit : "<X|Y> <début µs>
+                       <fin µs>" pour un train d'impulsions (du premier pas à une période
+                       médiane après le dernier), "Z <début µs> <fin µs>" pour un coup (du
+                       solénoïde commandé au poinçon revenu au repos), temps de la puce
   --help               affiche ce texte
 
 La carte et sa machine (valeurs par défaut entre crochets) :

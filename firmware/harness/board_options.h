@@ -14,6 +14,7 @@ struct BoardOptions {
     std::string reponses;      // log of the bytes the chip sends (empty: none)
     std::string livre;         // virtual book (empty: none)
     std::string impulsions;    // pulse-train log (empty: none)
+    std::string mouvements;    // the motions' times: trains and strokes (empty: none)
     std::string eeprom;        // EEPROM image (empty: in memory only)
     std::string firmware;      // program loaded at address 0 (.hex or .elf; empty: none)
     std::string amorce;        // bootloader .hex (empty: none); "optiboot" and "atmegaboot" name

@@ -87,6 +87,7 @@ private:
     LineFile replies_;
     LineFile book_;
     LineFile trains_;
+    LineFile motions_;
     bool has_bootloader_ = false;
     bool host_open_ = false;
     // The line both ways, each at its sender's speed, read at its receiver's; the bit times
@@ -200,6 +201,8 @@ bool BoardServer::prepare() {
         return fail("livre " + options_.livre + " : " + std::strerror(errno)), false;
     if (!trains_.open(options_.impulsions, LineFile::Mode::Truncate))
         return fail("impulsions " + options_.impulsions + " : " + std::strerror(errno)), false;
+    if (!motions_.open(options_.mouvements, LineFile::Mode::Truncate))
+        return fail("mouvements " + options_.mouvements + " : " + std::strerror(errno)), false;
     std::string error;
     // The slave side stays with the host alone: its opening is the DTR edge of a real board.
     if (!line_.open(error, sim::PtyLine::Slave::Left)) return fail(error), false;
@@ -338,6 +341,8 @@ void BoardServer::deliver() {
         book_.write_line(std::to_string(h.x) + " " + std::to_string(h.y));
     for (const std::string& t : model_.take_trains())
         trains_.write_line(t);
+    for (const std::string& m : model_.take_motions())
+        motions_.write_line(m);
     while (const std::optional<WireByte> b = to_host_wire_.take(chip_.now_us(), host_bit_us_))
         to_host_ += static_cast<char>(b->value);
     if (to_host_.empty()) return;

@@ -195,8 +195,9 @@ void MachineModel::pin(Pin p, bool level, double t) {
         switched_at_ = t;
         if (level) {
             ++strokes_;
-            close_train();
+            close_trains();
             driven_at_ = t;
+            if (stroke_at_ < 0) stroke_at_ = t;
         }
         driven_ = level;
         break;
@@ -206,28 +207,29 @@ void MachineModel::pin(Pin p, bool level, double t) {
 
 void MachineModel::rise(char axis, bool forward, double t) {
     const bool half = axis == 'X' && x_motor_.half();
-    if (train_.open && (train_.axis != axis || train_.forward != forward || train_.half != half))
-        close_train();
-    if (!train_.open) {
-        train_ = Train{};
-        train_.open = true;
-        train_.axis = axis;
-        train_.forward = forward;
-        train_.half = half;
-        train_.first_rise = t;
+    Train& train = train_of(axis);
+    if (train.open && (train.forward != forward || train.half != half)) close_train(train);
+    if (!train.open) {
+        train = Train{};
+        train.open = true;
+        train.axis = axis;
+        train.forward = forward;
+        train.half = half;
+        train.first_rise = t;
     }
-    if (train_.count > 0) train_.periods.push_back(t - train_.last_rise);
-    ++train_.count;
-    train_.last_rise = t;
-    train_.high = true;
+    if (train.count > 0) train.periods.push_back(t - train.last_rise);
+    ++train.count;
+    train.last_rise = t;
+    train.high = true;
     (axis == 'X' ? x_rise_ : y_rise_) = t;
 }
 
 void MachineModel::fall(char axis, double t) {
-    if (train_.open && train_.high && train_.axis == axis) {
-        train_.high_sum += t - train_.last_rise;
-        train_.highs.push_back(t - train_.last_rise);
-        train_.high = false;
+    Train& train = train_of(axis);
+    if (train.open && train.high) {
+        train.high_sum += t - train.last_rise;
+        train.highs.push_back(t - train.last_rise);
+        train.high = false;
     }
     double& rise_at = axis == 'X' ? x_rise_ : y_rise_;
     if (rise_at < 0) return;
@@ -273,12 +275,13 @@ void MachineModel::x_move_frame() {
 void MachineModel::advance(double t) {
     punch_to(t);
     motors_to(t);
-    if (train_.open) {
+    for (Train* train : {&x_train_, &y_train_}) {
+        if (!train->open) continue;
         const double period =
-            train_.count > 1 ? (train_.last_rise - train_.first_rise) / double(train_.count - 1)
+            train->count > 1 ? (train->last_rise - train->first_rise) / double(train->count - 1)
                              : 0;
-        const double gap = train_.count > 1 ? 3 * period : single_pulse_gap_us;
-        if (!train_.high && t - train_.last_rise > gap) close_train();
+        const double gap = train->count > 1 ? 3 * period : single_pulse_gap_us;
+        if (!train->high && t - train->last_rise > gap) close_train(*train);
     }
     update_sensors(t);
 }
@@ -301,7 +304,15 @@ void MachineModel::punch_to(double t) {
                 if (strokes_ == faults_.poincon_bloque) stuck_ = true;
             }
         } else if (!stuck_) {
+            const double was = z_;
             z_ = std::max(0.0, z_ - dt);
+            if (was > 0 && z_ == 0 && stroke_at_ >= 0 && !driven_) {
+                // Back at rest: the stroke is over (the punch rises one µs of its stroke a µs).
+                char line[64];
+                std::snprintf(line, sizeof line, "Z %.1f %.1f", stroke_at_, z_time_ + was);
+                motions_.push_back(line);
+                stroke_at_ = -1;
+            }
         }
         z_time_ = until;
     }
@@ -377,10 +388,15 @@ double MachineModel::next_change(double t) const {
     return next;
 }
 
-void MachineModel::close_train() {
-    if (!train_.open) return;
-    const Train t = train_;
-    train_ = Train{};
+void MachineModel::close_trains() {
+    close_train(x_train_);
+    close_train(y_train_);
+}
+
+void MachineModel::close_train(Train& open) {
+    if (!open.open) return;
+    const Train t = open;
+    open = Train{};
     const double period = t.count > 1 ? (t.last_rise - t.first_rise) / double(t.count - 1) : 0;
     const long long finished = t.high ? t.count - 1 : t.count; // a pulse still high: no width
     const double high = finished > 0 ? t.high_sum / double(finished) : 0;
@@ -389,6 +405,9 @@ void MachineModel::close_train() {
                   t.forward ? t.count : -t.count, period, high, t.half ? "demi" : "plein",
                   median(t.periods), median(t.highs));
     trains_.push_back(line);
+    std::snprintf(line, sizeof line, "%c %.1f %.1f", t.axis, t.first_rise,
+                  t.last_rise + (t.periods.empty() ? 0 : t.periods.back()));
+    motions_.push_back(line);
 }
 
 std::vector<ModelHole> MachineModel::take_holes() {
@@ -397,6 +416,10 @@ std::vector<ModelHole> MachineModel::take_holes() {
 
 std::vector<std::string> MachineModel::take_trains() {
     return std::exchange(trains_, {});
+}
+
+std::vector<std::string> MachineModel::take_motions() {
+    return std::exchange(motions_, {});
 }
 
 } // namespace grivo::avr

@@ -152,6 +152,12 @@ public:
     // periods 0 for a single pulse. The averages show a drift, the medians the train's own
     // timing whatever one edge late behind an interrupt does.
     std::vector<std::string> take_trains();
+    // One line per finished motion, as it ends: "<X|Y> <first rise µs> <end µs>" for a pulse
+    // train (its end one interval after its last rise, the interval before it: its last step
+    // made), "Z <driven
+    // µs> <end µs>" for a stroke (from the solenoid driven to the punch back at rest). The X
+    // and Y trains of two moves that run at once are each their own.
+    std::vector<std::string> take_motions();
 
 private:
     struct Train {
@@ -177,7 +183,9 @@ private:
     void rise(char axis, bool forward, double t);
     void fall(char axis, double t);
     void x_turned(int half_steps);
-    void close_train();
+    void close_train(Train& t);
+    void close_trains();
+    Train& train_of(char axis) { return axis == 'X' ? x_train_ : y_train_; }
     void punch_to(double t);
     void update_sensors(double t);
     void set_sensor(int bit, bool level, double t);
@@ -210,9 +218,12 @@ private:
 
     Sensor sensors_[5];
 
-    Train train_;
+    Train x_train_;
+    Train y_train_;
     std::vector<ModelHole> holes_;
     std::vector<std::string> trains_;
+    std::vector<std::string> motions_;
+    double stroke_at_ = -1; // the stroke under way was driven then (< 0: none)
 };
 
 } // namespace grivo::avr

@@ -65,6 +65,9 @@ bool Controller::parameter(uint16_t c, int32_t n) {
     case code('K', 'Y'):
         params_.ky = n;
         break;
+    case code('Q', 'T'):
+        params_.settle_ms = n;
+        break;
     default:
         return false;
     }
@@ -234,8 +237,16 @@ void Controller::stop_streaming_at_once() {
 // The running command is stopped: its end is collected as any command's, but answered as a
 // stopped one (collect()).
 void Controller::stop_running() {
-    if (!running_ || stopping_) return;
-    stopping_ = board_.stop(); // over already: its own answer stands
+    if (y_running_ && !y_stopping_) {
+        y_stopping_ = board_.stop_y();
+        // The head's move beside the advance is cut with it, even one already over: its
+        // answer would come after the advance's, which a cut command never gets.
+        if (running_) {
+            board_.stop();
+            stopping_ = true;
+        }
+    }
+    if (running_ && !stopping_) stopping_ = board_.stop(); // over already: its answer stands
     collect();
 }
 
@@ -324,25 +335,41 @@ void Controller::pay_owed() {
     --owed_count_;
 }
 
-// The end of the running command, answered with its letter (and its value owed after "D").
+// The end of the running commands, answered with their letters (and the value owed after "D"),
+// in the order they came: the advance first, then the head's move that ran beside it.
 bool Controller::collect() {
-    if (!running_) return false;
     Outcome o;
     uint32_t value;
-    if (!board_.finished(o, value)) return false;
-    running_ = false;
+    bool any = false;
+    if (y_running_ && board_.finished_y(o, value)) {
+        y_running_ = false;
+        const bool stopped = y_stopping_;
+        y_stopping_ = false;
+        answer(Kind::MoveY, o, value, stopped);
+        any = true;
+    }
+    if (running_ && !y_running_ && board_.finished(o, value)) {
+        running_ = false;
+        const bool stopped = stopping_;
+        stopping_ = false;
+        answer(running_kind_, o, value, stopped);
+        any = true;
+    }
+    return any;
+}
+
+void Controller::answer(Kind kind, Outcome o, uint32_t value, bool stopped) {
     // A watched advance answered "D" gives its loss as its value, not the steps it made.
-    if (running_kind_ == Kind::MoveY && o != Outcome::StepLoss) y_made_ = value;
-    if (stopping_) {
+    if (kind == Kind::MoveY && o != Outcome::StepLoss) y_made_ = value;
+    if (stopped) {
         // Stopped by "ZX": the plain mode answers it "A" (the host searches the origin again),
         // then the queued commands it cancelled; the streamed mode leaves it unanswered and
         // uncounted.
-        stopping_ = false;
         if (!streaming_) {
             reply('A');
             answer_cancelled();
         }
-        return true;
+        return;
     }
     static const char letters[] = {'A', 'B', 'C', 'D'};
     reply(letters[static_cast<uint8_t>(o)]);
@@ -355,7 +382,6 @@ bool Controller::collect() {
         ++answered_;
         if (o != Outcome::Done) halt();
     }
-    return true;
 }
 
 // Nothing from the host for too long while commands are queued: it may have died, so nothing
@@ -369,19 +395,42 @@ void Controller::watch_line(uint16_t now_ms) {
 }
 
 void Controller::poll() {
-    collect();
-    if (running_ || loss_owed()) return;
-    if (halt_unsaid_) {
-        halt_unsaid_ = false;
-        reply('H');
+    for (;;) {
+        collect();
+        if (loss_owed()) return;
+        if (halt_unsaid_ && !running_ && !y_running_) {
+            halt_unsaid_ = false;
+            reply('H');
+        }
+        if (!start_next()) return;
     }
-    if (queued_ == 0) return;
+}
+
+// The next command queued, when it may start now: on an idle board; in the streamed mode
+// also a head's move while an advance runs (the punch is at rest: the advance and the move to
+// the next hole together). A stroke or an origin search waits for both.
+bool Controller::start_next() {
+    if (queued_ == 0) return false;
     const Command cmd = queue_[head_];
+    const bool idle = !running_ && !y_running_;
+    const bool beside = streaming_ && y_running_ && !running_ && cmd.kind == Kind::MoveX;
+    if (!idle && !beside) return false;
     head_ = (head_ + 1) % queue_capacity;
     --queued_;
+    // The settle time before a stroke is the streamed mode's.
+    Params p = params_;
+    if (!streaming_) p.settle_ms = 0;
+    // (A Y move its disk watches runs on the first planner, which keeps that disk's place, one
+    // command at a time: its "D" would come with a move beside it still to answer.)
+    if (streaming_ && cmd.kind == Kind::MoveY && !params_.watch_y) {
+        y_running_ = true;
+        board_.run_y(cmd, p);
+        return true;
+    }
     running_ = true;
     running_kind_ = cmd.kind;
-    board_.run(cmd, params_);
+    board_.run(cmd, p);
+    return true;
 }
 
 } // namespace fw

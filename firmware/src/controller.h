@@ -49,6 +49,12 @@ public:
     // Stops the running command (Motion::stop): at once, or along its ramp; finished() reports
     // its end either way. False when it was over already (its own end is reported).
     virtual bool stop() = 0;
+    // The same for a second planner, the advance's in the streamed mode: it runs a Y move
+    // beside the head's moves that follow it (its own outputs only; the punch taken as at rest
+    // when the first planner's last stroke saw it so).
+    virtual void run_y(const Command& c, const Params& p) = 0;
+    virtual bool finished_y(Outcome& outcome, uint32_t& value) = 0;
+    virtual bool stop_y() = 0;
     virtual uint8_t eeprom_read(uint16_t address) = 0;
     virtual void eeprom_write(uint16_t address, uint8_t value) = 0;
     // A disk is wired on the Y motor (to the spare input; the board's strap says so).
@@ -91,7 +97,7 @@ public:
     // The stream's watch of the line, with the clock: call it often (after poll).
     void watch_line(uint16_t now_ms);
 
-    bool busy() const { return running_ || queued_ > 0; }
+    bool busy() const { return running_ || y_running_ || queued_ > 0; }
     bool group_open() const { return group_open_; }
     const Params& params() const { return params_; }
     // Every parameter the host must send after a reset has come.
@@ -128,6 +134,8 @@ private:
     bool fast(uint16_t c, int32_t n);
     void immediate(uint16_t c, int32_t n);
     bool collect();
+    void answer(Kind kind, Outcome o, uint32_t value, bool stopped);
+    bool start_next();
     void stop_running();
     void cancel_all();
     void answer_cancelled();
@@ -147,6 +155,10 @@ private:
     uint8_t queued_ = 0;
     bool running_ = false;
     Kind running_kind_ = Kind::MoveX;
+    // The streamed mode's advance, on the second planner: the head's moves queued after it run
+    // beside it, and are answered after it.
+    bool y_running_ = false;
+    bool y_stopping_ = false;
     // "ZX" stopped the running command: it is over, not done, once the board reports its end
     // (along its ramp, it may take a while); the queued commands it cancelled are answered
     // after it (the plain mode's "A"s).

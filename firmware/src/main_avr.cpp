@@ -39,11 +39,22 @@ constexpr uint16_t send_limit_ms = 50; // a full send queue empties in 11 ms
 
 fw::Ring<64> received;
 fw::Ring<64> to_send;
+// Two planners on Timer1: the first (compare A) runs every command; the second (compare B) the
+// streamed mode's advances, beside the head's moves. Each writes only its own outputs.
 fw::Motion motion;
+fw::Motion motion_y;
 volatile bool motion_over = false;
+volatile bool motion_y_over = false;
 uint32_t pending_ticks = 0; // left of the delay in progress; Timer1 interrupt and atomic code
-volatile uint8_t last_outputs = 0;
-volatile bool hold_enable = false; // a group is open or commands wait: drivers stay enabled
+uint32_t pending_y_ticks = 0;
+// The first planner is computing its next edge (interrupts on): the second's computing waits
+// for it, so that it never makes the head's next edge late.
+volatile bool main_computing = false;
+bool y_deferred = false; // the second planner's edge is written, its next one not computed yet
+uint16_t y_due = 0;      // ... the time that edge was due
+volatile uint8_t last_outputs = 0;   // the first planner's
+volatile uint8_t last_y_outputs = 0; // the second's
+volatile bool hold_enable = false;   // a group is open or commands wait: drivers stay enabled
 // The sensors read by Timer0, believed after four equal readings (about 1 ms).
 fw::InputFilter<4> believed;
 volatile uint8_t believed_inputs = 0;
@@ -63,34 +74,55 @@ uint16_t now_ms() {
     return t;
 }
 
-inline __attribute__((always_inline)) void write_outputs(uint8_t o) {
-    uint8_t d =
-        static_cast<uint8_t>((PORTD & ~(port_d_motion | enable_bit)) | ((o << 2) & port_d_motion));
-    if (!(o & fw::out_enable) && !hold_enable) d |= enable_bit;
+// Writes the outputs `o` of one planner: the bits it owns, and the drivers' enable, on while
+// either planner, an open group or a waiting command wants it.
+inline __attribute__((always_inline)) void write_outputs(uint8_t o, uint8_t owned, uint8_t other) {
+    const uint8_t mine = static_cast<uint8_t>((owned << 2) & port_d_motion);
+    uint8_t d = static_cast<uint8_t>((PORTD & ~(mine | enable_bit)) | ((o << 2) & mine));
+    if (!((o | other) & fw::out_enable) && !hold_enable) d |= enable_bit;
     PORTD = d;
-    if (o & fw::out_punch)
-        PORTB |= punch_bit;
-    else
-        PORTB &= static_cast<uint8_t>(~punch_bit);
+    if (owned & fw::out_punch) {
+        if (o & fw::out_punch)
+            PORTB |= punch_bit;
+        else
+            PORTB &= static_cast<uint8_t>(~punch_bit);
+    }
+}
+
+inline __attribute__((always_inline)) void write_main() {
+    const uint8_t o = motion.edge();
+    write_outputs(o, motion.owned(), last_y_outputs);
     last_outputs = o;
 }
 
+inline __attribute__((always_inline)) void write_y() {
+    const uint8_t o = motion_y.edge();
+    write_outputs(o, motion_y.owned(), last_outputs);
+    last_y_outputs = o;
+}
+
 // Sets the next compare of the delay in progress, `base` being the time it counts from.
-void program_next(uint16_t base) {
-    const uint16_t t =
-        pending_ticks > max_chunk_ticks ? max_chunk_ticks : static_cast<uint16_t>(pending_ticks);
-    pending_ticks -= t;
+inline __attribute__((always_inline)) void program_next(volatile uint16_t& ocr, uint32_t& pending,
+                                                        uint16_t base) {
+    const uint16_t t = pending > max_chunk_ticks ? max_chunk_ticks : static_cast<uint16_t>(pending);
+    pending -= t;
     const uint16_t next = static_cast<uint16_t>(base + t);
-    OCR1A = next;
+    ocr = next;
     // An edge already due (a late interrupt) is run as soon as possible, not a wrap later.
-    if (static_cast<int16_t>(next - TCNT1) < 4) OCR1A = static_cast<uint16_t>(TCNT1 + 4);
+    if (static_cast<int16_t>(next - TCNT1) < 4) ocr = static_cast<uint16_t>(TCNT1 + 4);
 }
 
 // The command is over: its last edge now, and no more interrupts.
 void over() {
-    write_outputs(motion.edge());
+    write_main();
     TIMSK1 &= static_cast<uint8_t>(~(1 << OCIE1A));
     motion_over = true;
+}
+
+void over_y() {
+    write_y();
+    TIMSK1 &= static_cast<uint8_t>(~(1 << OCIE1B));
+    motion_y_over = true;
 }
 
 class AvrBoard final : public fw::Board {
@@ -112,7 +144,7 @@ public:
                 over();
                 return;
             }
-            write_outputs(motion.edge());
+            write_main();
             const uint32_t next = motion.step(read_inputs());
             if (!next) {
                 over();
@@ -120,7 +152,7 @@ public:
             }
             TIFR1 = 1 << OCF1A;
             pending_ticks = next * ticks_per_us;
-            program_next(TCNT1);
+            program_next(OCR1A, pending_ticks, TCNT1);
             TIMSK1 |= 1 << OCIE1A;
         }
     }
@@ -144,8 +176,57 @@ public:
             if (running && motion.stop()) {
                 TIMSK1 &= static_cast<uint8_t>(~(1 << OCIE1A));
                 pending_ticks = 0;
-                write_outputs(motion.edge());
+                write_main();
                 motion_over = true;
+            }
+        }
+        return running;
+    }
+    void run_y(const fw::Command& c, const fw::Params& p) override {
+        ATOMIC_BLOCK(ATOMIC_RESTORESTATE) {
+            motion_y_over = false;
+            y_deferred = false;
+            // Right after a stroke the slower filter may not show the punch at rest yet.
+            uint8_t in = believed_inputs;
+            if (motion.rest_seen()) in |= fw::in_punch_up;
+            if (!motion_y.start(c, p, in)) {
+                over_y();
+                return;
+            }
+            write_y();
+            const uint32_t next = motion_y.step(read_inputs());
+            if (!next) {
+                over_y();
+                return;
+            }
+            TIFR1 = 1 << OCF1B;
+            pending_y_ticks = next * ticks_per_us;
+            program_next(OCR1B, pending_y_ticks, TCNT1);
+            TIMSK1 |= 1 << OCIE1B;
+        }
+    }
+    bool finished_y(fw::Outcome& outcome, uint32_t& value) override {
+        bool done = false;
+        ATOMIC_BLOCK(ATOMIC_RESTORESTATE) {
+            done = motion_y_over;
+            if (done) {
+                motion_y_over = false;
+                outcome = motion_y.outcome();
+                value = motion_y.value();
+            }
+        }
+        return done;
+    }
+    bool stop_y() override {
+        bool running = false;
+        ATOMIC_BLOCK(ATOMIC_RESTORESTATE) {
+            running = TIMSK1 & (1 << OCIE1B);
+            if (running && motion_y.stop()) {
+                TIMSK1 &= static_cast<uint8_t>(~(1 << OCIE1B));
+                pending_y_ticks = 0;
+                y_deferred = false;
+                write_y();
+                motion_y_over = true;
             }
         }
         return running;
@@ -203,7 +284,7 @@ void show_state() {
     const bool hold = controller.group_open() || controller.busy();
     const bool lit = controller.group_open();
     ATOMIC_BLOCK(ATOMIC_RESTORESTATE) {
-        const bool enabled = hold || (last_outputs & fw::out_enable);
+        const bool enabled = hold || ((last_outputs | last_y_outputs) & fw::out_enable);
         if (hold == hold_enable && enabled == !(PORTD & enable_bit) && lit == !!(PORTB & led_bit))
             return;
         hold_enable = hold;
@@ -223,7 +304,7 @@ void show_state() {
 // still wakes it.
 void sleep_until_event() {
     cli();
-    if (received.empty() && !motion_over) {
+    if (received.empty() && !motion_over && !motion_y_over) {
         sleep_enable();
         sei();
         sleep_cpu();
@@ -243,12 +324,13 @@ extern "C" void early_init() {
 }
 
 // The edge computed at the interrupt before is written first, at the same latency every time;
-// then the one after it is computed. The next compare counts from the time this edge was due,
-// not from when it came, so that a late edge never lengthens the periods after it. An edge due
-// within short_delay_us is waited for here and written in turn.
+// then the one after it is computed, with interrupts on, so that the advance's edges (compare
+// B) never wait for it. The next compare counts from the time this edge was due, not from when
+// it came, so that a late edge never lengthens the periods after it. An edge due within
+// short_delay_us is waited for here and written in turn.
 ISR(TIMER1_COMPA_vect) {
     if (pending_ticks) {
-        program_next(OCR1A);
+        program_next(OCR1A, pending_ticks, OCR1A);
         return;
     }
     uint16_t due = OCR1A;
@@ -256,15 +338,19 @@ ISR(TIMER1_COMPA_vect) {
     // edge keeps its place.
     const uint16_t late = static_cast<uint16_t>(TCNT1 - due);
     for (;;) {
-        write_outputs(motion.edge());
+        write_main();
+        main_computing = true;
+        sei();
         const uint32_t next = motion.step(read_inputs());
+        cli();
+        main_computing = false;
         if (!next) {
             over();
             return;
         }
         if (next >= short_delay_us) {
             pending_ticks = next * ticks_per_us;
-            program_next(due);
+            program_next(OCR1A, pending_ticks, due);
             return;
         }
         due = static_cast<uint16_t>(due + next * ticks_per_us);
@@ -272,6 +358,39 @@ ISR(TIMER1_COMPA_vect) {
         while (static_cast<int16_t>(TCNT1 - write_at) < 0) {
         }
     }
+}
+
+// The advance beside the head's moves: its edge written first, then the next one computed with
+// interrupts on, so that the head's edges (compare A) never wait for it either, and never
+// inside the head's own computing, so that its next edge is never made late by it. A Y edge has no
+// part shorter than 50 µs (half a period of at least 100 µs) and its set-up times are minimums: one
+// due already is written as soon as the timer gives it, and the next counts from its due time.
+ISR(TIMER1_COMPB_vect) {
+    if (pending_y_ticks) {
+        program_next(OCR1B, pending_y_ticks, OCR1B);
+        return;
+    }
+    if (!y_deferred) {
+        y_due = OCR1B;
+        write_y();
+    }
+    // The head's planner is computing (this interrupt came inside it): this one computes once
+    // it is done, looked at again in 20 µs. The next Y edge is further than that.
+    if (main_computing) {
+        y_deferred = true;
+        OCR1B = static_cast<uint16_t>(TCNT1 + 40);
+        return;
+    }
+    y_deferred = false;
+    sei();
+    const uint32_t next = motion_y.step(read_inputs());
+    cli();
+    if (!next) {
+        over_y();
+        return;
+    }
+    pending_y_ticks = next * ticks_per_us;
+    program_next(OCR1B, pending_y_ticks, y_due);
 }
 
 // Interruptible: the motion's edges go first. (Its flag is cleared on entry, and it shares

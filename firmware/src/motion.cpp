@@ -89,6 +89,10 @@ uint8_t Motion::safe() const {
 bool Motion::start(const Command& c, const Params& p, uint8_t inputs) {
     cmd_ = c;
     params_ = p;
+    const bool punch = c.kind == Kind::PunchAuto || c.kind == Kind::PunchFixed;
+    owned_ = punch                   ? uint8_t(out_punch)
+             : c.kind == Kind::MoveY ? uint8_t(out_y_step | out_y_dir)
+                                     : uint8_t(out_x_step | out_x_dir | out_x_half);
     outcome_ = Outcome::Done;
     value_ = 0;
     slip_ = 0;
@@ -99,7 +103,7 @@ bool Motion::start(const Command& c, const Params& p, uint8_t inputs) {
         outcome_ = Outcome::NotAtRest;
         return false;
     }
-    if (c.kind == Kind::PunchAuto || c.kind == Kind::PunchFixed) {
+    if (punch) {
         const bool automatic = c.kind == Kind::PunchAuto && !p.two_sensors;
         limit_us_ = punch_us(automatic ? p.mz : p.iz);
         if (limit_us_ == 0) { // a pulse of no length: the punch never moves, no hole
@@ -112,6 +116,12 @@ bool Motion::start(const Command& c, const Params& p, uint8_t inputs) {
         left_rest_ = false;
         reached_bottom_ = false;
         elapsed_us_ = 0;
+        const uint32_t settle = punch_us(p.settle_ms);
+        if (settle) { // the outputs as they are; the punch driven once the head has settled
+            limit_us_ = settle;
+            phase_ = Phase::Settle;
+            return true;
+        }
         edge_ |= out_punch;
         phase_ = Phase::Drive;
         return true;
@@ -235,6 +245,16 @@ uint32_t Motion::step(uint8_t inputs) {
         phase_ = Phase::Direction;
         turn();
         return turn_us;
+    case Phase::Settle: {
+        // The punch is driven once the settle time has passed; the stroke's bound counts from
+        // then.
+        const uint32_t settle = limit_us_;
+        const bool automatic = cmd_.kind == Kind::PunchAuto && !params_.two_sensors;
+        limit_us_ = punch_us(automatic ? params_.mz : params_.iz);
+        edge_ |= out_punch;
+        phase_ = Phase::Drive;
+        return settle;
+    }
     case Phase::Drive:
         return drive(inputs);
     case Phase::Release:

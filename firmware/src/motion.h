@@ -64,6 +64,9 @@ struct Params {
     int32_t hy = 0;
     int32_t kx = 0;
     int32_t ky = 0;
+    // The streamed mode's settle time before a stroke, ms ("QT"; 0 after a reset): the stroke
+    // drives the punch only once it has passed since the stroke began.
+    int32_t settle_ms = 0;
     // "QW" on: a Y move is watched by the disk on the Y motor (the spare input), as an X move
     // by its own: a loss is answered "D", a stall stops it. Off after a reset.
     bool watch_y = false;
@@ -85,7 +88,7 @@ constexpr uint32_t max_period_us = 10000000;
 constexpr uint32_t min_pulse_us = 15;    // a step pulse is never shorter, nor its low part
 constexpr uint32_t enable_setup_us = 20; // drivers enabled this long before the direction
 constexpr uint32_t dir_setup_us = 20;    // direction set this long before the first step
-constexpr uint32_t poll_us = 250;        // punch sensors are read this often during a stroke
+constexpr uint32_t poll_us = 125;        // punch sensors are read this often during a stroke
 // An origin search turning works out its next train (a few divisions): the direction is set
 // this long after, never in a chain of edges the interrupt waits for.
 constexpr uint32_t turn_us = 100;
@@ -131,6 +134,11 @@ public:
 
     bool busy() const { return phase_ != Phase::Idle; }
     uint8_t edge() const { return edge_; }
+    // The output bits the command started last drives (out_enable apart): two planners that
+    // run at once (an advance beside a head's move) each write only their own.
+    uint8_t owned() const { return owned_; }
+    // A stroke answered "A" saw the punch back at rest (see rest_seen_).
+    bool rest_seen() const { return rest_seen_; }
     Outcome outcome() const { return outcome_; }
     // The value of a step loss, in the frame's units; for a Y move, the steps it made.
     uint32_t value() const { return value_; }
@@ -140,7 +148,17 @@ public:
     bool position_known() const { return known_; }
 
 private:
-    enum class Phase : uint8_t { Idle, Enable, Direction, Rise, Fall, Trail, Drive, Release };
+    enum class Phase : uint8_t {
+        Idle,
+        Enable,
+        Direction,
+        Rise,
+        Fall,
+        Trail,
+        Settle,
+        Drive,
+        Release
+    };
     enum class Stage : uint8_t { Move, Leave, Seek, Offset };
     enum class After : uint8_t { Pulse, Trail, Turn, Stop };
 
@@ -166,6 +184,7 @@ private:
     Phase phase_ = Phase::Idle;
     Stage stage_ = Stage::Move;
     uint8_t edge_ = 0;
+    uint8_t owned_ = 0;
 
     // The pulse train in progress.
     bool x_axis_ = true;

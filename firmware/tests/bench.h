@@ -47,32 +47,18 @@ public:
     uint8_t sensors_now() override {
         return forced_inputs >= 0 ? uint8_t(forced_inputs) : read_now();
     }
-    void run(const Command& c, const Params& p) override {
-        over_ = false;
-        if (!motion.start(c, p, inputs())) {
-            apply();
-            over_ = true;
-            return;
-        }
-        apply();
-        schedule(motion.step(sensors_now()));
-    }
+    void run(const Command& c, const Params& p) override { start(main_, c, p, inputs()); }
     bool finished(Outcome& outcome, uint32_t& value) override {
-        if (!over_) return false;
-        over_ = false;
-        outcome = motion.outcome();
-        value = motion.value();
-        return true;
+        return take(main_, outcome, value);
     }
-    bool stop() override {
-        if (!running_) return false;
-        if (motion.stop()) {
-            apply();
-            running_ = false;
-            over_ = true;
-        }
-        return true;
+    bool stop() override { return halt(main_); }
+    void run_y(const Command& c, const Params& p) override {
+        uint8_t in = inputs();
+        if (motion.rest_seen()) in |= in_punch_up; // as the board: the stroke saw it at rest
+        start(y_, c, p, in);
     }
+    bool finished_y(Outcome& outcome, uint32_t& value) override { return take(y_, outcome, value); }
+    bool stop_y() override { return halt(y_); }
     uint8_t eeprom_read(uint16_t a) override { return eeprom.at(a); }
     void eeprom_write(uint16_t a, uint8_t v) override { eeprom.at(a) = v; }
     bool y_disk() override { return model.options().y_disk_edges > 0; }
@@ -83,14 +69,16 @@ public:
         const double end = t + us;
         for (;;) {
             double next = std::min(end, next_sample_);
-            if (running_) next = std::min(next, due_);
+            if (main_.running) next = std::min(next, main_.due);
+            if (y_.running) next = std::min(next, y_.due);
             next = std::min(next, std::max(t, model.next_change(t)));
             t = next;
             model.advance(t);
-            if (running_ && due_ <= t) {
-                apply();
-                schedule(motion.step(sensors_now()));
-            }
+            for (Channel* c : {&main_, &y_})
+                if (c->running && c->due <= t) {
+                    apply(*c);
+                    schedule(*c, c->motion.step(sensors_now()));
+                }
             if (next_sample_ <= t) {
                 filter_.read(read_now());
                 next_sample_ += sample_us;
@@ -101,11 +89,11 @@ public:
     // Runs the command in progress to its end (bounded); true when it ended.
     bool settle(double limit_us = 60e6) {
         const double end = t + limit_us;
-        while (running_ && due_ <= end)
-            advance(due_ - t);
-        return !running_;
+        while (main_.running && main_.due <= end)
+            advance(main_.due - t);
+        return !main_.running;
     }
-    bool running() const { return running_; }
+    bool running() const { return main_.running || y_.running; }
 
     // The edges of one output since the start, e.g. the rising edges of the X step.
     std::vector<double> times(grivo::avr::Pin pin, bool level) const {
@@ -115,7 +103,20 @@ public:
         return out_times;
     }
 
-    Motion motion;
+private:
+    struct Channel {
+        Motion motion;
+        bool running = false;
+        double due = 0; // when the next edge is due
+        bool over = false;
+        uint8_t last = 0; // its outputs
+    };
+    Channel main_;
+    Channel y_;
+
+public:
+    Motion& motion = main_.motion;
+    Motion& motion_y = y_.motion;
     grivo::avr::MachineModel model;
     std::array<uint8_t, eeprom_size> eeprom{};
     std::string out;
@@ -127,12 +128,44 @@ private:
     // The inputs now; the spare input is the Y disk's, or reads high through its pull-up.
     uint8_t read_now() { return static_cast<uint8_t>(model.inputs(t) | (y_disk() ? 0 : in_aux)); }
 
-    void apply() {
+    void start(Channel& c, const Command& cmd, const Params& p, uint8_t in) {
+        c.over = false;
+        if (!c.motion.start(cmd, p, in)) {
+            apply(c);
+            c.over = true;
+            return;
+        }
+        apply(c);
+        schedule(c, c.motion.step(sensors_now()));
+    }
+    bool take(Channel& c, Outcome& outcome, uint32_t& value) {
+        if (!c.over) return false;
+        c.over = false;
+        outcome = c.motion.outcome();
+        value = c.motion.value();
+        return true;
+    }
+    bool halt(Channel& c) {
+        if (!c.running) return false;
+        if (c.motion.stop()) {
+            apply(c);
+            c.running = false;
+            c.over = true;
+        }
+        return true;
+    }
+
+    // The outputs of one planner: the bits it owns; the enable while either wants it.
+    void apply(Channel& c) {
         static const grivo::avr::Pin pins[] = {grivo::avr::Pin::XStep, grivo::avr::Pin::XDir,
                                                grivo::avr::Pin::XHalf, grivo::avr::Pin::YStep,
                                                grivo::avr::Pin::YDir,  grivo::avr::Pin::Punch,
                                                grivo::avr::Pin::Enable};
-        const uint8_t now = motion.edge();
+        c.last = c.motion.edge();
+        const uint8_t owned = c.motion.owned();
+        const uint8_t enable = (main_.last | y_.last) & out_enable;
+        const uint8_t now =
+            static_cast<uint8_t>((last_ & ~(owned | out_enable)) | (c.last & owned) | enable);
         for (int i = 0; i < 7; ++i) {
             const bool level = now & (1 << i);
             if (level == bool(last_ & (1 << i))) continue;
@@ -142,22 +175,19 @@ private:
         last_ = now;
     }
 
-    void schedule(uint32_t delay) {
+    void schedule(Channel& c, uint32_t delay) {
         if (delay == 0) {
-            apply(); // over: the last edge at once
-            running_ = false;
-            over_ = true;
+            apply(c); // over: the last edge at once
+            c.running = false;
+            c.over = true;
             return;
         }
-        running_ = true;
-        due_ = t + delay;
+        c.running = true;
+        c.due = t + delay;
     }
 
     InputFilter<4> filter_;
     double next_sample_ = sample_us;
-    bool running_ = false;
-    double due_ = 0; // when the next edge is due
-    bool over_ = false;
     uint8_t last_ = 0;
 };
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -566,6 +567,135 @@ TEST(StreamedStrokes, AMoveRightAfterAStrokeFindsThePunchAtRest) {
     EXPECT_EQ(link.send(frames, 1000), "AAAAAAAA");
     EXPECT_EQ(link.bench.model.y(), 4);
     EXPECT_EQ(link.bench.model.take_holes().size(), 4u);
+}
+
+} // namespace
+
+namespace {
+
+using grivo::avr::Pin;
+
+struct Timeline {
+    std::vector<double> y, x, punch;
+};
+
+struct Motion {
+    char axis;
+    double start, end;
+};
+
+// The model's log of the motions, in the order they ended.
+std::vector<Motion> motions(fw::test::Bench& b) {
+    std::vector<Motion> out;
+    for (const std::string& line : b.model.take_motions()) {
+        Motion m{};
+        EXPECT_EQ(std::sscanf(line.c_str(), "%c %lf %lf", &m.axis, &m.start, &m.end), 3) << line;
+        out.push_back(m);
+    }
+    return out;
+}
+
+std::string axes(const std::vector<Motion>& ms) {
+    std::string out;
+    for (const Motion& m : ms)
+        out += m.axis;
+    return out;
+}
+
+Timeline timeline(const fw::test::Bench& b) {
+    return {b.times(Pin::YStep, true), b.times(Pin::XStep, true), b.times(Pin::Punch, true)};
+}
+
+// An advance, the head's move to the next hole, the stroke: in the streamed mode the move runs
+// beside the advance, answered after it, and the stroke waits for both; the plain mode keeps
+// one command at a time.
+TEST(Overlap, TheHeadMovesBesideTheAdvanceOnlyInTheStreamedMode) {
+    const std::string commands = "MY00040\nMX00020\nCZxxxxx\n";
+    Link plain;
+    plain.send(upload, 0);
+    EXPECT_EQ(plain.send(commands, 1000), "AAA");
+    Link streamed;
+    streamed.send(upload, 0);
+    ASSERT_EQ(streamed.send(enter_stream, 0), "#G108A");
+    EXPECT_EQ(streamed.send(commands, 1000), "AAA");
+    for (Link* l : {&plain, &streamed}) {
+        EXPECT_EQ(l->bench.model.y(), 40);
+        EXPECT_EQ(l->bench.model.x(), 40) << "half steps";
+        EXPECT_EQ(l->bench.model.take_holes().size(), 1u);
+    }
+    const Timeline p = timeline(plain.bench);
+    const Timeline s = timeline(streamed.bench);
+    ASSERT_EQ(p.y.size(), 40u);
+    ASSERT_EQ(s.y.size(), 40u);
+    ASSERT_EQ(p.x.size(), 20u);
+    ASSERT_EQ(s.x.size(), 20u);
+    ASSERT_EQ(p.punch.size(), 1u);
+    ASSERT_EQ(s.punch.size(), 1u);
+    EXPECT_GT(p.x.front(), p.y.back()) << "plain: the head after the advance";
+    EXPECT_LT(s.x.front() - s.y.front(), 100) << "streamed: together, within 100 µs";
+    EXPECT_EQ(s.y.back() - s.y.front(), p.y.back() - p.y.front()) << "the advance's own pace";
+    // The stroke once the longer move, the advance, has made its last step (one period after
+    // its last pulse began), and at once then.
+    const double settled = s.y.back() + 2000;
+    EXPECT_GE(s.punch.front(), settled);
+    EXPECT_LT(s.punch.front() - settled, 1000);
+    // The model's log of the motions: in the order they end, the overlap seen, the stroke
+    // right after the longer move.
+    const std::vector<Motion> pm = motions(plain.bench);
+    const std::vector<Motion> sm = motions(streamed.bench);
+    ASSERT_EQ(axes(pm), "YXZ");
+    ASSERT_EQ(axes(sm), "XYZ");
+    EXPECT_GT(pm[1].start, pm[0].end);
+    EXPECT_LE(sm[1].start, sm[0].start) << "the advance began first";
+    EXPECT_GT(sm[1].end, sm[0].end);
+    EXPECT_DOUBLE_EQ(sm[1].end, s.y.back() + 2000);
+    EXPECT_GE(sm[2].start, sm[1].end);
+    EXPECT_LT(sm[2].start - sm[1].end, 1000) << "the stroke as soon as the advance is over";
+    EXPECT_NEAR(sm[2].end - sm[2].start, 2000 + 8000 + 8000, 1000) << "delay, down, up";
+}
+
+// The settle time ("QT", ms) delays each stroke of the streamed mode by as much, after the
+// moves and a stroke alike; the plain mode ignores it.
+TEST(Overlap, TheSettleTimeComesBeforeEachStrokeOfTheStream) {
+    const std::string commands = "MX00010\nCZxxxxx\nCZxxxxx\n";
+    Timeline s[2];
+    for (int settle = 0; settle < 2; ++settle) {
+        Link l;
+        l.send(upload + (settle ? "QT00004\n" : ""), 0);
+        ASSERT_EQ(l.send(enter_stream, 0), "#G108A");
+        EXPECT_EQ(l.send(commands, 1000), "AAA");
+        EXPECT_EQ(l.bench.model.take_holes().size(), 2u);
+        s[settle] = timeline(l.bench);
+        ASSERT_EQ(s[settle].punch.size(), 2u);
+    }
+    EXPECT_EQ(s[1].x, s[0].x);
+    EXPECT_NEAR(s[1].punch[0] - s[0].punch[0], 4000, 300);
+    EXPECT_NEAR(s[1].punch[1] - s[0].punch[1], 8000, 600);
+    Link plain;
+    plain.send(upload + "QT00004\n", 0);
+    EXPECT_EQ(plain.send("MX00010\n", 200), "A");
+    EXPECT_EQ(plain.send("CZxxxxx\n", 0), "");
+    const double sent = plain.bench.t;
+    EXPECT_EQ(plain.send("", 200), "A");
+    const Timeline p = timeline(plain.bench);
+    ASSERT_EQ(p.punch.size(), 1u);
+    EXPECT_LT(p.punch[0] - sent, 100) << "driven at once";
+}
+
+// "ZX" while the head moves beside the advance: both are cut, unanswered and uncounted, one
+// "H"; the count is what ran before.
+TEST(Overlap, CancelCutsTheAdvanceAndTheMoveBesideIt) {
+    Link l;
+    l.send(upload, 0);
+    ASSERT_EQ(l.send(enter_stream, 0), "#G108A");
+    EXPECT_EQ(l.send("MY00100\nMX00010\nCZxxxxx\n", 50), "") << "the move beside is over";
+    EXPECT_EQ(l.send("ZXxxxxx\n", 100), "H");
+    EXPECT_GT(l.bench.model.y(), 0);
+    EXPECT_LT(l.bench.model.y(), 100);
+    EXPECT_EQ(l.bench.model.x(), 20);
+    EXPECT_EQ(l.bench.model.take_holes().size(), 0u);
+    EXPECT_EQ(l.send("QCxxxxx\n\n"), "00000");
+    EXPECT_EQ(l.send("MY00001\n"), "A");
 }
 
 } // namespace

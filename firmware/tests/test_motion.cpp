@@ -571,7 +571,7 @@ struct PunchCase {
 class Punch : public ::testing::TestWithParam<PunchCase> {};
 
 // The model's punch moves 2 ms after it is driven; its stroke takes 8 ms down and 8 ms back up;
-// the rest sensor sees its first 5 %. A sensor is believed after four readings 250 µs apart.
+// the rest sensor sees its first 5 %. A sensor is believed after four readings 125 µs apart.
 TEST_P(Punch, AnswersAOnlyForAHole) {
     const PunchCase& c = GetParam();
     ModelFaults f;
@@ -598,13 +598,13 @@ INSTANTIATE_TEST_SUITE_P(
     Table, Punch,
     ::testing::Values(
         // Automatic: driven until the bottom sensor is believed, at most MZ.
-        PunchCase{"autoDefault", Kind::PunchAuto, 2, 12, false, 0, false, Outcome::Done, 1, 10754},
+        PunchCase{"autoDefault", Kind::PunchAuto, 2, 12, false, 0, false, Outcome::Done, 1, 10379},
         PunchCase{"autoDefaultRealistic", Kind::PunchAuto, 2, 12, false, 0, true, Outcome::Done, 1,
-                  10754},
+                  10379},
         PunchCase{"autoBoundTooShort", Kind::PunchAuto, 2, 5, false, 0, false, Outcome::CycleFailed,
                   0, 5000},
         PunchCase{"autoStuckAtBottom", Kind::PunchAuto, 2, 12, false, 1, false,
-                  Outcome::CycleFailed, 1, 10754},
+                  Outcome::CycleFailed, 1, 10379},
         // Fixed: a pulse of IZ, then back at rest within MZ, having reached the bottom.
         PunchCase{"fixedTooShort", Kind::PunchFixed, 2, 12, false, 0, false, Outcome::CycleFailed,
                   0, 2000},

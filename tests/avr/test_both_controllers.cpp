@@ -7,6 +7,7 @@
 // operator's parameters, the book made exactly.
 
 #include "book_plan.h"
+#include "motion_log.h"
 #include "window_with_board.h"
 #include "window_with_machine.h"
 
@@ -17,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -116,12 +118,17 @@ TYPED_TEST(BothControllers, AShortBookEqualsThePlan) {
 // file with ramps to three times the start speeds, the commands streamed ahead of the board.
 // The book is the plan's, hole for hole, and no step is lost (no "D": a stall would be one).
 using UnoController = BothControllers<UnoBoard>;
+namespace {
+bool choose_fast_mode(const QString& programFolder) {
+    QFile side(QDir(programFolder).filePath("Orgue.set.grivo"));
+    return side.open(QIODevice::WriteOnly) &&
+           side.write("[mode_rapide]\nchoisi=1\nduree_pas_min_x_us=333\nduree_pas_min_y_us=667\n"
+                      "acceleration_x=30000\nacceleration_y=15000\n") > 0;
+}
+} // namespace
+
 TEST_F(UnoController, AShortBookInTheFastModeEqualsThePlan) {
-    QFile side(QDir(w.programFolder.path()).filePath("Orgue.set.grivo"));
-    ASSERT_TRUE(side.open(QIODevice::WriteOnly));
-    side.write("[mode_rapide]\nchoisi=1\nduree_pas_min_x_us=333\nduree_pas_min_y_us=667\n"
-               "acceleration_x=30000\nacceleration_y=15000\n");
-    side.close();
+    ASSERT_TRUE(choose_fast_mode(w.programFolder.path()));
     ASSERT_TRUE(ready(tune_file(short_tune()))) << error().toStdString();
     Form1& f = *w.f;
     ASSERT_TRUE(f.Frame7->Mode_rapide->isEnabled()) << "the board answered the version";
@@ -136,6 +143,25 @@ TEST_F(UnoController, AShortBookInTheFastModeEqualsThePlan) {
     EXPECT_EQ(frames.last(), "ZGxxxxx");
     EXPECT_EQ(f.Frame3->Frame6->Text9->text(), "0") << "no step lost";
     EXPECT_EQ(w.sim.holes(), expected_punches(plan, default_scale(), 0, 1 << 30, 2, 10));
+    // The board's log of its motions: the head's move to the next hole beside each advance,
+    // and a stroke (queued with the head's move before it) never waiting for more than the
+    // firmware must: the disk's last edge read, at most three of its periods. (The idle time
+    // before an advance also holds the host's writing of the context at the advance before:
+    // bench/machine_time measures it.)
+    const std::vector<LoggedMotion> log = motion_log(w.sim.motionLog());
+    const MotionGaps g = motion_gaps(log);
+    ASSERT_TRUE(g.found) << w.sim.motionLog().toStdString();
+    // Every advance that the head's move to a new track follows (the keep-alive between them
+    // aside) has it beside it.
+    int together = 0;
+    QStringList motions = frames.filter(QRegularExpression("^(M[XxY]|m[Xx]|[Cc]Z|[Oo]R)"));
+    for (int i = 0; i + 1 < motions.size(); ++i)
+        together += motions[i].startsWith("MY") && motions[i].mid(2).toInt() > 0 &&
+                    QRegularExpression("^[Mm][Xx]").match(motions[i + 1]).hasMatch() &&
+                    motions[i + 1].mid(2).toInt() > 0;
+    EXPECT_GT(together, 2);
+    EXPECT_EQ(g.overlaps, together) << w.sim.motionLog().toStdString();
+    EXPECT_LT(g.before_stroke_ms, 3 * 1.0 + 1.0) << w.sim.motionLog().toStdString();
 }
 
 TYPED_TEST(BothControllers, AFailedPunchEndsInTheFaultStop) {
@@ -193,4 +219,30 @@ TEST_F(BoardThatRestarts, MidMoveIsAFaultStopAndContinuerBringsItBackOnItsParame
         QStringList{"ZGxxxxx"} + upload + QStringList{"ONxxxxx", "AGxxxxx", "oRxxxxx"};
     EXPECT_EQ(frames.mid(atStop, resume.size()), resume) << frames.join(' ').toStdString();
     EXPECT_EQ(this->w.sim.holes(), expected_punches(plan, default_scale(), 0, 1 << 30, 2, 10));
+}
+
+// The head's first move of the book, beside the first advance, loses four half steps (its
+// motor stalls on its first pulses): "D" after the advance's "A", the halt, the re-alignment
+// on the origin, the head over its track again and its stroke; the book is the plan's, hole
+// for hole, in order.
+TEST_F(UnoController, ALossBesideAnAdvanceIsReAlignedAndTheBookEqualsThePlan) {
+    ASSERT_TRUE(choose_fast_mode(w.programFolder.path()));
+    ASSERT_TRUE(ready(tune_file(short_tune()), {"--perte", "1:4"})) << error().toStdString();
+    Form1& f = *w.f;
+    ASSERT_TRUE(f.Frame7->Mode_rapide->isChecked());
+    const score::PunchList plan = f.scoreImport->valeurs.PunchList;
+    RunWatch watch(f);
+    f.Frame3->Command11->click();
+    EXPECT_EQ(watch.ended, QStringList({"1 Perforation terminée"}));
+    EXPECT_EQ(watch.paused, 0) << watch.service.join('|').toStdString();
+    EXPECT_EQ(f.Frame3->Frame6->Text9->text(), "1") << "one loss, re-aligned";
+    const std::vector<LoggedMotion> log = motion_log(w.sim.motionLog());
+    const auto lossy =
+        std::find_if(log.begin(), log.end(), [](const LoggedMotion& m) { return m.axis == 'Y'; });
+    ASSERT_NE(lossy, log.end());
+    ASSERT_NE(lossy, log.begin());
+    EXPECT_LT(lossy->start, std::prev(lossy)->end) << "the lossy move ran beside the advance";
+    const QStringList frames = sinceUpload();
+    EXPECT_EQ(frames.filter("oR").size(), 2) << "the search of the run, then the re-alignment's";
+    EXPECT_EQ(w.sim.holes(), expected_punches(plan, default_scale(), 0, 1 << 30, 2, 10));
 }

@@ -1,6 +1,7 @@
 #include "avr_board_process.h"
 
 #include <QDir>
+#include <QFile>
 
 namespace grivo::test {
 
@@ -38,7 +39,8 @@ bool AvrBoardProcess::start(const QStringList& options, int port) {
     launch.book = bookPath();
     launch.watched = {pulsesPath(), repliesPath()};
     launch.options = QStringList{QStringLiteral("--impulsions"), pulsesPath(),
-                                 QStringLiteral("--reponses"), repliesPath()};
+                                 QStringLiteral("--reponses"),   repliesPath(),
+                                 QStringLiteral("--mouvements"), motionsPath()};
     if (!firmware_.isEmpty()) launch.options << QStringLiteral("--firmware") << firmware_;
     launch.options << options;
     return process_.start(launch, board_wait_limit_ms);
@@ -82,6 +84,11 @@ bool AvrBoardProcess::waitForHoles(int count, int limitMs) {
 
 QStringList AvrBoardProcess::pulseTrains() const {
     return SimulatorProcess::fileLines(pulsesPath());
+}
+
+QByteArray AvrBoardProcess::motionLog() const {
+    QFile f(motionsPath());
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 bool AvrBoardProcess::waitForPulseTrains(int count, int limitMs) {

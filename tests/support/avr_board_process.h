@@ -55,6 +55,7 @@ public:
     QString bookPath() const { return path(QStringLiteral("livre.txt")); }
     QString pulsesPath() const { return path(QStringLiteral("impulsions.txt")); }
     QString repliesPath() const { return path(QStringLiteral("reponses.txt")); }
+    QString motionsPath() const { return path(QStringLiteral("mouvements.txt")); }
     QString readyLine() const { return process_.readyLine(); } // "grivo-avr: COM<n> -> ..."
 
     // The frames of the journal in arrival order, without their times ("LF" for a lone LF).
@@ -73,6 +74,8 @@ public:
     // The finished step pulse trains: "<axis> <signed steps> <period µs> <high µs> <mode>".
     QStringList pulseTrains() const;
     bool waitForPulseTrains(int count, int limitMs = board_wait_limit_ms);
+    // The log of the motions, "<X|Y|Z> <start µs> <end µs>" as they end (motion_log.h).
+    QByteArray motionLog() const;
 
 private:
     std::unique_ptr<QTemporaryDir> ownFolder_;

@@ -69,6 +69,7 @@ void Machine::receive(std::string_view frame, double now_ms) {
 void Machine::redemarre() {
     line_dropped_ = false;
     running_.reset();
+    beside_.reset();
     queue_.clear();
     lf_answers_.clear();
     params_ = {};
@@ -180,6 +181,8 @@ bool Machine::parameter(std::string_view code, long long n) {
         params_.kx = n;
     else if (settings_.mode_rapide && code == "KY")
         params_.ky = n;
+    else if (settings_.mode_rapide && code == "QT")
+        params_.qt = n;
     else
         return false;
     return true;
@@ -244,12 +247,12 @@ void Machine::immediate(std::string_view code, long long n, double now_ms) {
         advance(now_ms); // a command already over keeps its answer
         if (halted_) return;
         if (running_) { // cut where it stands, unanswered and uncounted
-            const Command& c = *running_;
-            const double span = c.end_ms - c.start_ms;
-            const double fraction =
-                span > 0 ? std::clamp((now_ms - c.start_ms) / span, 0.0, 1.0) : 1.0;
-            if (c.kind != Kind::Punch) axis(c.kind) = part_way(c.from, c.target, fraction);
+            cut(*running_, now_ms);
             running_.reset();
+        }
+        if (beside_) { // the head's move beside the advance, with it
+            cut(*beside_, now_ms);
+            beside_.reset();
         }
         hung_ = false;
         halt();
@@ -276,16 +279,24 @@ void Machine::immediate(std::string_view code, long long n, double now_ms) {
 }
 
 // Ends the commands whose time is over and starts the queued ones, each at the end of the one
-// before it (or now when the machine was idle); a command of no duration ends at once.
+// before it (or now when the machine was idle); a command of no duration ends at once. In the
+// streamed mode the head's move queued right after an advance runs beside it, from when both
+// are there, and is answered after it; the next command starts once both are over.
 void Machine::advance(double now_ms) {
     double t = now_ms;
     for (;;) {
         if (running_) {
+            start_beside(std::max(t, running_->start_ms));
             if (running_->end_ms > now_ms) return;
             const Command done = *running_;
             running_.reset();
             finish(done);
             t = done.end_ms;
+            if (beside_) {
+                running_ = *beside_;
+                beside_.reset();
+                running_->end_ms = std::max(running_->end_ms, t);
+            }
             continue;
         }
         say_halt();
@@ -300,6 +311,23 @@ void Machine::advance(double now_ms) {
         start(c, t);
         running_ = c;
     }
+}
+
+void Machine::start_beside(double now_ms) {
+    if (!streaming_ || halted_ || beside_ || queue_.empty()) return;
+    if (running_->kind != Kind::MoveY || running_->outcome != Outcome::Done) return;
+    if (queue_.front().kind != Kind::MoveX) return;
+    Command c = queue_.front();
+    queue_.pop_front();
+    start(c, now_ms);
+    beside_ = c;
+}
+
+// A command stopped where it stands.
+void Machine::cut(Command& c, double now_ms) {
+    const double span = c.end_ms - c.start_ms;
+    const double fraction = span > 0 ? std::clamp((now_ms - c.start_ms) / span, 0.0, 1.0) : 1.0;
+    if (c.kind != Kind::Punch) axis(c.kind) = part_way(c.from, c.target, fraction);
 }
 
 std::optional<double> Machine::next_deadline() const {
@@ -391,6 +419,7 @@ double Machine::duration_ms(const Command& c) const {
         break;
     case Kind::Punch:
         ms = non_negative(params_.iz) + non_negative(params_.mz);
+        if (streaming_) ms += non_negative(params_.qt);
         break;
     }
     return ms * std::max(settings_.vitesse, 0.0);

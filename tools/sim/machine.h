@@ -14,7 +14,8 @@
 //
 // With `mode_rapide` it speaks the fast mode of our firmware too, with the same answers
 // (firmware/README.md): "QV" answered "#G108", the ramps HX HY KX KY (moves then take the
-// ramp profile's time), the streamed mode (QS, QP, QC, "H", a halt at any answer but "A", and
+// ramp profile's time), the streamed mode (QS, QP, QC, "H", a halt at any answer but "A", the
+// head's move queued after an advance run beside it, a settle time before each stroke (QT), and
 // a halt after the command in progress when nothing has come from the host for 1.5 s while
 // commands are queued: a host that died leaves the machine within one step of what it knew).
 // Without it, a controller that knows none of these frames: they change nothing.
@@ -81,6 +82,8 @@ struct Parameters {
     long long hy = 0;
     long long kx = 0;
     long long ky = 0;
+    // The streamed mode's settle time before each stroke, ms ("QT").
+    long long qt = 0;
 };
 
 struct Hole {
@@ -171,6 +174,8 @@ private:
     void enqueue(Kind kind, long long steps);
     Outcome scripted_outcome(Kind kind);
     void start(Command& c, double now_ms);
+    void start_beside(double now_ms);
+    void cut(Command& c, double now_ms);
     void finish(const Command& c);
     void cancel_all(double now_ms);
     void answer_lone_lf();
@@ -186,6 +191,9 @@ private:
     int eeprom_address_ = 0;
 
     std::optional<Command> running_;
+    // In the streamed mode, the head's move that runs beside the advance running_ (answered
+    // after it).
+    std::optional<Command> beside_;
     std::deque<Command> queue_;
     // Texts sent on the next lone LFs, oldest first (a step-loss value, the sensors).
     std::deque<LfAnswer> lf_answers_;

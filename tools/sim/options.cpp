@@ -219,7 +219,10 @@ sinon un nombre "00000", plus long au-delà de 99999, "-" devant un négatif) :
   de commandes répondues depuis le dernier compte, et ce LF lève l'arrêt. Une commande
   sans réponse (--muet-poincon) bloque la file jusqu'à ZX. Sans aucune trame de l'hôte
   pendant 1,5 s (QL, sans réponse, les entretient) alors que des commandes attendent,
-  arrêt après la commande en cours, puis "H", comme après QP.
+  arrêt après la commande en cours, puis "H", comme après QP. En flux, le mouvement X
+  qui suit une avance (MY) part aussitôt à côté d'elle et répond après elle ; un coup ou
+  une recherche d'origine attend la fin des deux ; ZX coupe les deux. QT n : n ms
+  d'attente avant chaque coup en flux (0 après un redémarrage).
   Les trames continuent d'être lues et journalisées pendant une commande : un mouvement
   ou un coup de poinçon arrivé pendant une commande attend son tour (premier arrivé,
   premier servi) ; ZX, AG, ZG et les paramètres agissent aussitôt. Un LF seul hors

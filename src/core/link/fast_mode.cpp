@@ -22,9 +22,12 @@ std::optional<FirmwareVersion> version_du_controleur(std::string_view a) {
     return v;
 }
 
-std::vector<std::string> trames_rampes(const RampSettings& r) {
-    return {frame("HX", r.duree_min_x_us), frame("HY", r.duree_min_y_us),
-            frame("KX", r.acceleration_x), frame("KY", r.acceleration_y)};
+std::vector<std::string> trames_rampes(const RampSettings& r, bool stabilisation_envoyee) {
+    std::vector<std::string> out = {frame("HX", r.duree_min_x_us), frame("HY", r.duree_min_y_us),
+                                    frame("KX", r.acceleration_x), frame("KY", r.acceleration_y)};
+    if (r.stabilisation_ms != 0 || stabilisation_envoyee)
+        out.push_back(frame(kCodeStabilisation, r.stabilisation_ms));
+    return out;
 }
 
 std::string trame_mode_rapide(bool entrer) {

@@ -62,10 +62,17 @@ struct RampSettings {
     double duree_min_y_us = 0;
     double acceleration_x = 0;
     double acceleration_y = 0;
+    // The streamed mode's settle time before each stroke, ms ("QT"): the board drives the
+    // punch only once it has passed. 0: none, the stroke right after the moves.
+    double stabilisation_ms = 0;
 };
 
-// The frames "HX", "HY", "KX", "KY" with their values, in that order, each ending in LF.
-std::vector<std::string> trames_rampes(const RampSettings& r);
+inline constexpr const char* kCodeStabilisation = "QT";
+
+// The frames "HX", "HY", "KX", "KY" with their values, in that order, each ending in LF; then
+// "QT" with the settle time when it is set, or when `stabilisation_envoyee` (the board may hold
+// one sent before: sent at 0 too).
+std::vector<std::string> trames_rampes(const RampSettings& r, bool stabilisation_envoyee = false);
 
 // "QS00001" to enter the streamed mode, "QS00000" to leave it, with its LF.
 std::string trame_mode_rapide(bool entrer);

@@ -19,6 +19,12 @@ std::size_t StreamLedger::outstanding() const {
     return entries_.size() - answered_;
 }
 
+bool StreamLedger::outstanding(std::string_view code) const {
+    for (std::size_t i = answered_; i < entries_.size(); ++i)
+        if (std::string_view(entries_[i].frame).substr(0, code.size()) == code) return true;
+    return false;
+}
+
 bool StreamLedger::can_send(std::size_t n) const {
     return !stopping_ && !halted_ && outstanding() + n <= static_cast<std::size_t>(depth_);
 }

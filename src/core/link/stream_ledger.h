@@ -22,6 +22,7 @@
 #include <cstddef>
 #include <deque>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace grivo::link {
@@ -74,6 +75,8 @@ public:
     // "H" came: the count is due.
     bool halted() const { return halted_; }
     std::size_t outstanding() const;
+    // A command whose frame begins with `code` is outstanding.
+    bool outstanding(std::string_view code) const;
 
     void sent(std::string frame, long long tag);
     void pause();

@@ -33,9 +33,11 @@ std::vector<ItemFlux> PlanFlux::suivante(const std::vector<std::string>& list,
     switch (a.kind) {
     case score::Action::Kind::Pas: {
         const CardboardAdvance av = avance_carton(a.e.step, y_, bornes_, suspendu_);
-        if (av.deplacer && ledger.outstanding() > 0) {
-            // One advance in flight at a time, after everything before it: the walk waits
-            // here until the machine has answered.
+        if (av.deplacer && ledger.outstanding("MY")) {
+            // One advance in flight at a time: the walk waits here until the machine has
+            // answered the one before. The strokes of the step before may still be queued
+            // ahead of it, so that the machine goes on from the last stroke to the advance
+            // at once; it runs them in order and stops at a fault before the advance.
             marche_ = std::move(it.avant);
             pistes_ = std::move(it.pistesAvant);
             return {};

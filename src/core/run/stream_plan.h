@@ -6,10 +6,12 @@
 // the next one while the ledger has room for the most commands one action sends, and makes it
 // the items of the run's queue: a cardboard advance inside the bounds sends "MY", a visit inside
 // them the head's move to the track then the stroke; every other action sends nothing. An
-// advance goes only once every command before it is answered: in flight at any time there is
-// at most one advance, with the head's moves and strokes of its own step. A program that dies
-// (or a line that is lost) then leaves the machine within one step of what was answered, and
-// the advance in flight, written down before it goes, says which two steps it may be. Each
+// advance goes only once the advance before it is answered: in flight at any time there is at
+// most one advance, behind the strokes of the step it leaves and ahead of the head's moves and
+// strokes of its own step. The machine runs them in order and stops at a fault, so a cardboard
+// that went on stands past every stroke of the step it left: a program that dies (or a line
+// that is lost) leaves the machine within one step of what was answered, and the advance in
+// flight, written down before it goes, says which two steps it may be. Each
 // item keeps the walk's position and the tracks before it (where the walk goes back to when the
 // machine stops before that item), and what its answer will show. The plan itself stands where
 // the commands planned so far will have taken the head, the cardboard and the walk.
@@ -83,7 +85,7 @@ public:
 
     // The items of the walk's next action, in order, their commands tagged; nothing once the
     // walk is over, while `ledger` has no room for kCommandesParAction more commands, or when
-    // the next action is an advance that moves the cardboard and a command is still
+    // the next action is an advance that moves the cardboard and an advance is still
     // outstanding (the caller sends the commands of the items returned before it asks again).
     // `notes` gives the texts of Note(1..NBTouches), read once a step begins.
     std::vector<ItemFlux> suivante(const std::vector<std::string>& list,

@@ -18,6 +18,7 @@ constexpr const char* kDureeMinX = "mode_rapide/duree_pas_min_x_us";
 constexpr const char* kDureeMinY = "mode_rapide/duree_pas_min_y_us";
 constexpr const char* kAccelerationX = "mode_rapide/acceleration_x";
 constexpr const char* kAccelerationY = "mode_rapide/acceleration_y";
+constexpr const char* kStabilisation = "mode_rapide/stabilisation_ms";
 constexpr const char* kMargeVitesse = "mode_rapide/marge_vitesse";
 constexpr const char* kMargeAcceleration = "mode_rapide/marge_acceleration";
 const QString kLargeurTouche =
@@ -47,6 +48,7 @@ SideSettings read_side_file(const std::string& setPath) {
     s.duree_pas_min_y_us = ini.value(kDureeMinY).toString().trimmed();
     s.acceleration_x = ini.value(kAccelerationX).toString().trimmed();
     s.acceleration_y = ini.value(kAccelerationY).toString().trimmed();
+    s.stabilisation_ms = ini.value(kStabilisation).toString().trimmed();
     s.marge_vitesse = ini.value(kMargeVitesse).toString().trimmed();
     s.marge_acceleration = ini.value(kMargeAcceleration).toString().trimmed();
     s.pont_min = ini.value(kPontMin).toString().trimmed();

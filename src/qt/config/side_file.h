@@ -30,6 +30,8 @@ struct SideSettings {
     QString duree_pas_min_y_us;
     QString acceleration_x;
     QString acceleration_y;
+    // The streamed mode's settle time before each stroke, ms (none or 0: none).
+    QString stabilisation_ms;
     // The margins "Réglage du mode rapide" keeps below the limits it finds, percent of the top
     // speed and of the acceleration, as typed; "" for the defaults (75 and 60). Read only.
     QString marge_vitesse;

@@ -29,8 +29,8 @@ std::optional<link::FirmwareVersion> interrogation_version(MachineLink& link, in
     return v;
 }
 
-void envoi_rampes(MachineLink& link, const link::RampSettings& rampes) {
-    for (const std::string& trame : link::trames_rampes(rampes)) {
+void envoi_rampes(MachineLink& link, const link::RampSettings& rampes, bool stabilisation_envoyee) {
+    for (const std::string& trame : link::trames_rampes(rampes, stabilisation_envoyee)) {
         link.envoi(trame);
         attente_ms(10);
     }

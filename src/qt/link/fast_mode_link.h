@@ -25,7 +25,8 @@ std::optional<link::FirmwareVersion> interrogation_version(MachineLink& link,
 
 // The four ramp frames, 10 ms apart, as the parameter upload paces its frames. Only to a
 // controller that answered the version query.
-void envoi_rampes(MachineLink& link, const link::RampSettings& rampes);
+void envoi_rampes(MachineLink& link, const link::RampSettings& rampes,
+                  bool stabilisation_envoyee = false);
 
 // "QS00001" (entrer) or "QS00000", and at most `limitMs` for its answer: true on "A". Refused
 // ("B") by a board that was not asked the version since its reset, lacks its parameters or

@@ -35,6 +35,7 @@ FastModeControl::FastModeControl(MachineLink& link, QCheckBox& Mode_rapide, cons
 void FastModeControl::connexionCommencee() {
     connu_ = false;
     rampesEnvoyees_ = false;
+    stabilisationEnvoyee_ = false;
     enAttente_ = false;
     version_.reset();
     box_.setEnabled(link_.isOpen());
@@ -94,13 +95,16 @@ bool FastModeControl::demande_version() {
 
 // Ticked: the ramps of the side file; unticked: none, every step at the speeds set.
 void FastModeControl::envoi_rampes_choisies() {
-    envoi_rampes(link_, box_.isChecked() ? rampes_ : link::RampSettings{});
+    const link::RampSettings r = box_.isChecked() ? rampes_ : link::RampSettings{};
+    envoi_rampes(link_, r, stabilisationEnvoyee_);
+    stabilisationEnvoyee_ = stabilisationEnvoyee_ || r.stabilisation_ms != 0;
     rampesEnvoyees_ = box_.isChecked();
 }
 
 void FastModeControl::charge(const SideSettings& s) {
     rampes_ = {val(s.duree_pas_min_x_us.toStdString()), val(s.duree_pas_min_y_us.toStdString()),
-               val(s.acceleration_x.toStdString()), val(s.acceleration_y.toStdString())};
+               val(s.acceleration_x.toStdString()), val(s.acceleration_y.toStdString()),
+               val(s.stabilisation_ms.toStdString())};
     box_.setChecked(s.mode_rapide);
 }
 

@@ -88,9 +88,10 @@ private:
     MessageLines& messages_;
     std::function<bool()> runEnCours_;
     std::optional<link::FirmwareVersion> version_;
-    bool connu_ = false;          // the version was just asked, before the parameters
-    bool rampesEnvoyees_ = false; // the controller has the ramps of the side file
-    bool enAttente_ = false;      // a choice made during a run, for the next upload or start
+    bool connu_ = false;                // the version was just asked, before the parameters
+    bool rampesEnvoyees_ = false;       // the controller has the ramps of the side file
+    bool stabilisationEnvoyee_ = false; // a settle time went since the port was opened
+    bool enAttente_ = false;            // a choice made during a run, for the next upload or start
     link::RampSettings rampes_;
 };
 

@@ -26,6 +26,13 @@ TEST(FastMode, FramesAsTheFirmwareReadsThem) {
               (std::vector<std::string>{"HX01667\n", "HY02500\n", "KX30000\n", "KY15000\n"}));
     EXPECT_EQ(trames_rampes({}),
               (std::vector<std::string>{"HX00000\n", "HY00000\n", "KX00000\n", "KY00000\n"}));
+    // The settle time only when set, or at 0 once one was sent (the board keeps it).
+    EXPECT_EQ(trames_rampes({1666.7, 2500, 30000, 15000, 4}),
+              (std::vector<std::string>{"HX01667\n", "HY02500\n", "KX30000\n", "KY15000\n",
+                                        "QT00004\n"}));
+    EXPECT_EQ(trames_rampes({}, true),
+              (std::vector<std::string>{"HX00000\n", "HY00000\n", "KX00000\n", "KY00000\n",
+                                        "QT00000\n"}));
     EXPECT_EQ(trame_mode_rapide(true), "QS00001\n");
     EXPECT_EQ(trame_mode_rapide(false), "QS00000\n");
 }

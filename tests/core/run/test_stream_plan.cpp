@@ -46,8 +46,9 @@ struct Played {
     std::size_t most = 0; // most commands outstanding at once
     // Before each advance sent, the commands still outstanding, space-separated.
     std::string beforeAdvances;
-    bool fin = false; // the walk's end planned
-    bool tags = true; // the commands tagged 0, 1, 2 ... in order
+    bool oneAdvance = true; // no advance outstanding when an advance goes
+    bool fin = false;       // the walk's end planned
+    bool tags = true;       // the commands tagged 0, 1, 2 ... in order
 };
 
 Played play(const StepBounds& bornes, bool suspendu, bool demipas, bool check2, int depth) {
@@ -75,6 +76,7 @@ Played play(const StepBounds& bornes, bool suspendu, bool demipas, bool check2, 
             f.pop_back(); // its LF
             p.frames += (p.frames.empty() ? "" : " ") + f;
             p.tags = p.tags && c.tag == next++;
+            if (it.ordre == Ordre::Avance) p.oneAdvance = p.oneAdvance && !ledger.outstanding("MY");
             if (it.ordre == Ordre::Avance)
                 p.beforeAdvances +=
                     (p.beforeAdvances.empty() ? "" : " ") + std::to_string(ledger.outstanding());
@@ -102,15 +104,15 @@ TEST(StreamPlan, Table) {
         bool possible; // flux_possible(depth)
     };
     const Row rows[] = {
-        // In flight at any time: one advance at most, with the visits of its own step; the
-        // next advance waits for every answer before it.
+        // In flight at any time: one advance at most, behind the visits of the step it leaves
+        // and ahead of those of its own step; the next advance waits for its answer only.
         {"inside the bounds: each advance, then the head over each track and its stroke", whole,
          false, false, true, 8,
          "MY00000 MX00100 CZxxxxx MY00010 MX00040 CZxxxxx Mx00040 CZxxxxx MY00010 MX00040 CZxxxxx",
-         "YXZYXZXZYXZ", 5, "0 0 0", true},
+         "YXZYXZXZYXZ", 7, "0 2 4", true},
         {"half steps and the fixed cycle", whole, false, true, false, 8,
          "MY00000 mX00100 cZxxxxx MY00010 mX00040 cZxxxxx mx00040 cZxxxxx MY00010 mX00040 cZxxxxx",
-         "YXZYXZXZYXZ", 5, "0 0 0", true},
+         "YXZYXZXZYXZ", 7, "0 2 4", true},
         {"outside the bounds only counted, nothing sent",
          {4, 4, 10},
          false,
@@ -130,12 +132,12 @@ TEST(StreamPlan, Table) {
          8,
          "MX00100 CZxxxxx MY00010 MX00040 CZxxxxx Mx00040 CZxxxxx MY00010 MX00040 CZxxxxx",
          "cXZYXZXZYXZ",
-         5,
-         "0 0",
+         7,
+         "2 4",
          true},
         {"never more commands outstanding than the depth", whole, false, false, true, 3,
          "MY00000 MX00100 CZxxxxx MY00010 MX00040 CZxxxxx Mx00040 CZxxxxx MY00010 MX00040 CZxxxxx",
-         "YXZYXZXZYXZ", 3, "0 0 0", true},
+         "YXZYXZXZYXZ", 3, "0 1 1", true},
         {"a depth of 2: one visit at a time", whole, false, false, true, 2,
          "MY00000 MX00100 CZxxxxx MY00010 MX00040 CZxxxxx Mx00040 CZxxxxx MY00010 MX00040 CZxxxxx",
          "YXZYXZXZYXZ", 2, "0 0 0", true},
@@ -152,5 +154,6 @@ TEST(StreamPlan, Table) {
         EXPECT_EQ(flux_possible(r.depth), r.possible);
         EXPECT_EQ(p.fin, r.possible) << "the walk planned to its end";
         EXPECT_TRUE(p.tags);
+        EXPECT_TRUE(p.oneAdvance);
     }
 }

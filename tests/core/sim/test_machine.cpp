@@ -510,3 +510,54 @@ TEST(MachineFastMode, ASilentCommandHoldsTheQueueUntilRaz) {
 }
 
 } // namespace
+
+namespace {
+
+// In the streamed mode the head's move queued after an advance runs beside it and is
+// answered after it; the stroke starts once both are over, after the settle time ("QT").
+// Outside it, one command after the other.
+TEST(MachineFastMode, TheHeadMovesBesideTheAdvanceInTheStream) {
+    struct Case {
+        bool streamed;
+        const char* settle;
+        double move_answered;   // ms
+        double stroke_answered; // ms
+    };
+    for (const Case& c : {Case{false, "QT00005", 140, 154}, Case{true, "QT00000", 100, 114},
+                          Case{true, "QT00005", 100, 119}}) {
+        SCOPED_TRACE(c.streamed ? c.settle : "plain");
+        Machine m(fast_settings(1));
+        sends(m, {"PX01000", "PY01000", "IZ00002", "MZ00012", c.settle});
+        EXPECT_EQ(send(m, "QVxxxxx"), "#G108");
+        if (c.streamed) {
+            EXPECT_EQ(send(m, "QS00001"), "A");
+        }
+        for (const char* f : {"MY00100", "MX00040", "CZxxxxx"})
+            m.receive(f, 0);
+        m.advance(99.9);
+        EXPECT_EQ(m.take_output(), "");
+        m.advance(c.move_answered - 0.1);
+        EXPECT_EQ(m.take_output(), c.streamed ? "" : "A");
+        m.advance(c.move_answered);
+        EXPECT_EQ(m.take_output(), c.streamed ? "AA" : "A");
+        m.advance(c.stroke_answered - 0.1);
+        EXPECT_EQ(m.take_output(), "");
+        m.advance(c.stroke_answered);
+        EXPECT_EQ(m.take_output(), "A");
+        EXPECT_EQ(holes_of(m), (std::vector<std::pair<long long, long long>>{{40, 100}}));
+    }
+}
+
+// "ZX" during the overlap cuts both where they stand.
+TEST(MachineFastMode, RazCutsTheAdvanceAndTheMoveBesideIt) {
+    Machine m(fast_settings(1));
+    sends(m, {"PX01000", "PY01000", "QVxxxxx", "QS00001"});
+    for (const char* f : {"MY00100", "MX00040", "CZxxxxx"})
+        m.receive(f, 0);
+    EXPECT_EQ(send(m, "ZXxxxxx", 20), "H");
+    EXPECT_EQ(m.y(), 20);
+    EXPECT_EQ(m.x(), 20);
+    EXPECT_EQ(sends(m, {"QCxxxxx", ""}, 30), "00000");
+}
+
+} // namespace

@@ -173,8 +173,9 @@ TEST(JogDuringAStop, IsCountedAndTheBookStaysExact) {
 
 // At each advance of the run: before its frame goes the side file holds it (from the step the
 // context holds to the next), after its answer it is gone and the context holds the new step.
-// In the streamed run every command before it is answered when it goes (so the side file holds
-// the new advance, from the step of the one before, at each advance).
+// In the streamed run the advance before it is answered when it goes, the strokes of the step
+// it leaves may still be queued ahead of it (the side file holds the new advance, from the
+// step of the one before, at each advance).
 TEST(AdvanceInFlight, IsOnTheDiskWhileItRuns) {
     for (const bool fast : {false, true}) {
         SCOPED_TRACE(fast ? "streamed" : "plain");
@@ -184,6 +185,7 @@ TEST(AdvanceInFlight, IsOnTheDiskWhileItRuns) {
         ASSERT_TRUE(w.openMidi(tune_file(tune50())));
         const QString sav = sav_of(w);
         int advances = 0, motions = 0, answers = 0;
+        int lastAdvance = -1; // the place among the motions of the advance sent last
         std::optional<run::AvanceEnCours> pending; // the advance sent last, not checked since
         QObject context;
         QObject::connect(w.f->SComm1, &MachineLink::characterReceived, &context, [&](char c) {
@@ -210,7 +212,9 @@ TEST(AdvanceInFlight, IsOnTheDiskWhileItRuns) {
                 EXPECT_EQ(side->avance->b, a + b.mid(2, 5).toLong() / kNbpasY);
                 EXPECT_EQ(saved_step(sav), a) << "the context holds the step it leaves";
                 if (fast) {
-                    EXPECT_EQ(answers, motions + 2) << "nothing outstanding (ON, QS)";
+                    EXPECT_GT(answers - 2, lastAdvance) << "the advance before answered (ON, QS)";
+                    EXPECT_LE(answers, motions + 2);
+                    lastAdvance = motions;
                 }
                 if (!fast) pending = side->avance;
             }
