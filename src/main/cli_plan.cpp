@@ -242,9 +242,8 @@ config::NoteNames note_names(const Fields& fields) {
 }
 
 std::string checks_text(const Plan& plan, bool say_none) {
-    score::CheckSettings settings = score::check_settings_from(plan.fields);
-    for (const auto& [note, track] : plan.annexe.percussion)
-        settings.pistes_percussion.push_back(track);
+    const score::CheckSettings settings =
+        score::check_settings_from(plan.fields, plan.annexe.percussion);
     const score::BookChecks c = score::verifications(plan.result.note_events, settings);
     const score::Decompte d = score::decompte(c);
     if (!say_none && d == score::Decompte{}) return {};

@@ -29,8 +29,10 @@ std::string percussions_text(std::size_t n) {
 }
 } // namespace
 
-CheckSettings check_settings_from(const FieldText& field) {
+CheckSettings check_settings_from(const FieldText& field, const std::map<int, int>& percussion) {
     CheckSettings s;
+    for (const auto& [note, track] : percussion)
+        s.pistes_percussion.push_back(track);
     s.pas_perfo_mm = val(field("NbpasY")) * val(field("PasmotY"));
     s.Poincon = val(field("Poincon"));
     s.Mini = val(field("Text14"));

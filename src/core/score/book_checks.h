@@ -30,6 +30,7 @@
 #include "score/tracks_and_channels.h"
 
 #include <array>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -43,8 +44,10 @@ struct CheckSettings {
     std::vector<int> pistes_percussion = {}; // the drum tracks (1..NBTouches), the instrument's
 };
 
-// The settings as the fields of that name hold them.
-CheckSettings check_settings_from(const FieldText& field);
+// The settings as the fields of that name hold them, the drum tracks those the instrument's
+// side file maps a percussion note to ([percussion]: GM note = track).
+CheckSettings check_settings_from(const FieldText& field,
+                                  const std::map<int, int>& percussion = {});
 
 // The cardboard between two notes and whether they are merged: pont_entre_notes_mm and
 // notes_fusionnees (score/touching_openings.h).

@@ -172,10 +172,8 @@ const std::vector<score::PartSummary>& BookModel::parties() const {
 
 const score::BookChecks& BookModel::verifications() {
     if (checksAJour_) return checks_;
-    score::CheckSettings s = score::check_settings_from(
-        [this](std::string_view name) { return fields_.text(std::string(name)); });
-    for (const auto& [note, track] : percussion_)
-        s.pistes_percussion.push_back(track);
+    const score::CheckSettings s = score::check_settings_from(
+        [this](std::string_view name) { return fields_.text(std::string(name)); }, percussion_);
     checks_ = score::verifications(scoreImport_.valeurs.evenements, s);
     checksAJour_ = true;
     return checks_;

@@ -146,10 +146,9 @@ TuneChoices::decomptes(const score::ConversionChoices& choix, QString& refus) co
     refus = QString::fromStdString(score::refus_conversion(s, decimal_separator()));
     if (!refus.isEmpty()) return {};
     score::CheckSettings checks = score::check_settings_from(
-        [this](std::string_view name) { return fields_.text(std::string(name)); });
+        [this](std::string_view name) { return fields_.text(std::string(name)); },
+        model_.percussion());
     checks.Mini = choix.arrangement.pont_min_mm;
-    for (const auto& [note, track] : model_.percussion())
-        checks.pistes_percussion.push_back(track);
     return score::decomptes_des_etapes(score_.valeurs.contenu.notes, choix,
                                        score::note_geometry(s, decimal_separator()),
                                        score::contexte_arrangement(s), checks);
