@@ -2,7 +2,8 @@
 // entries): a note moved, a passage pasted and an undo, each timed to its new plan, checks and
 // redrawn screen (the plan shown, the book's geometry and checks made again, the view's lists
 // filled and a screenful drawn); then the parts of that time: the edit of the notes alone, the
-// planner, List3 filled, the geometry, the checks. Goal: under 16 ms on two cores.
+// planner, List3 filled, the geometry (walked whole, and from the one before after a note
+// moved), the checks. Goal: under 16 ms on two cores.
 //
 //   taskset -c 0,1 build/bench/book_edit
 
@@ -11,6 +12,7 @@
 #include "score/book_canvas.h"
 #include "score/book_checks.h"
 #include "score/book_editor.h"
+#include "score/book_geometry.h"
 #include "score/book_model.h"
 #include "score/book_view.h"
 #include "score/conversion.h"
@@ -137,7 +139,18 @@ int main(int argc, char** argv) {
           }));
     const auto field = [&](std::string_view name) { return f.fields->text(std::string(name)); };
     const score::BookSettings bs = score::book_settings_from(field, v.duree_pas_ms);
-    print("  the book's geometry", time_runs([&] { score::book_geometry(v.PunchList, bs); }));
+    print("  the book's geometry walked whole",
+          time_runs([&] { score::book_geometry(v.PunchList, bs); }));
+    std::vector<score::BookNote> moved = notes;
+    score::appliquer(moved, e.m);
+    const score::PunchList plan_moved = score::plan_des_notes(in, moved).punch_list;
+    score::BookGeometryMemo memo;
+    score::book_geometry(v.PunchList, bs, memo);
+    bool back = false;
+    print("  the book's geometry after a note moved", time_runs([&] {
+              score::book_geometry(back ? v.PunchList : plan_moved, bs, memo);
+              back = !back;
+          }));
     const score::CheckSettings cs = score::check_settings_from(field);
     print("  the checks", time_runs([&] { score::verifications(v.evenements, cs); }));
     print("  the view's lists and summary", time_runs([&] {

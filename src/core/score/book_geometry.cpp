@@ -21,13 +21,60 @@ int midi_note(const std::string& text) {
     return static_cast<int>(n);
 }
 
-// The punches of the whole book, with the run's own walk: its events, passes and visits.
-void walk(const PunchList& plan, const BookSettings& s, BookGeometry& g) {
+// Where a plan differs from the one before: entries [d, now.size() - c) of the new list take
+// the place of entries [d, old.size() - c) of the old one.
+struct Changes {
+    std::size_t d = 0, c = 0;
+};
+
+Changes changes(const std::vector<std::string>& old, const std::vector<std::string>& now) {
+    const std::size_t n = std::min(old.size(), now.size());
+    Changes ch;
+    while (ch.d < n && old[ch.d] == now[ch.d])
+        ++ch.d;
+    while (ch.c < n - ch.d && old[old.size() - 1 - ch.c] == now[now.size() - 1 - ch.c])
+        ++ch.c;
+    return ch;
+}
+
+// Positions of the walk kept this many entries apart at least.
+constexpr std::size_t kEntriesPerReprise = 256;
+
+// The punches of the book, with the run's own walk: its events, passes and visits. With a
+// memo of the same settings, from its last position before entry ch.d (the state there depends
+// on the entries up to that one), until a position past the entries changed where the old walk
+// stood in the same state; the old punches and positions from there on follow.
+void walk(const PunchList& plan, const BookSettings& s, BookGeometry& g, BookGeometryMemo& memo,
+          bool same, Changes ch) {
+    using Reprise = BookGeometryMemo::Reprise;
+    const std::vector<std::string>& list = plan.entries();
+    std::vector<Reprise> reprises;
     score::TrackStates pistes;
-    score::reset_tracks(pistes, static_cast<int>(s.Note.size()));
+    score::Marche depart;
+    const auto first_after = std::partition_point(memo.reprises.begin(), memo.reprises.end(),
+                                                  [&](const Reprise& r) { return r.k < ch.d; });
+    if (same && first_after != memo.reprises.begin()) {
+        const Reprise& r = *(first_after - 1);
+        reprises.assign(memo.reprises.begin(), first_after);
+        pistes = r.pistes;
+        depart = score::Marche(r.k, r.sens);
+        g.punches.assign(memo.punches.begin(),
+                         memo.punches.begin() + static_cast<std::ptrdiff_t>(r.punches));
+    } else {
+        score::reset_tracks(pistes, static_cast<int>(s.Note.size()));
+        reprises.push_back({0, score::ScanDirection::Ascending, pistes, 0});
+    }
+
+    // The entries from `unchanged` on are those of the old list from `unchanged_old` on.
+    const std::size_t unchanged = list.size() - ch.c;
+    const std::size_t unchanged_old = memo.list.size() - ch.c;
+    std::size_t old = 0; // the old position looked at next
+    std::optional<std::size_t> joined;
+
     score::Parcours p;
     p.notes = [&s] { return s.Note; };
     p.notes_fixes = &s.Note;
+    p.continuer = [&joined] { return !joined; };
     p.visite = [&g](int j, const score::EntryFields& e) {
         const BookTrack& t = g.tracks[static_cast<std::size_t>(j - 1)];
         Punch punch;
@@ -40,20 +87,79 @@ void walk(const PunchList& plan, const BookSettings& s, BookGeometry& g) {
         g.punches.push_back(punch);
         return true;
     };
-    score::parcours(plan.entries(), pistes, p);
+    p.reprise = [&](const score::Marche& m) {
+        const std::size_t k = m.entree();
+        if (same && k >= unchanged) {
+            const std::size_t k_old = k - unchanged + unchanged_old;
+            while (old < memo.reprises.size() && memo.reprises[old].k < k_old)
+                ++old;
+            if (old < memo.reprises.size() && memo.reprises[old].k == k_old &&
+                memo.reprises[old].sens == m.sens() && memo.reprises[old].pistes == pistes) {
+                joined = old;
+                return;
+            }
+        }
+        if (k >= reprises.back().k + kEntriesPerReprise)
+            reprises.push_back({k, m.sens(), pistes, g.punches.size()});
+    };
+    score::parcours(list, pistes, p, depart);
+
+    if (joined) {
+        const std::size_t from = memo.reprises[*joined].punches;
+        const std::size_t made = g.punches.size();
+        g.punches.insert(g.punches.end(), memo.punches.begin() + static_cast<std::ptrdiff_t>(from),
+                         memo.punches.end());
+        for (std::size_t i = *joined; i < memo.reprises.size(); ++i) {
+            Reprise r = memo.reprises[i];
+            r.k = r.k - unchanged_old + unchanged;
+            r.punches = r.punches - from + made;
+            reprises.push_back(std::move(r));
+        }
+    }
+    memo.reprises = std::move(reprises);
+    memo.punches = g.punches;
 }
 
-void notes_hors_gamme(const PunchList& plan, const BookSettings& s, BookGeometry& g) {
-    std::vector<double> scale;
-    for (const std::string& note : s.Note)
-        scale.push_back(val(note));
-    for (const std::string& text : plan.entries()) {
-        const score::EntryFields e = score::read_entry(text);
+// The "NOTE" entries of [from, to) the scale lacks, with their entries.
+void notes_hors_gamme(const std::vector<std::string>& list, const std::vector<double>& scale,
+                      std::size_t from, std::size_t to, BookGeometry& g,
+                      std::vector<std::size_t>& ks) {
+    for (std::size_t k = from; k < to; ++k) {
+        const score::EntryFields e = score::read_entry(list[k]);
         if (e.kind != score::EntryKind::Note) continue;
         if (std::find(scale.begin(), scale.end(), e.note) != scale.end()) continue;
         g.hors_gamme.push_back(
             {static_cast<int>(e.note), static_cast<long>(e.step), temps_du_pas_ms(g, e.step)});
+        ks.push_back(k);
     }
+}
+
+// Those of the old list before and after the entries changed are kept, the others read.
+void notes_hors_gamme(const PunchList& plan, const BookSettings& s, BookGeometry& g,
+                      BookGeometryMemo& memo, bool same, Changes ch) {
+    const std::vector<std::string>& list = plan.entries();
+    std::vector<double> scale;
+    for (const std::string& note : s.Note)
+        scale.push_back(val(note));
+    std::vector<std::size_t> ks;
+    std::size_t i = 0;
+    if (same)
+        for (; i < memo.hors_gamme_k.size() && memo.hors_gamme_k[i] < ch.d; ++i) {
+            g.hors_gamme.push_back(memo.hors_gamme[i]);
+            ks.push_back(memo.hors_gamme_k[i]);
+        }
+    const std::size_t unchanged = list.size() - ch.c;
+    notes_hors_gamme(list, scale, same ? ch.d : 0, same ? unchanged : list.size(), g, ks);
+    if (same) {
+        const std::size_t unchanged_old = memo.list.size() - ch.c;
+        for (; i < memo.hors_gamme_k.size(); ++i) {
+            if (memo.hors_gamme_k[i] < unchanged_old) continue;
+            g.hors_gamme.push_back(memo.hors_gamme[i]);
+            ks.push_back(memo.hors_gamme_k[i] - unchanged_old + unchanged);
+        }
+    }
+    memo.hors_gamme = g.hors_gamme;
+    memo.hors_gamme_k = std::move(ks);
 }
 
 // Openings and bridges, track by track.
@@ -144,6 +250,13 @@ BookSettings book_settings_from(const FieldText& field, double duree_pas_ms) {
 }
 
 BookGeometry book_geometry(const PunchList& plan, const BookSettings& s) {
+    BookGeometryMemo memo;
+    return book_geometry(plan, s, memo);
+}
+
+BookGeometry book_geometry(const PunchList& plan, const BookSettings& s, BookGeometryMemo& memo) {
+    const bool same = memo.valide && memo.settings == s;
+    memo.valide = false;
     BookGeometry g;
     g.pas_mm = s.pas_perfo_mm;
     g.duree_pas_ms = s.duree_pas_ms;
@@ -182,8 +295,12 @@ BookGeometry book_geometry(const PunchList& plan, const BookSettings& s) {
 
     g.end_step = plan.empty() ? 0 : static_cast<long>(entry_position(plan.entries().back()));
     g.length_mm = static_cast<double>(g.end_step) * s.pas_perfo_mm;
-    walk(plan, s, g);
-    notes_hors_gamme(plan, s, g);
+    const Changes ch = same ? changes(memo.list, plan.entries()) : Changes{};
+    walk(plan, s, g, memo, same, ch);
+    notes_hors_gamme(plan, s, g, memo, same, ch);
+    memo.list = plan.entries();
+    memo.settings = s;
+    memo.valide = true;
     openings(s, g);
     g.extent_mm = g.length_mm;
     for (const Opening& o : g.openings)

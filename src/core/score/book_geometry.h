@@ -12,6 +12,8 @@
 
 #include "score/conversion.h"
 #include "score/punch_list.h"
+#include "score/step_walk.h"
+#include "score/track_states.h"
 
 #include <cstddef>
 #include <optional>
@@ -29,6 +31,7 @@ struct BookSettings {
     double pas_plis_mm = 0;            // folds of the cardboard every so many mm; 0: none
     std::vector<std::string> Note;     // texts of Note(1..NBTouches)
     std::vector<std::string> Position; // texts of Position(1..NBTouches)
+    bool operator==(const BookSettings&) const = default;
 };
 
 // The settings as the fields of that name hold them (the window's or a parameter file's).
@@ -38,6 +41,7 @@ struct BookTrack {
     int track = 0; // 1..63
     int note = -1; // MIDI note number of Note(track); -1 when it is none (0..127)
     double x_mm = 0;
+    bool operator==(const BookTrack&) const = default;
 };
 
 struct Punch {
@@ -47,6 +51,7 @@ struct Punch {
     double x_mm = 0, y_mm = 0; // centre of the punch
     bool at_stop = false;      // punched at an intermediate stop ("PASY")
     std::size_t opening = 0;   // index of the opening it belongs to
+    bool operator==(const Punch&) const = default;
 };
 
 // One opening of the cardboard: the union of punches of one track that touch each other.
@@ -57,6 +62,7 @@ struct Opening {
     double x_mm = 0;
     double y0 = 0, y1 = 0; // near and far edges along the cardboard
     bool slot() const { return count > 1; }
+    bool operator==(const Opening&) const = default;
 };
 
 // Cardboard between two consecutive openings of one track set one bridge period apart or less
@@ -65,6 +71,7 @@ struct Bridge {
     int track = 0;
     double x_mm = 0;
     double y0 = 0, y1 = 0;
+    bool operator==(const Bridge&) const = default;
 };
 
 // A "NOTE" entry whose note no track of the scale plays.
@@ -72,6 +79,7 @@ struct NoteHorsGamme {
     int note = 0;
     long step = 0;
     double temps_ms = 0; // (step - h) x duree_pas_ms: where the note starts in the piece
+    bool operator==(const NoteHorsGamme&) const = default;
 };
 
 struct BookGeometry {
@@ -97,9 +105,35 @@ struct BookGeometry {
     std::vector<NoteHorsGamme> hors_gamme;     // in the order of the list
     double longest_opening_mm = 0;
     double longest_bridge_mm = 0;
+    bool operator==(const BookGeometry&) const = default;
 };
 
 BookGeometry book_geometry(const PunchList& plan, const BookSettings& s);
+
+// What a picture keeps so that the next one, of the same settings and a plan changed in
+// places, walks again only from the last position kept before the first entry that changed,
+// and only until its walk meets a position of the old walk past the last entry that changed
+// with the same tracks and direction (the entries to come being the same, so is the rest of
+// the walk); everything else comes from the old picture. Empty: the whole book is walked.
+struct BookGeometryMemo {
+    struct Reprise {
+        std::size_t k = 0; // the walk about to read entry k
+        ScanDirection sens = ScanDirection::Ascending;
+        TrackStates pistes;
+        std::size_t punches = 0; // punches made before
+    };
+    bool valide = false;
+    BookSettings settings;
+    std::vector<std::string> list;
+    std::vector<Reprise> reprises; // by entry, some hundred entries apart
+    std::vector<Punch> punches;
+    std::vector<NoteHorsGamme> hors_gamme;
+    std::vector<std::size_t> hors_gamme_k; // the entry of each
+};
+
+// The picture of `plan`, made from the one `memo` keeps where the plan is unchanged; `memo`
+// then keeps this one. Equal to book_geometry(plan, s) in every element.
+BookGeometry book_geometry(const PunchList& plan, const BookSettings& s, BookGeometryMemo& memo);
 
 // y in mm of the centre of the punch made at Y counter `step`.
 double punch_centre_mm(const BookGeometry& g, double step);

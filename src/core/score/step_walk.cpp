@@ -160,6 +160,7 @@ void parcours(const std::vector<std::string>& list, TrackStates& pistes, const P
         case Action::Kind::Autre:
             if (!on()) return;
             if (p.autre) p.autre(a.k);
+            if (p.reprise) p.reprise(m);
             break;
         case Action::Kind::Pas:
             if (!on()) return;
@@ -177,6 +178,7 @@ void parcours(const std::vector<std::string>& list, TrackStates& pistes, const P
             break;
         case Action::Kind::FinDuPas:
             if (p.fin_du_pas) p.fin_du_pas(a.k);
+            if (p.reprise) p.reprise(m);
             break;
         case Action::Kind::Fin:
             return;

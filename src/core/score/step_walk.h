@@ -54,6 +54,8 @@ void fin_de_visite(TrackStates& pistes, int j);
 // a "NOTE"/"NTOF" step always reversed.
 ScanDirection sens_apres_passe(ScanDirection sens, EntryKind kind, bool trou);
 
+class Marche;
+
 // What the walk does at each step and visit. Every callback may be left empty.
 struct Parcours {
     // False stops the walk, tested before each step and each visit (a run given up).
@@ -75,6 +77,9 @@ struct Parcours {
     std::function<void(int j)> apres_visite;
     // The step is over; the walk goes on at entry `next`.
     std::function<void(std::size_t next)> fin_du_pas;
+    // The walk is about to read its next entry (after a step or an entry skipped): its position
+    // then, which together with the tracks walks on from there again.
+    std::function<void(const Marche& m)> reprise;
 };
 
 // One thing the walk does, in the order of `parcours`'s callbacks.
@@ -107,6 +112,15 @@ public:
                     const std::vector<std::string>* fixes = nullptr);
     // After a Visite: whether a hole was punched there (before the next suivante).
     void visite_faite(bool trou) { trou_ = trou_ || trou; }
+
+    Marche() = default;
+    // A walk about to read entry `entree`, its next pass in direction `sens`: the position
+    // `reprise` reports, taken up again.
+    Marche(std::size_t entree, ScanDirection sens) : k_(entree), sens_(sens) {}
+    // About to read an entry (the start, or after a step or an entry skipped): entree() is that
+    // entry and sens() the direction of the next pass; nothing else of the walk counts there.
+    std::size_t entree() const { return k_; }
+    ScanDirection sens() const { return sens_; }
 
 private:
     enum class Phase { Entree, Evenements, Passe, ApresVisite, FinDuPas, Fin };

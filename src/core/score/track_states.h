@@ -36,6 +36,8 @@ public:
     // Track i + 1 := tracks[i], for the tracks given (at most 63).
     void assign(const std::vector<Track>& tracks);
 
+    bool operator==(const TrackStates&) const = default;
+
 private:
     std::array<Track, kMaxTracks + 1> tracks_{}; // element 0 unused
 };

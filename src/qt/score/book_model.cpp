@@ -228,7 +228,7 @@ const score::BookGeometry& BookModel::geometrie() {
         [this](std::string_view name) { return fields_.text(std::string(name)); },
         scoreImport_.valeurs.duree_pas_ms);
     s.pas_plis_mm = val(pasPlis_.toStdString());
-    g_ = score::book_geometry(scoreImport_.valeurs.PunchList, s);
+    g_ = score::book_geometry(scoreImport_.valeurs.PunchList, s, memo_);
     aJour_ = true;
     // The holes already punched keep their colour in the new picture.
     marquesAJour_ = false;

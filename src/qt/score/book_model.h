@@ -123,6 +123,7 @@ private:
     Services services_;
     ClockTimer* retard_ = nullptr; // gathers the changes of a parameter file load
     score::BookGeometry g_;
+    score::BookGeometryMemo memo_; // the next picture walks again only what changed
     bool aJour_ = false;
     score::BookChecks checks_;
     std::vector<score::TrouSurPli> surPlis_;

@@ -316,12 +316,21 @@ void fill_list(QListWidget* list, const std::vector<std::string>& before,
     list->setUpdatesEnabled(false);
     list->setSortingEnabled(false); // the entries come sorted already
     if (known && gone <= kFewRows && come <= kFewRows) {
-        for (std::size_t k = 0; k < gone; ++k)
-            delete list->takeItem(static_cast<int>(first + gone - 1 - k));
+        // The rows there take their new texts; those left over go, or the rest come, in one
+        // block (each row taken out or put in alone moves the whole list's rows after it).
+        const std::size_t kept = std::min(gone, come);
+        for (std::size_t k = first; k < first + kept; ++k) {
+            QListWidgetItem* item = list->item(static_cast<int>(k));
+            const QString text = QString::fromStdString(entries[k]);
+            if (item->text() != text) item->setText(text);
+        }
+        if (gone > come)
+            list->model()->removeRows(static_cast<int>(first + kept),
+                                      static_cast<int>(gone - kept));
         QStringList items;
-        for (std::size_t k = first; k < first + come; ++k)
+        for (std::size_t k = first + kept; k < first + come; ++k)
             items << QString::fromStdString(entries[k]);
-        list->insertItems(static_cast<int>(first), items);
+        if (!items.isEmpty()) list->insertItems(static_cast<int>(first + kept), items);
     } else {
         QStringList items;
         items.reserve(static_cast<qsizetype>(entries.size()));

@@ -17,6 +17,8 @@
 #include <QUndoStack>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace grivo;
 using namespace grivo::test;
 
@@ -119,6 +121,71 @@ TEST(BookEditView, ADragAddsANoteAndCtrlZTakesItAway) {
     EXPECT_EQ(s.view()->Retablir->text(), "Rétablir : Ajouter une note");
     s.key(s.view(), Qt::Key_Y, Qt::ControlModifier);
     EXPECT_EQ(s.plan(), added);
+}
+
+// List3 replaces only the rows an edit changed: after edits that add rows, take rows away,
+// change rows in place, and their undos, it shows the plan row for row.
+TEST(BookEditView, TheListShowsThePlanAfterEachEditAndUndo) {
+    EditSession s;
+    const auto shown = [&s] {
+        QStringList plan;
+        for (const std::string& e : s.valeurs().PunchList.entries())
+            plan << QString::fromStdString(e);
+        return plan;
+    };
+    const QStringList before = s.plan();
+    ASSERT_EQ(before, shown());
+    const long fin = std::get<2>(s.notes().back());
+    struct Case {
+        const char* what;
+        std::function<QString()> edit;
+    };
+    const std::vector<Case> cases = {
+        {"the first note moved",
+         [&] {
+             s.editor()->selectionner({0});
+             return s.editor()->deplacer(1, 0);
+         }},
+        {"all pasted in the middle",
+         [&] {
+             s.editor()->toutSelectionner();
+             s.editor()->copier();
+             s.editor()->setPasCourant(fin / 2);
+             return s.editor()->coller();
+         }},
+        {"all pasted after the end",
+         [&] {
+             s.editor()->setPasCourant(fin + 20);
+             return s.editor()->coller();
+         }},
+        {"the second note deleted",
+         [&] {
+             s.editor()->selectionner({1});
+             return s.editor()->supprimer();
+         }},
+        {"the last note lengthened",
+         [&] {
+             s.editor()->selectionner({s.notes().size() - 1});
+             return s.editor()->changerFin(6);
+         }},
+        {"time inserted",
+         [&] {
+             s.editor()->setPasCourant(fin / 3);
+             return s.editor()->insererTemps(7);
+         }},
+    };
+    std::vector<QStringList> after;
+    for (const Case& c : cases) {
+        ASSERT_EQ(c.edit(), QString()) << c.what;
+        EXPECT_EQ(s.plan(), shown()) << c.what;
+        after.push_back(s.plan());
+    }
+    for (std::size_t i = cases.size(); i-- > 0;) {
+        EXPECT_EQ(s.plan(), after[i]) << cases[i].what;
+        ASSERT_TRUE(s.view()->annuler()) << cases[i].what;
+        EXPECT_EQ(s.plan(), shown()) << cases[i].what << ", undone";
+    }
+    EXPECT_EQ(s.plan(), before);
 }
 
 TEST(BookEditView, ADragMovesTheSelectionInOneStepAndTheSavedBookOpensToTheSamePlan) {
