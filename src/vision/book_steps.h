@@ -9,7 +9,7 @@
 // holes are told from the cardboard, shifted by where the book begins in the image and
 // stretched by the scanner's own step along the book: one enlargement, one shift and one
 // stretch for the whole image, fitted on all the openings together, bring each opening to the
-// grid of the punch steps as a whole. A photo straightened from its perspective leaves the
+// grid of the punch steps as a whole. A photo straightened from its projection leaves the
 // stretch known only to a few percent and the rows across leaning a little (a shear): both are
 // fitted the same way, on a wider search, for the photo to be seen again without them.
 
@@ -43,7 +43,7 @@ struct StepGrid {
 // 0.3 step along the book, followed from the start of the book.
 StepGrid step_grid(const std::vector<MeasuredOpening>& openings, const Instrument& in);
 
-// What a photo's perspective leaves along the book once its edges stand upright and its tracks
+// What a photo's projection leaves along the book once its edges stand upright and its tracks
 // are evenly spaced: the true mm along the book at y mm measured and x mm across are
 // stretch y + shear x. Within 4 % of what the single holes' shape tells, and 6 %.
 struct RowFit {

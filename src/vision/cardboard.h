@@ -52,7 +52,7 @@ struct EdgeLine {
     double at(double y, double middle) const { return x + slope * (y - middle); }
 };
 
-// The cardboard's two edges as lines, each with its own slant (a photo's perspective draws
+// The cardboard's two edges as lines, each with its own slant (a photo's projection draws
 // them converging): in bands of rows, the first lasting change of brightness from either side
 // of the image, and the line most bands agree on, the rows where they see it.
 struct EdgeLines {

@@ -1,9 +1,9 @@
 #include "vision/reading.h"
 
 #include "vision/book_steps.h"
+#include "vision/camera_view.h"
 #include "vision/cardboard.h"
 #include "vision/holes.h"
-#include "vision/perspective.h"
 #include "vision/upright.h"
 
 #include <algorithm>
@@ -136,7 +136,7 @@ Reading read_book(const DecodedImage& image, const Instrument& in, Sens sens) {
         u = straighten(turned, to_source, angle);
         card = find_cardboard(u, in);
     }
-    // Edges that converge, or that no single slant makes upright: a photo's perspective. An
+    // Edges that converge, or that no single slant makes upright: a photo's projection. An
     // edge not straight may be one that leans otherwise than the other: the photo's framing is
     // taken when it finds both straight, or the less straight much straighter.
     bool photo = false;
@@ -185,7 +185,7 @@ Reading read_book(const DecodedImage& image, const Instrument& in, Sens sens) {
         f = find_holes(u, card, in);
         photo = true;
     }
-    // What the perspective leaves along the book: the rows seen again at their true places.
+    // What the projection leaves along the book: the rows seen again at their true places.
     if (photo) {
         const RowFit rows = photo_rows(measured_of(f), in);
         const Reframe e = rows_true(u.grey.size(), f.across, rows.stretch, rows.shear);

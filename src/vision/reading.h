@@ -1,7 +1,7 @@
 #pragma once
 // A book read from one flat scan or one photo of its cardboard (one fold, or a whole short
 // book; a longer one is read from a series, series.h): the cardboard's two edges fix the scale
-// (and a photo's perspective), the instrument's tracks place the holes, and the holes
+// (and a photo's projection), the instrument's tracks place the holes, and the holes
 // become openings on the tracks (first and last punch step), then notes. What the reader could
 // not tell is listed as "trous douteux" with its place, for the operator to confirm or delete.
 //

@@ -1,7 +1,7 @@
 #pragma once
 // The image turned so that the start of the book is up, then straightened so that the book runs
 // straight down its columns, with the way back to the pixels of the image as stored: a turn for
-// a flat scan, a perspective correction for a photo.
+// a flat scan, a projection correction for a photo.
 
 #include "vision/reading.h"
 
@@ -49,7 +49,7 @@ double slant_deg(const cv::Mat& turned);
 Upright straighten(const cv::Mat& turned, const cv::Matx23d& turned_to_source, double angle_deg);
 
 // The turned image seen through `to_turned` (a point of the new image to the turned one, a
-// perspective), `size` pixels.
+// projection), `size` pixels.
 Upright warped(const cv::Mat& turned, const cv::Matx23d& turned_to_source,
                const cv::Matx33d& to_turned, cv::Size size);
 

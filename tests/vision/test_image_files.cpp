@@ -2,6 +2,7 @@
 // header is bounded before anything is decoded; a truncated file or one that is no image is
 // refused with a French message, within bounded memory, and nothing is written.
 
+#include "../core/support/temp_folder.h"
 #include "config/parameter_fields.h"
 #include "vision/image_file.h"
 #include "vision/reading.h"
@@ -31,29 +32,25 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The test's own temporary folder, with the files it writes and what it holds.
 class Folder {
 public:
-    Folder() {
-        char name[] = "/tmp/grivo-vision-XXXXXX";
-        path_ = mkdtemp(name);
-    }
-    ~Folder() { fs::remove_all(path_); }
     std::string file(const std::string& name, const std::string& bytes) const {
-        const std::string p = path_ + "/" + name;
+        const std::string p = tmp_.file(name);
         std::ofstream(p, std::ios::binary) << bytes;
         return p;
     }
     std::vector<std::string> listing() const {
         std::vector<std::string> out;
-        for (const auto& e : fs::directory_iterator(path_))
+        for (const auto& e : fs::directory_iterator(tmp_.path()))
             out.push_back(e.path().filename().string());
         std::sort(out.begin(), out.end());
         return out;
     }
-    const std::string& path() const { return path_; }
+    std::string path() const { return tmp_.path().string(); }
 
 private:
-    std::string path_;
+    TempFolder tmp_;
 };
 
 std::string bytes_of(const cv::Mat& m, const std::string& ext) {

@@ -3,6 +3,7 @@
 // not where a row of evenly spaced holes lands on itself), a join refused when the images do
 // not overlap enough or do not follow each other, each hole seen twice made one.
 
+#include "../core/support/temp_folder.h"
 #include "config/parameter_fields.h"
 #include "vision/book_steps.h"
 #include "vision/series.h"
@@ -174,9 +175,10 @@ TEST(Stitch, DoubtfulHolesAndFoldsSeenTwice) {
 }
 
 TEST(Stitch, ImagesOfAFolderInTheOrderOfTheirNames) {
-    std::string made = (std::filesystem::temp_directory_path() / "grivo_dossier_XXXXXX").string();
-    ASSERT_NE(mkdtemp(made.data()), nullptr);
-    const std::filesystem::path dir = made;
+    const TempFolder folder;
+    ASSERT_FALSE(folder.path().empty());
+    const std::filesystem::path dir = folder.path() / "dossier";
+    std::filesystem::create_directories(dir);
     std::filesystem::create_directories(dir / "sous-dossier.png");
     for (const char* name : {"pli10.png", "pli2.JPG", "pli002b.jpeg", "pli1.tiff", "Pli3.TIF",
                              ".pli0.png", "notes.txt", "pli4.bmp"})
@@ -187,6 +189,5 @@ TEST(Stitch, ImagesOfAFolderInTheOrderOfTheirNames) {
         names.push_back(std::filesystem::path(f).filename().string());
     EXPECT_EQ(names, (std::vector<std::string>{"Pli3.TIF", "pli1.tiff", "pli2.JPG", "pli002b.jpeg",
                                                "pli10.png"}));
-    std::filesystem::remove_all(dir);
     EXPECT_TRUE(images_in_folder((dir / "absent").string()).empty());
 }

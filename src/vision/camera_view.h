@@ -1,7 +1,7 @@
 #pragma once
-// The perspective of a photo taken by hand: the cardboard's two edges are straight lines that
+// The projection of a photo taken by hand: the cardboard's two edges are straight lines that
 // the camera draws converging, and the tracks between them closer together on the far side.
-// The image is seen again through the perspective that stands the edges upright and parallel
+// The image is seen again through the projection that stands the edges upright and parallel
 // (the right angles kept at the middle of the cardboard), then through the one that spaces the
 // tracks evenly; what is left along the book (a stretch and a shear of the rows) is for the
 // grid of punch steps to fit.
@@ -26,7 +26,7 @@ struct Reframe {
 
 // The frame where the edges `left` and `right` of an image of `old_size` stand upright and
 // parallel, the cardboard seen from `top` to `bottom` with a border of background on each side;
-// nullopt when no perspective of a camera could draw them so (they cross on the image).
+// nullopt when no projection of a camera could draw them so (they cross on the image).
 std::optional<Reframe> edges_upright(cv::Size old_size, const EdgeLine& left, const EdgeLine& right,
                                      double middle, double top, double bottom);
 
@@ -41,7 +41,7 @@ Reframe tracks_even(cv::Size old_size, double a, double b, double c, double widt
 // (rows from `across.top`, unchanged there at the reference edge).
 Reframe rows_true(cv::Size old_size, const Across& across, double stretch, double shear);
 
-// How far (mm) the perspective c puts a track between the edges off the even spacing at most.
+// How far (mm) the projection c puts a track between the edges off the even spacing at most.
 double across_bend_mm(double c, double width_mm);
 
 struct Framed {
@@ -50,7 +50,7 @@ struct Framed {
 };
 
 // The cardboard of a photo framed with its edges upright and parallel: the edges found as
-// lines in `first` (the turned image straightened), the image seen through the perspective
+// lines in `first` (the turned image straightened), the image seen through the projection
 // that stands them so, then refined on the edges found there.
 std::optional<Framed> frame_photo(const cv::Mat& turned, const cv::Matx23d& turned_to_source,
                                   const Upright& first, const Instrument& in);
@@ -70,7 +70,7 @@ struct BowSeen {
 std::optional<BowSeen> bow_of(const Cardboard& card);
 
 // True when both edges of `card` are straight and the lines they draw converge by more than
-// the scan of a flat cardboard could: a photo's perspective.
+// the scan of a flat cardboard could: a photo's projection.
 bool edges_converge(const Cardboard& card);
 
 // The fewest pixels per mm of the stored image anywhere on the cardboard, for an upright image

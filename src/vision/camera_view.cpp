@@ -1,4 +1,4 @@
-#include "vision/perspective.h"
+#include "vision/camera_view.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,7 +10,7 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-// The largest new image a frame may make, against the old one: a perspective that would
+// The largest new image a frame may make, against the old one: a projection that would
 // spread the image farther is no camera's.
 constexpr double kLargestGrowth = 3;
 
