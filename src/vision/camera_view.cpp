@@ -48,6 +48,17 @@ std::optional<Reframe> holding(const cv::Matx33d& to_new, const std::vector<cv::
     return r;
 }
 
+// The frame that holds the whole image of `old_size` seen through `to_new`; the image unchanged
+// when it would spread too far.
+Reframe whole_image(const cv::Matx33d& to_new, cv::Size old_size) {
+    const std::vector<cv::Point2d> corners = {{0, 0},
+                                              {old_size.width - 1.0, 0},
+                                              {0, old_size.height - 1.0},
+                                              {old_size.width - 1.0, old_size.height - 1.0}};
+    if (const auto r = holding(to_new, corners, old_size)) return *r;
+    return {cv::Matx33d::eye(), old_size};
+}
+
 } // namespace
 
 std::optional<Reframe> edges_upright(cv::Size old_size, const EdgeLine& left, const EdgeLine& right,
@@ -101,12 +112,7 @@ Reframe tracks_even(cv::Size old_size, double a, double b, double c, double widt
     const cv::Matx33d to_new(even - a * c, 0, a * b - a * even,        //
                              -c * middle, b - c * xm, middle * c * xm, //
                              -c, 0, b);
-    std::vector<cv::Point2d> pts = {{0, 0},
-                                    {old_size.width - 1.0, 0},
-                                    {0, old_size.height - 1.0},
-                                    {old_size.width - 1.0, old_size.height - 1.0}};
-    if (const auto r = holding(to_new, pts, old_size)) return *r;
-    return {cv::Matx33d::eye(), old_size};
+    return whole_image(to_new, old_size);
 }
 
 Reframe rows_true(cv::Size old_size, const Across& across, double stretch, double shear) {
@@ -115,12 +121,7 @@ Reframe rows_true(cv::Size old_size, const Across& across, double stretch, doubl
     const double sx = shear * k / across.b;
     const cv::Matx33d to_new(1, 0, 0, //
                              sx, stretch, t - stretch * t - sx * across.a, 0, 0, 1);
-    std::vector<cv::Point2d> pts = {{0, 0},
-                                    {old_size.width - 1.0, 0},
-                                    {0, old_size.height - 1.0},
-                                    {old_size.width - 1.0, old_size.height - 1.0}};
-    if (const auto r = holding(to_new, pts, old_size)) return *r;
-    return {cv::Matx33d::eye(), old_size};
+    return whole_image(to_new, old_size);
 }
 
 double across_bend_mm(double c, double width_mm) {
