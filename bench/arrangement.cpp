@@ -11,7 +11,6 @@
 
 #include "score/arrangement.h"
 #include "app/run_progress.h"
-#include "largest_tune.h"
 #include "score/book_canvas.h"
 #include "score/book_model.h"
 #include "score/book_view.h"
@@ -21,6 +20,7 @@
 #include "score/transposition.h"
 #include "score/tune_choices.h"
 #include "window/form1.h"
+#include "window_bench.h"
 
 #include <QApplication>
 #include <QImage>
@@ -72,22 +72,16 @@ Timing time_runs(const std::function<void()>& once) {
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/grivo-bench-bus");
-    qputenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/grivo-bench-bus");
+    bench::offscreen();
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
-    QTemporaryDir dir;
-    const std::string midi = dir.filePath("grand.mid").toStdString();
-    std::ofstream(midi, std::ios::binary) << bench::largest_tune();
-
-    Form1 f(dir.path().toStdString());
-    f.scoreImport->ouvre_fichier(midi);
-    BookView& view = *f.Apercu_carton;
-    view.resize(1280, 900);
-    view.ouvrir();
-    BookCanvas& canvas = *view.Carton;
-    QImage image(canvas.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    bench::LargestBookWindow w;
+    const QTemporaryDir& dir = w.dir;
+    const std::string& midi = w.midi;
+    Form1& f = w.f;
+    BookView& view = w.view;
+    BookCanvas& canvas = w.canvas;
+    QImage& image = w.image;
     TuneChoices& choices = *f.tuneChoices;
     const score::Arrangement values = choices.valeursInstrument();
 

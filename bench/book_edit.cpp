@@ -8,7 +8,6 @@
 //   taskset -c 0,1 build/bench/book_edit
 
 #include "config/settings_fields.h"
-#include "largest_tune.h"
 #include "score/book_canvas.h"
 #include "score/book_checks.h"
 #include "score/book_editor.h"
@@ -19,6 +18,7 @@
 #include "score/perforation_panel.h"
 #include "score/score_import.h"
 #include "window/form1.h"
+#include "window_bench.h"
 
 #include <QApplication>
 #include <QImage>
@@ -62,22 +62,14 @@ void print(const char* what, Timing t) {
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/grivo-bench-bus");
-    qputenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/grivo-bench-bus");
+    bench::offscreen();
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
-    QTemporaryDir dir;
-    const std::string midi = dir.filePath("grand.mid").toStdString();
-    std::ofstream(midi, std::ios::binary) << bench::largest_tune();
-
-    Form1 f(dir.path().toStdString());
-    f.scoreImport->ouvre_fichier(midi);
-    BookView& view = *f.Apercu_carton;
-    view.resize(1280, 900);
-    view.ouvrir();
-    BookCanvas& canvas = *view.Carton;
-    QImage image(canvas.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    bench::LargestBookWindow w;
+    Form1& f = w.f;
+    BookView& view = w.view;
+    BookCanvas& canvas = w.canvas;
+    QImage& image = w.image;
     BookEditor& editor = *view.Editeur;
     BookModel& model = *f.bookModel;
     std::printf("largest book: %zu notes, %zu entries\n", editor.notes().size(),

@@ -12,7 +12,6 @@
 // keeps 16 periods of 64 frames, 23 ms at 44.1 kHz.
 
 #include "score/book_listening.h"
-#include "largest_tune.h"
 #include "player.h"
 #include "score/book_canvas.h"
 #include "score/book_model.h"
@@ -21,6 +20,7 @@
 #include "score/score_import.h"
 #include "score/tune_choices.h"
 #include "window/form1.h"
+#include "window_bench.h"
 
 #include <QAction>
 #include <QApplication>
@@ -62,9 +62,7 @@ double median(std::vector<double> v) {
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/grivo-bench-bus");
-    qputenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/grivo-bench-bus");
+    bench::offscreen();
     QTemporaryDir dir;
     qputenv("XDG_CONFIG_HOME", dir.filePath("config").toUtf8());
     qputenv("PULSE_SERVER", ("unix:" + dir.filePath("no-server")).toUtf8());

@@ -8,7 +8,6 @@
 
 #include "score/book_view.h"
 #include "app/run_progress.h"
-#include "largest_tune.h"
 #include "score/book_canvas.h"
 #include "score/book_model.h"
 #include "score/conversion.h"
@@ -16,6 +15,7 @@
 #include "score/score_import.h"
 #include "score/smf_builder.h"
 #include "window/form1.h"
+#include "window_bench.h"
 
 #include <QApplication>
 #include <QImage>
@@ -56,14 +56,12 @@ double draw_ms(BookCanvas& c, QImage& into) {
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/grivo-bench-bus");
-    qputenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/grivo-bench-bus");
+    bench::offscreen();
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
-    QTemporaryDir dir;
-    const std::string midi = dir.filePath("grand.mid").toStdString();
-    std::ofstream(midi, std::ios::binary) << bench::largest_tune();
+    const bench::LargestTuneFile file;
+    const QTemporaryDir& dir = file.dir;
+    const std::string& midi = file.midi;
 
     // The plan, as the window's conversion makes it.
     std::stringstream listing;
